@@ -1,0 +1,88 @@
+# Entry points: make run, make test (both install what is missing first).
+SHELL := /bin/bash
+B := build
+JOBS ?= $(shell nproc)
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+EMENV := NODE_PATH=/usr/share/nodejs
+
+APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
+  emscripten libpolyclipping-dev nlohmann-json3-dev libfmt-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl \
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
+  xvfb xauth gnome-keyring dbus-x11 webkit2gtk-driver chromium \
+  python3-ezdxf qpdf poppler-utils librsvg2-bin
+
+.PHONY: deps build native wasm test test-native test-node test-e2e run serve clean
+
+deps:
+	@missing=$$(for p in $(APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -q >/dev/null && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing >/dev/null; \
+	fi
+	@command -v node >/dev/null || { DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q nodejs npm >/dev/null; }
+	@if [ ! -f node_modules/.package-lock.json ] || [ package.json -nt node_modules/.package-lock.json ]; then \
+	  npm install --no-audit --no-fund --loglevel=error; fi
+
+build: deps native wasm
+
+native:
+	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(B)/native -j$(JOBS)
+
+# Clipper's source for the WebAssembly build, from Debian's source package;
+# cached under build/ so a rebuild does not fetch again.
+CLIPPER_SRC := $(B)/clipper/cpp/clipper.cpp
+$(CLIPPER_SRC):
+	@mkdir -p $(B)/apt/lists/partial $(B)/apt/parts $(B)/clipper
+	@printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > $(B)/apt/parts/src.sources
+	@O="-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts=$(CURDIR)/$(B)/apt/parts -o Dir::State::Lists=$(CURDIR)/$(B)/apt/lists"; \
+	  apt-get $$O update -q >/dev/null && (cd $(B)/apt && apt-get $$O source --download-only -q libpolyclipping >/dev/null)
+	@tar -xjf $(B)/apt/libpolyclipping_6.4.2.orig.tar.bz2 -C $(B)/clipper
+	@test -f $@ && touch $@
+
+# em++ cannot see /usr/include: give it a private folder of what it needs.
+WASM_INC := $(B)/wasm-include
+$(WASM_INC)/.ready: $(CLIPPER_SRC)
+	@mkdir -p $(WASM_INC)/polyclipping
+	@ln -sfn /usr/include/nlohmann $(WASM_INC)/nlohmann
+	@ln -sfn /usr/include/fmt $(WASM_INC)/fmt
+	@ln -sfn $(CURDIR)/$(B)/clipper/cpp/clipper.hpp $(WASM_INC)/polyclipping/clipper.hpp
+	@touch $@
+
+wasm: $(WASM_INC)/.ready
+	@$(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
+	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) >/dev/null
+	@$(EMENV) cmake --build $(B)/wasm -j$(JOBS)
+	@mkdir -p app/engine
+	@cp $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
+
+test: build test-native test-node test-e2e
+
+# Each runner's whole log goes to build/logs; the summary (or, on failure,
+# the whole log) is printed.
+define run_suite
+	@mkdir -p $(B)/logs; ( $(2) ) > $(B)/logs/$(1).log 2>&1; rc=$$?; \
+	if [ $$rc -eq 0 ]; then tail -n $(3) $(B)/logs/$(1).log; else cat $(B)/logs/$(1).log; fi; exit $$rc
+endef
+
+test-native:
+	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
+
+test-node:
+	$(call run_suite,node,node --test app/tests/,9)
+
+test-e2e:
+	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)
+
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
+	else $(MAKE) --no-print-directory serve; fi
+
+serve:
+	@node e2e/static-server.js app 8000
+
+clean:
+	rm -rf $(B) app/engine

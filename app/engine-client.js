@@ -1,0 +1,30 @@
+// The page's one door into the WebAssembly engine: JSON in, JSON out, and an
+// answer {ok:false} becomes a thrown Error carrying the engine's own sentence.
+(function (global) {
+  'use strict';
+
+  function createEngine(factory, options) {
+    let instance = null;
+    const ready = (typeof factory === 'function'
+      ? Promise.resolve(factory(options || {}))
+      : Promise.reject(new Error('计算引擎未能加载'))
+    ).then((m) => { instance = m; });
+
+    function call(entry, args) {
+      if (!instance) throw new Error('计算引擎尚未就绪');
+      const answer = JSON.parse(instance.call(String(entry), JSON.stringify(args === undefined ? {} : args)));
+      if (!answer.ok) throw new Error(answer.message);
+      return answer.value;
+    }
+
+    return Object.freeze({ ready, call });
+  }
+
+  if (typeof module === 'object' && module.exports) {
+    module.exports = { createEngine };
+  } else {
+    global.Engine = createEngine(global.SheetmetalEngine, {
+      locateFile: (file) => 'engine/' + file,
+    });
+  }
+})(globalThis);

@@ -1,0 +1,43 @@
+#include "entries.hpp"
+
+#include <exception>
+
+namespace sm::api {
+namespace {
+
+std::string failure(const std::string& message) {
+  return Json{{"ok", false}, {"message", message}}.dump();
+}
+
+EntryTable buildTable() {
+  EntryTable t;
+  addCoreEntries(t);
+  return t;
+}
+
+}  // namespace
+
+const EntryTable& entries() {
+  static const EntryTable table = buildTable();
+  return table;
+}
+
+std::string callEntry(const std::string& name, const std::string& argsJson) {
+  try {
+    auto it = entries().find(name);
+    if (it == entries().end()) return failure("未知的引擎入口：" + name);
+    Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson);
+    Json value = it->second(args);
+    // Non-finite numbers are dumped as null by the serializer; that would
+    // pass silently, so the entry points must refuse them before this point.
+    return Json{{"ok", true}, {"value", value}}.dump();
+  } catch (const Json::parse_error&) {
+    return failure("引擎请求不是有效的 JSON");
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  } catch (...) {
+    return failure("引擎内部错误");
+  }
+}
+
+}  // namespace sm::api

@@ -1,0 +1,25 @@
+// The engine boundary: every entry point takes JSON and answers JSON,
+// {"ok":true,"value":...} or {"ok":false,"message":"..."}. Shared by the
+// WebAssembly binding and the native command-line front end.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace sm::api {
+
+using Json = nlohmann::json;
+using Entry = Json (*)(const Json& args);
+using EntryTable = std::map<std::string, Entry>;
+
+// Never throws: any failure becomes {"ok":false,"message":...}.
+std::string callEntry(const std::string& name, const std::string& argsJson);
+
+const EntryTable& entries();
+
+// Each area adds its entry points in its own entries_<area>.cpp.
+void addCoreEntries(EntryTable& t);
+
+}  // namespace sm::api

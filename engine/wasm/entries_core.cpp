@@ -1,0 +1,58 @@
+// Core entry points: the engine's version and the number rules, so the page
+// and the tests can check them against the JavaScript runtime.
+#include <cmath>
+#include <stdexcept>
+
+#include "entries.hpp"
+#include "sheetmetal/number_text.hpp"
+
+namespace sm::api {
+namespace {
+
+double finiteArg(const Json& args, const char* key) {
+  if (!args.contains(key) || !args[key].is_number()) throw std::runtime_error(std::string("缺少数值参数：") + key);
+  return args[key].get<double>();
+}
+
+Json ping(const Json& args) { return Json{{"engine", "sheetmetal"}, {"echo", args}}; }
+
+// {"values":[...]} -> texts; JSON cannot carry NaN or infinities, so those
+// are sent as the strings "NaN", "Infinity", "-Infinity".
+double numberFromJson(const Json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v == "NaN") return NAN;
+  if (v == "Infinity") return INFINITY;
+  if (v == "-Infinity") return -INFINITY;
+  if (v == "-0") return -0.0;
+  throw std::runtime_error("数值参数无效");
+}
+
+Json numberTexts(const Json& args) {
+  Json out = Json::array();
+  for (const auto& v : args.at("values")) out.push_back(numberText(numberFromJson(v)));
+  return out;
+}
+
+Json fixedTexts(const Json& args) {
+  int digits = static_cast<int>(finiteArg(args, "digits"));
+  Json out = Json::array();
+  for (const auto& v : args.at("values")) out.push_back(toFixed(numberFromJson(v), digits));
+  return out;
+}
+
+Json roundedValues(const Json& args) {
+  Json out = Json::array();
+  for (const auto& v : args.at("values")) out.push_back(jsRound(numberFromJson(v)));
+  return out;
+}
+
+}  // namespace
+
+void addCoreEntries(EntryTable& t) {
+  t["ping"] = ping;
+  t["numberText"] = numberTexts;
+  t["toFixed"] = fixedTexts;
+  t["round"] = roundedValues;
+}
+
+}  // namespace sm::api
