@@ -56,7 +56,8 @@ $(WASM_INC)/.ready: $(CLIPPER_SRC)
 
 wasm: $(WASM_INC)/.ready
 	@$(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
-	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) | grep -v "^configure:" || true
+	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) > $(B)/wasm-configure.log 2>&1 \
+	  || { cat $(B)/wasm-configure.log; exit 1; }
 	@$(EMENV) cmake --build $(B)/wasm -j$(JOBS) -- --no-print-directory
 	@mkdir -p app/engine
 	@cp $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
