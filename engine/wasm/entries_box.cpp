@@ -6,6 +6,7 @@
 
 #include "entries.hpp"
 #include "sheetmetal/kernel/box.hpp"
+#include "sheetmetal/kernel/lugbox.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 
 namespace sm::api {
@@ -138,6 +139,24 @@ Json boxSheetEntry(const Json& a) {
   return finite({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
 }
 
+// ---- lug boxes -------------------------------------------------------------------------
+
+// The model, the cap outline and fold line, and each piece's records; the
+// socket plate is built the way the lug box page builds it.
+Json earBoxEntry(const Json& a) {
+  const EarBoxModel m = calcEarBox({num(a, "C"), num(a, "topW"), num(a, "length"), num(a, "H"), num(a, "flare"),
+                                    num(a, "kFold"), num(a, "kSock"), num(a, "kComp"), num(a, "kEnds")});
+  const EarSock& s = m.sock;
+  const BandPlate sock = bandPlate({s.l - 2 * s.tabL, s.tabH, s.tabL, s.off, num(a, "B"),
+                                    {m.tPipe, m.tPipe + 2 * m.ht}, num(a, "md"), num(a, "ma", 10)});
+  return finite({{"model", m},
+                 {"outline", earCapOutline(m, whole(a, "N", 24))},
+                 {"face", earCapFace(m, whole(a, "N", 16))},
+                 {"cap", earBoxNestingGeometry(m, "cap")},
+                 {"sock", earBoxNestingGeometry(m, "sock", sock)},
+                 {"belt", earBoxNestingGeometry(m, "belt")}});
+}
+
 }  // namespace
 
 void addBoxEntries(EntryTable& t) {
@@ -152,6 +171,7 @@ void addBoxEntries(EntryTable& t) {
   t["kernel.variablePlate"] = variablePlateEntry;
   t["kernel.solveTriangle"] = solveTriangleEntry;
   t["kernel.boxSheet"] = boxSheetEntry;
+  t["kernel.earBox"] = earBoxEntry;
 }
 
 }  // namespace sm::api
