@@ -20,10 +20,13 @@ double num(const Json& args, const char* key, double fallback = 0) {
   return args[key].get<double>();
 }
 
-int whole(const Json& args, const char* key, int fallback) { return static_cast<int>(num(args, key, fallback)); }
+int whole(const Json& args, const char* key, int fallback) {
+  return static_cast<int>(num(args, key, fallback));
+}
 
 std::vector<double> numbers(const Json& args, const char* key) {
-  return args.contains(key) && !args[key].is_null() ? args[key].get<std::vector<double>>() : std::vector<double>{};
+  return args.contains(key) && !args[key].is_null() ? args[key].get<std::vector<double>>()
+                                                    : std::vector<double>{};
 }
 
 // JSON has no NaN or infinity: a result holding one is refused, never sent as null.
@@ -50,8 +53,8 @@ ValveSqModel valveModel(const Json& m) {
 }
 
 BandPlateInput bandInput(const Json& a) {
-  return {num(a, "Ln"), num(a, "Wb"), num(a, "lap"), num(a, "sk"), num(a, "B"), numbers(a, "marks"),
-          num(a, "md"), num(a, "ma", 10)};
+  return {num(a, "Ln"), num(a, "Wb"),        num(a, "lap"), num(a, "sk"),
+          num(a, "B"),  numbers(a, "marks"), num(a, "md"),  num(a, "ma", 10)};
 }
 
 BandPlate bandOf(const Json& b) { return {num(b, "X"), num(b, "Y"), b.at("outline").get<Polyline>()}; }
@@ -123,19 +126,19 @@ std::string text(const Json& args, const char* key) {
 }
 
 Json variablePlateEntry(const Json& a) {
-  const VariablePlate p = variablePlate({num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"),
-                                         num(a, "l3"), text(a, "align")});
+  const VariablePlate p = variablePlate(
+      {num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"), num(a, "l3"), text(a, "align")});
   return finite({{"plate", p}, {"flat", variablePlateFlatGeometry(p)}});
 }
 
 Json solveTriangleEntry(const Json& a) {
-  return finite(solveTriangle({known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"),
-                               known(a, "G")}));
+  return finite(solveTriangle(
+      {known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"), known(a, "G")}));
 }
 
 Json boxSheetEntry(const Json& a) {
-  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"), notch(a, "m1"),
-                               notch(a, "m2"), text(a, "ends")});
+  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"),
+                               notch(a, "m1"), notch(a, "m2"), text(a, "ends")});
   return finite({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
 }
 
@@ -144,11 +147,18 @@ Json boxSheetEntry(const Json& a) {
 // The model, the cap outline and fold line, and each piece's records; the
 // socket plate is built the way the lug box page builds it.
 Json earBoxEntry(const Json& a) {
-  const EarBoxModel m = calcEarBox({num(a, "C"), num(a, "topW"), num(a, "length"), num(a, "H"), num(a, "flare"),
-                                    num(a, "kFold"), num(a, "kSock"), num(a, "kComp"), num(a, "kEnds")});
+  const EarBoxModel m =
+      calcEarBox({num(a, "C"), num(a, "topW"), num(a, "length"), num(a, "H"), num(a, "flare"),
+                  num(a, "kFold"), num(a, "kSock"), num(a, "kComp"), num(a, "kEnds")});
   const EarSock& s = m.sock;
-  const BandPlate sock = bandPlate({s.l - 2 * s.tabL, s.tabH, s.tabL, s.off, num(a, "B"),
-                                    {m.tPipe, m.tPipe + 2 * m.ht}, num(a, "md"), num(a, "ma", 10)});
+  const BandPlate sock = bandPlate({s.l - 2 * s.tabL,
+                                    s.tabH,
+                                    s.tabL,
+                                    s.off,
+                                    num(a, "B"),
+                                    {m.tPipe, m.tPipe + 2 * m.ht},
+                                    num(a, "md"),
+                                    num(a, "ma", 10)});
   return finite({{"model", m},
                  {"outline", earCapOutline(m, whole(a, "N", 24))},
                  {"face", earCapFace(m, whole(a, "N", 16))},

@@ -61,7 +61,8 @@ EarBoxModel calcEarBox(const EarBoxInput& in) {
   const double ex = m.ht + in.kFold * m.nx + m.ux * ((ty - (y0 + in.kFold * m.ny)) / m.uy);
 
   m.belt = {in.topW + 2 * t, in.length + 2 * in.kEnds, t, in.topW, in.length, in.kEnds};
-  m.sock = {in.topW + 2 * t + 2 * in.kEnds, in.length + 2 * in.kSock, in.kEnds, in.length, in.kSock, in.length, t};
+  m.sock = {
+      in.topW + 2 * t + 2 * in.kEnds, in.length + 2 * in.kSock, in.kEnds, in.length, in.kSock, in.length, t};
   EarCap& c = m.cap;
   c.arcR = m.arcR;
   c.arcDeg = 180 - 2 * std::atan2(by, bx) / RAD;
@@ -87,8 +88,16 @@ Polyline earCapOutline(const EarBoxModel& m, int n) {
   const auto [ox, oy] = foldFoot(m);
   const auto [ex, ty] = c.foldEnd;
   Polyline P = topArc(c.arcR, std::atan2(by, bx) / RAD, n);
-  P.insert(P.end(), {{-bx, wy},     {-wx, wy},     {-ox, oy}, {-ex, ty}, {-c.cutX, c.topY},
-                     {c.cutX, c.topY}, {ex, ty},  {ox, oy},  {wx, wy},  {bx, wy}});
+  P.insert(P.end(), {{-bx, wy},
+                     {-wx, wy},
+                     {-ox, oy},
+                     {-ex, ty},
+                     {-c.cutX, c.topY},
+                     {c.cutX, c.topY},
+                     {ex, ty},
+                     {ox, oy},
+                     {wx, wy},
+                     {bx, wy}});
   return P;
 }
 
@@ -110,12 +119,9 @@ Records earBoxNestingGeometry(const EarBoxModel& m, const std::string& mode, con
     const EarSock& s = m.sock;
     const double W = s.l, L = s.w, o = s.off;
     const double wallTop = s.tabL + m.tPipe, wallTop2 = s.tabL + m.tPipe + 2 * m.ht;
-    return {{"cut", true, socketPlate.outline, {}, {}},
-            line("bend", {s.tabL, 0}, {s.tabL, L}),
-            line("bend", {W - s.tabL, 0}, {W - s.tabL, L}),
-            line("bend", {0, o}, {W, o}),
-            line("bend", {0, o + s.tabH}, {W, o + s.tabH}),
-            line("bend", {wallTop, 0}, {wallTop, L}),
+    return {{"cut", true, socketPlate.outline, {}, {}},     line("bend", {s.tabL, 0}, {s.tabL, L}),
+            line("bend", {W - s.tabL, 0}, {W - s.tabL, L}), line("bend", {0, o}, {W, o}),
+            line("bend", {0, o + s.tabH}, {W, o + s.tabH}), line("bend", {wallTop, 0}, {wallTop, L}),
             line("bend", {wallTop2, 0}, {wallTop2, L})};
   }
   const EarBelt& b = m.belt;
@@ -143,15 +149,36 @@ void to_json(nlohmann::json& j, const EarBoxModel& m) {
        {"wallHit", m.wallHit},
        {"capHit", m.capHit},
        {"belt",
-        {{"w", m.belt.w}, {"l", m.belt.l}, {"wall", m.belt.wall}, {"top", m.belt.top}, {"box", m.belt.box},
+        {{"w", m.belt.w},
+         {"l", m.belt.l},
+         {"wall", m.belt.wall},
+         {"top", m.belt.top},
+         {"box", m.belt.box},
          {"end", m.belt.end}}},
        {"sock",
-        {{"l", m.sock.l}, {"w", m.sock.w}, {"tabL", m.sock.tabL}, {"tabH", m.sock.tabH}, {"off", m.sock.off},
-         {"box", m.sock.box}, {"wall", m.sock.wall}}},
+        {{"l", m.sock.l},
+         {"w", m.sock.w},
+         {"tabL", m.sock.tabL},
+         {"tabH", m.sock.tabH},
+         {"off", m.sock.off},
+         {"box", m.sock.box},
+         {"wall", m.sock.wall}}},
        {"cap",
-        {{"n", c.n},           {"arcR", c.arcR},     {"arcDeg", c.arcDeg}, {"topW", c.topW},   {"topY", c.topY},
-         {"cutX", c.cutX},     {"fold", c.fold},     {"foldEnd", c.foldEnd}, {"jogIn", c.jogIn}, {"stepIn", c.stepIn},
-         {"arcEnd", c.arcEnd}, {"h", c.h},           {"w", c.w},           {"faceR", c.faceR}, {"faceEnd", c.faceEnd},
+        {{"n", c.n},
+         {"arcR", c.arcR},
+         {"arcDeg", c.arcDeg},
+         {"topW", c.topW},
+         {"topY", c.topY},
+         {"cutX", c.cutX},
+         {"fold", c.fold},
+         {"foldEnd", c.foldEnd},
+         {"jogIn", c.jogIn},
+         {"stepIn", c.stepIn},
+         {"arcEnd", c.arcEnd},
+         {"h", c.h},
+         {"w", c.w},
+         {"faceR", c.faceR},
+         {"faceEnd", c.faceEnd},
          {"tuck", c.tuck}}}};
 }
 

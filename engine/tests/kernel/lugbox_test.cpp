@@ -56,8 +56,8 @@ TEST(EarBox, WorkedExample) {
 TEST(EarBox, WallFootIsTheFirstContactWithThePipe) {
   const EarBoxInput cases[] = {
       kExample,
-      {200, 20, 25, 30, 0, 0.7, 2.5, 0.3, 2},   // vertical walls
-      {200, 40, 25, 4, 1, 0.5, 1, 0.2, 1},      // wide and low, still reaching the pipe
+      {200, 20, 25, 30, 0, 0.7, 2.5, 0.3, 2},  // vertical walls
+      {200, 40, 25, 4, 1, 0.5, 1, 0.2, 1},     // wide and low, still reaching the pipe
       {500, 30, 40, 80, 20, 1, 2, 0.5, 3},
   };
   for (const auto& in : cases) {
@@ -76,7 +76,8 @@ TEST(EarBox, WallFootIsTheFirstContactWithThePipe) {
       EXPECT_NEAR(m.tPipe, m.yTop - std::sqrt(m.r * m.r - m.ht * m.ht), 1e-9);
     }
     // The belt wraps the section: both walls down to the pipe and the top.
-    const Polyline face = earCapFace(calcEarBox({in.C, in.topW, in.length, in.H, in.flare, in.kFold, in.kSock, 0, in.kEnds}));
+    const Polyline face =
+        earCapFace(calcEarBox({in.C, in.topW, in.length, in.H, in.flare, in.kFold, in.kSock, 0, in.kEnds}));
     const Polyline section(face.begin() + 16 + 2, face.begin() + 16 + 6);  // foot, top corners, foot
     EXPECT_NEAR(section.front()[0], -m.W1[0], 1e-9);
     EXPECT_NEAR(section.back()[0], m.W1[0], 1e-9);
@@ -134,7 +135,8 @@ TEST(EarCap, OutlineAndFoldLine) {
         }
       }
       // The bottom arc's ends subtend arcDeg about the pipe centre.
-      const double a0 = std::atan2(cut[0][1], cut[0][0]), a1 = std::atan2(cut[size_t(n)][1], cut[size_t(n)][0]);
+      const double a0 = std::atan2(cut[0][1], cut[0][0]),
+                   a1 = std::atan2(cut[size_t(n)][1], cut[size_t(n)][0]);
       EXPECT_NEAR((a1 - a0) / RAD, m.cap.arcDeg, 1e-9);
       EXPECT_NEAR(std::hypot(cut[0][0], cut[0][1]), m.arcR, 1e-9);
       const double w = bboxOf(cut).w, h = bboxOf(cut).h;

@@ -3,9 +3,8 @@
 // The cross-section has its origin at the pipe centre, y upward.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/common.hpp"
@@ -47,7 +46,8 @@ EarBoxModel calcEarBox(const EarBoxInput& in);
 Polyline earCapOutline(const EarBoxModel& model, int n = 24);
 Polyline earCapFace(const EarBoxModel& model, int n = 16);
 // mode "cap", "sock" (with the socket's band plate) or anything else (the belt).
-Records earBoxNestingGeometry(const EarBoxModel& model, const std::string& mode, const BandPlate& socketPlate = {});
+Records earBoxNestingGeometry(const EarBoxModel& model, const std::string& mode,
+                              const BandPlate& socketPlate = {});
 
 void to_json(nlohmann::json& j, const EarBoxModel& m);
 
