@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "elbow_fixtures.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
 
 namespace sm::kernel {
@@ -13,16 +14,8 @@ namespace {
 
 constexpr double kQuoted = 6e-4;  // published numbers carry three decimals
 
-Elbow90Params workshopElbow() {
-  Elbow90Params p;
-  p.P = 7;
-  p.C = 120;
-  p.arc = 65;
-  p.d = 21.9;
-  p.a = 0.4;
-  p.n = 12;
-  return p;
-}
+using testing::workshopDoor;
+using testing::workshopElbow;
 
 TEST(Elbow90, WorkshopNumbers) {
   const ElbowModel m = calcElbow90(workshopElbow());
@@ -117,8 +110,6 @@ TEST(ElbowAny, RecoversTheMeasuredSteelArcs) {
   for (const ElbowStation& s : m.st) EXPECT_NEAR(*s.cut, s.h - 0.3, 1e-12);
   EXPECT_NEAR(*m.insOut - *m.insIn, 2 * m.rho * *m.th, 1e-12);
 }
-
-DoorParams workshopDoor() { return {196, 202, 22, 3, 0.7, 0}; }
 
 TEST(Door, WorkshopNumbers) {
   const DoorModel m = calcDoor(workshopDoor());
