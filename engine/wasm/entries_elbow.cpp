@@ -15,7 +15,8 @@ namespace {
 using namespace sm::kernel;
 
 double num(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_number()) throw std::runtime_error(std::string("缺少数值参数：") + key);
+  if (!args.contains(key) || !args[key].is_number())
+    throw std::runtime_error(std::string("缺少数值参数：") + key);
   return args[key].get<double>();
 }
 
@@ -23,7 +24,9 @@ double num(const Json& args, const char* key, double fallback) {
   return args.contains(key) && !args[key].is_null() ? num(args, key) : fallback;
 }
 
-int count(const Json& args, const char* key, int fallback) { return static_cast<int>(num(args, key, fallback)); }
+int count(const Json& args, const char* key, int fallback) {
+  return static_cast<int>(num(args, key, fallback));
+}
 
 std::optional<double> maybe(const Json& args, const char* key) {
   if (!args.contains(key) || args[key].is_null()) return std::nullopt;
@@ -31,13 +34,15 @@ std::optional<double> maybe(const Json& args, const char* key) {
 }
 
 std::vector<double> numbers(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_array()) throw std::runtime_error(std::string("缺少数组参数：") + key);
+  if (!args.contains(key) || !args[key].is_array())
+    throw std::runtime_error(std::string("缺少数组参数：") + key);
   return args[key].get<std::vector<double>>();
 }
 
 // JSON has no NaN or infinities: a result holding one is refused, never sent as null.
 void requireFinite(const Json& v) {
-  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw std::runtime_error("计算结果含有非有限数值");
+  if (v.is_number_float() && !std::isfinite(v.get<double>()))
+    throw std::runtime_error("计算结果含有非有限数值");
   if (v.is_structured())
     for (const Json& item : v) requireFinite(item);
 }
@@ -65,8 +70,8 @@ Elbow90Params elbow90From(const Json& a) {
 }
 
 ElbowAnyParams elbowAnyFrom(const Json& a) {
-  return {count(a, "P", 2), num(a, "C"),      num(a, "d"),        num(a, "arcO"), num(a, "arcI"),
-          num(a, "a", 0),   num(a, "k", 0),   num(a, "cut", 0),   count(a, "n", 12)};
+  return {count(a, "P", 2), num(a, "C"),    num(a, "d"),      num(a, "arcO"),   num(a, "arcI"),
+          num(a, "a", 0),   num(a, "k", 0), num(a, "cut", 0), count(a, "n", 12)};
 }
 
 DoorParams doorFrom(const Json& a) {
@@ -74,13 +79,13 @@ DoorParams doorFrom(const Json& a) {
 }
 
 Cold12Params cold12From(const Json& a) {
-  return {num(a, "Cp"), num(a, "Ch"), num(a, "Dd"), num(a, "hi"), num(a, "ao"), num(a, "ai"), count(a, "nh", 1),
-          num(a, "a", 0)};
+  return {num(a, "Cp"), num(a, "Ch"), num(a, "Dd"),      num(a, "hi"),
+          num(a, "ao"), num(a, "ai"), count(a, "nh", 1), num(a, "a", 0)};
 }
 
 Cold16Params cold16From(const Json& a) {
-  return {num(a, "Cp"), num(a, "ho"), num(a, "hi"), count(a, "ne", 1), num(a, "a", 0), num(a, "Cc"),
-          num(a, "ao"), count(a, "nh", 1), num(a, "ai"), num(a, "he"), num(a, "hc")};
+  return {num(a, "Cp"), num(a, "ho"),      num(a, "hi"), count(a, "ne", 1), num(a, "a", 0), num(a, "Cc"),
+          num(a, "ao"), count(a, "nh", 1), num(a, "ai"), num(a, "he"),      num(a, "hc")};
 }
 
 void checkParts(int n) {
@@ -111,7 +116,7 @@ VariantModel variantModelFrom(const std::string& variant, const Json& params) {
 }
 
 Json elbowCoreEntry(const Json& a) {
-  const ElbowCoreParams p{num(a, "C"), num(a, "R"), num(a, "th"), count(a, "n", 12),
+  const ElbowCoreParams p{num(a, "C"),    num(a, "R"),    num(a, "th"),  count(a, "n", 12),
                           num(a, "a", 0), num(a, "k", 0), num(a, "f", 0)};
   checkParts(p.n);
   return answer(elbowCore(p));
@@ -157,7 +162,8 @@ Json sheetPatternEntry(const Json& a) {
 
 VariantPatternParams variantFrom(const Json& a) {
   const std::string variant = a.value("variant", "");
-  return {variantModelFrom(variant, a.at("params")), variant, a.value("mode", ""), num(a, "C"), num(a, "seam", 0)};
+  return {variantModelFrom(variant, a.at("params")), variant, a.value("mode", ""), num(a, "C"),
+          num(a, "seam", 0)};
 }
 
 Json variantPatternEntry(const Json& a) { return answer(elbowVariantPattern(variantFrom(a))); }
@@ -188,13 +194,16 @@ HeadCutParams headCutFrom(const Json& a) {
 
 Json headEntry(const Json& a) { return answer(goreFrom(a)); }
 
-Json headCutEntry(const Json& a) { return answer(headCut(goreFrom(a.at("head")), headCutFrom(a.at("page")))); }
+Json headCutEntry(const Json& a) {
+  return answer(headCut(goreFrom(a.at("head")), headCutFrom(a.at("page"))));
+}
 
 Json headFlatEntry(const Json& a) {
   const GoreModel g = goreFrom(a.at("head"));
   const HeadCut page = headCut(g, headCutFrom(a.at("page")));
   const Json& o = a.at("options");
-  return answer(headFlatGeometry(g, page, {o.value("cutView", false), o.value("holes", false), num(o, "hd", 0)}));
+  return answer(
+      headFlatGeometry(g, page, {o.value("cutView", false), o.value("holes", false), num(o, "hd", 0)}));
 }
 
 }  // namespace

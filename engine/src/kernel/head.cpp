@@ -7,15 +7,16 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kBeyond = 1e-9;         // a point this far past a line lies beyond it
-constexpr double kTrimOverhang = 1.15;   // the trim line runs past the widest half width
-constexpr int kHoleSteps = 24;           // hole polygons: 15° steps, first point repeated
+constexpr double kBeyond = 1e-9;        // a point this far past a line lies beyond it
+constexpr double kTrimOverhang = 1.15;  // the trim line runs past the widest half width
+constexpr int kHoleSteps = 24;          // hole polygons: 15° steps, first point repeated
 
 // The inner circle's trim: linear within the first segment that reaches the
 // circle's radius, forming compensation included.
 std::optional<double> holeCutOf(const GoreModel& g, double rh) {
   for (std::size_t m = 0; m + 1 < g.pts.size(); ++m)
-    if (rh <= g.pts[m + 1].x) return g.fromS[m] + (rh - g.pts[m].x) * g.seg[m] / (g.pts[m + 1].x - g.pts[m].x);
+    if (rh <= g.pts[m + 1].x)
+      return g.fromS[m] + (rh - g.pts[m].x) * g.seg[m] / (g.pts[m + 1].x - g.pts[m].x);
   return std::nullopt;
 }
 
@@ -121,7 +122,8 @@ HeadCut headCut(const GoreModel& g, const HeadCutParams& p) {
   const int pairs = std::max(0, p.tip > 0 ? p.hn - 1 : p.hn);
   for (int k = 0; k < pairs; ++k) c.rows.push_back(pairRow(c, p, k));
   if (p.tip > 0 && p.hn > 0) c.rows.push_back(centredRow(c, p, pairs + 1));
-  std::copy_if(c.rows.begin(), c.rows.end(), std::back_inserter(c.holes), [](const HoleRow& r) { return r.ok; });
+  std::copy_if(c.rows.begin(), c.rows.end(), std::back_inserter(c.holes),
+               [](const HoleRow& r) { return r.ok; });
   c.outline = pageOutline(g, c);
   c.cutW = 2 * c.wAt(c.cut.value_or(0));
   c.bigW = 2 * g.w.back();
@@ -164,10 +166,19 @@ Records headFlatGeometry(const GoreModel& g, const HeadCut& page, const HeadFlat
 void to_json(nlohmann::json& j, const GoreModel& g) {
   nlohmann::json pts = nlohmann::json::array();
   for (const HeadNode& n : g.pts) pts.push_back({{"x", n.x}, {"y", n.y}});
-  j = {{"R", g.R},       {"h", g.h},         {"pts", pts},         {"seg", g.seg},
-       {"acc", g.acc},   {"fromS", g.fromS}, {"w", g.w},           {"total", g.total},
+  j = {{"R", g.R},
+       {"h", g.h},
+       {"pts", pts},
+       {"seg", g.seg},
+       {"acc", g.acc},
+       {"fromS", g.fromS},
+       {"w", g.w},
+       {"total", g.total},
        {"holeCut", g.holeCut ? nlohmann::json(*g.holeCut) : nlohmann::json(nullptr)},
-       {"bigW", g.bigW}, {"bigNet", g.bigNet}, {"holeW", g.holeW}, {"smallW", g.smallW},
+       {"bigW", g.bigW},
+       {"bigNet", g.bigNet},
+       {"holeW", g.holeW},
+       {"smallW", g.smallW},
        {"gores", g.gores}};
 }
 
@@ -178,11 +189,11 @@ void to_json(nlohmann::json& j, const HoleRow& r) {
 
 // wAt stays on this side: the page interpolates over fromS and w itself.
 void to_json(nlohmann::json& j, const HeadCut& c) {
-  j = {{"tot", c.tot},       {"cut", c.cut ? nlohmann::json(*c.cut) : nlohmann::json(nullptr)},
-       {"Lrem", c.Lrem},     {"s", c.s},
-       {"rows", c.rows},     {"holes", c.holes},
+  j = {{"tot", c.tot},         {"cut", c.cut ? nlohmann::json(*c.cut) : nlohmann::json(nullptr)},
+       {"Lrem", c.Lrem},       {"s", c.s},
+       {"rows", c.rows},       {"holes", c.holes},
        {"outline", c.outline}, {"cutW", c.cutW},
-       {"bigW", c.bigW},     {"ext", c.ext},
+       {"bigW", c.bigW},       {"ext", c.ext},
        {"tip", c.tip}};
 }
 

@@ -1,12 +1,13 @@
 // Head gores: the published workshop numbers, and the solid they clad (the
 // rim's circumference, the quarter ellipse's length, the spheroid's surface).
+#include "sheetmetal/kernel/head.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "polygon_checks.hpp"
-#include "sheetmetal/kernel/head.hpp"
 
 namespace sm::kernel {
 namespace {
@@ -122,7 +123,8 @@ TEST(HeadCut, HoleRowsAndTheCentredHole) {
   } cases[] = {{10, 2, 9, 1}, {10, 0, 10, 0}, {1, 2, 0, 1}, {0, 2, 0, 0}};
   for (const Case& c : cases) {
     const HeadCut page = headCut(g, {5, 1.5, c.hn, 2, c.tip});
-    const auto centred = std::count_if(page.rows.begin(), page.rows.end(), [](const HoleRow& r) { return r.mid == 1; });
+    const auto centred =
+        std::count_if(page.rows.begin(), page.rows.end(), [](const HoleRow& r) { return r.mid == 1; });
     EXPECT_EQ(static_cast<int>(page.rows.size()) - centred, c.pairs) << c.hn << " " << c.tip;
     EXPECT_EQ(centred, c.centred) << c.hn << " " << c.tip;
     for (std::size_t i = 0; i < page.rows.size(); ++i) EXPECT_EQ(page.rows[i].k, static_cast<int>(i) + 1);
@@ -190,7 +192,8 @@ TEST(HeadFlatGeometry, HolesAreCirclesInsideThePage) {
     EXPECT_LT(maxDistanceFromCircle(hole.p, {cx, cy}, r), 1e-12);
     for (const Pt& q : hole.p) EXPECT_TRUE(inside(outline, q)) << cx << " " << cy;
   }
-  const auto centred = std::find_if(page.holes.begin(), page.holes.end(), [](const HoleRow& r) { return r.mid; });
+  const auto centred =
+      std::find_if(page.holes.begin(), page.holes.end(), [](const HoleRow& r) { return r.mid; });
   ASSERT_NE(centred, page.holes.end());
   EXPECT_NEAR(centred->x - *page.cut, 3, 1e-12);
 }

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -42,7 +41,7 @@ struct HoleRow {
   double w = 0;  // half width there
   double y = 0;  // hole centre's distance from the centre line
   bool ok = false;
-  int mid = 0;   // 1 for the centred hole near the small end
+  int mid = 0;  // 1 for the centred hole near the small end
 };
 
 struct HeadCutParams {
