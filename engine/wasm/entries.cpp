@@ -13,6 +13,7 @@ EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
   addKernelHelperEntries(t);
+  addElbowEntries(t);
   addBoxEntries(t);
   return t;
 }
