@@ -59,7 +59,7 @@ BandPlateInput bandInput(const Json& a) {
 
 BandPlate bandOf(const Json& b) { return {num(b, "X"), num(b, "Y"), b.at("outline").get<Polyline>()}; }
 
-EndPlate endPlateOf(const Json& p) {
+EndPlate endPlateFromJson(const Json& p) {
   EndPlate e;
   e.outline = p.at("outline").get<Polyline>();
   if (p.contains("mirrored") && !p["mirrored"].is_null()) e.mirrored = p["mirrored"].get<Polyline>();
@@ -106,7 +106,7 @@ Json boxPlatesEntry(const Json& a) {
     const Json& o = a["options"];
     options = PlateLayoutOptions{num(o, "lap"), num(o, "sk"), numbers(o, "bends")};
   }
-  return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateOf(a.at("plate")), options));
+  return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateFromJson(a.at("plate")), options));
 }
 
 // ---- plates, triangles, box sheets ---------------------------------------------------
