@@ -13,6 +13,7 @@ EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
   addSheetEntries(t);
+  addGeometryEntries(t);
   return t;
 }
 

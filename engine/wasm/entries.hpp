@@ -22,5 +22,6 @@ const EntryTable& entries();
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
+void addGeometryEntries(EntryTable& t);
 
 }  // namespace sm::api
