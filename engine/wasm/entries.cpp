@@ -14,6 +14,7 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addSheetEntries(t);
   addGeometryEntries(t);
+  addKernelHelperEntries(t);
   return t;
 }
 

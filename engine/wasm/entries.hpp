@@ -23,5 +23,6 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
+void addKernelHelperEntries(EntryTable& t);
 
 }  // namespace sm::api
