@@ -98,3 +98,77 @@ test('geometry answers, checked by hand', async () => {
   const inside = (x, y) => engine.call('sheet.insideContours', { point: { x, y }, contours });
   assert.deepEqual([inside(5, 5), inside(1, 5), inside(11, 5)], [false, true, false]);
 });
+
+// Checks against sampling done here, independent of the engine's arc logic.
+function lcg(seed) {
+  let s = seed;
+  return () => ((s = (s * 1103515245 + 12345) % 2147483648) / 2147483648);
+}
+
+function sampleSegment(seg, n) {
+  if (!seg.center) return [seg.start, seg.end];
+  const c = seg.center;
+  const r = Math.hypot(seg.start.x - c.x, seg.start.y - c.y);
+  const a0 = Math.atan2(seg.start.y - c.y, seg.start.x - c.x);
+  const a1 = Math.atan2(seg.end.y - c.y, seg.end.x - c.x);
+  const dir = seg.clockwise ? -1 : 1;
+  const sweep = (((dir * (a1 - a0)) % (2 * Math.PI)) + 2 * Math.PI) % (2 * Math.PI);
+  return Array.from({ length: n + 1 }, (_, i) => {
+    const a = a0 + dir * sweep * (i / n);
+    return { x: c.x + r * Math.cos(a), y: c.y + r * Math.sin(a) };
+  });
+}
+
+test('arc bounds hold every sampled point and reach the sampled extremes', async () => {
+  const engine = await loadEngine();
+  const next = lcg(7);
+  for (let i = 0; i < 200; i++) {
+    const entity = arc(1 + next() * 99, next() * 720 - 360, next() * 720 - 360, next() < 0.5);
+    entity.x = entity.points[0].x = next() * 100 - 50;
+    entity.y = entity.points[0].y = next() * 100 - 50;
+    const box = engine.call('sheet.bounds', { entities: [entity] });
+    const pts = engine.call('sheet.segments', { entity }).flatMap((s) => sampleSegment(s, 4000));
+    const xs = pts.map((p) => p.x);
+    const ys = pts.map((p) => p.y);
+    const sampled = [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+    const got = [box.minX, box.minY, box.maxX, box.maxY];
+    got.forEach((v, k) => {
+      const outward = k < 2 ? sampled[k] - v : v - sampled[k];
+      assert.ok(outward >= -1e-9 && outward < 1e-3, `${JSON.stringify(entity)} side ${k}: ${v} vs ${sampled[k]}`);
+    });
+  }
+});
+
+function evenOdd(p, rings) {
+  let inside = false;
+  for (const ring of rings) {
+    for (let i = 0; i < ring.length; i++) {
+      const a = ring[i];
+      const b = ring[(i + 1) % ring.length];
+      if ((a.y > p.y) !== (b.y > p.y) && a.x + ((p.y - a.y) * (b.x - a.x)) / (b.y - a.y) > p.x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+test('insideContours agrees with a finely sampled outline away from its edges', async () => {
+  const engine = await loadEngine();
+  const next = lcg(11);
+  const vertices = Array.from({ length: 9 }, (_, i) => {
+    const a = (i / 9) * 2 * Math.PI;
+    const r = 40 + next() * 20;
+    return { x: r * Math.cos(a), y: r * Math.sin(a) };
+  });
+  const bulges = vertices.map(() => next() * 0.8 - 0.4);
+  const contours = [polyline(vertices, true, bulges), circle(5, -3, 12), arc(6, 200, 560, true)]
+    .map((entity) => engine.call('sheet.segments', { entity }));
+  const rings = contours.map((segs) => segs.flatMap((s) => sampleSegment(s, 2000).slice(0, -1)));
+  let checked = 0;
+  for (let i = 0; i < 400; i++) {
+    const p = { x: next() * 140 - 70, y: next() * 140 - 70 };
+    if (rings.some((ring) => ring.some((q) => Math.hypot(q.x - p.x, q.y - p.y) < 0.05))) continue;
+    checked++;
+    assert.equal(engine.call('sheet.insideContours', { point: p, contours }), evenOdd(p, rings), JSON.stringify(p));
+  }
+  assert.ok(checked > 300);
+});
