@@ -7,7 +7,6 @@
 namespace sm::geometry {
 namespace {
 
-constexpr const char* RANGE_ERROR = "几何坐标超出有效范围";
 // Largest grid value a double holds exactly; far inside Clipper's own range.
 constexpr double GRID_LIMIT = 9007199254740992.0;  // 2^53
 
@@ -15,7 +14,8 @@ constexpr double GRID_LIMIT = 9007199254740992.0;  // 2^53
 
 ClipperLib::cInt toGrid(double mm) {
   const double grid = jsRound(mm * GRID_PER_MM);
-  if (!std::isfinite(grid) || std::fabs(grid) > GRID_LIMIT) throw sheet::GeometryError(RANGE_ERROR);
+  if (!std::isfinite(grid) || std::fabs(grid) > GRID_LIMIT)
+    throw sheet::GeometryError(sheet::COORD_RANGE_ERROR);
   return static_cast<ClipperLib::cInt>(grid);
 }
 

@@ -8,7 +8,6 @@ namespace sm::sheet {
 namespace {
 
 constexpr double COORD_LIMIT = 1e7;  // mm, either axis
-constexpr const char* COORD_ERROR = "几何坐标超出有效范围";
 constexpr const char* NO_PATH_ERROR = "无法生成路径：";
 constexpr const char* SVG_ERROR = "SVG坐标无效";
 
@@ -24,7 +23,7 @@ Point arcPoint(double cx, double cy, double r, double degrees) {
 }
 
 Point vertex(const SheetEntity& e, size_t i) {
-  if (i >= e.points.size()) throw GeometryError(COORD_ERROR);
+  if (i >= e.points.size()) throw GeometryError(COORD_RANGE_ERROR);
   return point(e.points[i].x, e.points[i].y);
 }
 
@@ -108,7 +107,7 @@ double deg(double radians) { return radians * 180 / PI; }
 
 Point point(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > COORD_LIMIT || std::fabs(y) > COORD_LIMIT)
-    throw GeometryError(COORD_ERROR);
+    throw GeometryError(COORD_RANGE_ERROR);
   return Point{x, y};
 }
 

@@ -22,6 +22,14 @@ std::string text(const Json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// An absent bulge is straight; anything else that is not a number is refused
+// here, since a NaN bulge would otherwise leave again as null.
+double bulge(const Json& b) {
+  if (b.is_null()) return 0;
+  if (!b.is_number()) throw GeometryError(COORD_RANGE_ERROR);
+  return b.get<double>();
+}
+
 void putIfFinite(Json& j, const char* key, double v) {
   if (std::isfinite(v)) j[key] = v;
 }
@@ -60,7 +68,7 @@ void from_json(const Json& j, SheetEntity& e) {
   e.clockwise = flag(j, "clockwise");
   e.closed = flag(j, "closed");
   if (auto it = j.find("bulges"); it != j.end() && it->is_array())
-    for (const auto& b : *it) e.bulges.push_back(b.is_null() ? 0.0 : b.is_number() ? b.get<double>() : NAN);
+    for (const auto& b : *it) e.bulges.push_back(bulge(b));
 }
 
 void to_json(Json& j, const PathSegment& s) {

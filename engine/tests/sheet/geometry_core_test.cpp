@@ -260,6 +260,10 @@ TEST(SheetJson, FieldNamesAndAbsentValues) {
   const SheetEntity poly = Json::parse(R"({"type":"POLYLINE","layer":"CUT","points":[]})").get<SheetEntity>();
   EXPECT_FALSE(poly.closed);
   EXPECT_TRUE(poly.bulges.empty());
+  const SheetEntity gaps =
+      Json::parse(R"({"type":"POLYLINE","points":[],"bulges":[null,0.5]})").get<SheetEntity>();
+  EXPECT_EQ(gaps.bulges, (std::vector<double>{0, 0.5}));
+  expectError([] { Json::parse(R"({"type":"POLYLINE","bulges":["x"]})").get<SheetEntity>(); }, COORD_ERROR);
   const PartTransform t = Json::parse(R"({"mirrorY":true})").get<PartTransform>();
   EXPECT_EQ(t.angle, 0);
   EXPECT_EQ(t.dx, 0);

@@ -22,6 +22,9 @@ struct GeometryError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A coordinate not finite or beyond what the geometry accepts.
+inline constexpr const char* COORD_RANGE_ERROR = "几何坐标超出有效范围";
+
 struct Point {
   double x = 0, y = 0;
 };
