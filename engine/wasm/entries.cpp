@@ -15,6 +15,7 @@ EntryTable buildTable() {
   addSheetEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
+  addElbowEntries(t);
   return t;
 }
 

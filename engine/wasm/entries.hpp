@@ -24,5 +24,6 @@ void addCoreEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
+void addElbowEntries(EntryTable& t);
 
 }  // namespace sm::api
