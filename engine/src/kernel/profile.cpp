@@ -143,12 +143,39 @@ void to_json(nlohmann::json& j, const ProfileSpec& s) {
   j["endLap"] = s.endLap;
 }
 
+namespace {
+
+[[noreturn]] void incompleteSpec() { throw KernelError("展开页的站位与站高数据不完整"); }
+
+std::vector<double> numbersAt(const nlohmann::json& j, const char* key) {
+  if (!j.contains(key) || !j[key].is_array()) incompleteSpec();
+  std::vector<double> out;
+  for (const nlohmann::json& v : j[key]) {
+    if (!v.is_number()) incompleteSpec();
+    out.push_back(v.get<double>());
+  }
+  return out;
+}
+
+// Station indexes arrive as JSON numbers; only whole numbers within reach
+// of an int are indexes (a larger one cannot even be converted).
+std::vector<int> indexesAt(const nlohmann::json& j, const char* key) {
+  std::vector<int> out;
+  for (double v : numbersAt(j, key)) {
+    if (!(std::fabs(v) < 2147483648.0) || v != std::trunc(v)) incompleteSpec();
+    out.push_back(static_cast<int>(v));
+  }
+  return out;
+}
+
+}  // namespace
+
 // Label fields the page adds to a profile are ignored.
 void from_json(const nlohmann::json& j, ProfileSpec& s) {
-  j.at("pos").get_to(s.pos);
-  j.at("idx").get_to(s.idx);
-  j.at("hi").get_to(s.hi);
-  if (j.contains("lo") && !j["lo"].is_null()) s.lo = j["lo"].get<std::vector<double>>();
+  s.pos = numbersAt(j, "pos");
+  s.idx = indexesAt(j, "idx");
+  s.hi = numbersAt(j, "hi");
+  if (j.contains("lo") && !j["lo"].is_null()) s.lo = numbersAt(j, "lo");
   if (j.contains("botDrop") && j["botDrop"].is_number()) s.botDrop = j["botDrop"].get<double>();
   s.endLap = j.contains("endLap") && j["endLap"].is_number() ? j["endLap"].get<double>() : 0.0;
 }

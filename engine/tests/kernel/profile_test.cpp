@@ -224,6 +224,20 @@ TEST(ProfileFlatGeometry, RefusesIncompleteStations) {
   expectRefusal([] { profileFlatGeometry({{0}, {0}, {1}, {}, {}, 0}); }, "展开页的站位与站高数据不完整");
 }
 
+// A stored profile read back: station indexes that are no integers, and
+// lists that are missing or hold no numbers, are refused in the same words
+// (an index of 1e20 cannot even be converted).
+TEST(ProfileSpecJson, RefusesStationsThatAreNoIndexes) {
+  const char* texts[] = {R"({"pos":[0,1,2],"idx":[0,1e20,0],"hi":[1,2]})",
+                         R"({"pos":[0,1,2],"idx":[0,0.5,0],"hi":[1,2]})", R"({"pos":[0,1,2],"idx":[0,1,0]})",
+                         R"({"pos":[0,"1",2],"idx":[0,1,0],"hi":[1,2]})",
+                         R"({"pos":[0,1,2],"idx":[0,1,0],"hi":[1,2],"lo":{"a":1}})"};
+  for (const char* text : texts)
+    expectRefusal([&] { nlohmann::json::parse(text).get<ProfileSpec>(); }, "展开页的站位与站高数据不完整");
+  const ProfileSpec s = nlohmann::json::parse(R"({"pos":[0,1,2],"idx":[0,1,0],"hi":[1,2],"label":"x"})");
+  EXPECT_EQ(s.idx, (std::vector<int>{0, 1, 0}));
+}
+
 // ---- whole sets -------------------------------------------------------------------
 
 TEST(ElbowSet, ComplementaryPagesShareEveryCut) {
