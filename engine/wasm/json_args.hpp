@@ -21,8 +21,11 @@ inline double argNumber(const Json& args, const char* key, double fallback) {
   return args.contains(key) && !args[key].is_null() ? argNumber(args, key) : fallback;
 }
 
+// A count beyond the integers cannot be converted (undefined behaviour): refused.
 inline int argCount(const Json& args, const char* key, int fallback) {
-  return static_cast<int>(argNumber(args, key, fallback));
+  const double v = argNumber(args, key, fallback);
+  if (!(std::fabs(v) < 2147483648.0)) throw std::runtime_error(std::string("计数参数超出范围：") + key);
+  return static_cast<int>(v);
 }
 
 inline std::optional<double> argMaybe(const Json& args, const char* key) {
