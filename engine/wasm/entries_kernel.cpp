@@ -7,6 +7,7 @@
 
 #include "entries.hpp"
 #include "kernel_args.hpp"
+#include "sheetmetal/kernel/reducer.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 
@@ -85,6 +86,60 @@ Json miterPlaneEntry(const Json& a) {
   return finiteResult(Json{{"plane", plane}, {"flat", miterPlaneFlatGeometry(plane)}});
 }
 
+Allowances allowances(const Json& a) {
+  if (!a.contains("allow") || !a["allow"].is_object()) return {};
+  const Json& w = a["allow"];
+  return {number(w, "ab", 0), number(w, "as", 0), number(w, "lap", 0)};
+}
+
+int pieceCount(const Json& a) {
+  const int count = integer(a, "count", 1);
+  if (count < 1 || count > 24) throw std::runtime_error("分片数必须在 1 到 24 之间");
+  return count;
+}
+
+Json reducerEntry(const Json& a) {
+  const int n = integer(a, "n", 12);
+  if (n < 1) throw std::runtime_error("分段数无效");
+  const ReducerModel model = calcReducer({number(a, "Cb"), number(a, "Cs"), number(a, "h"), number(a, "e", 0), n});
+  return finiteResult(Json{{"model", model},
+                           {"pieces", reducerPieces(model, allowances(a), pieceCount(a))},
+                           {"shape", reducerShape(model)}});
+}
+
+Json triEntry(const Json& a) {
+  const TriModel model = calcTri({number(a, "h"), number(a, "Cb"), number(a, "Cs"), number(a, "e", 0)});
+  const int count = pieceCount(a);
+  if (24 % count != 0) throw std::runtime_error("分片数必须能整除 24");
+  return finiteResult(Json{{"model", model}, {"pieces", triFlatPieces(model, allowances(a), count)}});
+}
+
+Json coneEntry(const Json& a) {
+  const ConeModel model =
+      calcCone({number(a, "Cb"), number(a, "Cs"), number(a, "L"), integer(a, "parts", 1), number(a, "cut", 0)});
+  return finiteResult(Json{{"model", model}, {"pieces", coneFlatPieces(model, allowances(a), pieceCount(a))}});
+}
+
+Json bandsEntry(const Json& a) {
+  BandInput in{number(a, "Cb"), number(a, "Cs"), number(a, "L"), {}, integer(a, "n", 1)};
+  for (const auto& c : a.at("cs")) in.cs.push_back(c.get<double>());
+  const BandModel model = calcBands(in);
+  Json pieces = Json::array();
+  for (const auto& row : model.rows) pieces.push_back(bandFlatPiece(row, allowances(a)));
+  return finiteResult(Json{{"model", model}, {"pieces", pieces}});
+}
+
+Json capEntry(const Json& a) {
+  const CapModel model = calcCap({number(a, "C"), number(a, "rise"), number(a, "cap", 0), integer(a, "gores", 3),
+                                  integer(a, "segs", 1)});
+  Json petals = Json::array();
+  for (const auto& ring : model.rings) {
+    const auto petal = capFlatPiece(ring, allowances(a));
+    petals.push_back(petal ? Json(*petal) : Json(nullptr));
+  }
+  return finiteResult(Json{{"model", model}, {"petals", petals}});
+}
+
 }  // namespace
 
 void addKernelEntries(EntryTable& t) {
@@ -95,6 +150,11 @@ void addKernelEntries(EntryTable& t) {
   t["kernel.teeModel"] = teeModelEntry;
   t["kernel.teePiece"] = teePieceEntry;
   t["kernel.miterPlane"] = miterPlaneEntry;
+  t["kernel.reducer"] = reducerEntry;
+  t["kernel.tri"] = triEntry;
+  t["kernel.cone"] = coneEntry;
+  t["kernel.bands"] = bandsEntry;
+  t["kernel.cap"] = capEntry;
 }
 
 }  // namespace sm::api
