@@ -64,21 +64,51 @@ Json teeModelEntry(const Json& a) { return finiteResult(teeModel(a.value("kind",
 
 // The whole tee piece as a page draws it: model, piece, outline and the
 // rolled cut edge (the callables evaluated at the outline's samples).
-Json teePieceEntry(const Json& a) {
+struct FullTeePiece {
+  TeeModel model;
+  TeePiece piece;
+  TeePieceFlat flat;
+  std::vector<Pt3> rolled;
+};
+
+FullTeePiece fullTeePiece(const Json& a) {
   const std::string kind = a.value("kind", "con");
-  const TeeModel model = teeModel(kind, a.at("model"));
+  FullTeePiece t;
+  t.model = teeModel(kind, a.at("model"));
   const Json& pa = a.at("piece");
   const TeePieceInput pin{number(pa, "C"), number(pa, "L"), number(pa, "lap", 0)};
-  const TeePiece piece = kind == "miter" ? miterPiece(model, pin) : teePiece(model, pin);
-  const TeePieceFlat flat = teePieceFlatGeometry(piece, static_cast<int>(model.seq.size()) - 1);
-  Json rolled = Json::array();
+  t.piece = kind == "miter" ? miterPiece(t.model, pin) : teePiece(t.model, pin);
+  t.flat = teePieceFlatGeometry(t.piece, static_cast<int>(t.model.seq.size()) - 1);
   if (kind != "miter") {
-    const TeeSurf surf = teeSurf(kind, model, piece);
-    for (double x : flat.xs) rolled.push_back(surf.pt(2 * PI * x / piece.C, piece.ht(x)));
+    const TeeSurf surf = teeSurf(kind, t.model, t.piece);
+    for (double x : t.flat.xs) t.rolled.push_back(surf.pt(2 * PI * x / t.piece.C, t.piece.ht(x)));
   }
-  Json out{{"model", model}, {"piece", piece}, {"flat", flat}, {"rolled", rolled}};
-  requireFinite(out);
-  return out;
+  return t;
+}
+
+Json teePieceEntry(const Json& a) {
+  const FullTeePiece t = fullTeePiece(a);
+  return finiteResult(Json{{"model", t.model}, {"piece", t.piece}, {"flat", t.flat}, {"rolled", t.rolled}});
+}
+
+// Runs a kernel computation `reps` times inside the engine, for timing the
+// kernel apart from the JSON of its answer.
+Json repeatEntry(const Json& a) {
+  const std::string what = a.at("what").get<std::string>();
+  const int reps = integer(a, "reps", 1);
+  const Json& args = a.at("args");
+  double checksum = 0;
+  for (int i = 0; i < reps; ++i) {
+    if (what == "sqPieces") {
+      const SqDevelopment dev = sqPieces(sqPiecesInput(args));
+      checksum += static_cast<double>(dev.pieces.back().outline.size());
+    } else if (what == "teePiece") {
+      checksum += fullTeePiece(args).rolled.back()[2];
+    } else {
+      throw std::runtime_error("未知的计时对象：" + what);
+    }
+  }
+  return Json{{"reps", reps}, {"checksum", checksum}};
 }
 
 Json miterPlaneEntry(const Json& a) {
@@ -149,6 +179,7 @@ void addKernelEntries(EntryTable& t) {
   t["kernel.sqPieceFlatGeometry"] = sqFlatEntry;
   t["kernel.teeModel"] = teeModelEntry;
   t["kernel.teePiece"] = teePieceEntry;
+  t["kernel.repeat"] = repeatEntry;
   t["kernel.miterPlane"] = miterPlaneEntry;
   t["kernel.reducer"] = reducerEntry;
   t["kernel.tri"] = triEntry;
