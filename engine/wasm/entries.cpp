@@ -13,6 +13,8 @@ EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
   addKernelEntries(t);
+  addKernelHelperEntries(t);
+  addElbowEntries(t);
   return t;
 }
 

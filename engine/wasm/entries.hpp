@@ -22,5 +22,7 @@ const EntryTable& entries();
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
 void addKernelEntries(EntryTable& t);
+void addKernelHelperEntries(EntryTable& t);
+void addElbowEntries(EntryTable& t);
 
 }  // namespace sm::api
