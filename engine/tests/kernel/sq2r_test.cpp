@@ -196,6 +196,39 @@ TEST(Sq2rDevelopment, PieceStructureByPartCount) {
   }
 }
 
+TEST(Sq2rDevelopment, LongSideSeamsFaceTheCircleCentreWhenWithinTheSquare) {
+  struct SeamCase {
+    double x0, x1, xm;
+  };
+  const SeamCase cases[] = {{-250, 250, 0}, {-120, 380, 0}, {30, 530, 280}, {0, 400, 200}, {-400, 0, -200}};
+  for (const auto& c : cases) {
+    SqPiecesInput in = defaultTransition(4);
+    in.x0 = c.x0;
+    in.x1 = c.x1;
+    const SqDevelopment dev = sqPieces(in);
+    int longSide = 0;
+    for (const auto& v : dev.V)
+      if (v.k == "M" && std::fabs(v.p[1]) == in.W / 2) {
+        EXPECT_EQ(v.p[0], c.xm) << c.x0;
+        ++longSide;
+      }
+    EXPECT_EQ(longSide, 2);
+  }
+}
+
+// A corner fan has a single square vertex, so no chord to stand it upright
+// by: it keeps the position it was unfolded in.
+TEST(Sq2rDevelopment, CornerFansStayAsUnfolded) {
+  const SqDevelopment dev = sqPieces(defaultTransition(8, 36));
+  for (std::size_t i = 1; i < dev.pieces.size(); i += 2) {
+    const auto& fan = dev.pieces[i];
+    ASSERT_EQ(fan.sq.size(), 1u);
+    EXPECT_EQ(fan.fp.at(fan.s0), (Pt{0, 0}));
+    EXPECT_EQ(fan.fp.at(fan.s1)[0], 0);
+    EXPECT_NEAR(fan.fp.at(fan.s1)[1], dist3(dev.P3(fan.s0), dev.P3(fan.s1)), 1e-9);
+  }
+}
+
 TEST(Sq2rDevelopment, TwoPiecesOfASquareTransitionAreCongruent) {
   const SqDevelopment dev = sqPieces(defaultTransition(2));
   ASSERT_EQ(dev.pieces.size(), 2u);
