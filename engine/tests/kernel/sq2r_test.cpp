@@ -1,13 +1,13 @@
 // Square-to-round transitions: hand-layout lengths against the solid, the
 // development against its own 3-D hull (isometry, edge lengths, areas),
 // allowances, notches and the grid layout.
+#include "sheetmetal/kernel/sq2r.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 #include <string>
-
-#include "sheetmetal/kernel/sq2r.hpp"
 
 namespace {
 
