@@ -315,6 +315,11 @@ TEST(Tri, SplitPiecesByCount) {
     }
     EXPECT_EQ(*pieces.back().to, 24);
   }
+  // A count that does not divide 24 is the caller's error; it must still stay inside the net.
+  for (const auto& p : triFlatPieces(t, {1, 1, 2}, 48)) {
+    EXPECT_LE(*p.from, *p.to);
+    EXPECT_LE(*p.to, 24);
+  }
   const auto whole = triFlatPieces(t, {}, 1);
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_FALSE(whole[0].from.has_value());
