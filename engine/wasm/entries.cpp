@@ -13,8 +13,11 @@ EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
   addKernelEntries(t);
+  addSheetEntries(t);
+  addGeometryEntries(t);
   addKernelHelperEntries(t);
   addElbowEntries(t);
+  addBoxEntries(t);
   return t;
 }
 
