@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, execFileSync } = require('node:child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
@@ -40,6 +40,7 @@ async function runHost(start, env, extra = []) {
 }
 
 const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('the page runs under the policy and reaches every command through the bridge', async () => {
   const { dir, env } = profile();
@@ -84,6 +85,7 @@ test('the page runs under the policy and reaches every command through the bridg
 
   const saved = path.join(saveDir, '图纸-测试.dxf');
   assert.deepEqual(r.save, { value: saved });
+  assert.equal(answer.confirmations, 1, 'the user was asked before the old file was replaced');
   assert.deepEqual([...fs.readFileSync(saved)], [48, 10, 83, 69, 67, 0, 255]);
   assert.deepEqual(fs.readdirSync(saveDir), ['图纸-测试.dxf'], 'no temporary file is left');
   assert.deepEqual(r.saveRefused, { rejected: '文件名不合法', type: 'string' });
@@ -126,6 +128,35 @@ test('local storage and IndexedDB survive a restart', async () => {
   const second = await runHost('/index.html?phase=read', env);
   assert.deepEqual(reportOf(second, 'read'), { page: 'read', local: value, idb: value, done: true });
   assert.ok(fs.existsSync(path.join(dir, 'data', 'com.orvane.sheetmetal', 'webview')));
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('one window, 1440 × 920, centred, at least 1024 × 700; a second start brings it forward', async () => {
+  const { dir, env } = profile();
+  const first = runHost('/index.html?phase=hold&ms=12000', env);
+  const shellWindows = () => execFileSync('xwininfo', ['-root', '-tree']).toString().split('\n')
+    .filter((l) => l.includes('"沃岚钣金展开"'));
+  let windows = [];
+  for (let i = 0; i < 60 && windows.length === 0; i++) {
+    await pause(250);
+    windows = shellWindows();
+  }
+  const screen = execFileSync('xwininfo', ['-root']).toString();
+  const [width, height] = ['Width', 'Height'].map((k) => Number(screen.match(new RegExp(k + ': (\\d+)'))[1]));
+  assert.equal(windows.length, 1, windows.join('\n'));
+  const x = (width - 1440) / 2;
+  const y = (height - 920) / 2;
+  assert.ok(windows[0].includes(`1440x920+${x}+${y}`), windows[0]);
+  const id = windows[0].trim().split(' ')[0];
+  assert.match(execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS']).toString(),
+    /program specified minimum size: 1024 by 700/);
+
+  const second = await runProgram(HOST, ['/index.html?phase=read', '--timeout', '30'], env, 30000);
+  assert.equal(second.code, 0);
+  assert.deepEqual(JSON.parse(second.stdout.trim().split('\n').pop()).reports, [], 'the second start opened no page');
+  const answer = await first;
+  assert.equal(answer.activations, 1);
+  assert.deepEqual(shellWindows(), []);
   fs.rmSync(dir, { recursive: true, force: true });
 });
 

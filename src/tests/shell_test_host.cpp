@@ -5,7 +5,8 @@
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
 //
-// Prints one JSON object: {"reports": [what the pages reported], "external": [uris]}.
+// Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
+// how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -29,6 +30,8 @@ struct TestRun {
   bool save_cancel = false;
   int timeout_seconds = 60;
   bool timed_out = false;
+  int confirmations = 0;  // questions before replacing a file
+  int activations = 0;    // starts that reached this running instance
   GApplication* app = nullptr;
   std::string invoke_key;
 };
@@ -58,7 +61,21 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
   if (report.is_object() && report.value("done", false)) g_application_quit(run->app);
 }
 
-// Answers the dialog as a user would: keeps the suggested name, picks the folder.
+// GTK's own question before replacing a file: the test answers "replace".
+gboolean confirm_replacing(gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* w = toplevels; w; w = w->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+    ++run->confirmations;
+    gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_ACCEPT);
+  }
+  g_list_free(toplevels);
+  return G_SOURCE_CONTINUE;
+}
+
+// Answers the dialog as a user would: keeps the suggested name, picks the
+// folder and presses the dialog's save button (or cancels).
 void script_dialog(TestRun& run, GtkFileChooser* dialog) {
   struct Step {
     TestRun* run;
@@ -72,11 +89,18 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
           gtk_dialog_response(GTK_DIALOG(step->dialog), GTK_RESPONSE_CANCEL);
         } else {
           gchar* name = gtk_file_chooser_get_current_name(step->dialog);
-          const std::string path = step->run->save_into + "/" + name;
+          gtk_file_chooser_set_current_folder(step->dialog, step->run->save_into.c_str());
+          gtk_file_chooser_set_current_name(step->dialog, name);
           g_free(name);
-          gtk_file_chooser_set_filename(step->dialog, path.c_str());
-          gtk_file_chooser_set_current_name(step->dialog, g_path_get_basename(path.c_str()));
-          gtk_dialog_response(GTK_DIALOG(step->dialog), GTK_RESPONSE_ACCEPT);
+          g_timeout_add(300, confirm_replacing, step->run);
+          g_timeout_add(
+              400,
+              [](gpointer d) -> gboolean {
+                GtkWidget* save = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+                gtk_button_clicked(GTK_BUTTON(save));
+                return G_SOURCE_REMOVE;
+              },
+              step->dialog);
         }
         delete step;
         return G_SOURCE_REMOVE;
@@ -116,6 +140,8 @@ int main(int argc, char** argv) {
   };
   options.extend = [&run](WebKitUserContentManager* content, WebKitWebView* view, GtkApplication* app) {
     run.app = G_APPLICATION(app);
+    g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
+                     &run);
     webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin, &run,
                                            nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
@@ -133,7 +159,12 @@ int main(int argc, char** argv) {
         &run);
   };
   const int status = ovsm::platform::run_webview_host(*context, options);
-  std::cout << json{{"reports", run.reports}, {"external", run.external}, {"timedOut", run.timed_out}}.dump()
+  std::cout << json{{"reports", run.reports},
+                    {"external", run.external},
+                    {"timedOut", run.timed_out},
+                    {"confirmations", run.confirmations},
+                    {"activations", run.activations}}
+                   .dump()
             << std::endl;
   return status;
 }
