@@ -117,6 +117,14 @@ Outcome run(Command command, ArgumentReader& read, const CommandBodies& bodies, 
 
 std::string unknown_command_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
+std::string answer_json(const Outcome& outcome) {
+  json answer;
+  answer["ok"] = outcome.kind != Outcome::Kind::Error;
+  if (outcome.kind == Outcome::Kind::Error) answer["e"] = outcome.text;
+  else answer["v"] = outcome.kind == Outcome::Kind::Text ? json(outcome.text) : json(nullptr);
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 bool dispatch_command(const CommandCall& call, const CommandBodies& bodies) {
   const auto command = select_command(call.name);
   if (!command) return false;

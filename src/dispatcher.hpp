@@ -23,4 +23,8 @@ bool dispatch_command(const CommandCall& call, const CommandBodies& bodies);
 // The refusal the host gives a name the dispatcher does not know.
 std::string unknown_command_text(std::string_view name);
 
+// An outcome as the page's invoke receives it: {"ok":true,"v":text or null}
+// or {"ok":false,"e":text}; the invoke turns the latter into a rejection.
+std::string answer_json(const Outcome& outcome);
+
 }  // namespace ovsm

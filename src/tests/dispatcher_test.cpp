@@ -128,3 +128,16 @@ TEST(DispatchCommand, LeavesUnknownNamesUnansweredForTheHostToRefuse) {
 
 }  // namespace
 }  // namespace ovsm
+
+namespace ovsm {
+namespace {
+
+TEST(AnswerJson, KeepsNullEmptyTextAndErrorsApart) {
+  EXPECT_EQ(answer_json(Outcome::none()), R"({"ok":true,"v":null})");
+  EXPECT_EQ(answer_json(Outcome::value("")), R"({"ok":true,"v":""})");
+  EXPECT_EQ(answer_json(Outcome::value("天\"")), R"({"ok":true,"v":"天\""})");
+  EXPECT_EQ(answer_json(Outcome::error("文件名不合法")), R"({"e":"文件名不合法","ok":false})");
+}
+
+}  // namespace
+}  // namespace ovsm

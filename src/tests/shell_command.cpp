@@ -16,16 +16,9 @@ int main(int argc, char** argv) {
   }
   const auto args = argc > 2 ? nlohmann::json::parse(argv[2]) : nlohmann::json::object();
   const auto bodies = ovsm::keyring_command_bodies(APP_ID);
-  nlohmann::json answer;
-  const bool known = ovsm::dispatch_command({argv[1], args, [&](const ovsm::Outcome& o) {
-                                               answer["ok"] = o.kind != ovsm::Outcome::Kind::Error;
-                                               if (!answer["ok"]) answer["e"] = o.text;
-                                               else answer["v"] = o.kind == ovsm::Outcome::Kind::Text
-                                                                      ? nlohmann::json(o.text)
-                                                                      : nlohmann::json(nullptr);
-                                             }},
-                                            bodies);
-  if (!known) answer = {{"ok", false}, {"e", ovsm::unknown_command_text(argv[1])}};
-  std::cout << answer.dump() << "\n";
-  return answer["ok"] ? 0 : 1;
+  std::string answer;
+  if (!ovsm::dispatch_command({argv[1], args, [&](const ovsm::Outcome& o) { answer = ovsm::answer_json(o); }}, bodies))
+    answer = ovsm::answer_json(ovsm::Outcome::error(ovsm::unknown_command_text(argv[1])));
+  std::cout << answer << "\n";
+  return answer.starts_with("{\"ok\":true") ? 0 : 1;
 }

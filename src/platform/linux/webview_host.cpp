@@ -64,14 +64,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-std::string answer_json(const Outcome& outcome) {
-  json answer;
-  answer["ok"] = outcome.kind != Outcome::Kind::Error;
-  if (outcome.kind == Outcome::Kind::Error) answer["e"] = outcome.text;
-  else answer["v"] = outcome.kind == Outcome::Kind::Text ? json(outcome.text) : json(nullptr);
-  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 bool same_secret(const std::string& given, const std::string& expected) {
   return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
