@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "keyring_commands.hpp"
 #include "platform/linux/webview_host.hpp"
@@ -17,13 +18,17 @@ constexpr int kStartupFailureExit = 101;
 
 struct ContextSlot {
   std::optional<config::AppContext> context;
+  std::string failure = "unknown failure";
 };
 
+// Only builds the context; a failure ends the thread with its reason.
 void* context_creation_thread_body(void* data) {
+  auto* slot = static_cast<ContextSlot*>(data);
   try {
-    static_cast<ContextSlot*>(data)->context = config::build_app_context();
+    slot->context = config::build_app_context();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "application context failed during creation: %s\n", e.what());
+    slot->failure = e.what();
+  } catch (...) {
   }
   return nullptr;
 }
@@ -42,7 +47,8 @@ std::optional<config::AppContext> build_context_on_startup_thread() {
   pthread_attr_destroy(&attributes);
   pthread_setname_np(thread, "app-context");
   pthread_join(thread, nullptr);
-  if (!slot.context) std::fputs("the application context failed during creation\n", stderr);
+  if (!slot.context)
+    std::fprintf(stderr, "the application context failed during creation: %s\n", slot.failure.c_str());
   return std::move(slot.context);
 }
 
