@@ -30,17 +30,19 @@ build: deps native wasm shell
 
 native:
 	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(B)/native -j$(JOBS)
+	@cmake --build $(B)/native -j$(JOBS) -- --no-print-directory
 
 # Clipper's source for the WebAssembly build, from Debian's source package;
 # cached under build/ so a rebuild does not fetch again.
 CLIPPER_SRC := $(B)/clipper/cpp/clipper.cpp
+CLIPPER_SHA256 := 69a2fadc3c0b6c06c3f77e92067b65e28e398a75d1260e9114c283a04e76c463
 $(CLIPPER_SRC):
 	@mkdir -p $(B)/apt/lists/partial $(B)/apt/parts $(B)/clipper
 	@printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > $(B)/apt/parts/src.sources
 	@O="-o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts=$(CURDIR)/$(B)/apt/parts -o Dir::State::Lists=$(CURDIR)/$(B)/apt/lists"; \
 	  apt-get $$O update -q >/dev/null && (cd $(B)/apt && apt-get $$O source --download-only -q libpolyclipping >/dev/null)
-	@tar -xjf $(B)/apt/libpolyclipping_6.4.2.orig.tar.bz2 -C $(B)/clipper
+	@echo "$(CLIPPER_SHA256)  $(B)/apt/libpolyclipping_6.4.2.orig.tar.bz2" | sha256sum --quiet -c -
+	@tar -xjf $(B)/apt/libpolyclipping_6.4.2.orig.tar.bz2 -C $(B)/clipper --strip-components=1
 	@test -f $@ && touch $@
 
 # em++ cannot see /usr/include: give it a private folder of what it needs.
@@ -54,8 +56,9 @@ $(WASM_INC)/.ready: $(CLIPPER_SRC)
 
 wasm: $(WASM_INC)/.ready
 	@$(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
-	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) >/dev/null
-	@$(EMENV) cmake --build $(B)/wasm -j$(JOBS)
+	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) > $(B)/wasm-configure.log 2>&1 \
+	  || { cat $(B)/wasm-configure.log; exit 1; }
+	@$(EMENV) cmake --build $(B)/wasm -j$(JOBS) -- --no-print-directory
 	@mkdir -p app/engine
 	@cp $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
 
