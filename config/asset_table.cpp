@@ -46,7 +46,8 @@ std::string_view sniffed_type(std::string_view content) {
   }};
   for (const auto& [magic, type] : kMagic)
     if (content.substr(0, magic.size()) == magic) return type;
-  if (content.size() >= 12 && content.substr(0, 4) == "RIFF" && content.substr(8, 4) == "WEBP") return "image/webp";
+  if (content.size() >= 12 && content.substr(0, 4) == "RIFF" && content.substr(8, 4) == "WEBP")
+    return "image/webp";
   return {};
 }
 

@@ -25,7 +25,7 @@ struct PageHashes {
 
 struct AssetTable {
   const unsigned char* blob;
-  std::span<const AssetEntry> entries;        // sorted by key bytes
+  std::span<const AssetEntry> entries;              // sorted by key bytes
   std::span<const std::string_view> script_hashes;  // one per ".js" key, in key order
   std::span<const PageHashes> page_hashes;
 };

@@ -24,7 +24,8 @@ CspDirective& directive(Csp& csp, std::string_view name) {
 }
 
 void add_source(CspDirective& d, std::string source) {
-  if (std::find(d.sources.begin(), d.sources.end(), source) == d.sources.end()) d.sources.push_back(std::move(source));
+  if (std::find(d.sources.begin(), d.sources.end(), source) == d.sources.end())
+    d.sources.push_back(std::move(source));
 }
 
 void add_self_and_nonces(CspDirective& d, const std::vector<std::string>& nonces) {

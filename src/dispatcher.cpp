@@ -8,19 +8,37 @@ namespace {
 
 using nlohmann::json;
 
-enum class Command { SaveFile, SecureGet, SecureSet, DeviceIdV2, SecureDelete, DevicePublicKey, SignDeviceChallenge };
+enum class Command {
+  SaveFile,
+  SecureGet,
+  SecureSet,
+  DeviceIdV2,
+  SecureDelete,
+  DevicePublicKey,
+  SignDeviceChallenge
+};
 
 std::optional<Command> select_command(std::string_view name) {
   switch (name.size()) {
-    case 9: if (name == "save_file") return Command::SaveFile; break;
+    case 9:
+      if (name == "save_file") return Command::SaveFile;
+      break;
     case 10:
       if (name == "secure_get") return Command::SecureGet;
       if (name == "secure_set") return Command::SecureSet;
       break;
-    case 12: if (name == "device_id_v2") return Command::DeviceIdV2; break;
-    case 13: if (name == "secure_delete") return Command::SecureDelete; break;
-    case 17: if (name == "device_public_key") return Command::DevicePublicKey; break;
-    case 21: if (name == "sign_device_challenge") return Command::SignDeviceChallenge; break;
+    case 12:
+      if (name == "device_id_v2") return Command::DeviceIdV2;
+      break;
+    case 13:
+      if (name == "secure_delete") return Command::SecureDelete;
+      break;
+    case 17:
+      if (name == "device_public_key") return Command::DevicePublicKey;
+      break;
+    case 21:
+      if (name == "sign_device_challenge") return Command::SignDeviceChallenge;
+      break;
   }
   return std::nullopt;
 }
@@ -28,14 +46,21 @@ std::optional<Command> select_command(std::string_view name) {
 // How the JSON reader names a value of the wrong type.
 std::string describe(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return "string " + v.dump();
-    case json::value_t::array: return "sequence";
-    default: return "map";
+    case json::value_t::number_unsigned:
+      return "integer `" + v.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case json::value_t::string:
+      return "string " + v.dump();
+    case json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
   }
 }
 
@@ -77,8 +102,8 @@ class ArgumentReader {
   }
 
   std::nullopt_t reject(const char* key, const std::string& reason) {
-    call_.answer(Outcome::error("invalid args `" + std::string(key) + "` for command `" + std::string(call_.name) +
-                                "`: " + reason));
+    call_.answer(Outcome::error("invalid args `" + std::string(key) + "` for command `" +
+                                std::string(call_.name) + "`: " + reason));
     return std::nullopt;
   }
 
@@ -88,8 +113,10 @@ class ArgumentReader {
 Outcome run(Command command, ArgumentReader& read, const CommandBodies& bodies, bool& answered) {
   answered = true;
   switch (command) {
-    case Command::DeviceIdV2: return bodies.device_id_v2();
-    case Command::DevicePublicKey: return bodies.device_public_key();
+    case Command::DeviceIdV2:
+      return bodies.device_id_v2();
+    case Command::DevicePublicKey:
+      return bodies.device_public_key();
     case Command::SignDeviceChallenge:
       if (auto message = read.text("message")) return bodies.sign_device_challenge(*message);
       break;
@@ -115,13 +142,17 @@ Outcome run(Command command, ArgumentReader& read, const CommandBodies& bodies, 
 
 }  // namespace
 
-std::string unknown_command_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string unknown_command_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
 
 std::string answer_json(const Outcome& outcome) {
   json answer;
   answer["ok"] = outcome.kind != Outcome::Kind::Error;
-  if (outcome.kind == Outcome::Kind::Error) answer["e"] = outcome.text;
-  else answer["v"] = outcome.kind == Outcome::Kind::Text ? json(outcome.text) : json(nullptr);
+  if (outcome.kind == Outcome::Kind::Error)
+    answer["e"] = outcome.text;
+  else
+    answer["v"] = outcome.kind == Outcome::Kind::Text ? json(outcome.text) : json(nullptr);
   return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

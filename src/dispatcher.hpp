@@ -3,9 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "command_bodies.hpp"
 

@@ -39,7 +39,8 @@ std::optional<config::AppContext> build_context_on_startup_thread() {
   ContextSlot slot;
   pthread_attr_t attributes;
   pthread_t thread;
-  if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, kContextThreadStack) != 0 ||
+  if (pthread_attr_init(&attributes) != 0 ||
+      pthread_attr_setstacksize(&attributes, kContextThreadStack) != 0 ||
       pthread_create(&thread, &attributes, context_creation_thread_body, &slot) != 0) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);
     std::exit(kStartupFailureExit);

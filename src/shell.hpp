@@ -2,10 +2,10 @@
 // then runs the window on the main thread until the program ends.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <optional>
-
-#include <gtk/gtk.h>
 
 #include "../config/app_config.hpp"
 #include "command_bodies.hpp"

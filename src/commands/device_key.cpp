@@ -13,8 +13,8 @@ namespace ovsm {
 namespace {
 
 constexpr std::array<std::uint8_t, 27> kP256SpkiPrefix{0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2A, 0x86, 0x48,
-                                                      0xCE, 0x3D, 0x02, 0x01, 0x06, 0x08, 0x2A, 0x86, 0x48,
-                                                      0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00, 0x04};
+                                                       0xCE, 0x3D, 0x02, 0x01, 0x06, 0x08, 0x2A, 0x86, 0x48,
+                                                       0xCE, 0x3D, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00, 0x04};
 constexpr size_t kUncompressedPointSize = 65;
 constexpr size_t kRawSignatureSize = 64;
 
@@ -56,7 +56,8 @@ Result<Pkey> device_key_open_or_create(const DeviceKeyVault& vault) {
   if (!stored) {
     auto fresh = new_private_key_pkcs8();
     if (!fresh) return Result<Pkey>::fail(fresh.error);
-    if (auto f = vault.create(*fresh.value)) return Result<Pkey>::fail(key_error_text("完成设备密钥", f->status));
+    if (auto f = vault.create(*fresh.value))
+      return Result<Pkey>::fail(key_error_text("完成设备密钥", f->status));
     // Read back what the vault holds: another start may have stored its key first.
     stored = vault.load(failure);
     if (failure || !stored)
@@ -80,7 +81,8 @@ Result<Bytes> public_point(EVP_PKEY* key) {
 
 // ECDSA over the 32-byte digest; answers r then s, 32 bytes each.
 Result<Bytes> sign_digest(EVP_PKEY* key, const Bytes32& digest) {
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key, nullptr), EVP_PKEY_CTX_free);
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key, nullptr),
+                                                                  EVP_PKEY_CTX_free);
   size_t size = 0;
   if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 ||
       EVP_PKEY_sign(ctx.get(), nullptr, &size, digest.data(), digest.size()) != 1)
@@ -104,7 +106,9 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Outcome outcome_of(const Result<std::string>& r) { return r ? Outcome::value(*r.value) : Outcome::error(r.error); }
+Outcome outcome_of(const Result<std::string>& r) {
+  return r ? Outcome::value(*r.value) : Outcome::error(r.error);
+}
 
 }  // namespace
 
@@ -185,7 +189,8 @@ Result<std::string> device_challenge_sign(const DeviceKeyVault& vault, const std
     return Result<std::string>::fail("设备密钥只签署设备登录挑战");
   auto key = device_key_open_or_create(vault);
   if (!key) return Result<std::string>::fail(key.error);
-  auto digest = sha256_digest(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+  auto digest =
+      sha256_digest(std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
   if (!digest) return Result<std::string>::fail(digest.error);
   auto raw = sign_digest(key.value->get(), *digest.value);
   if (!raw) return Result<std::string>::fail(raw.error);

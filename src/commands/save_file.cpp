@@ -68,15 +68,16 @@ bool write_all(int fd, const Bytes& bytes) {
 }  // namespace
 
 Result<SaveDialogRequest> save_dialog_request(std::string_view name) {
-  if (name.empty() || name.size() > kNameMaxBytes || name.find_first_of(kForbiddenNameChars) != std::string_view::npos)
+  if (name.empty() || name.size() > kNameMaxBytes ||
+      name.find_first_of(kForbiddenNameChars) != std::string_view::npos)
     return Result<SaveDialogRequest>::fail("文件名不合法");
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return Result<SaveDialogRequest>::fail("文件名缺少格式后缀");
   const std::string extension = ascii_lower(name.substr(dot + 1));
   for (const auto& [ext, label] : kFileKinds)
     if (ext == extension)
-      return Result<SaveDialogRequest>::ok(
-          SaveDialogRequest{"保存沃岚钣金导出文件", std::string(name), std::string(label), extension, "所有文件"});
+      return Result<SaveDialogRequest>::ok(SaveDialogRequest{"保存沃岚钣金导出文件", std::string(name),
+                                                             std::string(label), extension, "所有文件"});
   return Result<SaveDialogRequest>::fail("不支持的导出文件格式");
 }
 
@@ -109,7 +110,8 @@ Outcome save_file_with_dialog(const std::string& name, const Bytes& bytes, const
     return Outcome::error(std::string("打开保存窗口失败（0x") + code + "）");
   }
   if (!is_valid_utf8(answer.path)) return Outcome::error("保存路径编码无效");
-  if (auto failure = write_file_replacing(answer.path, bytes)) return Outcome::error("写入文件失败：" + *failure);
+  if (auto failure = write_file_replacing(answer.path, bytes))
+    return Outcome::error("写入文件失败：" + *failure);
   return Outcome::value(answer.path);
 }
 

@@ -64,7 +64,8 @@ TEST(AssetLookup, FallsBackAndTypesAsThePageServerDoes) {
     EXPECT_EQ(asset->content_type, c.type);
   }
   EXPECT_EQ(lookup_asset(table, "/compat.js")->bytes, read_file(SHELL_FIXTURE_DIR "/compat.js"));
-  EXPECT_EQ(lookup_asset(table, "/THIRD_PARTY_NOTICES.txt")->bytes, read_file(SHELL_CONFIG_DIR "/THIRD_PARTY_NOTICES.txt"));
+  EXPECT_EQ(lookup_asset(table, "/THIRD_PARTY_NOTICES.txt")->bytes,
+            read_file(SHELL_CONFIG_DIR "/THIRD_PARTY_NOTICES.txt"));
   EXPECT_TRUE(std::regex_match(lookup_asset(table, "/source.sha256")->bytes, std::regex("[0-9a-f]{64}\n")));
 }
 
@@ -83,8 +84,9 @@ TEST(AssetHashes, AreTheSha256OfEachScriptAndOfThePagesInlineScript) {
   const auto& table = embedded_asset_table();
   std::vector<std::string> expected;
   for (const char* file : {"/assets/index-CxYT3zTL.js", "/compat.js"})
-    expected.push_back("'sha256-" +
-                       run("openssl dgst -sha256 -binary '" SHELL_FIXTURE_DIR + std::string(file) + "' | base64") + "'");
+    expected.push_back(
+        "'sha256-" +
+        run("openssl dgst -sha256 -binary '" SHELL_FIXTURE_DIR + std::string(file) + "' | base64") + "'");
   ASSERT_EQ(table.script_hashes.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(table.script_hashes[i], expected[i]);
 
@@ -100,8 +102,9 @@ TEST(PagePolicy, PutsFreshNoncesInThePageAndItsPolicy) {
   std::uint64_t next = 41;
   const NonceSource counter = [&] { return ++next; };
   const std::vector<std::string_view> hashes{"'sha256-A='", "'sha256-B='"};
-  const auto page = serve_html_page("<style nonce=\"__OVSM_STYLE_NONCE__\"></style><b>__OVSM_SCRIPT_NONCE__</b>",
-                                    configured_csp(), hashes, "'sha256-P='", counter);
+  const auto page =
+      serve_html_page("<style nonce=\"__OVSM_STYLE_NONCE__\"></style><b>__OVSM_SCRIPT_NONCE__</b>",
+                      configured_csp(), hashes, "'sha256-P='", counter);
   EXPECT_EQ(page.text, "<style nonce=\"43\"></style><b>42</b>");
   EXPECT_EQ(page.policy,
             "default-src 'self'; connect-src 'self' https://api.orvane.com; img-src 'self' blob: data:; "
@@ -133,13 +136,20 @@ TEST(BridgeModule, NamesTheConfiguredServiceOrigin) {
 TEST(NavigationPolicy, StaysOnTheOriginAndSendsHttpsOut) {
   using V = NavigationVerdict;
   const std::vector<std::pair<const char*, V>> cases{
-      {"ovsm://app/index.html", V::Allow},     {"ovsm://app", V::Allow},
-      {"ovsm://app/?screen=t1", V::Allow},     {"ovsm://app#x", V::Allow},
-      {"ovsm://app.evil/", V::Refuse},         {"ovsm://app@evil/", V::Refuse},
-      {"ovsm://other/", V::Refuse},            {"https://example.com/a", V::OpenExternally},
-      {"HTTPS://example.com/", V::OpenExternally}, {"http://example.com/", V::Refuse},
-      {"file:///etc/passwd", V::Refuse},       {"about:blank", V::Refuse},
-      {"data:text/html,x", V::Refuse},         {"javascript:alert(1)", V::Refuse},
+      {"ovsm://app/index.html", V::Allow},
+      {"ovsm://app", V::Allow},
+      {"ovsm://app/?screen=t1", V::Allow},
+      {"ovsm://app#x", V::Allow},
+      {"ovsm://app.evil/", V::Refuse},
+      {"ovsm://app@evil/", V::Refuse},
+      {"ovsm://other/", V::Refuse},
+      {"https://example.com/a", V::OpenExternally},
+      {"HTTPS://example.com/", V::OpenExternally},
+      {"http://example.com/", V::Refuse},
+      {"file:///etc/passwd", V::Refuse},
+      {"about:blank", V::Refuse},
+      {"data:text/html,x", V::Refuse},
+      {"javascript:alert(1)", V::Refuse},
       {"https://", V::Refuse},
   };
   for (const auto& [uri, verdict] : cases) EXPECT_EQ(ovsm::navigation_verdict(uri, kOrigin), verdict) << uri;

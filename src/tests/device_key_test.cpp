@@ -32,12 +32,12 @@ TEST(DerEncodeInteger, KeepsTheValueMinimalAndPositive) {
     std::string head;  // first bytes of the encoding
   };
   const std::vector<Case> cases{
-      {filled({}, 0x00), 1, "020100"},                        // zero keeps one byte
-      {filled({0x80}), 33, "02210080"},                       // top bit set: a 00 goes in front
+      {filled({}, 0x00), 1, "020100"},   // zero keeps one byte
+      {filled({0x80}), 33, "02210080"},  // top bit set: a 00 goes in front
       {filled({0xff}), 33, "022100ff"},
-      {filled({0x7f}), 32, "02207f"},                         // top bit clear: as is
-      {filled({0x00, 0x7f}), 31, "021f7f"},                   // one leading zero dropped
-      {filled({0x00, 0x00, 0x00, 0x80}), 30, "021e0080"},     // zeros dropped, then 00 for the top bit
+      {filled({0x7f}), 32, "02207f"},                      // top bit clear: as is
+      {filled({0x00, 0x7f}), 31, "021f7f"},                // one leading zero dropped
+      {filled({0x00, 0x00, 0x00, 0x80}), 30, "021e0080"},  // zeros dropped, then 00 for the top bit
       {filled({0x00, 0x00, 0x00, 0x01}), 29, "021d01"},
   };
   for (const auto& c : cases) {
@@ -55,7 +55,8 @@ TEST(DerEncodeSignature, OuterLengthIsTheSumOfBothIntegers) {
   EXPECT_EQ(sig[0], 0x30);
   EXPECT_EQ(sig[1], 35 + 33);
   EXPECT_EQ(sig.size(), 2u + 35 + 33);
-  EXPECT_EQ(der_encode_signature(filled({}, 0), filled({}, 0)), (Bytes{0x30, 0x06, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00}));
+  EXPECT_EQ(der_encode_signature(filled({}, 0), filled({}, 0)),
+            (Bytes{0x30, 0x06, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00}));
   // OpenSSL reads our encoding back to the same numbers.
   const Bytes32 s = filled({0x00, 0x00, 0x9a});
   const Bytes big = der_encode_signature(filled({0xf0}), s);
@@ -70,8 +71,9 @@ TEST(DerEncodeSignature, OuterLengthIsTheSumOfBothIntegers) {
 
 TEST(Base64Encode, UsesTheStandardAlphabetWithPadding) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {"\xfb\xff\xbf", "+/+/"}, {"天", "5aSp"}};
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xfb\xff\xbf", "+/+/"},
+      {"天", "5aSp"}};
   for (const auto& [in, out] : cases)
     EXPECT_EQ(base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(in.data()), in.size())), out);
 }

@@ -19,11 +19,17 @@ struct Recorder {
     CommandBodies b;
     b.device_id_v2 = [this] { return note("device_id_v2", Outcome::value("k00")); };
     b.device_public_key = [this] { return note("device_public_key", Outcome::value("MFk=")); };
-    b.sign_device_challenge = [this](const std::string& m) { return note("sign:" + m, Outcome::value("sig")); };
-    b.secure_get = [this](const std::string& k) {
-      return note("get:" + k, k == "absent" ? Outcome::none() : k == "bad" ? Outcome::error("坏") : Outcome::value(""));
+    b.sign_device_challenge = [this](const std::string& m) {
+      return note("sign:" + m, Outcome::value("sig"));
     };
-    b.secure_set = [this](const std::string& k, const std::string& v) { return note("set:" + k + "=" + v, Outcome::none()); };
+    b.secure_get = [this](const std::string& k) {
+      return note("get:" + k, k == "absent" ? Outcome::none()
+                              : k == "bad"  ? Outcome::error("坏")
+                                            : Outcome::value(""));
+    };
+    b.secure_set = [this](const std::string& k, const std::string& v) {
+      return note("set:" + k + "=" + v, Outcome::none());
+    };
     b.secure_delete = [this](const std::string& k) { return note("delete:" + k, Outcome::none()); };
     b.save_file = [this](const std::string& n, const Bytes& bytes, const std::string& mime) {
       std::string listed;
@@ -47,7 +53,8 @@ struct Answer {
 Answer dispatch(Recorder& recorder, std::string_view name, const std::string& args_text) {
   const json args = json::parse(args_text);
   Answer a;
-  a.known = dispatch_command({name, args, [&](const Outcome& o) { ++a.answers, a.outcome = o; }}, recorder.bodies());
+  a.known = dispatch_command({name, args, [&](const Outcome& o) { ++a.answers, a.outcome = o; }},
+                             recorder.bodies());
   return a;
 }
 
@@ -78,7 +85,8 @@ TEST(DispatchCommand, AnswersEachCallOnceWithTheMappedOutcome) {
        "save:e.pdf||application/pdf"},
       // Refusals: the body never runs.
       {"secure_set", R"({"key":"k"})",
-       Outcome::error(rejected("value", "secure_set", "command secure_set missing required key value")), nullptr},
+       Outcome::error(rejected("value", "secure_set", "command secure_set missing required key value")),
+       nullptr},
       {"secure_set", R"({"value":"v"})",
        Outcome::error(rejected("key", "secure_set", "command secure_set missing required key key")), nullptr},
       {"save_file", R"({"name":"a.dxf","bytes":[1]})",
@@ -88,13 +96,16 @@ TEST(DispatchCommand, AnswersEachCallOnceWithTheMappedOutcome) {
       {"save_file", R"({"name":"a.dxf","bytes":[-1],"mime":""})",
        Outcome::error(rejected("bytes", "save_file", "invalid value: integer `-1`, expected u8")), nullptr},
       {"save_file", R"({"name":"a.dxf","bytes":[1.5],"mime":""})",
-       Outcome::error(rejected("bytes", "save_file", "invalid type: floating point `1.5`, expected u8")), nullptr},
+       Outcome::error(rejected("bytes", "save_file", "invalid type: floating point `1.5`, expected u8")),
+       nullptr},
       {"save_file", R"({"name":"a.dxf","bytes":"AAE=","mime":""})",
-       Outcome::error(rejected("bytes", "save_file", "invalid type: string \"AAE=\", expected a sequence")), nullptr},
+       Outcome::error(rejected("bytes", "save_file", "invalid type: string \"AAE=\", expected a sequence")),
+       nullptr},
       {"save_file", R"({"bytes":[256]})",
        Outcome::error(rejected("name", "save_file", "command save_file missing required key name")), nullptr},
       {"secure_get", R"({"key":5})",
-       Outcome::error(rejected("key", "secure_get", "invalid type: integer `5`, expected a string")), nullptr},
+       Outcome::error(rejected("key", "secure_get", "invalid type: integer `5`, expected a string")),
+       nullptr},
       {"secure_get", R"({"key":null})",
        Outcome::error(rejected("key", "secure_get", "invalid type: null, expected a string")), nullptr},
       {"sign_device_challenge", R"({"Message":"x"})",
@@ -110,12 +121,14 @@ TEST(DispatchCommand, AnswersEachCallOnceWithTheMappedOutcome) {
     EXPECT_EQ(a.answers, 1);
     EXPECT_EQ(a.outcome.kind, c.expected.kind);
     EXPECT_EQ(a.outcome.text, c.expected.text);
-    EXPECT_EQ(recorder.calls, c.body_call ? std::vector<std::string>{c.body_call} : std::vector<std::string>{});
+    EXPECT_EQ(recorder.calls,
+              c.body_call ? std::vector<std::string>{c.body_call} : std::vector<std::string>{});
   }
 }
 
 TEST(DispatchCommand, LeavesUnknownNamesUnansweredForTheHostToRefuse) {
-  for (const char* name : {"Secure_get", "secure_gett", "secure_ge", "save_File", "", "device_id_v3", "open_file"}) {
+  for (const char* name :
+       {"Secure_get", "secure_gett", "secure_ge", "save_File", "", "device_id_v3", "open_file"}) {
     SCOPED_TRACE(name);
     Recorder recorder;
     const Answer a = dispatch(recorder, name, R"({"key":"k"})");

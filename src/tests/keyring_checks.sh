@@ -43,6 +43,20 @@ done
 check "text that is no device-login challenge is not signed" "ERR:设备密钥只签署设备登录挑战" \
   "$(answer sign_device_challenge '{"message":"transfer 100"}')"
 
+# A key already in the keyring is the device key and stays as it is; a key
+# deleted outside the program gives a new identity at the next call.
+secret-tool clear name OrvaneZederavedaDeviceV2
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -outform DER -out planted.der 2>/dev/null
+secret-tool store --label=planted name OrvaneZederavedaDeviceV2 < planted.der
+check "a key found in the keyring is used" \
+  "$(openssl pkey -inform DER -in planted.der -pubout -outform DER | base64 -w0)" "$(answer device_public_key)"
+check "and is never overwritten" "$(base64 -w0 planted.der)" \
+  "$(secret-tool lookup name OrvaneZederavedaDeviceV2 | base64 -w0)"
+secret-tool clear name OrvaneZederavedaDeviceV2
+fresh=$(answer device_public_key)
+check "a deleted key is replaced by a new one" "new 124" \
+  "$([ "$fresh" != "$pub" ] && echo new) ${#fresh}"
+
 value='{"at":"a.b.c","rt":"r","phone":"13800000000","备注":"登录"}'
 check "secure_set answers null" null "$(answer secure_set "$(json_args key member value "$value")")"
 check "secret-tool reads the stored value" "$value" "$(secret-tool lookup target OrvaneZederaveda:member)"

@@ -29,7 +29,8 @@ std::string read_file(const fs::path& p) {
 }
 
 struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("ovsm-save-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+  fs::path path =
+      fs::temp_directory_path() / ("ovsm-save-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
 };
@@ -37,8 +38,8 @@ struct TempDir {
 TEST(SaveFile, ChecksNameThenDotThenExtensionBeforeAnyDialog) {
   const std::vector<std::pair<std::string, std::string>> refused{
       {"", "文件名不合法"},
-      {repeat("a", 177) + ".dxf", "文件名不合法"},   // 181 bytes
-      {repeat("天", 61), "文件名不合法"},            // 183 bytes, checked before the dot
+      {repeat("a", 177) + ".dxf", "文件名不合法"},  // 181 bytes
+      {repeat("天", 61), "文件名不合法"},           // 183 bytes, checked before the dot
       {"a/b.dxf", "文件名不合法"},
       {"a:b.dxf", "文件名不合法"},
       {"a\\b.dxf", "文件名不合法"},
@@ -81,7 +82,7 @@ TEST(SaveFile, ShowsTheKindOfFileAndKeepsTheNameAsGiven) {
       {"p.txt", "设备程序", "txt"},
       {"p.GCode", "设备程序", "gcode"},
       {"tab\there.dxf", "DXF 图纸", "dxf"},
-      {repeat("a", 176) + ".dxf", "DXF 图纸", "dxf"},  // 180 bytes
+      {repeat("a", 176) + ".dxf", "DXF 图纸", "dxf"},    // 180 bytes
       {repeat("天", 58) + ".json", "排版工程", "json"},  // 179 bytes
   };
   for (const auto& c : cases) {
@@ -94,7 +95,8 @@ TEST(SaveFile, ShowsTheKindOfFileAndKeepsTheNameAsGiven) {
     EXPECT_EQ(request.value->title, "保存沃岚钣金导出文件");
     EXPECT_EQ(request.value->all_files_label, "所有文件");
   }
-  EXPECT_TRUE(save_dialog_request(repeat("天", 60)).error == "文件名缺少格式后缀");  // 180 bytes pass the length check
+  EXPECT_TRUE(save_dialog_request(repeat("天", 60)).error ==
+              "文件名缺少格式后缀");  // 180 bytes pass the length check
 }
 
 TEST(SaveFile, AnswersNullOnCancelAndAnErrorWhenTheDialogFails) {
@@ -120,7 +122,8 @@ TEST(SaveFile, WritesTheBytesAndAnswersThePath) {
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_EQ(save_file_with_dialog("a.dxf", {'0', '\n', 'S', 0}, choose), Outcome::value(path));
   EXPECT_EQ(read_file(path), std::string("0\nS\0", 4));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}),
+            1);  // no temporary left
 }
 
 TEST(SaveFile, AFailedOverwriteKeepsTheOldFile) {

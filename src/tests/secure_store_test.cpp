@@ -18,7 +18,7 @@ struct MemoryStore {
               if (!failure.empty()) return Result<std::optional<std::string>>::fail(failure);
               const auto it = entries.find(t);
               return Result<std::optional<std::string>>::ok(it == entries.end() ? std::nullopt
-                                                                                 : std::optional(it->second));
+                                                                                : std::optional(it->second));
             },
             [this](const std::string& t, const std::string& v) {
               ++touches;
@@ -59,7 +59,8 @@ TEST(SecureStore, LimitsValuesTo2560Utf8Bytes) {
   std::string chinese;
   for (int i = 0; i < 854; ++i) chinese += "天";  // 2562 bytes
   EXPECT_EQ(secure_set(store.vault(), "k", chinese), Outcome::error("安全存储值过长"));
-  EXPECT_EQ(secure_get(store.vault(), "k"), Outcome::value(std::string(2560, 'x')));  // the refused writes changed nothing
+  EXPECT_EQ(secure_get(store.vault(), "k"),
+            Outcome::value(std::string(2560, 'x')));  // the refused writes changed nothing
 }
 
 TEST(SecureStore, TellsAnAbsentEntryFromAnEmptyOne) {
@@ -89,9 +90,12 @@ TEST(SecureStore, RefusesStoredBytesThatAreNotUtf8) {
 TEST(SecureStore, CarriesThePlatformErrorInItsMessage) {
   MemoryStore store;
   store.failure = "The name org.freedesktop.secrets was not provided";
-  EXPECT_EQ(secure_get(store.vault(), "k"), Outcome::error("读取 Windows 安全存储失败（" + store.failure + "）"));
-  EXPECT_EQ(secure_set(store.vault(), "k", "v"), Outcome::error("写入 Windows 安全存储失败（" + store.failure + "）"));
-  EXPECT_EQ(secure_delete(store.vault(), "k"), Outcome::error("删除 Windows 安全存储失败（" + store.failure + "）"));
+  EXPECT_EQ(secure_get(store.vault(), "k"),
+            Outcome::error("读取 Windows 安全存储失败（" + store.failure + "）"));
+  EXPECT_EQ(secure_set(store.vault(), "k", "v"),
+            Outcome::error("写入 Windows 安全存储失败（" + store.failure + "）"));
+  EXPECT_EQ(secure_delete(store.vault(), "k"),
+            Outcome::error("删除 Windows 安全存储失败（" + store.failure + "）"));
 }
 
 }  // namespace

@@ -9,10 +9,9 @@
 // how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/linux/webview_host.hpp"
 #include "shell.hpp"
@@ -42,7 +41,8 @@ void serve_other_origin(WebKitURISchemeRequest* request, gpointer data) {
   const std::string html = R"(<!doctype html><meta charset="utf-8"><script>
 const post = (m) => window.webkit.messageHandlers.ovInvoke.postMessage(m);
 const report = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
-post(JSON.stringify({ key: ')" + run->invoke_key + R"(', cmd: 'secure_get', args: { key: 'a b' } }))
+post(JSON.stringify({ key: ')" +
+                           run->invoke_key + R"(', cmd: 'secure_get', args: { key: 'a b' } }))
   .then((text) => report({ page: 'other-origin', answer: JSON.parse(text), hasBridge: 'OVDesktop' in window,
                            hasInvoke: '__OVSM__' in window, done: true }),
         (e) => report({ page: 'other-origin', failed: String(e), done: true }));
@@ -112,15 +112,19 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]\n", stderr);
+    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]\n",
+               stderr);
     return 2;
   }
   TestRun run;
   for (int i = 2; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--save-into" && i + 1 < argc) run.save_into = argv[++i];
-    else if (flag == "--save-cancel") run.save_cancel = true;
-    else if (flag == "--timeout" && i + 1 < argc) run.timeout_seconds = std::stoi(argv[++i]);
+    if (flag == "--save-into" && i + 1 < argc)
+      run.save_into = argv[++i];
+    else if (flag == "--save-cancel")
+      run.save_cancel = true;
+    else if (flag == "--timeout" && i + 1 < argc)
+      run.timeout_seconds = std::stoi(argv[++i]);
   }
 
   auto context = ovsm::build_context_on_startup_thread();
@@ -140,10 +144,11 @@ int main(int argc, char** argv) {
   };
   options.extend = [&run](WebKitUserContentManager* content, WebKitWebView* view, GtkApplication* app) {
     run.app = G_APPLICATION(app);
-    g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
+    g_signal_connect(app, "activate",
+                     G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
                      &run);
-    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin, &run,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
+                                           &run, nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
     g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
     WebKitSettings* settings = webkit_web_view_get_settings(view);

@@ -43,9 +43,11 @@ bool with_default_extension(GtkWindow* dialog, std::string& path, const std::str
   return !g_file_test(path.c_str(), G_FILE_TEST_EXISTS) || confirm_replacing(dialog, path);
 }
 
-SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request, const DialogResponder& responder) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "取消", GTK_RESPONSE_CANCEL, "保存", GTK_RESPONSE_ACCEPT, nullptr);
+SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request,
+                            const DialogResponder& responder) {
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(request.title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
+                                  GTK_RESPONSE_CANCEL, "保存", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

@@ -44,11 +44,11 @@ std::optional<std::string> lookup(const SecretSchema* schema, const Attributes& 
   return out;
 }
 
-bool store(const SecretSchema* schema, const Attributes& attrs, const std::string& label, const std::string& bytes,
-           GError** error) {
+bool store(const SecretSchema* schema, const Attributes& attrs, const std::string& label,
+           const std::string& bytes, GError** error) {
   SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), kTextMime);
   const gboolean ok = secret_password_storev_binary_sync(schema, attrs.table, SECRET_COLLECTION_DEFAULT,
-                                                          label.c_str(), value, nullptr, error);
+                                                         label.c_str(), value, nullptr, error);
   secret_value_unref(value);
   return ok;
 }
@@ -101,7 +101,8 @@ DeviceKeyVault secret_service_device_key(const std::string& app_id) {
   vault.create = [=](const std::string& pkcs8) -> std::optional<KeyFailure> {
     ErrorHolder e;
     // Never replace a key that exists: the device's identity hangs on it.
-    if (lookup(schema, attributes(), &e.error) || e.error) return e.error ? std::optional(status_of(e.error)) : std::nullopt;
+    if (lookup(schema, attributes(), &e.error) || e.error)
+      return e.error ? std::optional(status_of(e.error)) : std::nullopt;
     if (!store(schema, attributes(), std::string(kDeviceKeyName), pkcs8, &e.error)) return status_of(e.error);
     return std::nullopt;
   };

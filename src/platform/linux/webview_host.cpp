@@ -40,7 +40,8 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* host = static_cast<Host*>(data);
   const auto& table = *host->context.assets;
-  if (!is_on_origin(webkit_uri_scheme_request_get_uri(request), host->origin)) return finish_not_found(request);
+  if (!is_on_origin(webkit_uri_scheme_request_get_uri(request), host->origin))
+    return finish_not_found(request);
   auto asset = config::lookup_asset(table, webkit_uri_scheme_request_get_path(request));
   if (!asset) return finish_not_found(request);
 
@@ -83,11 +84,13 @@ std::string handle_invoke(Host& host, const std::string& message) {
   const std::string name = call["cmd"].get<std::string>();
   const json args = call.contains("args") ? call["args"] : json::object();
   std::string reply;
-  const bool known = dispatch_command({name, args, [&](const Outcome& o) { reply = answer_json(o); }}, host.bodies);
+  const bool known =
+      dispatch_command({name, args, [&](const Outcome& o) { reply = answer_json(o); }}, host.bodies);
   return known ? reply : answer_json(Outcome::error(unknown_command_text(name)));
 }
 
-gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                   gpointer data) {
   auto* host = static_cast<Host*>(data);
   std::string message;
   if (jsc_value_is_string(value)) {
@@ -114,7 +117,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
   auto* host = static_cast<Host*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const auto verdict = navigation_verdict(uri, host->origin, host->options.extra_navigable_origins);
   if (verdict == NavigationVerdict::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -122,8 +126,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
   }
   if (verdict == NavigationVerdict::OpenExternally) {
-    if (host->options.open_externally) host->options.open_externally(uri);
-    else open_in_system_browser(host->window, uri);
+    if (host->options.open_externally)
+      host->options.open_externally(uri);
+    else
+      open_in_system_browser(host->window, uri);
   }
   webkit_policy_decision_ignore(decision);  // one window, one origin
   return TRUE;
@@ -138,8 +144,8 @@ WebKitWebContext* make_web_context(Host& host) {
   const auto& id = host.context.identity.identifier;
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), "webview", nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), "webview", nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", cache_dir, nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
@@ -159,9 +165,9 @@ WebKitUserContentManager* make_content_manager(Host& host) {
                    G_CALLBACK(on_invoke), &host);
   const std::string allowed = host.origin + "/*";
   const gchar* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(invoke_script(host.context.invoke_key).c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      invoke_script(host.context.invoke_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   return content;

@@ -2,12 +2,12 @@
 // carries the page's invoke calls to the dispatcher, keeps navigation at home.
 #pragma once
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "../../../config/app_config.hpp"
 #include "../../command_bodies.hpp"
