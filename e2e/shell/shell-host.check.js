@@ -74,6 +74,9 @@ test('the page runs under the policy and reaches every command through the bridg
   assert.deepEqual(r.device.refused, { rejected: '设备密钥只签署设备登录挑战', type: 'string' });
 
   const refused = { value: { ok: false, e: 'invoke refused: missing or wrong invocation key' } };
+  assert.equal(r.refusals.loneSurrogate.type, 'string');
+  assert.match(r.refusals.loneSurrogate.rejected, /^invoke refused: the call is not valid JSON: /);
+  delete r.refusals.loneSurrogate;
   assert.deepEqual(r.refusals, {
     unknown: { rejected: 'Command open_file not found', type: 'string' },
     internalInvoke: { rejected: '安全存储键名不合法', type: 'string' },

@@ -75,7 +75,14 @@ std::string handle_invoke(Host& host, const std::string& message) {
   const char* page_uri = webkit_web_view_get_uri(host.view);
   if (!page_uri || !is_on_origin(page_uri, host.origin))
     return answer_json(Outcome::error("invoke refused: the page is not on " + host.origin));
-  const json call = json::parse(message, nullptr, false);
+  json call;
+  try {
+    call = json::parse(message);
+  } catch (const json::parse_error& e) {
+    // A text the page cannot send as JSON (a lone surrogate, say) is refused with the reader's reason.
+    return answer_json(
+        Outcome::error(std::string("invoke refused: the call is not valid JSON: ") + e.what()));
+  }
   if (!call.is_object() || !call.contains("key") || !call["key"].is_string() ||
       !same_secret(call["key"].get<std::string>(), host.context.invoke_key))
     return answer_json(Outcome::error("invoke refused: missing or wrong invocation key"));
