@@ -12,6 +12,9 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
+  addKernelEntries(t);
+  addSheetEntries(t);
+  addGeometryEntries(t);
   addKernelHelperEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
