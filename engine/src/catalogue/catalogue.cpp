@@ -63,9 +63,9 @@ std::vector<PageSpec> buildPages() {
   addElbowPages(reg);
   addHeadPlatePages(reg);
   addBoxPages(reg);
-  for (auto& [k, b] : reg.entries) {
-    auto it = std::find_if(pages.begin(), pages.end(), [&](const PageSpec& p) { return p.k == k; });
-    if (it != pages.end()) it->behaviour = b;
+  for (const auto& entry : reg.entries) {
+    auto it = std::find_if(pages.begin(), pages.end(), [&](const PageSpec& p) { return p.k == entry.first; });
+    if (it != pages.end()) it->behaviour = entry.second;
   }
   return pages;
 }
