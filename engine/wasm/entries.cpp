@@ -14,6 +14,7 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addKernelHelperEntries(t);
   addCatalogueEntries(t);
+  addKernelEntries(t);
   return t;
 }
 

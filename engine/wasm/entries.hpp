@@ -23,5 +23,6 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
+void addKernelEntries(EntryTable& t);
 
 }  // namespace sm::api
