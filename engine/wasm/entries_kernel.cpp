@@ -8,6 +8,7 @@
 #include "entries.hpp"
 #include "kernel_args.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
+#include "sheetmetal/kernel/tee.hpp"
 
 namespace sm::api {
 namespace {
@@ -44,6 +45,46 @@ Json sqPiecesEntry(const Json& a) { return finiteResult(sqPieces(sqPiecesInput(a
 
 Json sqFlatEntry(const Json& a) { return finiteResult(sqPieceFlatGeometry(sqPieces(sqPiecesInput(a)))); }
 
+std::optional<double> optionalNumber(const Json& a, const char* key) {
+  if (!a.contains(key) || a[key].is_null()) return std::nullopt;
+  return number(a, key);
+}
+
+TeeModel teeModel(const std::string& kind, const Json& a) {
+  if (kind == "uni")
+    return calcTeeUni({number(a, "Cm"), number(a, "Cb"), number(a, "spine"), number(a, "crotch"), number(a, "d")});
+  if (kind == "miter") return calcMiter({number(a, "C"), number(a, "H")});
+  const int n = integer(a, "n", 12);
+  if (n <= 0 || n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
+  return calcTee({number(a, "Cm"), number(a, "Cb"), n, optionalNumber(a, "e")});
+}
+
+Json teeModelEntry(const Json& a) { return finiteResult(teeModel(a.value("kind", "con"), a.at("model"))); }
+
+// The whole tee piece as a page draws it: model, piece, outline and the
+// rolled cut edge (the callables evaluated at the outline's samples).
+Json teePieceEntry(const Json& a) {
+  const std::string kind = a.value("kind", "con");
+  const TeeModel model = teeModel(kind, a.at("model"));
+  const Json& pa = a.at("piece");
+  const TeePieceInput pin{number(pa, "C"), number(pa, "L"), number(pa, "lap", 0)};
+  const TeePiece piece = kind == "miter" ? miterPiece(model, pin) : teePiece(model, pin);
+  const TeePieceFlat flat = teePieceFlatGeometry(piece, static_cast<int>(model.seq.size()) - 1);
+  Json rolled = Json::array();
+  if (kind != "miter") {
+    const TeeSurf surf = teeSurf(kind, model, piece);
+    for (double x : flat.xs) rolled.push_back(surf.pt(2 * PI * x / piece.C, piece.ht(x)));
+  }
+  Json out{{"model", model}, {"piece", piece}, {"flat", flat}, {"rolled", rolled}};
+  requireFinite(out);
+  return out;
+}
+
+Json miterPlaneEntry(const Json& a) {
+  const MiterPlane plane = miterPlane({number(a, "C"), number(a, "H"), optionalNumber(a, "margin")});
+  return finiteResult(Json{{"plane", plane}, {"flat", miterPlaneFlatGeometry(plane)}});
+}
+
 }  // namespace
 
 void addKernelEntries(EntryTable& t) {
@@ -51,6 +92,9 @@ void addKernelEntries(EntryTable& t) {
   t["kernel.calcSq2rOff"] = sq2rOffModel;
   t["kernel.sqPieces"] = sqPiecesEntry;
   t["kernel.sqPieceFlatGeometry"] = sqFlatEntry;
+  t["kernel.teeModel"] = teeModelEntry;
+  t["kernel.teePiece"] = teePieceEntry;
+  t["kernel.miterPlane"] = miterPlaneEntry;
 }
 
 }  // namespace sm::api
