@@ -37,4 +37,28 @@ RUNS.push(
     check: (out, error) => assert.equal(error, '标记豁口宽于所在料边，请减小深度或角度') },
 );
 
+// Tees.
+RUNS.push(
+  { request: { k: 't1', vals: {} },
+    check: (out) => {
+      assert.deepEqual(out.key[1], ['原料高', '三通长 + 剪下值最大', '57.46', 1]);
+      assert.equal(out.tip.slice(0, 20), '剪下值照旧：从原料上沿按站剪掉，侧面为 0。<b>');
+    } },
+  { request: { k: 't1', vals: { t1_mode: 'ecc', t1e_e: '300' } },
+    check: (out) => assert.deepEqual(out.err, ['外偏距超范围',
+      '外偏距要在 0 ~ 226.40 之间（226.40 = 同心，0 = 支管外壁与主管最外侧齐平）。再大就不成三通了，请核对主管周长与偏距是否填错。']) },
+  { request: { k: 't1', vals: { t1_mode: 'ecc', t1e_Cm: '15095', t1e_Cb: '870', t1e_e: '970', t1_L: '500', t1_lap: '25' }, unit: 'mm' },
+    check: (out) => assert.equal(keyValue(out, '偏心距'), '1294.0') },
+  { request: { k: 't1', vals: { t1_L: '0' } },
+    check: (out) => assert.deepEqual(out.err, ['支管三通长不对', '从最低处（窝里）量起的三通长要大于 0（现在是 0.00）。']) },
+  { request: { k: 't1', vals: { t1_n: '12.5' } }, check: (out, error) => assert.equal(error, '份数只能是 4 的倍数') },
+  { request: { k: 't2', vals: { t2_sp: '10' } },
+    check: (out) => assert.ok(out.tip.includes('<br>本例有负的剪下值')) },
+  { request: { k: 't2', vals: { t2_sp: '1001' } },
+    check: (out) => assert.deepEqual(out.err, ['铁直径太小',
+      '脊高与窝高相差 1001.00，要用直径 50.00 的管子去量——量不出来。铁直径应该是量高时垫的那根管子的直径。']) },
+  { request: { k: 't3', vals: {} }, check: (out) => assert.equal(keyValue(out, '椭圆长轴'), '31.77') },
+  { request: { k: 't3', vals: { t3_view: '平面椭圆孔' }, unit: 'mm' }, check: (out) => assert.equal(out.solid, 0) },
+);
+
 module.exports = { RUNS, keyValue };
