@@ -42,7 +42,7 @@ RUNS.push(
   { request: { k: 't1', vals: {} },
     check: (out) => {
       assert.deepEqual(out.key[1], ['原料高', '三通长 + 剪下值最大', '57.46', 1]);
-      assert.equal(out.tip.slice(0, 20), '剪下值照旧：从原料上沿按站剪掉，侧面为 0。<b>');
+      assert.ok(out.tip.startsWith('剪下值照旧：从原料上沿按站剪掉，侧面为 0。<b>等径三通</b>'));
     } },
   { request: { k: 't1', vals: { t1_mode: 'ecc', t1e_e: '300' } },
     check: (out) => assert.deepEqual(out.err, ['外偏距超范围',
