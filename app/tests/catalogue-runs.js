@@ -61,4 +61,41 @@ RUNS.push(
   { request: { k: 't3', vals: { t3_view: '平面椭圆孔' }, unit: 'mm' }, check: (out) => assert.equal(out.solid, 0) },
 );
 
+// Reducers.
+RUNS.push(
+  { request: { k: 'r1', vals: {} },
+    check: (out) => {
+      assert.equal(keyValue(out, '用料外包'), '95.00 × 52.88');
+      assert.deepEqual(out.list[0], ['大头长 1 / 小头长 1', '0.0° · 实用长 25.00 · 加口后 67.50 / 32.50', '62.50', '37.50']);
+      assert.equal(out.tables, undefined);
+      assert.equal(out.table.rows.length, 9);
+    } },
+  { request: { k: 'r1', vals: { r1_mode: 'obl', r1_parts: '4', r1_n: '12' }, unit: 'mm' } },
+  { request: { k: 'r1', vals: { r1_mode: 'obl', r1_eobl: '-7.37' } },
+    check: (out) => assert.deepEqual(out.err, ['外偏距超出范围',
+      '外偏距最多到 6.37（大小口半径差，再大就超过下管垂直点、不成大小头了）；实测超出部分请按原表口径换算后再填。现在填的是 -7.37。']) },
+  { request: { k: 'r1', vals: { r1_parts: '2.5' } }, check: (out, error) => assert.equal(error, '数量必须填整数') },
+  { request: { k: 'r2', vals: { r2_e: '3', r2_parts: '6' } },
+    check: (out) => assert.equal(out.figName, '三角形法展开（含加口、搭节 · 圆周 6 片）') },
+  { request: { k: 'r3', vals: {} },
+    check: (out) => {
+      assert.deepEqual(out.key[10], ['展开角度', '', '114.59', 0, '°']);
+      assert.equal(keyValue(out, '加口后大 / 小平炫值'), '260.86 / 193.54');
+    } },
+  { request: { k: 'r3', vals: { r3_L: '9', r3_c: '1', r3_as: '0', r3_lap: '0' } },
+    check: (out) => assert.deepEqual(out.err, ['斜长太短',
+      '实际斜长 9.00 不大于大小头半径差 9.55，这样的大小头做不出来（展开扇形会超过一整圈、自己重叠），请核对周长与斜长。']) },
+  { request: { k: 'r3', vals: { r3_sheets: '3' }, unit: 'mm' } },
+  { request: { k: 'r5', vals: {} }, check: (out) => assert.equal(keyValue(out, '每带上下用料'), '113.17') },
+  { request: { k: 'r5', vals: { r5_cs: '300，300 400', r5_pick: '3' } },
+    check: (out) => assert.equal(out.tables[1].hl, 2) },
+  { request: { k: 'r5', vals: { r5_cs: '500,499' } },
+    check: (out) => assert.deepEqual(out.err, ['各带斜长合计不等于高斜长', '合计 999.00，高斜长 1000.00。不相等时最后一带对不上小头。']) },
+  { request: { k: 'r7', vals: {} }, check: (out) => assert.deepEqual(out.key[3], ['每段度数', '', '5.171', 0, '°']) },
+  { request: { k: 'r7', vals: { r7_cap: '0', r7_pick: '5' } },
+    check: (out) => assert.equal(keyValue(out, '第 5 节实际小头加口'), '0.00') },
+  { request: { k: 'r7', vals: { r7_h: '300' } },
+    check: (out) => assert.deepEqual(out.err, ['弓高超范围', '弓高 300.00 已达到罐半径 294.50，这就不是球缺了。']) },
+);
+
 module.exports = { RUNS, keyValue };
