@@ -30,10 +30,13 @@ std::optional<ComponentOutput> readAllowances(const Request& rq, const std::stri
 // turn or more that would overlap itself: no such cone can be made.
 std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& slantName, double L, double Cb,
                                           double Cs);
-// The cut pieces of a development split around the circumference.
-std::vector<CutPiece> circumferencePieces(const std::vector<sm::kernel::Records>& geos, const std::string& oneLabel,
-                                          const std::string& manyLabel);
-// " · 圆周 n 片" when split, for figure names.
-std::string splitSuffix(int parts);
+// A development split around the circumference: the whole outline, one cut
+// piece per part and the figure named "<title>（含加口、搭节[ · 圆周 n 片]）".
+struct SplitDevelopment {
+  sm::kernel::Records whole;
+  std::vector<sm::kernel::Records> parts;
+  std::string oneLabel, manyLabel, fig, figTitle;
+};
+void setSplitDevelopment(ComponentOutput& out, const SplitDevelopment& d);
 
 }  // namespace sm::catalogue::reducer

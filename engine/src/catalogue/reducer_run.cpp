@@ -33,19 +33,21 @@ std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& 
                          "，这样的大小头做不出来（展开扇形会超过一整圈、自己重叠），请核对周长与斜长。");
 }
 
-std::vector<CutPiece> circumferencePieces(const std::vector<K::Records>& geos, const std::string& oneLabel,
-                                          const std::string& manyLabel) {
-  std::vector<CutPiece> out;
-  if (geos.size() == 1) return {{"shell", oneLabel, geos[0], std::nullopt}};
-  const std::string count = plain(static_cast<double>(geos.size()));
-  for (size_t i = 0; i < geos.size(); ++i) {
-    const std::string n = plain(static_cast<double>(i + 1));
-    out.push_back({"shell-" + n, manyLabel + " 第" + n + "/" + count + "片", geos[i], std::nullopt});
-  }
-  return out;
+void setSplitDevelopment(ComponentOutput& out, const SplitDevelopment& d) {
+  std::vector<CutPiece> pieces;
+  const std::string count = plain(static_cast<double>(d.parts.size()));
+  if (d.parts.size() == 1) pieces.push_back({"shell", d.oneLabel, d.parts[0], std::nullopt});
+  else
+    for (size_t i = 0; i < d.parts.size(); ++i) {
+      const std::string n = plain(static_cast<double>(i + 1));
+      pieces.push_back({"shell-" + n, d.manyLabel + " 第" + n + "/" + count + "片", d.parts[i], std::nullopt});
+    }
+  out.solid = 1;
+  out.cutGeo = d.whole;
+  out.cutPieces = pieces;
+  out.fig = d.fig;
+  out.figName = d.figTitle + "（含加口、搭节" + (d.parts.size() > 1 ? " · 圆周 " + count + " 片" : "") + "）";
 }
-
-std::string splitSuffix(int parts) { return parts > 1 ? " · 圆周 " + plain(parts) + " 片" : ""; }
 
 ComponentOutput runR1(const Request& rq) {
   const double Cb = rq.val("r1_Cb", 100), Cs = rq.val("r1_Cs", 60), h = rq.val("r1_h", 25), nv = rq.val("r1_n", 16),
@@ -100,11 +102,7 @@ ComponentOutput runR1(const Request& rq) {
             "沿放射线加：大头长 + 大头加口、小头长 − 小头加口；" + bold("环缝搭节") + "是接缝两条边各往外平行让出 " +
             rq.fmt(a.lap) + "。图上实线是下料线，点划线是净尺寸。" + BR + bold("圆周分片") +
             "：1 份 = 一个接口在最低处（现在做法）；2 份 = 最低 + 最高；4 份再加左右两个四分点。排版按每片单独下料，图上分片线只作示意，不进 DXF。";
-  out.solid = 1;
-  out.cutGeo = whole.cutGeo;
-  out.cutPieces = circumferencePieces(geos, "大小头展开", "大小头展开");
-  out.fig = "reducer";
-  out.figName = "大小头展开（含加口、搭节" + splitSuffix(static_cast<int>(parts)) + "）";
+  setSplitDevelopment(out, {whole.cutGeo, geos, "大小头展开", "大小头展开", "reducer", "大小头展开"});
   return out;
 }
 
@@ -143,11 +141,7 @@ ComponentOutput runR2(const Request& rq) {
             rq.fmt(a.lap) + "。" + BR + bold("圆周分片") +
             "：1 份 = 一个接口在最低处（13 号）；2 份 = 最低 + 最高（1 号）；4 份再加 7 号、19 号两个四分点。每片两边的接缝都按环缝搭节加口。" +
             BR + bold("注意：") + "本表外偏距口径与「万能大小头」相反（这里正值使小头往外偏），待师傅确认。";
-  out.solid = 1;
-  out.cutGeo = whole.cutGeo;
-  out.cutPieces = circumferencePieces(geos, "三角形法大小头展开", "三角形法展开");
-  out.fig = "tri";
-  out.figName = "三角形法展开（含加口、搭节" + splitSuffix(static_cast<int>(parts)) + "）";
+  setSplitDevelopment(out, {whole.cutGeo, geos, "三角形法大小头展开", "三角形法展开", "tri", "三角形法展开"});
   return out;
 }
 
@@ -197,11 +191,7 @@ ComponentOutput runR3(const Request& rq) {
             "加口沿母线加：大r + 大头加口、小r − 小头加口；环缝搭节是两条接缝边各往外平行让出 " + rq.fmt(a.lap) +
             "。原表写的「接头口另加」现在已经算进图里。" + BR + bold("圆周分片") + "：把整个扇形按展开角平分 " +
             plain(sheets) + " 份，也就是大头周长和小头周长同时平分；每片两条接缝都带搭节。排版按每片单独下料。";
-  out.solid = 1;
-  out.cutGeo = sector.cutGeo;
-  out.cutPieces = circumferencePieces(geos, "正大小头扇形展开", "正大小头扇形展开");
-  out.fig = "cone";
-  out.figName = "扇形展开（含加口、搭节" + splitSuffix(static_cast<int>(sheets)) + "）";
+  setSplitDevelopment(out, {sector.cutGeo, geos, "正大小头扇形展开", "正大小头扇形展开", "cone", "扇形展开"});
   return out;
 }
 
