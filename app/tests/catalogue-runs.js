@@ -35,6 +35,8 @@ RUNS.push(
   { request: { k: 's2', vals: { s2_e: '-200.01' } }, check: (out) => assert.equal(out.err[0], '外偏距太负') },
   { request: { k: 's1', vals: { s1_md: '200' }, machining: 'AUTO' },
     check: (out, error) => assert.equal(error, '标记豁口宽于所在料边，请减小深度或角度') },
+  // A result the kernel cannot finish is refused rather than sent with nulls.
+  { request: { k: 's1', vals: { s1_L: '1e300' } }, check: (out, error) => assert.equal(error, '计算结果含有非有限数值') },
 );
 
 // Tees.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "entries.hpp"
+#include "json_args.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
 #include "sheetmetal/catalogue/units.hpp"
@@ -125,7 +126,7 @@ Json fieldsEntry(const Json& args) {
 
 Json runEntry(const Json& args) {
   const cat::PageSpec& p = pageArg(args);
-  return cat::outputJson(cat::runPage(p, requestArg(args)));
+  return finiteAnswer(cat::outputJson(cat::runPage(p, requestArg(args))));
 }
 
 Json convertUnitEntry(const Json& args) {

@@ -1,24 +1,11 @@
 #include "sheetmetal/catalogue/output.hpp"
 
-#include <cmath>
-#include <stdexcept>
-
 #include "sheetmetal/catalogue/values.hpp"
 
 namespace sm::catalogue {
 namespace {
 
 using Json = nlohmann::json;
-
-// A geometry or cell value that is not finite means the kernel went outside
-// its range; the page reports any thrown message as "算不出来".
-constexpr const char* NON_FINITE_RESULT = "结果中有无效数字，算不出来";
-
-void requireFinite(const Json& j) {
-  if (j.is_number_float() && !std::isfinite(j.get<double>())) throw std::runtime_error(NON_FINITE_RESULT);
-  if (j.is_structured())
-    for (const auto& item : j) requireFinite(item);
-}
 
 Json cellJson(const Cell& c) {
   if (auto n = std::get_if<double>(&c.v)) return *n;
@@ -122,7 +109,6 @@ Json outputJson(const ComponentOutput& out) {
   }
   if (out.manufacturingError) j["manufacturingError"] = *out.manufacturingError;
   if (out.tri) j["tri"] = *out.tri;
-  requireFinite(j);
   return j;
 }
 

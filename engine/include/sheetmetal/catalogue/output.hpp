@@ -86,7 +86,7 @@ ResultTable posTable2(const std::vector<int>& idx, const std::vector<double>& po
 std::string bold(const std::string& s);
 inline constexpr const char* BR = "<br>";
 
-// The output as JSON; refuses a non-finite number, which JSON cannot carry.
+// The output as JSON (the boundary refuses one holding a non-finite number).
 nlohmann::json outputJson(const ComponentOutput& out);
 
 }  // namespace sm::catalogue
