@@ -122,22 +122,22 @@ test('refusals carry the kernel sentence', async () => {
     { message: '搭接太大：弧端后退超过该片半跨角，请减小搭接或减少分份数' });
 });
 
-test('step and sector counts must be whole numbers within reach', async () => {
+test('step and sector counts must be whole numbers of at least one', async () => {
   const ring = { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 7, bevel: 3 };
   const cases = [
-    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 0 }, 'N', 1],
-    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 2.5 }, 'N', 1],
-    ['kernel.flangeSector', { ...ring, N: 3e8 }, 'N', 1],
-    ['kernel.flangeSector', { ...ring, n: 1e300 }, 'n', 1],
-    ['kernel.flangeSector', { ...ring, n: 0 }, 'n', 1],
-    ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, N: -1 }, 'N', 1],
+    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 0 }, 'N'],
+    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 2.5 }, 'N'],
+    ['kernel.flangeSector', { ...ring, N: 3e8 }, 'N'],
+    ['kernel.flangeSector', { ...ring, n: 1e300 }, 'n'],
+    ['kernel.flangeSector', { ...ring, n: 0 }, 'n'],
+    ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, N: -1 }, 'N'],
     ['kernel.boxPlatesFlatGeometry', {
       band: { X: 10, Y: 5, outline: [[0, 0], [10, 0], [10, 5], [0, 5]] },
       plate: { outline: [[0, 0], [1, 0], [0, 1]], arcs: [{ c: [0, 0], r: 1, a0: 0, a1: 1, i0: 0, i1: 1e20 }] },
-    }, 'i1', 0],
+    }, 'i1'],
   ];
-  for (const [entry, args, key, lo] of cases) {
+  for (const [entry, args, key] of cases) {
     const { message } = await agree(entry, args);
-    assert.equal(message, `参数必须是 ${lo} 到 100000 之间的整数：${key}`, `${entry} ${JSON.stringify(args)}`);
+    assert.equal(message, `整数参数无效：${key}`, `${entry} ${JSON.stringify(args)}`);
   }
 });

@@ -16,17 +16,12 @@ namespace {
 
 using namespace sm::kernel;
 
-// Step, sector and index counts. A huge or fractional number must not reach
-// the int conversion (undefined), and a huge step count would exhaust memory
-// before any answer came back.
-constexpr int kMaxCount = 100000;
-
-int argWhole(const Json& args, const char* key, int fallback, int lo) {
-  const double v = argNumber(args, key, fallback);
-  if (!(v >= lo && v <= kMaxCount) || v != std::floor(v))
-    throw std::runtime_error(std::string("参数必须是 ") + std::to_string(lo) + " 到 " + std::to_string(kMaxCount) +
-                             " 之间的整数：" + key);
-  return static_cast<int>(v);
+// Arc steps and sectors below one would divide by zero or read an arc
+// backwards; a negative point index names no point.
+int argCountAtLeast(const Json& args, const char* key, int fallback, int lo) {
+  const int n = argCount(args, key, fallback);
+  if (n < lo) throw std::runtime_error(std::string("整数参数无效：") + key);
+  return n;
 }
 
 // ---- valve and flange boxes ---------------------------------------------------------
@@ -52,8 +47,8 @@ EndPlate endPlateFromJson(const Json& p) {
   if (p.contains("mirrored") && !p["mirrored"].is_null()) e.mirrored = p["mirrored"].get<Polyline>();
   if (p.contains("arcs"))
     for (const Json& a : p["arcs"])
-      e.arcs.push_back({a.at("c").get<Pt>(), argNumber(a, "r", 0), argNumber(a, "a0", 0), argNumber(a, "a1", 0), argWhole(a, "i0", 0, 0),
-                        argWhole(a, "i1", 0, 0)});
+      e.arcs.push_back({a.at("c").get<Pt>(), argNumber(a, "r", 0), argNumber(a, "a0", 0), argNumber(a, "a1", 0), argCountAtLeast(a, "i0", 0, 0),
+                        argCountAtLeast(a, "i1", 0, 0)});
   if (p.contains("seamLines")) e.seamLines = p["seamLines"].get<std::vector<Polyline>>();
   return e;
 }
@@ -66,7 +61,7 @@ Json bandPlateEntry(const Json& a) { return finiteAnswer(bandPlate(bandInput(a))
 
 Json halfPlateEntry(const Json& a) {
   return finiteAnswer(halfPlate({argNumber(a, "w0", 0), argNumber(a, "top", 0), argNumber(a, "yc", 0), argNumber(a, "a", 0), argNumber(a, "lap", 0),
-                           argWhole(a, "N", 40, 1), argNumber(a, "groove", 0)}));
+                           argCountAtLeast(a, "N", 40, 1), argNumber(a, "groove", 0)}));
 }
 
 Json valveBoxPartsEntry(const Json& a) {
@@ -77,13 +72,13 @@ Json valveBoxPartsEntry(const Json& a) {
 Json calcFlangeEntry(const Json& a) { return finiteAnswer(calcFlange({argNumber(a, "C", 0), argNumber(a, "t", 0), argNumber(a, "a", 0)})); }
 
 Json flangeSectorEntry(const Json& a) {
-  return finiteAnswer(flangeSector({argNumber(a, "ro", 0), argNumber(a, "ri", 0), argNumber(a, "outer", 0), argNumber(a, "inner", 0), argWhole(a, "n", 2, 1),
-                              argWhole(a, "N", 24, 1), argNumber(a, "seam", 0), argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
+  return finiteAnswer(flangeSector({argNumber(a, "ro", 0), argNumber(a, "ri", 0), argNumber(a, "outer", 0), argNumber(a, "inner", 0), argCountAtLeast(a, "n", 2, 1),
+                              argCountAtLeast(a, "N", 24, 1), argNumber(a, "seam", 0), argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
 Json flangeBoxPartsEntry(const Json& a) {
   return finiteAnswer(flangeBoxParts({argNumber(a, "C", 0), argNumber(a, "Ci", 0), argNumber(a, "t", 0), argNumber(a, "a", 0), argNumber(a, "ai", 0),
-                                argWhole(a, "n", 2, 1), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0), argNumber(a, "B", 0),
+                                argCountAtLeast(a, "n", 2, 1), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0), argNumber(a, "B", 0),
                                 argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
@@ -147,8 +142,8 @@ Json earBoxEntry(const Json& a) {
                                     argNumber(a, "md", 0),
                                     argNumber(a, "ma", 10)});
   return finiteAnswer({{"model", m},
-                 {"outline", earCapOutline(m, argWhole(a, "N", 24, 1))},
-                 {"face", earCapFace(m, argWhole(a, "N", 16, 1))},
+                 {"outline", earCapOutline(m, argCountAtLeast(a, "N", 24, 1))},
+                 {"face", earCapFace(m, argCountAtLeast(a, "N", 16, 1))},
                  {"cap", earBoxNestingGeometry(m, "cap")},
                  {"sock", earBoxNestingGeometry(m, "sock", sock)},
                  {"belt", earBoxNestingGeometry(m, "belt")}});
