@@ -1,0 +1,134 @@
+// One developed elbow page as closed cutting outlines with seam laps.
+#include <algorithm>
+#include <cmath>
+
+#include "sheetmetal/kernel/profile.hpp"
+
+namespace sm::kernel {
+
+namespace {
+
+constexpr double kContact = 1e-9;  // a top point this close to the centre line touches it
+
+bool stationsFit(const std::vector<int>& idx, std::size_t stations) {
+  return std::all_of(idx.begin(), idx.end(), [&](int i) { return i >= 0 && static_cast<std::size_t>(i) < stations; });
+}
+
+void checkSpec(const ProfileSpec& s) {
+  const bool complete = s.pos.size() >= 2 && s.idx.size() == s.pos.size() && stationsFit(s.idx, s.hi.size()) &&
+                        (!s.lo || stationsFit(s.idx, s.lo->size()));
+  if (!complete) throw KernelError("展开页的站位与站高数据不完整");
+}
+
+std::vector<double> perGenerator(const std::vector<double>& heights, const std::vector<int>& idx, double sign) {
+  std::vector<double> out;
+  for (int i : idx) out.push_back(sign * heights[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+// The upper edge must stay on or above the lower one at every generator;
+// otherwise the outline crosses itself and cannot be cut.
+void refuseNegativeHeights(const std::vector<double>& topY, const std::vector<double>& botY) {
+  for (std::size_t k = 0; k < topY.size(); ++k)
+    if (botY[k] - topY[k] < -kContact) throw KernelError(kNegativePageHeight);
+}
+
+Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t a, std::size_t b) {
+  Polyline out;
+  for (std::size_t k = a; k <= b; ++k) out.push_back({xs[k], ys[k]});
+  return out;
+}
+
+// Half page on the centre line: split at every interior generator whose top
+// touches the line, so no outline touches itself.
+std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s, const std::vector<double>& topY,
+                                      double lap) {
+  const std::size_t n = static_cast<std::size_t>(o.n);
+  std::vector<std::size_t> stops{0};
+  for (std::size_t k = 1; k < n; ++k)
+    if (std::fabs(topY[k]) <= kContact) stops.push_back(k);
+  stops.push_back(n);
+  std::vector<Polyline> cuts;
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    const std::size_t a = stops[i], b = stops[i + 1];
+    Polyline P;
+    if (a == 0 && lap > 0) P.push_back({o.left, lapWrapValue(topY, s.pos, o.left)});
+    for (const Pt& q : pointsOf(s.pos, topY, a, b)) P.push_back(q);
+    if (b == n && lap > 0) {
+      P.push_back({o.right, lapWrapValue(topY, s.pos, o.right)});
+      P.push_back({o.right, 0});
+    }
+    P.push_back({s.pos[b], 0});
+    P.push_back({s.pos[a], 0});
+    if (a == 0 && lap > 0) P.push_back({o.left, 0});
+    cuts.push_back(cutPolyline(P, true));
+  }
+  return cuts;
+}
+
+Polyline wholeOutline(const PageOutline& o, const ProfileSpec& s, const std::vector<double>& topY,
+                      const std::vector<double>& botY) {
+  auto bottomAt = [&](double x) { return s.lo ? lapWrapValue(botY, s.pos, x) : o.drop; };
+  Polyline P{{o.left, lapWrapValue(topY, s.pos, o.left)}};
+  for (const Pt& q : o.top) P.push_back(q);
+  P.push_back({o.right, lapWrapValue(topY, s.pos, o.right)});
+  P.push_back({o.right, bottomAt(o.right)});
+  for (auto it = o.bot.rbegin(); it != o.bot.rend(); ++it) P.push_back(*it);
+  P.push_back({o.left, bottomAt(o.left)});
+  return cutPolyline(P, true);
+}
+
+}  // namespace
+
+PageOutline profileFlatGeometry(const ProfileSpec& s) {
+  checkSpec(s);
+  PageOutline o;
+  o.L = s.pos.back() != 0 ? s.pos.back() : 1;
+  o.n = static_cast<int>(s.pos.size()) - 1;
+  o.endLap = s.endLap;
+  o.drop = std::max(0.0, s.botDrop.value_or(0));
+  const double lap = s.endLap;
+
+  const std::vector<double> topY = perGenerator(s.hi, s.idx, -1);
+  const std::vector<double> botY = s.lo ? perGenerator(*s.lo, s.idx, 1) : std::vector<double>(topY.size(), o.drop);
+  refuseNegativeHeights(topY, botY);
+  o.top = pointsOf(s.pos, topY, 0, topY.size() - 1);
+  o.bot = s.lo ? pointsOf(s.pos, botY, 0, botY.size() - 1) : Polyline{{0, o.drop}, {o.L, o.drop}};
+  o.left = -lap;
+  o.right = o.L + lap;
+
+  if (!s.lo && o.drop == 0)
+    o.cuts = splitAtContacts(o, s, topY, lap);
+  else
+    o.cuts = {wholeOutline(o, s, topY, botY)};
+
+  if (lap > 0) {
+    o.bends.push_back({{0, o.top.front()[1]}, {0, o.bot.front()[1]}});
+    o.bends.push_back({{o.L, o.top.back()[1]}, {o.L, o.bot.back()[1]}});
+  }
+  return o;
+}
+
+void to_json(nlohmann::json& j, const ProfileSpec& s) {
+  j = {{"pos", s.pos}, {"idx", s.idx}, {"hi", s.hi}};
+  if (s.lo) j["lo"] = *s.lo;
+  if (s.botDrop) j["botDrop"] = *s.botDrop;
+  j["endLap"] = s.endLap;
+}
+
+// Label fields the page adds to a profile are ignored.
+void from_json(const nlohmann::json& j, ProfileSpec& s) {
+  j.at("pos").get_to(s.pos);
+  j.at("idx").get_to(s.idx);
+  j.at("hi").get_to(s.hi);
+  if (j.contains("lo") && !j["lo"].is_null()) s.lo = j["lo"].get<std::vector<double>>();
+  if (j.contains("botDrop") && j["botDrop"].is_number()) s.botDrop = j["botDrop"].get<double>();
+  s.endLap = j.contains("endLap") && j["endLap"].is_number() ? j["endLap"].get<double>() : 0.0;
+}
+
+void to_json(nlohmann::json& j, const PageOutline& o) {
+  j = {{"L", o.L},         {"n", o.n},         {"top", o.top},   {"bot", o.bot},   {"endLap", o.endLap},
+       {"drop", o.drop},   {"left", o.left},   {"right", o.right}, {"cuts", o.cuts}, {"bends", o.bends}};
+}
+
+}  // namespace sm::kernel
