@@ -22,3 +22,14 @@
   };
   for (const [name, value] of Object.entries(aliases)) global[name] = value;
 })(globalThis);
+
+// Shared geometry helpers, computed by the engine so the page and the engine
+// agree to the last bit. Available once Engine.ready has settled.
+(function (global) {
+  'use strict';
+  const names = ['polyArea', 'bboxOf', 'dedupe', 'cutPolyline', 'lineHit', 'placeTri', 'vMark', 'lapWrapValue',
+    'seqSide', 'seqTop', 'seqEnd', 'stadiumSeq'];
+  for (const fn of names) {
+    global[fn] = (...args) => global.Engine.call('kernel.helper', { fn, args });
+  }
+})(globalThis);

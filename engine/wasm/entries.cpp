@@ -12,6 +12,7 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
+  addKernelHelperEntries(t);
   return t;
 }
 
