@@ -13,6 +13,7 @@ EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
   addKernelHelperEntries(t);
+  addBoxEntries(t);
   return t;
 }
 

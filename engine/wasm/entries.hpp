@@ -22,5 +22,6 @@ const EntryTable& entries();
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
+void addBoxEntries(EntryTable& t);
 
 }  // namespace sm::api

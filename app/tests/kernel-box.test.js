@@ -1,0 +1,82 @@
+'use strict';
+// The box-family kernel gives the same answers in WebAssembly and natively:
+// numbers within 1e-9 relative, the same shapes, flags and refusals.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadEngine, callNative } = require('./engine-loader.js');
+
+function sameValue(a, b, path) {
+  if (typeof a === 'number' && typeof b === 'number') {
+    const scale = Math.max(1, Math.abs(a), Math.abs(b));
+    assert.ok(Math.abs(a - b) <= 1e-9 * scale, `${path}: ${a} vs ${b}`);
+    return;
+  }
+  if (Array.isArray(a) || (a && typeof a === 'object')) {
+    assert.equal(typeof b, 'object', path);
+    assert.equal(Array.isArray(a), Array.isArray(b), path);
+    assert.deepEqual(Object.keys(a).sort(), Object.keys(b).sort(), path);
+    for (const k of Object.keys(a)) sameValue(a[k], b[k], `${path}.${k}`);
+    return;
+  }
+  assert.equal(a, b, path);
+}
+
+function answer(call) {
+  try {
+    return { value: call() };
+  } catch (e) {
+    return { message: e.message };
+  }
+}
+
+async function agree(entry, args) {
+  const engine = await loadEngine();
+  const wasm = answer(() => engine.call(entry, args));
+  const native = answer(() => callNative(entry, args));
+  assert.equal(wasm.message, native.message, `${entry} message`);
+  if (!wasm.message) sameValue(wasm.value, native.value, entry);
+  return wasm;
+}
+
+const valveModel = { C: 100, tb: 5, H: 20, ts: 5, a: 0.7 };
+
+const CASES = [
+  ['kernel.calcValveSq', valveModel],
+  ['kernel.bandPlate', { Ln: 100, Wb: 20, lap: 5, sk: 2, B: 3, marks: [30, 60], md: 0.9, ma: 10 }],
+  ['kernel.bandPlate', { Ln: 100, Wb: 20, lap: 5, sk: 2, B: 3, marks: [0.01], md: 0.9, ma: 10 }],
+  ['kernel.bandPlate', { Ln: 100, Wb: 20, lap: 5, sk: 2, B: 9.7, marks: [], md: 0, ma: 10 }],
+  ['kernel.halfPlate', { w0: 20.915, top: 35.915, yc: 0, a: 0.7, lap: 2, groove: 0.5 }],
+  ['kernel.halfPlate', { w0: 20, top: 30, yc: -3, a: 0, lap: 2, N: 12 }],
+  ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, groove: 25 }],
+  ['kernel.calcFlange', { C: 200, t: 3, a: 2 }],
+  ['kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 7, bevel: 3 }],
+  ['kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 0, bevel: 3 }],
+  ['kernel.flangeSector', { ro: 100, ri: 0, outer: 2, inner: 0, n: 4, N: 10, seam: 5, fold: 7, bevel: 3 }],
+  ['kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 30, seam: 11, fold: 7, bevel: 3 }],
+  ['kernel.flangeSector', { ro: 100, ri: 90, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 7, bevel: 3 }],
+  ['kernel.flangeBoxParts', { C: 200, Ci: 80, t: 3, a: 2, ai: 0.7, n: 6, L: 40, lap: 5, sk: 2, B: 3, fold: 7, bevel: 3 }],
+];
+
+test('box kernel entries agree between WebAssembly and native builds', async () => {
+  for (const [entry, args] of CASES) await agree(entry, args);
+});
+
+test('valve box parts and their layout agree, arcs included', async () => {
+  const m = (await agree('kernel.calcValveSq', valveModel)).value;
+  const parts = (await agree('kernel.valveBoxParts', { m, a: 0.7, L: 50, lap: 2, sk: 1, B: 1, md: 0.9, ma: 10, groove: 0.5 })).value;
+  const valve = await agree('kernel.boxPlatesFlatGeometry', {
+    band: parts.bandAuto, plate: parts.plate, options: { lap: 2, sk: 1, bends: [m.capR] },
+  });
+  assert.equal(valve.value.length, 6);
+  const flange = (await agree('kernel.flangeBoxParts', CASES.at(-1)[1])).value;
+  const layout = await agree('kernel.boxPlatesFlatGeometry', { band: flange.band, plate: flange.plate, options: { lap: 5, sk: 2 } });
+  assert.equal(layout.value[1].arcs.length, 2);
+});
+
+test('refusals carry the kernel sentence', async () => {
+  const engine = await loadEngine();
+  assert.throws(() => engine.call('kernel.bandPlate', { Ln: 100, Wb: 20, lap: 5, sk: 2, B: 3, marks: [0.01], md: 0.9, ma: 10 }),
+    { message: '标记豁口超出净料边，请减小深度或角度' });
+  assert.throws(() => engine.call('kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 30, seam: 11, fold: 7, bevel: 3 }),
+    { message: '搭接太大：弧端后退超过该片半跨角，请减小搭接或减少分份数' });
+});
