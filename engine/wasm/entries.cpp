@@ -14,6 +14,8 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addKernelHelperEntries(t);
   addBoxEntries(t);
+  addCatalogueEntries(t);
+  addKernelEntries(t);
   return t;
 }
 

@@ -23,5 +23,7 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
+void addCatalogueEntries(EntryTable& t);
+void addKernelEntries(EntryTable& t);
 
 }  // namespace sm::api
