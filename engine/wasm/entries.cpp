@@ -16,6 +16,7 @@ EntryTable buildTable() {
   addBoxEntries(t);
   addCatalogueEntries(t);
   addKernelEntries(t);
+  addElbowEntries(t);
   return t;
 }
 

@@ -25,5 +25,6 @@ void addKernelHelperEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
 void addKernelEntries(EntryTable& t);
+void addElbowEntries(EntryTable& t);
 
 }  // namespace sm::api

@@ -209,18 +209,40 @@ void to_json(nlohmann::json& j, const ElbowModel& m) {
 }
 
 void to_json(nlohmann::json& j, const DoorModel& m) {
-  j = {{"D", m.D},         {"r", m.r},       {"edgeDeg", m.edgeDeg}, {"heartDeg", m.heartDeg},
-       {"ext", m.ext},     {"Rh", m.Rh},     {"c11", m.c11},         {"p12", m.p12},
-       {"c9", m.c9},       {"c10", m.c10},   {"F8", m.F8},           {"F9", m.F9},
-       {"edge", m.edge},   {"edgeAdd", m.edgeAdd}, {"halfEdge", m.halfEdge}, {"halfCenter", m.halfCenter},
-       {"pitch", m.pitch}, {"seqEdge", m.seqEdge}, {"heart", stadiumJson(m.heart)}};
+  j = {{"D", m.D},
+       {"r", m.r},
+       {"edgeDeg", m.edgeDeg},
+       {"heartDeg", m.heartDeg},
+       {"ext", m.ext},
+       {"Rh", m.Rh},
+       {"c11", m.c11},
+       {"p12", m.p12},
+       {"c9", m.c9},
+       {"c10", m.c10},
+       {"F8", m.F8},
+       {"F9", m.F9},
+       {"edge", m.edge},
+       {"edgeAdd", m.edgeAdd},
+       {"halfEdge", m.halfEdge},
+       {"halfCenter", m.halfCenter},
+       {"pitch", m.pitch},
+       {"seqEdge", m.seqEdge},
+       {"heart", stadiumJson(m.heart)}};
   putOptional(j, "seamAllowance", m.seamAllowance);
 }
 
 void to_json(nlohmann::json& j, const Cold12Model& m) {
-  j = {{"De", m.De},       {"ext", m.ext},     {"ho", m.ho},           {"N6", m.N6},
-       {"O6", m.O6},       {"turnInsideR", m.turnInsideR}, {"turnCenterR", m.turnCenterR},
-       {"edge", m.edge},   {"heart", m.heart}, {"pitch", m.pitch},     {"seqEdge", m.seqEdge},
+  j = {{"De", m.De},
+       {"ext", m.ext},
+       {"ho", m.ho},
+       {"N6", m.N6},
+       {"O6", m.O6},
+       {"turnInsideR", m.turnInsideR},
+       {"turnCenterR", m.turnCenterR},
+       {"edge", m.edge},
+       {"heart", m.heart},
+       {"pitch", m.pitch},
+       {"seqEdge", m.seqEdge},
        {"heartSeq", stadiumJson(m.heartSeq)}};
   putOptional(j, "seamAllowance", m.seamAllowance);
 }

@@ -66,14 +66,16 @@ ElbowSet elbowSet(const ElbowSetParams& p) {
   for (int i = 0; i < p.P; ++i) set.pages.push_back(makePage(p, seq, i));
   for (std::size_t i = 0; i + 1 < set.pages.size(); ++i) {
     std::vector<double> s;
-    for (std::size_t k = 0; k < set.pages[i].T.size(); ++k) s.push_back(set.pages[i].T[k] + set.pages[i + 1].B[k]);
+    for (std::size_t k = 0; k < set.pages[i].T.size(); ++k)
+      s.push_back(set.pages[i].T[k] + set.pages[i + 1].B[k]);
     const double hi = *std::max_element(s.begin(), s.end()), lo = *std::min_element(s.begin(), s.end());
     set.pages[i + 1].c = set.pages[i].c + hi + p.gap;
     const bool shared = p.gap == 0 && hi - lo <= kSharedTolerance * std::max(1.0, hi);
     set.joints.push_back({shared, hi - lo + p.gap});
   }
   for (ElbowSetPage& page : set.pages) placePage(page);
-  set.allShared = std::all_of(set.joints.begin(), set.joints.end(), [](const ElbowSetJoint& j) { return j.shared; });
+  set.allShared =
+      std::all_of(set.joints.begin(), set.joints.end(), [](const ElbowSetJoint& j) { return j.shared; });
   for (int k = 0; k <= p.n; ++k) set.xs.push_back(k * p.pitch);
   set.y0 = set.pages.front().bot.front();
   set.y1 = set.pages.back().top.front();
@@ -101,7 +103,9 @@ struct SetFrame {
   }
 };
 
-DrawingRecord cutRecord(const Polyline& P, bool closed) { return {"cut", closed, cutPolyline(P, closed), {}, {}}; }
+DrawingRecord cutRecord(const Polyline& P, bool closed) {
+  return {"cut", closed, cutPolyline(P, closed), {}, {}};
+}
 
 }  // namespace
 
@@ -109,8 +113,10 @@ Records elbowSetFlatGeometry(const ElbowSet& set, int /*n*/, double seam) {
   const SetFrame f{set, seam};
   Records out;
   if (set.allShared) {
-    out.push_back(cutRecord({{-seam, 0}, {set.W + seam, 0}, {set.W + seam, f.Y(set.y1)}, {-seam, f.Y(set.y1)}}, true));
-    for (std::size_t i = 0; i + 1 < set.pages.size(); ++i) out.push_back(cutRecord(f.edge(set.pages[i].top), false));
+    out.push_back(
+        cutRecord({{-seam, 0}, {set.W + seam, 0}, {set.W + seam, f.Y(set.y1)}, {-seam, f.Y(set.y1)}}, true));
+    for (std::size_t i = 0; i + 1 < set.pages.size(); ++i)
+      out.push_back(cutRecord(f.edge(set.pages[i].top), false));
     return out;
   }
   for (const ElbowSetPage& page : set.pages) {
@@ -176,7 +182,9 @@ nlohmann::json measurementJson(const ElbowSetMeasurement& m) {
           {"offset", m.offset}};
 }
 
-nlohmann::json recordsOrNull(const std::optional<Records>& r) { return r ? nlohmann::json(*r) : nlohmann::json(nullptr); }
+nlohmann::json recordsOrNull(const std::optional<Records>& r) {
+  return r ? nlohmann::json(*r) : nlohmann::json(nullptr);
+}
 
 }  // namespace
 
@@ -186,9 +194,15 @@ void to_json(nlohmann::json& j, const ElbowSet& s) {
   for (const auto& p : s.pages) pages.push_back(pageJson(p));
   for (const auto& jt : s.joints) joints.push_back({{"shared", jt.shared}, {"gap", jt.gap}});
   for (const auto& m : s.measurements) measurements.push_back(measurementJson(m));
-  j = {{"pages", pages},       {"joints", joints}, {"measurements", measurements},
-       {"allShared", s.allShared}, {"pageGap", s.pageGap}, {"xs", s.xs},
-       {"y0", s.y0},           {"y1", s.y1},       {"len", s.len},
+  j = {{"pages", pages},
+       {"joints", joints},
+       {"measurements", measurements},
+       {"allShared", s.allShared},
+       {"pageGap", s.pageGap},
+       {"xs", s.xs},
+       {"y0", s.y0},
+       {"y1", s.y1},
+       {"len", s.len},
        {"W", s.W}};
 }
 
@@ -206,8 +220,12 @@ void to_json(nlohmann::json& j, const ElbowFigureOptions& o) {
 }
 
 void to_json(nlohmann::json& j, const SheetPattern& s) {
-  j = {{"profile", s.profile}, {"figureOptions", s.figureOptions}, {"cutWidth", s.cutWidth},
-       {"set", s.set},         {"cutGeo", recordsOrNull(s.cutGeo)}, {"nestingGeo", recordsOrNull(s.nestingGeo)}};
+  j = {{"profile", s.profile},
+       {"figureOptions", s.figureOptions},
+       {"cutWidth", s.cutWidth},
+       {"set", s.set},
+       {"cutGeo", recordsOrNull(s.cutGeo)},
+       {"nestingGeo", recordsOrNull(s.nestingGeo)}};
 }
 
 }  // namespace sm::kernel

@@ -28,7 +28,8 @@ PageChoice edgePage(const std::vector<int>& seqEdge, double pitch, const std::ve
   return {evenPositions(seqEdge.size(), pitch), seqEdge, &edge, nullptr, drop, r, 0};
 }
 
-PageChoice heartPage(const StadiumSeq& order, const std::vector<double>& hi, const std::vector<double>& lo, double ext) {
+PageChoice heartPage(const StadiumSeq& order, const std::vector<double>& hi, const std::vector<double>& lo,
+                     double ext) {
   return {order.pos, order.idx, &hi, &lo, 0, 0, ext};
 }
 
@@ -102,8 +103,8 @@ VariantPattern elbowVariantPattern(const VariantPatternParams& p) {
   return out;
 }
 
-Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, const std::string& mode, double C,
-                             double seam) {
+Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, const std::string& mode,
+                             double C, double seam) {
   (void)C;  // the strip length comes from the model's own positions
   Records out;
   for (const Polyline& P : profileFlatGeometry(specOf(choosePage(m, variant, mode), seam)).cuts)

@@ -1,8 +1,8 @@
 // One developed elbow page as closed cutting outlines with seam laps.
+#include "sheetmetal/kernel/profile.hpp"
+
 #include <algorithm>
 #include <cmath>
-
-#include "sheetmetal/kernel/profile.hpp"
 
 namespace sm::kernel {
 
@@ -11,16 +11,18 @@ namespace {
 constexpr double kContact = 1e-9;  // a top point this close to the centre line touches it
 
 bool stationsFit(const std::vector<int>& idx, std::size_t stations) {
-  return std::all_of(idx.begin(), idx.end(), [&](int i) { return i >= 0 && static_cast<std::size_t>(i) < stations; });
+  return std::all_of(idx.begin(), idx.end(),
+                     [&](int i) { return i >= 0 && static_cast<std::size_t>(i) < stations; });
 }
 
 void checkSpec(const ProfileSpec& s) {
-  const bool complete = s.pos.size() >= 2 && s.idx.size() == s.pos.size() && stationsFit(s.idx, s.hi.size()) &&
-                        (!s.lo || stationsFit(s.idx, s.lo->size()));
+  const bool complete = s.pos.size() >= 2 && s.idx.size() == s.pos.size() &&
+                        stationsFit(s.idx, s.hi.size()) && (!s.lo || stationsFit(s.idx, s.lo->size()));
   if (!complete) throw KernelError("展开页的站位与站高数据不完整");
 }
 
-std::vector<double> perGenerator(const std::vector<double>& heights, const std::vector<int>& idx, double sign) {
+std::vector<double> perGenerator(const std::vector<double>& heights, const std::vector<int>& idx,
+                                 double sign) {
   std::vector<double> out;
   for (int i : idx) out.push_back(sign * heights[static_cast<std::size_t>(i)]);
   return out;
@@ -33,7 +35,8 @@ void refuseNegativeHeights(const std::vector<double>& topY, const std::vector<do
     if (botY[k] - topY[k] < -kContact) throw KernelError(kNegativePageHeight);
 }
 
-Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t a, std::size_t b) {
+Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t a,
+                  std::size_t b) {
   Polyline out;
   for (std::size_t k = a; k <= b; ++k) out.push_back({xs[k], ys[k]});
   return out;
@@ -41,8 +44,8 @@ Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, 
 
 // Half page on the centre line: split at every interior generator whose top
 // touches the line, so no outline touches itself.
-std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s, const std::vector<double>& topY,
-                                      double lap) {
+std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s,
+                                      const std::vector<double>& topY, double lap) {
   const std::size_t n = static_cast<std::size_t>(o.n);
   std::vector<std::size_t> stops{0};
   for (std::size_t k = 1; k < n; ++k)
@@ -90,7 +93,8 @@ PageOutline profileFlatGeometry(const ProfileSpec& s) {
   const double lap = s.endLap;
 
   const std::vector<double> topY = perGenerator(s.hi, s.idx, -1);
-  const std::vector<double> botY = s.lo ? perGenerator(*s.lo, s.idx, 1) : std::vector<double>(topY.size(), o.drop);
+  const std::vector<double> botY =
+      s.lo ? perGenerator(*s.lo, s.idx, 1) : std::vector<double>(topY.size(), o.drop);
   refuseNegativeHeights(topY, botY);
   o.top = pointsOf(s.pos, topY, 0, topY.size() - 1);
   o.bot = s.lo ? pointsOf(s.pos, botY, 0, botY.size() - 1) : Polyline{{0, o.drop}, {o.L, o.drop}};
@@ -127,8 +131,8 @@ void from_json(const nlohmann::json& j, ProfileSpec& s) {
 }
 
 void to_json(nlohmann::json& j, const PageOutline& o) {
-  j = {{"L", o.L},         {"n", o.n},         {"top", o.top},   {"bot", o.bot},   {"endLap", o.endLap},
-       {"drop", o.drop},   {"left", o.left},   {"right", o.right}, {"cuts", o.cuts}, {"bends", o.bends}};
+  j = {{"L", o.L},       {"n", o.n},       {"top", o.top},     {"bot", o.bot},   {"endLap", o.endLap},
+       {"drop", o.drop}, {"left", o.left}, {"right", o.right}, {"cuts", o.cuts}, {"bends", o.bends}};
 }
 
 }  // namespace sm::kernel

@@ -1,13 +1,14 @@
 // Elbow station heights: the published workshop numbers, and geometry that
 // does not go through our formulas (arc = radius × angle, chords, racetrack
 // perimeters, complementary stations).
+#include "sheetmetal/kernel/elbow.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "elbow_fixtures.hpp"
-#include "sheetmetal/kernel/elbow.hpp"
 
 namespace sm::kernel {
 namespace {
@@ -214,8 +215,9 @@ TEST(SeamAllowance, RefusesBadLapsAndFactors) {
   struct Case {
     double a, factor;
     const char* message;
-  } cases[] = {{-1, 10, "环缝搭接必须为非负数"},  {nan, 10, "环缝搭接必须为非负数"}, {inf, 1, "环缝搭接必须为非负数"},
-               {1, 0, "单位换算系数无效"},        {1, nan, "单位换算系数无效"},     {1, inf, "单位换算系数无效"},
+  } cases[] = {{-1, 10, "环缝搭接必须为非负数"}, {nan, 10, "环缝搭接必须为非负数"},
+               {inf, 1, "环缝搭接必须为非负数"}, {1, 0, "单位换算系数无效"},
+               {1, nan, "单位换算系数无效"},     {1, inf, "单位换算系数无效"},
                {1, -10, "单位换算系数无效"}};
   const DoorModel door = calcDoor(workshopDoor());
   for (const Case& c : cases) {

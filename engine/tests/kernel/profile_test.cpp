@@ -1,6 +1,8 @@
 // Elbow page outlines and whole sets, checked against the solid they roll
 // into: strip lengths equal circumferences, areas follow Pappus, cut lines of
 // neighbouring pages coincide, and every closed outline is a simple polygon.
+#include "sheetmetal/kernel/profile.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "elbow_fixtures.hpp"
 #include "polygon_checks.hpp"
-#include "sheetmetal/kernel/profile.hpp"
 
 namespace sm::kernel {
 namespace {
@@ -52,7 +53,8 @@ void expectSimpleOutlines(const std::vector<Polyline>& cuts, const std::string& 
 // edge, measured along the generators.
 double verticalGap(const ElbowSet& set, std::size_t i) {
   double closest = std::numeric_limits<double>::infinity();
-  for (std::size_t k = 0; k < set.xs.size(); ++k) closest = std::min(closest, set.pages[i + 1].bot[k] - set.pages[i].top[k]);
+  for (std::size_t k = 0; k < set.xs.size(); ++k)
+    closest = std::min(closest, set.pages[i + 1].bot[k] - set.pages[i].top[k]);
   return closest;
 }
 
@@ -125,8 +127,7 @@ TEST(ProfileFlatGeometry, PointContactSplitsTheHalfPage) {
     ASSERT_EQ(o.cuts.size(), 2u) << seam;
     expectSimpleOutlines(o.cuts, "contact pieces");
     const Pt contact{m.pitch * 3, 0};  // station 0 sits at generator n/4
-    for (const Polyline& P : o.cuts)
-      EXPECT_EQ(std::count(P.begin(), P.end(), contact), 1) << seam;
+    for (const Polyline& P : o.cuts) EXPECT_EQ(std::count(P.begin(), P.end(), contact), 1) << seam;
   }
 }
 
@@ -136,7 +137,8 @@ TEST(ProfileFlatGeometry, DoorEdgePageWithoutAllowanceTouchesAtOnePoint) {
   ASSERT_EQ(pieces.size(), 2u);
   expectSimpleOutlines(pieces, "door edge");
   int shared = 0;
-  for (const Pt& p : pieces[0].p) shared += static_cast<int>(std::count(pieces[1].p.begin(), pieces[1].p.end(), p));
+  for (const Pt& p : pieces[0].p)
+    shared += static_cast<int>(std::count(pieces[1].p.begin(), pieces[1].p.end(), p));
   EXPECT_EQ(shared, 1);
 }
 
@@ -149,7 +151,8 @@ TEST(ProfileFlatGeometry, DoorEdgeAllowanceIsAStraightBottomAlsoInTheLaps) {
   ASSERT_EQ(o.cuts.size(), 1u);
   EXPECT_TRUE(isSimplePolygon(o.cuts[0]));
   const Polyline bottom = {{196 + 2.5, 5}, {196, 5}, {0, 5}, {-2.5, 5}};
-  EXPECT_TRUE(std::search(o.cuts[0].begin(), o.cuts[0].end(), bottom.begin(), bottom.end()) != o.cuts[0].end());
+  EXPECT_TRUE(std::search(o.cuts[0].begin(), o.cuts[0].end(), bottom.begin(), bottom.end()) !=
+              o.cuts[0].end());
 }
 
 // ---- refusals -----------------------------------------------------------------------
@@ -174,7 +177,11 @@ TEST(ProfileFlatGeometry, RefusesNegativePageHeights) {
 }
 
 TEST(ProfileFlatGeometry, RefusesIncompleteStations) {
-  expectRefusal([] { profileFlatGeometry({{0, 1}, {0, 3}, {1, 2}, {}, {}, 0}); }, "展开页的站位与站高数据不完整");
+  expectRefusal(
+      [] {
+        profileFlatGeometry({{0, 1}, {0, 3}, {1, 2}, {}, {}, 0});
+      },
+      "展开页的站位与站高数据不完整");
   expectRefusal([] { profileFlatGeometry({{0}, {0}, {1}, {}, {}, 0}); }, "展开页的站位与站高数据不完整");
 }
 
@@ -266,9 +273,9 @@ VariantModel modelFor(const std::string& variant) {
 }
 
 TEST(ElbowVariant, StripsAreTheirSectionsPerimeterAndOutlinesAreSimple) {
-  const VariantCase cases[] = {{"door", "edge", 196},   {"door", "link", 202},   {"door", "center", 202},
-                               {"cold12", "edge", 92},  {"cold12", "heart", 104}, {"cold16", "edge", 92},
-                               {"cold16", "link", 96},  {"cold16", "center", 96}};
+  const VariantCase cases[] = {{"door", "edge", 196},  {"door", "link", 202},    {"door", "center", 202},
+                               {"cold12", "edge", 92}, {"cold12", "heart", 104}, {"cold16", "edge", 92},
+                               {"cold16", "link", 96}, {"cold16", "center", 96}};
   for (const VariantCase& c : cases) {
     const VariantModel m = modelFor(c.variant);
     const VariantPattern v = elbowVariantPattern({m, c.variant, c.mode, 0, 2.5});

@@ -3,10 +3,9 @@
 // the bend. Lengths in the caller's unit; angles radians unless named Deg.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -14,11 +13,11 @@ namespace sm::kernel {
 
 // ---- round elbows ------------------------------------------------------------
 struct ElbowStation {
-  double deg = 0;    // station angle from the inner arc
-  double x = 0;      // generator's distance from the inner arc across the section
-  double h = 0;      // half-page height
-  double lower = 0;  // anti-swelling lower page
-  double upper = 0;  // anti-swelling upper page
+  double deg = 0;             // station angle from the inner arc
+  double x = 0;               // generator's distance from the inner arc across the section
+  double h = 0;               // half-page height
+  double lower = 0;           // anti-swelling lower page
+  double upper = 0;           // anti-swelling upper page
   std::optional<double> cut;  // shortened height (elbow of any angle)
 };
 
@@ -71,8 +70,8 @@ struct DoorParams {
 struct DoorModel {
   double D = 0, r = 0, edgeDeg = 0, heartDeg = 0, ext = 0, Rh = 0;
   double c11 = 0, p12 = 0, c9 = 0, c10 = 0, F8 = 0, F9 = 0;
-  std::vector<double> edge;  // 9 edge-page heights
-  double edgeAdd = 0;        // straight bottom-edge allowance of the edge pages
+  std::vector<double> edge;                  // 9 edge-page heights
+  double edgeAdd = 0;                        // straight bottom-edge allowance of the edge pages
   std::vector<double> halfEdge, halfCenter;  // 11 heart half-page heights
   double pitch = 0;
   std::vector<int> seqEdge;
@@ -106,7 +105,7 @@ struct Cold16Params {
 
 struct Cold16Model {
   double D = 0, Dc = 0, ext = 0, turnInsideR = 0, turnCenterR = 0;
-  std::vector<double> edge;                       // 9 heights, net, divided by ne
+  std::vector<double> edge;                          // 9 heights, net, divided by ne
   std::vector<double> center, linkEdge, linkCenter;  // 11 half heights each
   double pitch = 0;
   std::vector<int> seqEdge;

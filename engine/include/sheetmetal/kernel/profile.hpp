@@ -5,12 +5,11 @@
 // drawn with negative y.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
@@ -18,13 +17,14 @@
 namespace sm::kernel {
 
 // Thrown when a page's upper edge would pass below its lower edge.
-inline constexpr const char* kNegativePageHeight = "展开页高出现负数，轮廓会自相交叉，无法下料：请检查内弧减量、截短量或弯头尺寸";
+inline constexpr const char* kNegativePageHeight =
+    "展开页高出现负数，轮廓会自相交叉，无法下料：请检查内弧减量、截短量或弯头尺寸";
 
 // One developed elbow page.
 struct ProfileSpec {
-  std::vector<double> pos;  // generator x positions, 0 to L
-  std::vector<int> idx;     // station index per generator
-  std::vector<double> hi;   // height above the centre line per station
+  std::vector<double> pos;                // generator x positions, 0 to L
+  std::vector<int> idx;                   // station index per generator
+  std::vector<double> hi;                 // height above the centre line per station
   std::optional<std::vector<double>> lo;  // height below it per station (heart pages)
   std::optional<double> botDrop;          // straight bottom edge below the centre line
   double endLap = 0;                      // seam lap beyond both ends
@@ -88,7 +88,7 @@ Records elbowSetBendGeometry(const ElbowSet& set, double seam);
 struct ElbowFigureOptions {
   std::optional<double> r, C, Cb, ext;
   double seam = 0;
-  std::vector<double> pos, hi;          // per generator
+  std::vector<double> pos, hi;            // per generator
   std::optional<std::vector<double>> lo;  // per generator (heart pages)
   ProfileSpec prof;
 };
@@ -128,8 +128,8 @@ struct VariantPatternParams {
 };
 
 VariantPattern elbowVariantPattern(const VariantPatternParams& p);
-Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, const std::string& mode, double C,
-                             double seam);
+Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, const std::string& mode,
+                             double C, double seam);
 
 void to_json(nlohmann::json& j, const ProfileSpec& s);
 void from_json(const nlohmann::json& j, ProfileSpec& s);
