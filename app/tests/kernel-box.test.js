@@ -39,6 +39,7 @@ async function agree(entry, args) {
 }
 
 const valveModel = { C: 100, tb: 5, H: 20, ts: 5, a: 0.7 };
+const flangeBox = { C: 200, Ci: 80, t: 3, a: 2, ai: 0.7, n: 6, L: 40, lap: 5, sk: 2, B: 3, fold: 7, bevel: 3 };
 
 const CASES = [
   ['kernel.calcValveSq', valveModel],
@@ -54,7 +55,18 @@ const CASES = [
   ['kernel.flangeSector', { ro: 100, ri: 0, outer: 2, inner: 0, n: 4, N: 10, seam: 5, fold: 7, bevel: 3 }],
   ['kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 30, seam: 11, fold: 7, bevel: 3 }],
   ['kernel.flangeSector', { ro: 100, ri: 90, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 7, bevel: 3 }],
-  ['kernel.flangeBoxParts', { C: 200, Ci: 80, t: 3, a: 2, ai: 0.7, n: 6, L: 40, lap: 5, sk: 2, B: 3, fold: 7, bevel: 3 }],
+  ['kernel.flangeBoxParts', flangeBox],
+  ['kernel.variablePlate', { w1: 20, l1: 50, w2: 20, l2: 30 }],
+  ['kernel.variablePlate', { w1: 10, l1: 30, w2: 20, l2: 40, w3: 15, l3: 50, align: 'end' }],
+  ['kernel.solveTriangle', { A: 50, B: 40, C: 30 }],
+  ['kernel.solveTriangle', { A: 6, B: 8, E: 40 }],
+  ['kernel.solveTriangle', { B: 40, C: 30, E: 90 }],
+  ['kernel.solveTriangle', { C: 10, E: 30, F: 60 }],
+  ['kernel.solveTriangle', { A: 3, B: 8, E: 40 }],
+  ['kernel.solveTriangle', { E: 60, F: 60, G: 60 }],
+  ['kernel.solveTriangle', { A: 3, F: 40 }],
+  ['kernel.boxSheet', { len: 40, sides: [30, 20, 30, 0], lapW: 2, lapL: 3, m1: { d: 0.9, a: 10 }, m2: { d: 0.9, a: 10 }, ends: 'cut' }],
+  ['kernel.boxSheet', { len: 40, sides: [30, 20, 30, 20], lapW: 2, lapL: 0, m1: { d: 0.9, a: 10 }, m2: { d: 1.2, a: 30 }, ends: 'open' }],
 ];
 
 test('box kernel entries agree between WebAssembly and native builds', async () => {
@@ -68,9 +80,23 @@ test('valve box parts and their layout agree, arcs included', async () => {
     band: parts.bandAuto, plate: parts.plate, options: { lap: 2, sk: 1, bends: [m.capR] },
   });
   assert.equal(valve.value.length, 6);
-  const flange = (await agree('kernel.flangeBoxParts', CASES.at(-1)[1])).value;
+  const flange = (await agree('kernel.flangeBoxParts', flangeBox)).value;
   const layout = await agree('kernel.boxPlatesFlatGeometry', { band: flange.band, plate: flange.plate, options: { lap: 5, sk: 2 } });
   assert.equal(layout.value[1].arcs.length, 2);
+});
+
+test('the triangle solver answers with the same texts', async () => {
+  const engine = await loadEngine();
+  const ambiguous = engine.call('kernel.solveTriangle', { A: 6, B: 8, E: 40 });
+  assert.match(ambiguous.warning, /^两边一角有两组解，当前按锐角解计算；另一组 E=40\.00°、F=\d+\.\d\d°、G=\d+\.\d\d°$/);
+  assert.deepEqual(engine.call('kernel.solveTriangle', { A: 3, F: 40 }), { ok: false, need: 1 });
+  assert.deepEqual(engine.call('kernel.solveTriangle', { A: 3, B: 8, E: 40 }),
+    { ok: false, reason: '这个角对不上这两条边（sin 值大于 1）' });
+  // A side a rounding step short of the right triangle's: still a right triangle.
+  const p = 8 * Math.sin(40 * (Math.PI / 180)) * (1 - 2 ** -52);
+  const right = engine.call('kernel.solveTriangle', { A: p, B: 8, E: 40 });
+  assert.equal(right.ok, true);
+  assert.ok(Math.abs(right.angles.F - 90) < 1e-6);
 });
 
 test('refusals carry the kernel sentence', async () => {

@@ -6,6 +6,7 @@
 
 #include "entries.hpp"
 #include "sheetmetal/kernel/box.hpp"
+#include "sheetmetal/kernel/plate.hpp"
 
 namespace sm::api {
 namespace {
@@ -104,6 +105,39 @@ Json boxPlatesEntry(const Json& a) {
   return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateOf(a.at("plate")), options));
 }
 
+// ---- plates, triangles, box sheets ---------------------------------------------------
+
+std::optional<double> known(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return std::nullopt;
+  return num(args, key);
+}
+
+BoxNotch notch(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return {};
+  return {num(args[key], "d"), num(args[key], "a")};
+}
+
+std::string text(const Json& args, const char* key) {
+  return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string{};
+}
+
+Json variablePlateEntry(const Json& a) {
+  const VariablePlate p = variablePlate({num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"),
+                                         num(a, "l3"), text(a, "align")});
+  return finite({{"plate", p}, {"flat", variablePlateFlatGeometry(p)}});
+}
+
+Json solveTriangleEntry(const Json& a) {
+  return finite(solveTriangle({known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"),
+                               known(a, "G")}));
+}
+
+Json boxSheetEntry(const Json& a) {
+  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"), notch(a, "m1"),
+                               notch(a, "m2"), text(a, "ends")});
+  return finite({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
+}
+
 }  // namespace
 
 void addBoxEntries(EntryTable& t) {
@@ -115,6 +149,9 @@ void addBoxEntries(EntryTable& t) {
   t["kernel.flangeSector"] = flangeSectorEntry;
   t["kernel.flangeBoxParts"] = flangeBoxPartsEntry;
   t["kernel.boxPlatesFlatGeometry"] = boxPlatesEntry;
+  t["kernel.variablePlate"] = variablePlateEntry;
+  t["kernel.solveTriangle"] = solveTriangleEntry;
+  t["kernel.boxSheet"] = boxSheetEntry;
 }
 
 }  // namespace sm::api
