@@ -67,6 +67,10 @@ const CASES = [
   ['kernel.solveTriangle', { A: 3, F: 40 }],
   ['kernel.boxSheet', { len: 40, sides: [30, 20, 30, 0], lapW: 2, lapL: 3, m1: { d: 0.9, a: 10 }, m2: { d: 0.9, a: 10 }, ends: 'cut' }],
   ['kernel.boxSheet', { len: 40, sides: [30, 20, 30, 20], lapW: 2, lapL: 0, m1: { d: 0.9, a: 10 }, m2: { d: 1.2, a: 30 }, ends: 'open' }],
+  ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, kFold: 0.7, kSock: 2.5, kComp: 0.3, kEnds: 2, B: 1, md: 0.9, ma: 10 }],
+  ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 0, kFold: 0.7, kSock: 2.5, kComp: 0, kEnds: 2, N: 12 }],
+  ['kernel.earBox', { C: 100, topW: 30, length: 25, H: 2, flare: 0, kFold: 1, kSock: 1, kComp: 0.5, kEnds: 1 }],
+  ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, kFold: 0.7, kSock: 2.5, kComp: 0.3, kEnds: 2, B: 20, md: 0, ma: 10 }],
 ];
 
 test('box kernel entries agree between WebAssembly and native builds', async () => {
@@ -97,6 +101,17 @@ test('the triangle solver answers with the same texts', async () => {
   const right = engine.call('kernel.solveTriangle', { A: p, B: 8, E: 40 });
   assert.equal(right.ok, true);
   assert.ok(Math.abs(right.angles.F - 90) < 1e-6);
+});
+
+test('lug box flags cross as data', async () => {
+  const engine = await loadEngine();
+  const wide = engine.call('kernel.earBox', { C: 100, topW: 30, length: 25, H: 2, flare: 0, kFold: 1, kSock: 1, kComp: 0.5, kEnds: 1 });
+  assert.equal(wide.model.wallHit, true);
+  assert.equal(wide.model.capHit, false);
+  const example = engine.call('kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, kFold: 0.7, kSock: 2.5, kComp: 0.3, kEnds: 2 });
+  assert.equal(example.outline.length, 24 + 11);
+  assert.equal(example.face.length, 16 + 7);
+  assert.ok(Math.abs(example.model.cap.arcDeg - 59.89) < 0.01);
 });
 
 test('refusals carry the kernel sentence', async () => {

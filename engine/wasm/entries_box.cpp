@@ -6,6 +6,7 @@
 
 #include "entries.hpp"
 #include "sheetmetal/kernel/box.hpp"
+#include "sheetmetal/kernel/lugbox.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 
 namespace sm::api {
@@ -19,10 +20,13 @@ double num(const Json& args, const char* key, double fallback = 0) {
   return args[key].get<double>();
 }
 
-int whole(const Json& args, const char* key, int fallback) { return static_cast<int>(num(args, key, fallback)); }
+int whole(const Json& args, const char* key, int fallback) {
+  return static_cast<int>(num(args, key, fallback));
+}
 
 std::vector<double> numbers(const Json& args, const char* key) {
-  return args.contains(key) && !args[key].is_null() ? args[key].get<std::vector<double>>() : std::vector<double>{};
+  return args.contains(key) && !args[key].is_null() ? args[key].get<std::vector<double>>()
+                                                    : std::vector<double>{};
 }
 
 // JSON has no NaN or infinity: a result holding one is refused, never sent as null.
@@ -49,13 +53,13 @@ ValveSqModel valveModel(const Json& m) {
 }
 
 BandPlateInput bandInput(const Json& a) {
-  return {num(a, "Ln"), num(a, "Wb"), num(a, "lap"), num(a, "sk"), num(a, "B"), numbers(a, "marks"),
-          num(a, "md"), num(a, "ma", 10)};
+  return {num(a, "Ln"), num(a, "Wb"),        num(a, "lap"), num(a, "sk"),
+          num(a, "B"),  numbers(a, "marks"), num(a, "md"),  num(a, "ma", 10)};
 }
 
 BandPlate bandOf(const Json& b) { return {num(b, "X"), num(b, "Y"), b.at("outline").get<Polyline>()}; }
 
-EndPlate endPlateOf(const Json& p) {
+EndPlate endPlateFromJson(const Json& p) {
   EndPlate e;
   e.outline = p.at("outline").get<Polyline>();
   if (p.contains("mirrored") && !p["mirrored"].is_null()) e.mirrored = p["mirrored"].get<Polyline>();
@@ -102,7 +106,7 @@ Json boxPlatesEntry(const Json& a) {
     const Json& o = a["options"];
     options = PlateLayoutOptions{num(o, "lap"), num(o, "sk"), numbers(o, "bends")};
   }
-  return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateOf(a.at("plate")), options));
+  return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateFromJson(a.at("plate")), options));
 }
 
 // ---- plates, triangles, box sheets ---------------------------------------------------
@@ -122,20 +126,45 @@ std::string text(const Json& args, const char* key) {
 }
 
 Json variablePlateEntry(const Json& a) {
-  const VariablePlate p = variablePlate({num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"),
-                                         num(a, "l3"), text(a, "align")});
+  const VariablePlate p = variablePlate(
+      {num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"), num(a, "l3"), text(a, "align")});
   return finite({{"plate", p}, {"flat", variablePlateFlatGeometry(p)}});
 }
 
 Json solveTriangleEntry(const Json& a) {
-  return finite(solveTriangle({known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"),
-                               known(a, "G")}));
+  return finite(solveTriangle(
+      {known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"), known(a, "G")}));
 }
 
 Json boxSheetEntry(const Json& a) {
-  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"), notch(a, "m1"),
-                               notch(a, "m2"), text(a, "ends")});
+  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"),
+                               notch(a, "m1"), notch(a, "m2"), text(a, "ends")});
   return finite({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
+}
+
+// ---- lug boxes -------------------------------------------------------------------------
+
+// The model, the cap outline and fold line, and each piece's records; the
+// socket plate is built the way the lug box page builds it.
+Json earBoxEntry(const Json& a) {
+  const EarBoxModel m =
+      calcEarBox({num(a, "C"), num(a, "topW"), num(a, "length"), num(a, "H"), num(a, "flare"),
+                  num(a, "kFold"), num(a, "kSock"), num(a, "kComp"), num(a, "kEnds")});
+  const EarSock& s = m.sock;
+  const BandPlate sock = bandPlate({s.l - 2 * s.tabL,
+                                    s.tabH,
+                                    s.tabL,
+                                    s.off,
+                                    num(a, "B"),
+                                    {m.tPipe, m.tPipe + 2 * m.ht},
+                                    num(a, "md"),
+                                    num(a, "ma", 10)});
+  return finite({{"model", m},
+                 {"outline", earCapOutline(m, whole(a, "N", 24))},
+                 {"face", earCapFace(m, whole(a, "N", 16))},
+                 {"cap", earBoxNestingGeometry(m, "cap")},
+                 {"sock", earBoxNestingGeometry(m, "sock", sock)},
+                 {"belt", earBoxNestingGeometry(m, "belt")}});
 }
 
 }  // namespace
@@ -152,6 +181,7 @@ void addBoxEntries(EntryTable& t) {
   t["kernel.variablePlate"] = variablePlateEntry;
   t["kernel.solveTriangle"] = solveTriangleEntry;
   t["kernel.boxSheet"] = boxSheetEntry;
+  t["kernel.earBox"] = earBoxEntry;
 }
 
 }  // namespace sm::api

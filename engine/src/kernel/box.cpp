@@ -9,8 +9,8 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kLandSlack = 1e-9;     // a fold cut may reach the sector's bisector by this much
-constexpr double kMinPlateGap = 6;      // absolute, in the caller's unit
+constexpr double kLandSlack = 1e-9;  // a fold cut may reach the sector's bisector by this much
+constexpr double kMinPlateGap = 6;   // absolute, in the caller's unit
 constexpr double kPlateGapOfWidth = 0.45;
 constexpr double kSpreadFactor = 1.15;
 constexpr double kMirrorGapOfSpread = 0.16;
@@ -70,8 +70,8 @@ struct SectorSides {
   double yOut, yIn;
 };
 
-void checkSectorFits(const SectorSides& k, double sa, double rO, double rI, double half, double fold, double landOut,
-                     double landIn) {
+void checkSectorFits(const SectorSides& k, double sa, double rO, double rI, double half, double fold,
+                     double landOut, double landIn) {
   if (!k.outerNotched && !k.innerNotched) return;
   if ((k.outerNotched && std::asin(std::min(1.0, sa / rO)) >= half) ||
       (k.innerNotched && std::asin(std::min(1.0, sa / rI)) >= half))
@@ -80,7 +80,8 @@ void checkSectorFits(const SectorSides& k, double sa, double rO, double rI, doub
     throw KernelError("圆环料宽不足：搭接使外圈直剪搬边越过该片分角中线，请减小搭接或减少分份数");
   if (k.innerNotched && std::tan(half) * (k.yIn + fold) + kLandSlack < sa)
     throw KernelError("圆环料宽不足：搭接使内圈直剪搬边越过该片分角中线，请减小搭接或减少分份数");
-  if (landOut <= landIn) throw KernelError("圆环径向料宽不足以容纳直剪搬边与斜切，两端的坡口会在分缝上连起来");
+  if (landOut <= landIn)
+    throw KernelError("圆环径向料宽不足以容纳直剪搬边与斜切，两端的坡口会在分缝上连起来");
 }
 
 }  // namespace
@@ -168,7 +169,8 @@ ValveBoxParts valveBoxParts(const ValveBoxInput& in) {
   band.md = in.md;
   out.bandAuto = bandPlate(band);
   HalfPlateInput plate;
-  plate.w0 = w0, plate.top = m.top, plate.yc = m.yc, plate.a = in.a, plate.lap = in.lap, plate.groove = in.groove;
+  plate.w0 = w0, plate.top = m.top, plate.yc = m.yc, plate.a = in.a, plate.lap = in.lap,
+  plate.groove = in.groove;
   out.plate = halfPlate(plate);
   out.pb = bboxOf(out.plate.outline);
   out.net = {{0, m.top}, {w0, m.top}, {w0, m.yc}};
@@ -222,7 +224,8 @@ FlangeSector flangeSector(const FlangeSectorInput& in) {
   }
   out.netOuter = arcPoints({0, 0}, in.ro, -half, half, N);
   if (!disc) out.netInner = arcPoints({0, 0}, in.ri, half, -half, N);
-  for (int s : {-1, 1}) out.seamLines.push_back({seamPoint(half, s, landIn, 0), seamPoint(half, s, landOut, 0)});
+  for (int s : {-1, 1})
+    out.seamLines.push_back({seamPoint(half, s, landIn, 0), seamPoint(half, s, landOut, 0)});
   out.rO = rO, out.rI = rI, out.angle = base, out.seam = sa, out.fold = fold, out.bevel = bevel;
   out.chord = bboxOf(out.outline).h;
   out.landOut = landOut, out.landIn = landIn;
@@ -246,7 +249,9 @@ FlangeBoxParts flangeBoxParts(const FlangeBoxInput& in) {
 // ---- plate layout --------------------------------------------------------------------
 
 EndPlate endPlateOf(const HalfPlate& plate) { return {plate.outline, plate.mirrored, {}, {}}; }
-EndPlate endPlateOf(const FlangeSector& plate) { return {plate.outline, std::nullopt, plate.arcs, plate.seamLines}; }
+EndPlate endPlateOf(const FlangeSector& plate) {
+  return {plate.outline, std::nullopt, plate.arcs, plate.seamLines};
+}
 
 Records boxPlatesFlatGeometry(const BandPlate& band, const EndPlate& plate,
                               const std::optional<PlateLayoutOptions>& options) {
@@ -275,7 +280,14 @@ Records boxPlatesFlatGeometry(const BandPlate& band, const EndPlate& plate,
   cut.push_back(placed);
   if (plate.mirrored) {
     const double mx = pb.w + kMirrorGapOfSpread * sp - bboxOf(*plate.mirrored).x0;
-    cut.push_back({"cut", true, mapped(*plate.mirrored, [&](Pt p) { return Pt{p[0] + mx, -(p[1] + oy)}; }), {}, {}});
+    cut.push_back({"cut",
+                   true,
+                   mapped(*plate.mirrored,
+                          [&](Pt p) {
+                            return Pt{p[0] + mx, -(p[1] + oy)};
+                          }),
+                   {},
+                   {}});
   }
   if (!options) return cut;
 
@@ -290,26 +302,38 @@ Records boxPlatesFlatGeometry(const BandPlate& band, const EndPlate& plate,
 // ---- data for the page ------------------------------------------------------------------
 
 void to_json(nlohmann::json& j, const ValveSqModel& m) {
-  j = {{"D", m.D},         {"capH", m.capH}, {"capHa", m.capHa}, {"capR", m.capR},       {"capRa", m.capRa},
+  j = {{"D", m.D},           {"capH", m.capH}, {"capHa", m.capHa}, {"capR", m.capR},       {"capRa", m.capRa},
        {"corner", m.corner}, {"yc", m.yc},     {"top", m.top},     {"quarter", m.quarter}, {"band", m.band}};
 }
 
 void to_json(nlohmann::json& j, const BandPlate& b) { j = {{"X", b.X}, {"Y", b.Y}, {"outline", b.outline}}; }
 
-void to_json(nlohmann::json& j, const HalfPlate& p) { j = {{"outline", p.outline}, {"mirrored", p.mirrored}}; }
+void to_json(nlohmann::json& j, const HalfPlate& p) {
+  j = {{"outline", p.outline}, {"mirrored", p.mirrored}};
+}
 
 void to_json(nlohmann::json& j, const ValveBoxParts& p) {
-  j = {{"arc2", p.arc2}, {"bandManual", p.bandManual}, {"bandAuto", p.bandAuto},
+  j = {{"arc2", p.arc2},   {"bandManual", p.bandManual}, {"bandAuto", p.bandAuto},
        {"plate", p.plate}, {"pb", bboxJson(p.pb)},       {"net", p.net}};
 }
 
 void to_json(nlohmann::json& j, const FlangeModel& m) { j = {{"r", m.r}}; }
 
 void to_json(nlohmann::json& j, const FlangeSector& s) {
-  j = {{"outline", s.outline}, {"arcs", s.arcs},   {"netOuter", s.netOuter}, {"netInner", s.netInner},
-       {"seamLines", s.seamLines}, {"rO", s.rO},   {"rI", s.rI},             {"angle", s.angle},
-       {"seam", s.seam},       {"fold", s.fold},   {"bevel", s.bevel},       {"chord", s.chord},
-       {"landOut", s.landOut}, {"landIn", s.landIn}};
+  j = {{"outline", s.outline},
+       {"arcs", s.arcs},
+       {"netOuter", s.netOuter},
+       {"netInner", s.netInner},
+       {"seamLines", s.seamLines},
+       {"rO", s.rO},
+       {"rI", s.rI},
+       {"angle", s.angle},
+       {"seam", s.seam},
+       {"fold", s.fold},
+       {"bevel", s.bevel},
+       {"chord", s.chord},
+       {"landOut", s.landOut},
+       {"landIn", s.landIn}};
 }
 
 void to_json(nlohmann::json& j, const FlangeBoxParts& p) {

@@ -9,11 +9,11 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kCollinear = 1e-9;     // a point this close to its neighbours' line is a joint
-constexpr double kSideTolerance = 1e-9; // of the longest side, for the triangle inequality
-constexpr double kSineSlack = 1e-9;     // a sine this far above 1 is rounding, not a wrong angle
-constexpr double kAngleFloor = 1e-7;    // degrees: a smaller third angle is no triangle
-constexpr double kAngleSum = 1e-6;      // degrees of slack in the angle sum
+constexpr double kCollinear = 1e-9;      // a point this close to its neighbours' line is a joint
+constexpr double kSideTolerance = 1e-9;  // of the longest side, for the triangle inequality
+constexpr double kSineSlack = 1e-9;      // a sine this far above 1 is rounding, not a wrong angle
+constexpr double kAngleFloor = 1e-7;     // degrees: a smaller third angle is no triangle
+constexpr double kAngleSum = 1e-6;       // degrees of slack in the angle sum
 
 // ---- variable plate ------------------------------------------------------------------
 
@@ -61,8 +61,10 @@ std::optional<std::string> finalCheck(const Tri& t) {
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(t.s[i]) || !(t.s[i] > 0)) return std::string(kSideNames[i]) + " 边算不出有效长度";
   for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(t.a[i]) || !(t.a[i] > 0 && t.a[i] < 180)) return std::string(kAngleNames[i]) + " 角算不出有效角度";
-  if (std::abs(t.a[0] + t.a[1] + t.a[2] - 180) > kAngleSum) return std::string("三个角加起来不等于 180°，这组数据对不上");
+    if (!std::isfinite(t.a[i]) || !(t.a[i] > 0 && t.a[i] < 180))
+      return std::string(kAngleNames[i]) + " 角算不出有效角度";
+  if (std::abs(t.a[0] + t.a[1] + t.a[2] - 180) > kAngleSum)
+    return std::string("三个角加起来不等于 180°，这组数据对不上");
   if (!formsTriangle(t.s[0], t.s[1], t.s[2])) return std::string("算出的三条边组不成三角形");
   return std::nullopt;
 }
@@ -111,8 +113,8 @@ TriangleSolution twoSidesFacingAngle(Tri t, int ip, int iq) {
   if (found.empty()) return refused("这个角和两条边组不成三角形");
   if (found.size() == 2) {
     const TriangleAngles& o = found[1].angles;
-    found[0].warning = "两边一角有两组解，当前按锐角解计算；另一组 E=" + toFixed(o.E, 2) + "°、F=" + toFixed(o.F, 2) +
-                       "°、G=" + toFixed(o.G, 2) + "°";
+    found[0].warning = "两边一角有两组解，当前按锐角解计算；另一组 E=" + toFixed(o.E, 2) +
+                       "°、F=" + toFixed(o.F, 2) + "°、G=" + toFixed(o.G, 2) + "°";
   }
   return found[0];
 }
@@ -198,7 +200,8 @@ Records variablePlateFlatGeometry(const VariablePlate& plate) {
 // ---- triangle ---------------------------------------------------------------------------------
 
 TriangleSolution solveTriangle(const TriangleKnown& known) {
-  const std::array<std::optional<double>, 3> sides{known.A, known.B, known.C}, angles{known.E, known.F, known.G};
+  const std::array<std::optional<double>, 3> sides{known.A, known.B, known.C},
+      angles{known.E, known.F, known.G};
   for (int i = 0; i < 3; ++i)
     if (sides[i] && !(std::isfinite(*sides[i]) && *sides[i] > 0))
       return refused(std::string(kSideNames[i]) + " 边必须大于 0");
@@ -313,8 +316,8 @@ void to_json(nlohmann::json& j, const BoxSheet& s) {
   nlohmann::json cuts = nlohmann::json::array(), faces = nlohmann::json::array();
   for (const BoxCut& c : s.cuts) cuts.push_back({{"p", c.p}, {"c", c.c}});
   for (const auto& [name, width] : s.faces) faces.push_back({name, width});
-  j = {{"X", s.X},         {"Y", s.Y},       {"xs", s.xs},       {"J", s.J},         {"outline", s.outline},
-       {"cuts", cuts},     {"ends", s.ends}, {"faces", faces},   {"sides", s.sides}};
+  j = {{"X", s.X},     {"Y", s.Y},       {"xs", s.xs},     {"J", s.J},        {"outline", s.outline},
+       {"cuts", cuts}, {"ends", s.ends}, {"faces", faces}, {"sides", s.sides}};
 }
 
 void to_json(nlohmann::json& j, const BoxSheetFlat& f) {

@@ -95,13 +95,25 @@ TEST(BandPlate, RefusesNotchesInOrder) {
       {"angle 0", [](auto& in) { in.ma = 0; }, "标记豁口深度或角度无效"},
       {"angle 90", [](auto& in) { in.ma = 90; }, "标记豁口深度或角度无效"},
       {"depth half the width", [](auto& in) { in.md = 12; }, "标记豁口深度必须小于带板宽度的一半"},
-      {"mark at the net start", [&](auto& in) { in.marks = {hw * 0.9}; }, "标记豁口超出净料边，请减小深度或角度"},
-      {"mark at the net end", [&](auto& in) { in.marks = {100 - hw}; }, "标记豁口超出净料边，请减小深度或角度"},
-      {"mark NaN", [](auto& in) { in.marks = {30, NAN}; }, "标记豁口超出净料边，请减小深度或角度"},
-      {"marks overlap", [&](auto& in) { in.marks = {60, 30, 30 + 1.9 * hw}; }, "标记豁口相互重叠，请减小深度或角度"},
+      {"mark at the net start", [&](auto& in) { in.marks = {hw * 0.9}; },
+       "标记豁口超出净料边，请减小深度或角度"},
+      {"mark at the net end", [&](auto& in) { in.marks = {100 - hw}; },
+       "标记豁口超出净料边，请减小深度或角度"},
+      {"mark NaN",
+       [](auto& in) {
+         in.marks = {30, NAN};
+       },
+       "标记豁口超出净料边，请减小深度或角度"},
+      {"marks overlap",
+       [&](auto& in) {
+         in.marks = {60, 30, 30 + 1.9 * hw};
+       },
+       "标记豁口相互重叠，请减小深度或角度"},
       {"corner notches meet", [](auto& in) { in.B = 9.7; }, "角豁口加斜切超过带板宽的一半，两头的豁口会连上"},
-      {"marker check comes first", [](auto& in) { in.B = 9.7, in.md = 12; }, "标记豁口深度必须小于带板宽度的一半"},
-      {"corner check without notches", [](auto& in) { in.B = 9.7, in.md = 0; }, "角豁口加斜切超过带板宽的一半，两头的豁口会连上"},
+      {"marker check comes first", [](auto& in) { in.B = 9.7, in.md = 12; },
+       "标记豁口深度必须小于带板宽度的一半"},
+      {"corner check without notches", [](auto& in) { in.B = 9.7, in.md = 0; },
+       "角豁口加斜切超过带板宽的一半，两头的豁口会连上"},
       {"no lap, no corner notch", [](auto& in) { in.B = 30, in.lap = 0; }, ""},
       {"good", [](auto&) {}, ""},
   };
@@ -141,8 +153,8 @@ TEST(BandPlate, OutlineAreaIsThePlateLessItsNotches) {
 TEST(BandPlate, CornerNotchStandsTheLapBackByTheNotchAndItsBevel) {
   const BandPlate b = bandPlate({100, 20, 5, 2, 3, {}, 0, 10});
   const double g = 5 * BEVEL_SLOPE;
-  const Polyline expected{{5, 0},      {105, 0},     {105, 3},      {110, 3 + g}, {110, 21 - g}, {105, 21},
-                          {105, 24},   {5, 24},      {5, 21},       {0, 21 - g},  {0, 3 + g},    {5, 3}};
+  const Polyline expected{{5, 0},    {105, 0}, {105, 3}, {110, 3 + g}, {110, 21 - g}, {105, 21},
+                          {105, 24}, {5, 24},  {5, 21},  {0, 21 - g},  {0, 3 + g},    {5, 3}};
   ASSERT_EQ(b.outline.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(b.outline[i][0], expected[i][0], 1e-12) << i;
@@ -232,7 +244,8 @@ void expectSoundSector(const SectorCase& c) {
   EXPECT_EQ(s.arcs.size(), dropped > 0 ? 0u : disc ? 1u : 2u);
   Polyline closed = s.outline;
   const bool repeatsFirst = noFold && c.outerNotched;
-  const double closing = std::hypot(closed.back()[0] - closed.front()[0], closed.back()[1] - closed.front()[1]);
+  const double closing =
+      std::hypot(closed.back()[0] - closed.front()[0], closed.back()[1] - closed.front()[1]);
   EXPECT_EQ(closing <= 1e-9, repeatsFirst);
   if (repeatsFirst) closed.pop_back();
   EXPECT_TRUE(isSimplePolygon(closed));
@@ -309,11 +322,14 @@ TEST(FlangeSector, RefusesWhatCannotBeCut) {
       {"fold NaN", {100, 40, 2, 0.7, 6, 24, 5, NAN, 3}, "直剪搬边长度无效"},
       {"fold negative", {100, 40, 2, 0.7, 6, 24, 5, -1, 3}, "直剪搬边长度无效"},
       {"bevel infinite", {100, 40, 2, 0.7, 6, 24, 5, 7, INFINITY}, "斜切长度无效"},
-      {"lap backs the arc past half the sector", {100, 40, 2, 0.7, 30, 24, 11, 7, 3},
+      {"lap backs the arc past half the sector",
+       {100, 40, 2, 0.7, 30, 24, 11, 7, 3},
        "搭接太大：弧端后退超过该片半跨角，请减小搭接或减少分份数"},
-      {"fold cut crosses the bisector", {100, 0, 2, 0, 6, 24, 40, 30, 3},
+      {"fold cut crosses the bisector",
+       {100, 0, 2, 0, 6, 24, 40, 30, 3},
        "圆环料宽不足：搭接使外圈直剪搬边越过该片分角中线，请减小搭接或减少分份数"},
-      {"narrow ring", {100, 90, 2, 0.7, 6, 24, 5, 7, 3},
+      {"narrow ring",
+       {100, 90, 2, 0.7, 6, 24, 5, 7, 3},
        "圆环径向料宽不足以容纳直剪搬边与斜切，两端的坡口会在分缝上连起来"},
       {"narrow ring without notches", {100, 99, 0, 0, 6, 24, 5, 7, 3}, ""},
   };

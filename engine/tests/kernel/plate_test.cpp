@@ -43,7 +43,8 @@ TEST(VariablePlate, UnionOutlines) {
     EXPECT_TRUE(isSimplePolygon(p.outline));
     // Counter-clockwise, and the area of the union is that of its plates.
     double area = 0;
-    for (auto [w, l] : {std::pair{c.in.w1, c.in.l1}, std::pair{c.in.w2, c.in.l2}, std::pair{c.in.w3, c.in.l3}})
+    for (auto [w, l] :
+         {std::pair{c.in.w1, c.in.l1}, std::pair{c.in.w2, c.in.l2}, std::pair{c.in.w3, c.in.l3}})
       if (w > 0 && l > 0) area += w * l;
     EXPECT_NEAR(polyArea(p.outline), area, 1e-9 * area);
     const size_t n = p.outline.size();
@@ -100,10 +101,22 @@ TEST(SolveTriangle, SolvesEveryCaseAndAgreesWithItsOwnPlacement) {
   };
   const double s3 = std::sqrt(3.0);
   const Case cases[] = {
-      {"three sides 50 40 30", {50, 40, 30, _, _, _}, {50, 40, 30}, {90, 53.13010235415598, 36.86989764584402}, false},
+      {"three sides 50 40 30",
+       {50, 40, 30, _, _, _},
+       {50, 40, 30},
+       {90, 53.13010235415598, 36.86989764584402},
+       false},
       {"equilateral", {7, 7, 7, _, _, _}, {7, 7, 7}, {60, 60, 60}, false},
-      {"two sides, included angle", {_, 40, 30, 90, _, _}, {50, 40, 30}, {90, 53.13010235415598, 36.86989764584402}, false},
-      {"two sides, angle facing one, one answer", {50, 40, _, 90, _, _}, {50, 40, 30}, {90, 53.13010235415598, 36.86989764584402}, false},
+      {"two sides, included angle",
+       {_, 40, 30, 90, _, _},
+       {50, 40, 30},
+       {90, 53.13010235415598, 36.86989764584402},
+       false},
+      {"two sides, angle facing one, one answer",
+       {50, 40, _, 90, _, _},
+       {50, 40, 30},
+       {90, 53.13010235415598, 36.86989764584402},
+       false},
       {"two sides, angle facing one, two answers", {_, 2, s3, _, _, 60}, {1, 2, s3}, {30, 90, 60}, true},
       {"side and the two angles beside it", {_, _, 10, 30, 60, _}, {5, 5 * s3, 10}, {30, 60, 90}, false},
       {"side and an angle facing it", {1, _, _, 30, _, 90}, {1, s3, 2}, {30, 60, 90}, false},
@@ -131,8 +144,8 @@ TEST(SolveTriangle, AmbiguousCaseNamesTheOtherSolution) {
   EXPECT_LT(s.angles.F, 90);
   ASSERT_TRUE(s.warning.has_value());
   const double F2 = 180 - s.angles.F, G2 = 180 - 40 - F2;
-  EXPECT_EQ(*s.warning, std::string("两边一角有两组解，当前按锐角解计算；另一组 E=40.00°、F=") + toFixed(F2, 2) + "°、G=" +
-                            toFixed(G2, 2) + "°");
+  EXPECT_EQ(*s.warning, std::string("两边一角有两组解，当前按锐角解计算；另一组 E=40.00°、F=") +
+                            toFixed(F2, 2) + "°、G=" + toFixed(G2, 2) + "°");
   expectTriangleHolds(s);
 }
 
@@ -157,7 +170,10 @@ TEST(SolveTriangle, ReasonsAndNeeds) {
       {"angle too wide for the sides", {3, 8, _, 40, _, _}, _, "这个角对不上这两条边（sin 值大于 1）"},
       {"obtuse angle facing the shorter side", {3, 4, _, 150, _, _}, _, "这个角和两条边组不成三角形"},
       {"two angles fill 180°", {_, _, 10, 100, 80, _}, _, "两个角加起来已经不小于 180°"},
-      {"included angle with a far longer side", {_, 1e300, 1e300, 179.9999999, _, _}, _, "A 边算不出有效长度"},
+      {"included angle with a far longer side",
+       {_, 1e300, 1e300, 179.9999999, _, _},
+       _,
+       "A 边算不出有效长度"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +230,9 @@ TEST(BoxSheet, CutAndOpenEnds) {
     size_t records;
   };
   const Case cases[] = {
-      {"closed barrel, both ends notched", {40, {30, 20, 30, 20}, 2, 0, {0.9, 10}, {1.2, 30}, "open"}, 2 + 4 * 2},
+      {"closed barrel, both ends notched",
+       {40, {30, 20, 30, 20}, 2, 0, {0.9, 10}, {1.2, 30}, "open"},
+       2 + 4 * 2},
       {"U, open end notched only", {40, {30, 20, 30, 0}, 2, 3, {0.9, 10}, {0, 10}, "open"}, 2 + 4},
       {"corner, no notches", {40, {30, 20}, 0, 0, {0, 10}, {0, 10}, "x"}, 2},
       {"cut whole", {40, {30, 20, 30, 20}, 2, 0, {0.9, 10}, {1.2, 30}, "cut"}, 1},
@@ -225,7 +243,8 @@ TEST(BoxSheet, CutAndOpenEnds) {
     ASSERT_EQ(s.cuts.size(), c.records);
     EXPECT_EQ(s.ends, c.in.ends == "cut" ? "cut" : "open");
     EXPECT_TRUE(isSimplePolygon(s.outline));
-    const double tw1 = c.in.m1.d * std::tan(c.in.m1.a * RAD / 2), tw2 = c.in.m2.d * std::tan(c.in.m2.a * RAD / 2);
+    const double tw1 = c.in.m1.d * std::tan(c.in.m1.a * RAD / 2),
+                 tw2 = c.in.m2.d * std::tan(c.in.m2.a * RAD / 2);
     const double notches = double(s.J.size()) * (c.in.m1.d * tw1 + c.in.m2.d * tw2);
     EXPECT_NEAR(polyArea(s.outline), s.X * s.Y - notches, 1e-9 * s.X * s.Y);
     for (const BoxCut& cut : s.cuts) EXPECT_EQ(cut.c, c.in.ends == "cut");

@@ -19,14 +19,16 @@ inline double pointSegmentDistance(Pt p, Pt a, Pt b) {
   return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
 }
 
-inline double orient(Pt a, Pt b, Pt c) { return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]); }
+inline double orient(Pt a, Pt b, Pt c) {
+  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
 
 // Distance between two segments; 0 when they cross.
 inline double segmentDistance(Pt a, Pt b, Pt c, Pt d) {
   double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
   if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return 0.0;
-  return std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d), pointSegmentDistance(c, a, b),
-                   pointSegmentDistance(d, a, b)});
+  return std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d),
+                   pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)});
 }
 
 // A closed polygon (last point joins the first, not repeated) is simple when
@@ -60,7 +62,8 @@ inline bool isSimplePolygon(const Polyline& P) {
 // The largest distance of any point from the circle of radius r about centre.
 inline double maxDistanceFromCircle(const Polyline& points, Pt centre, double r) {
   double worst = 0;
-  for (const Pt& p : points) worst = std::max(worst, std::abs(std::hypot(p[0] - centre[0], p[1] - centre[1]) - r));
+  for (const Pt& p : points)
+    worst = std::max(worst, std::abs(std::hypot(p[0] - centre[0], p[1] - centre[1]) - r));
   return worst;
 }
 

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -66,8 +65,8 @@ struct BoxSheetInput {
   double len = 0;
   std::vector<double> sides;  // [long, wide, long, wide]
   double lapW = 0, lapL = 0;
-  BoxNotch m1, m2;            // at the open end (y = len) and at the other end (y = 0)
-  std::string ends;           // "cut": the whole outline; anything else: ends left uncut
+  BoxNotch m1, m2;   // at the open end (y = len) and at the other end (y = 0)
+  std::string ends;  // "cut": the whole outline; anything else: ends left uncut
 };
 
 struct BoxCut {
