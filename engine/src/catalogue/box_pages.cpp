@@ -296,7 +296,7 @@ void addBoxPages(PageRegistry& r) {
   PageBehaviour v1;
   v1.fields = v1Fields, v1.groups = v1Groups, v1.run = v1Run;
   r.add("v1", v1);
-  // addLugBoxPage(r);
+  addLugBoxPage(r);
   addTubeSheetPage(r);
 }
 
