@@ -67,7 +67,9 @@ bool wholeView(const Request& rq, const std::string& k) { return rq.sv(k + "_vie
 
 // ---- e1 ---------------------------------------------------------------------------
 Fields e1Fields(const std::string& mode, const Request& rq) {
-  const auto [n, p] = partSet(rq, "e1");
+  const PartSet chosen = partSet(rq, "e1");
+  const double n = chosen.n;
+  const std::string p = chosen.p;
   const E1Row& D = defaultsFor(E1DEF, n);
   Fields f = {
       {"e1_n", "份数", "sel:12,16,24,48", Default(12), ""},
@@ -140,7 +142,9 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
 }
 
 ComponentOutput e1Run(const Request& rq) {
-  const auto [n, p] = partSet(rq, "e1");
+  const PartSet chosen = partSet(rq, "e1");
+  const double n = chosen.n;
+  const std::string p = chosen.p;
   if (!pagekit::oneOf(n, {12, 16, 24, 48})) return E("尺寸对不上", "份数只能选 12、16、24、48。");
   const E1Row& D = defaultsFor(E1DEF, n);
   const bool chordMode = modeOf(*findPage("e1"), rq.vals) == "chord";
@@ -231,7 +235,9 @@ ComponentOutput e1Run(const Request& rq) {
 
 // ---- e2 ---------------------------------------------------------------------------
 Fields e2Fields(const std::string&, const Request& rq) {
-  const auto [n, p] = partSet(rq, "e2");
+  const PartSet chosen = partSet(rq, "e2");
+  const double n = chosen.n;
+  const std::string p = chosen.p;
   const E2Row& D = defaultsFor(E2DEF, n);
   const bool w = n == 80;
   Fields f = {
@@ -280,7 +286,9 @@ std::optional<Groups> e2Groups(const std::string&, const std::vector<std::string
 }
 
 ComponentOutput e2Run(const Request& rq) {
-  const auto [n, p] = partSet(rq, "e2");
+  const PartSet chosen = partSet(rq, "e2");
+  const double n = chosen.n;
+  const std::string p = chosen.p;
   if (!pagekit::oneOf(n, {12, 24, 48, 80})) return E("尺寸对不上", "份数只能选 12、24、48、80。");
   const E2Row& D = defaultsFor(E2DEF, n);
   const bool w = n == 80;
