@@ -51,7 +51,9 @@ Fields flangeFields(const Request& rq) {
   };
 }
 
-Fields v1Fields(const std::string& mode, const Request& rq) { return mode == "fl" ? flangeFields(rq) : boxFields(); }
+Fields v1Fields(const std::string& mode, const Request& rq) {
+  return mode == "fl" ? flangeFields(rq) : boxFields();
+}
 
 std::optional<Groups> v1Groups(const std::string& mode, const std::vector<std::string>&) {
   if (mode == "fl")
@@ -67,7 +69,9 @@ std::optional<Groups> v1Groups(const std::string& mode, const std::vector<std::s
   return std::nullopt;
 }
 
-std::string bandSize(const K::BandPlate& band, const Request& rq) { return rq.fmt(band.X) + " × " + rq.fmt(band.Y); }
+std::string bandSize(const K::BandPlate& band, const Request& rq) {
+  return rq.fmt(band.X) + " × " + rq.fmt(band.Y);
+}
 
 // Splits the layout's cut records: the closed outlines in order, then the open cuts.
 struct CutSplit {
@@ -80,13 +84,6 @@ CutSplit splitCuts(const K::Records& layout) {
   return s;
 }
 
-K::Records cutRecords(const K::Records& layout) {
-  K::Records out;
-  for (const auto& r : layout)
-    if (r.l == "cut") out.push_back(r);
-  return out;
-}
-
 // ---- mode fl ------------------------------------------------------------------------
 struct FlangeIn {
   double C, t, n, Ci, a, ai, Lf, lap, sk, B;
@@ -94,10 +91,12 @@ struct FlangeIn {
 
 std::string halfSpan(double n) { return fmt(180 / n, 1); }
 
-std::optional<ComponentOutput> flangeRefusal(const FlangeIn& in, const Request& rq, double fold, double bevel) {
+std::optional<ComponentOutput> flangeRefusal(const FlangeIn& in, const Request& rq, double fold,
+                                             double bevel) {
   const double n = in.n, lap = in.lap;
   if (!(in.C > 0 && in.Ci >= 0 && in.t >= 0 && in.a >= 0 && in.ai >= 0 && n >= 2))
-    return E("尺寸对不上", "法兰周长要是正数（内孔周长填 0 = 整圆堵不挖孔），份数至少 2，棉厚和加口不能为负。");
+    return E("尺寸对不上",
+             "法兰周长要是正数（内孔周长填 0 = 整圆堵不挖孔），份数至少 2，棉厚和加口不能为负。");
   if (auto e = tooMany(n, 120, "份数")) return e;
   if (!(in.Lf > 0 && lap >= 0 && in.sk >= 0 && in.B >= 0))
     return E("带板尺寸不对", "长度要是正数，搭接、插口、角豁口长不能为负。");
@@ -110,9 +109,11 @@ std::optional<ComponentOutput> flangeRefusal(const FlangeIn& in, const Request& 
   const bool outerN = lap > 0 && in.a > 0, innerN = lap > 0 && hole && ai > 0;
   const double half = K::PI / n;
   if (outerN && std::asin(std::min(1.0, lap / R)) >= half)
-    return E("搭接太大", "搭接 " + rq.fmt(lap) + " 使外弧端后退超过该片半跨角（" + halfSpan(n) + "°），请减小搭接或减少份数。");
+    return E("搭接太大", "搭接 " + rq.fmt(lap) + " 使外弧端后退超过该片半跨角（" + halfSpan(n) +
+                             "°），请减小搭接或减少份数。");
   if (innerN && std::asin(std::min(1.0, lap / (r - ai))) >= half)
-    return E("搭接太大", "搭接 " + rq.fmt(lap) + " 使弧端后退超过该片半跨角（" + halfSpan(n) + "°），请减小搭接或减少份数。");
+    return E("搭接太大", "搭接 " + rq.fmt(lap) + " 使弧端后退超过该片半跨角（" + halfSpan(n) +
+                             "°），请减小搭接或减少份数。");
   const double yO = outerN ? std::sqrt(std::max(0.0, R * R - lap * lap)) : 0;
   const double yI = innerN ? std::sqrt(std::max(0.0, (r - ai) * (r - ai) - lap * lap)) : 0;
   const double outerLand = outerN ? yO - fold - bevel : R;
@@ -129,7 +130,8 @@ std::optional<ComponentOutput> flangeRefusal(const FlangeIn& in, const Request& 
   return std::nullopt;
 }
 
-std::string flangeTip(const FlangeIn& in, bool outerN, bool innerN, double fold, double bevel, const Request& rq) {
+std::string flangeTip(const FlangeIn& in, bool outerN, bool innerN, double fold, double bevel,
+                      const Request& rq) {
   const bool hole = in.Ci > 0, both = outerN && innerN;
   const double ai = hole ? in.ai : 0, lap = in.lap;
   const std::string face = hole ? "圆环端面" : "圆堵面";
@@ -139,29 +141,33 @@ std::string flangeTip(const FlangeIn& in, bool outerN, bool innerN, double fold,
          (both     ? "，双面坡口"
           : outerN ? "，仅外圈（内圆搬边加口为 0，内圈平口）"
                    : "，仅内圈（外圆搬边加口为 0，外圈平口）") +
-         "）：" + "开豁端弧端贴分缝退搭接 " + rq.fmt(lap) + "，先直剪 " + rq.fmt(fold) + "，再以 " + rq.fmt(lap) +
-         " × " + rq.fmt(bevel) + " 斜切到分缝线上，" +
-         (both     ? "外弧端成外坡口（焊外面），内弧端同构镜像成内侧坡口（焊里面）"
+         "）：" + "开豁端弧端贴分缝退搭接 " + rq.fmt(lap) + "，先直剪 " + rq.fmt(fold) + "，再以 " +
+         rq.fmt(lap) + " × " + rq.fmt(bevel) + " 斜切到分缝线上，" +
+         (both ? "外弧端成外坡口（焊外面），内弧端同构镜像成内侧坡口（焊里面）"
           : outerN ? "外弧端成外坡口（焊外面）"
                    : "内弧端成内坡口（焊里面）") +
          "，两片端面在分缝中段相贴；角上余料剪掉不要，外侧随板材骨架、内侧随内孔废料落下。";
   } else {
-    s += face + "分缝平口对接、不开豁（" + (lap > 0 ? "外圆 / 内圆搬边加口为 0，填有效数值即恢复开豁" : "搭接为 0") + "）。";
+    s += face + "分缝平口对接、不开豁（" +
+         (lap > 0 ? "外圆 / 内圆搬边加口为 0，填有效数值即恢复开豁" : "搭接为 0") + "）。";
   }
   if (!hole) s += "内孔周长填 0：圆堵面为整圆，不作挖孔、内圆翻边与内圈开豁，其余照常计算。";
   s += "插口带板两头各加搭接 " + rq.fmt(lap) + "、宽两边各加插口 " + rq.fmt(in.sk) + "；四个角开「净线竖切 " +
        rq.fmt(in.B) + " + 斜切 " + rq.fmt(lap * K::BEVEL_SLOPE) + "」对口坡口豁口。";
   s += std::string(hole ? "圆环" : "圆堵面") + "与插口带板统一分 " + plain(in.n) +
        " 份；带板每份净长 = 加棉后周长 ÷ 份数。外圆向外加 " + rq.fmt(in.a) +
-       (hole ? "，内孔向里减 " + rq.fmt(ai) + " 作翻边加口。" : std::string("；内圆搬边加口只对有内孔的堵面生效。"));
-  s += "图中各一份，共下带板 " + plain(in.n) + " 张、两端" + (hole ? "圆环" : "圆堵") + " " + plain(2 * in.n) + " 片。";
+       (hole ? "，内孔向里减 " + rq.fmt(ai) + " 作翻边加口。"
+             : std::string("；内圆搬边加口只对有内孔的堵面生效。"));
+  s += "图中各一份，共下带板 " + plain(in.n) + " 张、两端" + (hole ? "圆环" : "圆堵") + " " +
+       plain(2 * in.n) + " 片。";
   return s;
 }
 
 ComponentOutput flangeRun(const Request& rq) {
-  const FlangeIn in{rq.val("v1_Cf", 100),   rq.val("v1_t", 0),   rq.cnt("v1_fn", 4),
-                    rq.val("v1_Ci", 80),    rq.val("v1_fa", 0.7), rq.val("v1_fia", 0.7),
-                    rq.val("v1_fL", 50),    rq.val("v1_flap", pagekit::mmDefault(rq, FLANGE_LAP_MM)),
+  const FlangeIn in{rq.val("v1_Cf", 100),  rq.val("v1_t", 0),
+                    rq.cnt("v1_fn", 4),    rq.val("v1_Ci", 80),
+                    rq.val("v1_fa", 0.7),  rq.val("v1_fia", 0.7),
+                    rq.val("v1_fL", 50),   rq.val("v1_flap", pagekit::mmDefault(rq, FLANGE_LAP_MM)),
                     rq.val("v1_fsk", 2.5), rq.val("v1_fB", 4.1)};
   const double fold = pagekit::mmDefault(rq, FOLD_MM), bevel = pagekit::mmDefault(rq, BEVEL_MM);
   if (auto e = flangeRefusal(in, rq, fold, bevel)) return *e;
@@ -175,12 +181,13 @@ ComponentOutput flangeRun(const Request& rq) {
   ComponentOutput o;
   o.solid = 1;
   o.nestingGeo = K::boxPlatesFlatGeometry(parts.band, parts.plate, K::PlateLayoutOptions{in.lap, in.sk, {}});
-  o.cutGeo = cutRecords(*o.nestingGeo);
+  o.cutGeo = cutRecordsOf(*o.nestingGeo);
   const K::Records& cuts = *o.cutGeo;
   std::vector<CutPiece> pieces;
   if (!cuts.empty()) {
     pieces.push_back({"band", "插口带板单份", {cuts.front()}, n});
-    pieces.push_back({"flange", hole ? "圆环端面单份" : "圆堵面单份", K::Records(cuts.begin() + 1, cuts.end()), 2 * n});
+    pieces.push_back(
+        {"flange", hole ? "圆环端面单份" : "圆堵面单份", K::Records(cuts.begin() + 1, cuts.end()), 2 * n});
   }
   o.cutPieces = pieces;
   o.fig = "valve1Fl";
@@ -197,7 +204,8 @@ ComponentOutput flangeRun(const Request& rq) {
   }
   o.key.push_back(withUnit("每份角度", "360° ÷ " + plain(in.n), fmt(360 / in.n, 1), false, DEG));
   if (outerN || innerN) o.key.push_back(len("圆环分缝搭接", "每个分缝两侧", rq, in.lap, true));
-  o.key.push_back(len("径向料宽", hole ? "外圆切割半径 − 内孔切割半径，即下料料宽" : "外圆切割半径到圆心，即下料料宽", rq,
+  o.key.push_back(len("径向料宽",
+                      hole ? "外圆切割半径 − 内孔切割半径，即下料料宽" : "外圆切割半径到圆心，即下料料宽", rq,
                       parts.sector.radialW, true));
   o.key.push_back(len("外弧弦长", "含两侧等宽搭接的横向总跨度", rq, parts.sector.chord, true));
   o.key.push_back({"插口带板", "长 × 宽（含搭接、插口）", bandSize(parts.band, rq), true, std::nullopt});
@@ -207,20 +215,23 @@ ComponentOutput flangeRun(const Request& rq) {
 
 // ---- mode box -----------------------------------------------------------------------
 ComponentOutput valveBoxRun(const Request& rq) {
-  const double C = rq.val("v1_C", 100), tb = rq.val("v1_tb", 5), H = rq.val("v1_H", 20), ts = rq.val("v1_ts", 5);
+  const double C = rq.val("v1_C", 100), tb = rq.val("v1_tb", 5), H = rq.val("v1_H", 20),
+               ts = rq.val("v1_ts", 5);
   const double a = rq.val("v1_a", 0.7), Lb = rq.val("v1_Lb", 50), lap = rq.val("v1_lap", 2.5);
-  const double sk = rq.val("v1_sk", 2.5), B = rq.val("v1_B", 4.1), md = rq.val("v1_md", 0.9), ma = rq.val("v1_ma", 10);
+  const double sk = rq.val("v1_sk", 2.5), B = rq.val("v1_B", 4.1), md = rq.val("v1_md", 0.9),
+               ma = rq.val("v1_ma", 10);
   const bool plasma = rq.isAuto();
 
-  if (!(C > 0 && H >= 0 && tb >= 0 && ts >= 0 && a >= 0)) return E("尺寸对不上", "管周长要是正数，棉厚和加口不能为负。");
+  if (!(C > 0 && H >= 0 && tb >= 0 && ts >= 0 && a >= 0))
+    return E("尺寸对不上", "管周长要是正数，棉厚和加口不能为负。");
   if (!(Lb > 0 && lap >= 0 && sk >= 0 && B >= 0 && md >= 0 && ma > 0 && ma < 90))
     return E("带板尺寸不对", "盒长要是正数；搭接、插口、角豁口长、豁口深不能为负；豁口角在 0 ~ 90° 之间。");
   if (auto e = cornerNotchRefusal(B, lap, Lb, sk, rq)) return *e;
   const K::ValveSqModel box = K::calcValveSq({C, tb, H, ts, a});
   const double w0 = box.capR;
   if (box.top < box.yc)
-    return E("侧加棉太厚", "当前侧加棉使下圆切点高于盒顶，盒身无法成形。请将侧加棉减至 " + rq.fmt(box.capH - box.D / 2) +
-                               " 以下，或增加管至顶高。");
+    return E("侧加棉太厚", "当前侧加棉使下圆切点高于盒顶，盒身无法成形。请将侧加棉减至 " +
+                               rq.fmt(box.capH - box.D / 2) + " 以下，或增加管至顶高。");
   if (2 * a > w0 || a > box.top - box.yc)
     return E("堵片加口过大", "顶角一次斜剪需要净半宽至少为加口的两倍，圆至角高不能小于加口。");
   const double groove = pagekit::mmDefault(rq, GROOVE_MM);
@@ -232,7 +243,7 @@ ComponentOutput valveBoxRun(const Request& rq) {
   ComponentOutput o;
   o.solid = 1;
   o.nestingGeo = K::boxPlatesFlatGeometry(band, parts.plate, K::PlateLayoutOptions{lap, sk, {w0}});
-  o.cutGeo = cutRecords(*o.nestingGeo);
+  o.cutGeo = cutRecordsOf(*o.nestingGeo);
   const CutSplit split = splitCuts(*o.nestingGeo);
   std::vector<CutPiece> pieces;
   const bool mirror = split.closed.size() > 2;
@@ -259,24 +270,28 @@ ComponentOutput valveBoxRun(const Request& rq) {
   o.key.push_back(len("起弧豁口", "从另一头量 = 园 4 份之一长", rq, box.quarter, true));
   const std::string* meas = rq.stored("v1_meas");
   if (meas)
-    if (auto m = parseNumber(*meas)) o.key.push_back(len("与实测差", "实测 − 计算", rq, *m - box.band, false));
+    if (auto m = parseNumber(*meas))
+      o.key.push_back(len("与实测差", "实测 − 计算", rq, *m - box.band, false));
 
-  o.tip = "作者说明：管周长与管至顶高必填，注意下加棉与侧加棉不要填错。" + std::string(BR) + bold("插口带板") +
-          "：插口片总长两头各加搭接 " + rq.fmt(lap) + "，宽 = 盒长两边各加插口 " + rq.fmt(sk) +
-          "；四个角开角豁口——净线处竖切满 " + rq.fmt(B) + "，再以 搭接 " + rq.fmt(lap) + " × 斜切 " +
-          rq.fmt(lap * K::BEVEL_SLOPE) + "（对口坡口）收到搭接外沿，角上余料剪掉不要。";
+  o.tip = "作者说明：管周长与管至顶高必填，注意下加棉与侧加棉不要填错。" + std::string(BR) +
+          bold("插口带板") + "：插口片总长两头各加搭接 " + rq.fmt(lap) + "，宽 = 盒长两边各加插口 " +
+          rq.fmt(sk) + "；四个角开角豁口——净线处竖切满 " + rq.fmt(B) + "，再以 搭接 " + rq.fmt(lap) +
+          " × 斜切 " + rq.fmt(lap * K::BEVEL_SLOPE) + "（对口坡口）收到搭接外沿，角上余料剪掉不要。";
   if (plasma)
     o.tip += "从这头量出堵不加口半径 " + rq.fmt(w0) + " 剪 " + rq.fmt(md) + " 深 " + fmt(ma, 0) +
-             "° V 形豁口（盒顶角折弯）；第二个从" + bold("另一头") + "量园 4 份之一长 " + rq.fmt(box.quarter) +
-             " 剪（下圆起弧）。";
+             "° V 形豁口（盒顶角折弯）；第二个从" + bold("另一头") + "量园 4 份之一长 " +
+             rq.fmt(box.quarter) + " 剪（下圆起弧）。";
   else
     o.tip += "手工图：从这头量出堵不加口半径画折弯线；起弧线从另一头量园 4 份之一长。";
-  o.tip += std::string(BR) + "起弧点改从另一头按弧长量（2026-09-23）：下加棉与侧加棉不相等时，从这头量「角至园高」会差 " +
+  o.tip += std::string(BR) +
+           "起弧点改从另一头按弧长量（2026-09-23）：下加棉与侧加棉不相等时，从这头量「角至园高」会差 " +
            rq.fmt(std::fabs(tb - ts)) + "，按弧长量不受影响。";
-  o.tip += std::string(BR) + bold("堵片") + "：堵不加口上下高 − 不加口圆半径 = 半径圆至角高；分缝两端按 ZOV 样式开豁、上下结构统一——外沿以 " +
-           rq.fmt(a) + " × " + rq.fmt(a) + " 方阶交于分缝线（下端起弧方阶同理），缝边向内斜切 " + rq.fmt(lap) + " × " +
-           rq.fmt(groove) +
-           " 形成对口坡口，左右两片对合即成焊接坡口，折弯成型后接缝平齐贴合；分缝不再另加直口搬边。盒顶角沿加口前的实际角点一次贴合剪除，另一堵片镜像处理。";
+  o.tip += std::string(BR) + bold("堵片") +
+           "：堵不加口上下高 − 不加口圆半径 = 半径圆至角高；分缝两端按 ZOV 样式开豁、上下结构统一——外沿以 " +
+           rq.fmt(a) + " × " + rq.fmt(a) + " 方阶交于分缝线（下端起弧方阶同理），缝边向内斜切 " +
+           rq.fmt(lap) + " × " + rq.fmt(groove) +
+           " 形成对口坡口，左右两片对合即成焊接坡口，折弯成型后接缝平齐贴合；分缝不再另加直口搬边。盒顶角沿加"
+           "口前的实际角点一次贴合剪除，另一堵片镜像处理。";
   return o;
 }
 
@@ -286,7 +301,8 @@ ComponentOutput v1Run(const Request& rq) {
 
 }  // namespace
 
-std::optional<ComponentOutput> cornerNotchRefusal(double B, double lap, double length, double sk, const Request& rq) {
+std::optional<ComponentOutput> cornerNotchRefusal(double B, double lap, double length, double sk,
+                                                  const Request& rq) {
   if (B + lap * K::BEVEL_SLOPE < (length + 2 * sk) / 2) return std::nullopt;
   return E("角豁口太长", "角豁口长 " + rq.fmt(B) + " 加斜切 " + rq.fmt(lap * K::BEVEL_SLOPE) +
                              " 超过了带板宽的一半，两头的豁口会连上。");

@@ -19,7 +19,8 @@ std::string elbLab(int j, int n) {
 
 std::function<std::string(int)> stadLab(const std::vector<std::string>& names) {
   return [names](int j) {
-    return "站 " + (j >= 0 && static_cast<size_t>(j) < names.size() ? names[static_cast<size_t>(j)] : plain(j + 1));
+    return "站 " +
+           (j >= 0 && static_cast<size_t>(j) < names.size() ? names[static_cast<size_t>(j)] : plain(j + 1));
   };
 }
 
@@ -68,7 +69,7 @@ ResultTable setTable(const sm::kernel::ElbowSet& set, const Request& rq) {
 std::string setTip(const sm::kernel::ElbowSet& set, bool whole, const Request& rq) {
   if (!whole) return "";
   std::string s = std::string(BR) + bold("整套") +
-                   "：一条料从下往上 边 1 → 心 → 边 2，相邻页错开半圈（接缝一个在这侧、一个在那侧），";
+                  "：一条料从下往上 边 1 → 心 → 边 2，相邻页错开半圈（接缝一个在这侧、一个在那侧），";
   if (set.allShared) {
     s += "两页的切线正好是同一条线，一刀两用、零废料；料长 " + rq.fmt(set.len) + "。";
   } else {

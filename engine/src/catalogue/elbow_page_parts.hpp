@@ -4,12 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/kernel/profile.hpp"
@@ -27,7 +26,7 @@ struct ProfileLabels {
   std::string name;
   std::optional<std::string> nameLo, firstName;
   std::function<std::string(int)> label;
-  std::function<std::string(int)> tag;              // may be empty
+  std::function<std::string(int)> tag;                 // may be empty
   std::function<std::optional<ExtraRows>(int)> extra;  // may be empty
 };
 

@@ -156,8 +156,9 @@ ComponentOutput e1Run(const Request& rq) {
   const double measured = chordMode ? rq.val(p + "ch", D.ch) : rq.val(p + "arc", D.arc);
 
   if (!(P >= 2 && C > 0 && d > 0 && seam >= 0 && std::isfinite(gap) && gap >= 0 && measured > 0))
-    return E("尺寸对不上",
-             "边加心页数至少 2；周长、铁直径、铁外弧（或实测斜长）都要是正数，环缝搭接和页间排版间距不能为负。");
+    return E(
+        "尺寸对不上",
+        "边加心页数至少 2；周长、铁直径、铁外弧（或实测斜长）都要是正数，环缝搭接和页间排版间距不能为负。");
   if (auto e = tooMany(P, MAX_PAGES, "页数")) return *e;
 
   return elbow::refuseNegativeHeights([&] {
@@ -165,13 +166,16 @@ ComponentOutput e1Run(const Request& rq) {
     K::Elbow90Params kp;
     kp.P = pagekit::countInt(P), kp.C = C, kp.d = d, kp.a = a, kp.n = ni, kp.k = k, kp.f = f, kp.edge = edge;
     kp.hearts = pagekit::countInt(hearts), kp.chordDeg = cd;
-    if (chordMode) kp.chord = measured;
-    else kp.arc = measured;
+    if (chordMode)
+      kp.chord = measured;
+    else
+      kp.arc = measured;
     const K::ElbowModel m = K::applySeamAllowance(K::calcElbow90(kp), seam, rq.mmScale());
     const bool whole = wholeView(rq, "e1");
 
     K::SheetPatternParams sp;
-    sp.m = m, sp.n = ni, sp.P = kp.P, sp.C = C, sp.seam = seam, sp.edge = edge, sp.gap = gap, sp.whole = whole;
+    sp.m = m, sp.n = ni, sp.P = kp.P, sp.C = C, sp.seam = seam, sp.edge = edge, sp.gap = gap,
+    sp.whole = whole;
     for (const auto& s : m.st) sp.half.push_back(s.h), sp.top.push_back(s.lower), sp.bot.push_back(s.upper);
     RoundResult r{K::elbowSheetPattern(sp), whole, P, {}};
     r.labels.name = "半页高";
@@ -192,16 +196,20 @@ ComponentOutput e1Run(const Request& rq) {
     o.key.push_back(len("转弯内r", "中心r − 保温后半径", rq, R - m.rho, true));
     if (chordMode) o.key.push_back(len("铁外弧（算出）", "", rq, *m.arcOut, false));
     o.key.push_back(len("份距", plain(n) + " 平均份数", rq, m.pitch, true));
-    o.key.push_back(len("外弧半页高", "站 " + plain(last + 1), rq, m.st.at(static_cast<size_t>(last)).h, true));
+    o.key.push_back(
+        len("外弧半页高", "站 " + plain(last + 1), rq, m.st.at(static_cast<size_t>(last)).h, true));
     o.key.push_back(len("内弧半页高", "站 1", rq, m.st.at(0).h, true));
     o.key.push_back(len("保后外弧", "", rq, *m.arcInsOut, false));
     o.key.push_back(len("保后内弧", "", rq, *m.arcInsIn, false));
-    const char* widthNote = (whole && gap != 0) ? "含页间排版间距" : f != 0 ? "防胀口错缝，按实际排料跨度" : "含两侧边加口";
+    const char* widthNote = (whole && gap != 0) ? "含页间排版间距"
+                            : f != 0            ? "防胀口错缝，按实际排料跨度"
+                                                : "含两侧边加口";
     o.key.push_back(len("一套弯头用料宽", widthNote, rq, set.len, true));
     o.key.push_back(len("净周长", "展开净尺寸", rq, C, true));
     o.key.push_back(len("裁切横向宽", "净周长 + 两侧搭接", rq, r.sheet.cutWidth, true));
     o.key.push_back(len("环缝搭接", "周长两侧各加", rq, seam, true));
-    if (hearts > 0 && m.heartsW) o.key.push_back(len("全心用料宽", plain(hearts) + " 个心交错套排", rq, *m.heartsW, true));
+    if (hearts > 0 && m.heartsW)
+      o.key.push_back(len("全心用料宽", plain(hearts) + " 个心交错套排", rq, *m.heartsW, true));
     o.key.push_back(len("内弧旋长", "保温后内弧弦长", rq, *m.chordIn, false));
     if (whole) o.key.push_back(len("整套料长", "一条料：边 1 → 心 → 边 2", rq, set.len, true));
     if (whole && gap > 0) o.key.push_back(len("页间排版间距", "相邻页额外留料", rq, gap, true));
@@ -220,11 +228,14 @@ ComponentOutput e1Run(const Request& rq) {
       o.tables.push_back(t);
     }
     auto fmtLen = [&rq](double v) { return rq.fmt(v); };
-    o.tables.push_back(posTable(m.seq, m.pitch, [](int j) { return plain(j + 1); }, fmtLen));
+    o.tables.push_back(posTable(
+        m.seq, m.pitch, [](int j) { return plain(j + 1); }, fmtLen));
     o.tables.push_back(elbow::setTable(set, rq));
 
-    o.tip = "半页高 = 该站素线在半页内的弧长 + 口 − 内弧改小（内弧处全减、外弧处不减）。整页（心）= 两个半页；两端的边各为半页。"
-            "展开时从侧面站起排：图上数字为站号。";
+    o.tip =
+        "半页高 = 该站素线在半页内的弧长 + 口 − 内弧改小（内弧处全减、外弧处不减）。整页（心）= "
+        "两个半页；两端的边各为半页。"
+        "展开时从侧面站起排：图上数字为站号。";
     if (f != 0) o.tip += "防涨口：切口越深涨得越多，下页减、上页加；整套排料时相邻页切线对不上，要各切各的。";
     o.tip += std::string(BR) + bold("转弯内r") + " = 中心r − 保温后半径（棉直径 ÷ 2）。";
     o.tip += elbow::setTip(set, whole, rq);
@@ -276,8 +287,10 @@ std::optional<Groups> e2Groups(const std::string&, const std::vector<std::string
   const std::string p = setPrefix("e2", shown);
   if (p.empty()) return std::nullopt;
   Group first{"分份与页数", {"e2_n", "e2_view"}};
-  if (shownHas(shown, "e2_80_Ps")) first.fields.push_back("e2_80_Ps");
-  else if (shownHas(shown, p + "P")) first.fields.push_back(p + "P");
+  if (shownHas(shown, "e2_80_Ps"))
+    first.fields.push_back("e2_80_Ps");
+  else if (shownHas(shown, p + "P"))
+    first.fields.push_back(p + "P");
   return Groups{first,
                 {"周长与铁件尺寸", {p + "C", shownHas(shown, p + "d") ? p + "d" : p + "Ci"}},
                 {"实测内外弧", {p + "o", p + "i"}},
@@ -294,7 +307,8 @@ ComponentOutput e2Run(const Request& rq) {
   const bool w = n == 80;
   const double P = w ? 2 : rq.cnt(p + "P", D.P);
   const double C = rq.val(p + "C", D.C);
-  const double d = n == 12 ? rq.val(p + "d", D.d.value_or(NAN)) : rq.val(p + "Ci", D.Ci.value_or(NAN)) / K::PI;
+  const double d =
+      n == 12 ? rq.val(p + "d", D.d.value_or(NAN)) : rq.val(p + "Ci", D.Ci.value_or(NAN)) / K::PI;
   const double o = rq.val(p + "o", D.o), i = rq.val(p + "i", D.i), a = rq.val(p + "a", D.a);
   const double k = rq.val(p + "k", D.k), cut = rq.val(p + "cut", D.cut), gap = rq.val(p + "gap", 0);
   const double seam = rq.val(p + "seam", pagekit::mmDefault(rq, 25));
@@ -304,7 +318,8 @@ ComponentOutput e2Run(const Request& rq) {
   // A mistyped page count would rebuild a huge whole set on every keystroke.
   if (auto e = tooMany(P, MAX_PAGES, "页数")) return *e;
   if (!(o > i))
-    return E("外弧要大于内弧", std::string(w ? "铁心外宽" : "铁外弧") + "必须比" + (w ? "铁心内宽" : "铁内弧") + "大。");
+    return E("外弧要大于内弧",
+             std::string(w ? "铁心外宽" : "铁外弧") + "必须比" + (w ? "铁心内宽" : "铁内弧") + "大。");
   const double Pset = w ? rq.val("e2_80_Ps", 2) : P;
   if (w && !(Pset >= 2 && Pset <= MAX_PAGES && std::floor(Pset) == Pset))
     return E("整套页数不对", "80 份整套边加心页数须为 2 至 500 的整数，不能自动改动实际下料数量。");
@@ -312,14 +327,15 @@ ComponentOutput e2Run(const Request& rq) {
   return elbow::refuseNegativeHeights([&] {
     const int ni = static_cast<int>(n);
     K::ElbowAnyParams kp;
-    kp.P = pagekit::countInt(P), kp.C = C, kp.d = d, kp.arcO = o, kp.arcI = i, kp.a = a, kp.k = k, kp.cut = cut,
-    kp.n = ni;
+    kp.P = pagekit::countInt(P), kp.C = C, kp.d = d, kp.arcO = o, kp.arcI = i, kp.a = a, kp.k = k,
+    kp.cut = cut, kp.n = ni;
     const K::ElbowModel m = K::applySeamAllowance(K::calcElbowAny(kp), seam, rq.mmScale());
     const bool whole = wholeView(rq, "e2");
     auto used = [cut](const K::ElbowStation& s) { return cut != 0 ? s.cut.value_or(s.h - cut) : s.h; };
 
     K::SheetPatternParams sp;
-    sp.m = m, sp.n = ni, sp.P = pagekit::countInt(Pset), sp.C = C, sp.seam = seam, sp.gap = gap, sp.whole = whole;
+    sp.m = m, sp.n = ni, sp.P = pagekit::countInt(Pset), sp.C = C, sp.seam = seam, sp.gap = gap,
+    sp.whole = whole;
     for (const auto& s : m.st) sp.half.push_back(used(s));
     sp.top = sp.half, sp.bot = sp.half;
     RoundResult r{K::elbowSheetPattern(sp), whole, Pset, {}};
@@ -352,7 +368,8 @@ ComponentOutput e2Run(const Request& rq) {
       out.list.push_back({elbLab(static_cast<int>(j), ni), detail, rq.fmt(used(s)), std::nullopt});
     }
     auto fmtLen = [&rq](double v) { return rq.fmt(v); };
-    out.tables.push_back(posTable(m.seq, m.pitch, [](int j) { return plain(j + 1); }, fmtLen));
+    out.tables.push_back(posTable(
+        m.seq, m.pitch, [](int j) { return plain(j + 1); }, fmtLen));
     out.tables.push_back(elbow::setTable(set, rq));
 
     out.tip = w ? "任意弯 80 份：在钢虾米弯上量" + bold("一节心页") + "的内侧宽和外侧宽即可。"

@@ -37,8 +37,8 @@ ProfileLabels heartLabels(const char* name, const char* nameLo, const std::vecto
 }
 
 // Draws the page of the mode and puts its profile, figure and cut width out.
-double putVariantPage(ComponentOutput& o, const K::VariantModel& m, const char* variant, const std::string& mode,
-                      double C, double seam, const ProfileLabels& labels) {
+double putVariantPage(ComponentOutput& o, const K::VariantModel& m, const char* variant,
+                      const std::string& mode, double C, double seam, const ProfileLabels& labels) {
   const K::VariantPattern pat = K::elbowVariantPattern({m, variant, mode, C, seam});
   const ProfileFigure drawn = profileFigure(pat.options);
   o.solid = 1;
@@ -47,21 +47,23 @@ double putVariantPage(ComponentOutput& o, const K::VariantModel& m, const char* 
   return drawn.cutWidth;
 }
 
-CutPiece variantPiece(const K::VariantModel& m, const char* variant, const char* id, const char* label, double C,
-                      double seam, int copies) {
+CutPiece variantPiece(const K::VariantModel& m, const char* variant, const char* id, const char* label,
+                      double C, double seam, int copies) {
   return {id, label, K::elbowVariantCutPiece(m, variant, id, C, seam), copies};
 }
 
-ResultTable heightTable(std::string title, const char* column, const std::vector<double>& h, const Request& rq) {
+ResultTable heightTable(std::string title, const char* column, const std::vector<double>& h,
+                        const Request& rq) {
   ResultTable t{std::move(title), {"站", column}, {}, std::nullopt};
   for (size_t j = 0; j < h.size(); ++j) t.rows.push_back({Cell(static_cast<int>(j) + 1), Cell(rq.fmt(h[j]))});
   return t;
 }
 
-void putPositionTables(ComponentOutput& o, const std::vector<int>& seqEdge, double pitch, const K::StadiumSeq& heart,
-                       const std::vector<std::string>& hn, const Request& rq) {
+void putPositionTables(ComponentOutput& o, const std::vector<int>& seqEdge, double pitch,
+                       const K::StadiumSeq& heart, const std::vector<std::string>& hn, const Request& rq) {
   auto fmtLen = [&rq](double v) { return rq.fmt(v); };
-  o.tables.push_back(posTable(seqEdge, pitch, [](int j) { return plain(j + 1); }, fmtLen));
+  o.tables.push_back(posTable(
+      seqEdge, pitch, [](int j) { return plain(j + 1); }, fmtLen));
   o.tables.push_back(posTable2(heart.idx, heart.pos, stadLab(hn), fmtLen));
 }
 
@@ -113,9 +115,9 @@ ComponentOutput e3Run(const Request& rq) {
   return refuseNegativeHeights([&] {
     ComponentOutput o;
     const bool link = mode == "link";
-    const ProfileLabels labels =
-        mode == "edge" ? edgeLabels("边高", 16)
-                       : heartLabels(link ? "接边方向半页心" : "中心页半页", link ? "接中心心页半页心" : "中心页半页", HN16);
+    const ProfileLabels labels = mode == "edge" ? edgeLabels("边高", 16)
+                                                : heartLabels(link ? "接边方向半页心" : "中心页半页",
+                                                              link ? "接中心心页半页心" : "中心页半页", HN16);
     const double cutWidth = putVariantPage(o, m, "door", mode, Cb, seam, labels);
     o.figName = mode == "edge" ? "边展开" : link ? "接边心页（上：接边侧，下：接中心侧）" : "中心页";
     std::vector<CutPiece> pieces = {variantPiece(m, "door", "edge", "边页", Cb, seam, 2),
@@ -144,7 +146,9 @@ ComponentOutput e3Run(const Request& rq) {
     o.tables.push_back(hearts);
     putPositionTables(o, m.seqEdge, m.pitch, m.heart, HN16, rq);
 
-    o.tip = "作者说明：心分中心页与接边心页，两种心页不一样大；接边心页哪边接中心页、哪边接边不可更改，安装时位置不可更改。";
+    o.tip =
+        "作者说明：心分中心页与接边心页，两种心页不一样大；接边心页哪边接中心页、哪边接边不可更改，安装时位置"
+        "不可更改。";
     if (ea > 0)
       o.tip += std::string(BR) + bold("边加口") + "：两端边页的端口直边各向外加料 " + rq.fmt(ea) +
                "，边高表与斜口线保持净值。";
@@ -191,16 +195,18 @@ ComponentOutput e4Run(const Request& rq) {
     return E("尺寸对不上", "周长、偏直径、心外弧要是正数，心周长不能小于管周长。");
   if (Dd < Cp / K::PI - 1e-9)
     return E("心 4 方向偏直径太小", "至少要等于管直径 " + rq.fmt(Cp / K::PI) + "（建议 " +
-                                          rq.fmt(Cp / K::PI + (Ch - Cp) / 2) +
-                                          "），再小心加宽会算成负数。现在填的是 " + rq.fmt(Dd) + "。");
+                                        rq.fmt(Cp / K::PI + (Ch - Cp) / 2) +
+                                        "），再小心加宽会算成负数。现在填的是 " + rq.fmt(Dd) + "。");
   if (!(seam >= 0)) return E(SEAM_NEGATIVE_TITLE, SEAM_NEGATIVE_MESSAGE);
 
   const int nhi = pagekit::countInt(nh);
-  const K::Cold12Model m = K::applySeamAllowance(K::calcCold12({Cp, Ch, Dd, hi, ao, ai, nhi, a}), seam, rq.mmScale());
+  const K::Cold12Model m =
+      K::applySeamAllowance(K::calcCold12({Cp, Ch, Dd, hi, ao, ai, nhi, a}), seam, rq.mmScale());
   return refuseNegativeHeights([&] {
     ComponentOutput o;
     const bool edge = mode == "edge";
-    const ProfileLabels labels = edge ? edgeLabels("边高", 12) : heartLabels("心 2 分之一高", "心 2 分之一高", HN12);
+    const ProfileLabels labels =
+        edge ? edgeLabels("边高", 12) : heartLabels("心 2 分之一高", "心 2 分之一高", HN12);
     const double cutWidth = putVariantPage(o, m, "cold12", mode, Cp, seam, labels);
     o.figName = edge ? "边展开" : "心页（整页）";
     o.cutPieces = std::vector<CutPiece>{variantPiece(m, "cold12", "edge", "边页", Cp, seam, 2),
@@ -271,13 +277,14 @@ ComponentOutput e5Run(const Request& rq) {
   return refuseNegativeHeights([&] {
     ComponentOutput o;
     const bool link = mode == "link";
-    const ProfileLabels labels =
-        mode == "edge" ? edgeLabels("边页高", 16)
-                       : heartLabels(link ? "按接边 2 分之一高" : "中心高", link ? "接中心 2 分之一高" : "中心高", HN16);
+    const ProfileLabels labels = mode == "edge" ? edgeLabels("边页高", 16)
+                                                : heartLabels(link ? "按接边 2 分之一高" : "中心高",
+                                                              link ? "接中心 2 分之一高" : "中心高", HN16);
     const double cutWidth = putVariantPage(o, m, "cold16", mode, Cp, seam, labels);
     o.figName = mode == "edge" ? "边页展开" : link ? "接边心页（上：靠边，下：靠中心）" : "中心页（整页）";
     if (nhi < 2) {
-      o.manufacturingError = "心页数为 1 时缺少同时连接两侧边页的完整下料图，请将心页数设为至少 2 再加入工作组";
+      o.manufacturingError =
+          "心页数为 1 时缺少同时连接两侧边页的完整下料图，请将心页数设为至少 2 再加入工作组";
     } else {
       std::vector<CutPiece> pieces = {variantPiece(m, "cold16", "edge", "边页", Cp, seam, nei),
                                       variantPiece(m, "cold16", "link", "接边心页", Cp, seam, 2)};

@@ -23,8 +23,8 @@ struct H1Row {
 };
 // Any other part count uses the 15 row.
 constexpr H1Row H1DEF[] = {
-    {10, 300, 45, 28, 12, 0, 0},     {12, 299, 40, 28, 13, 0.05, 3}, {15, 600, 70, 32, 20, 0.05, 0},
-    {18, 800, 90, 58, 40, 0.1, 0},   {20, 1500, 150, 64, 45, 0, 0},
+    {10, 300, 45, 28, 12, 0, 0},   {12, 299, 40, 28, 13, 0.05, 3}, {15, 600, 70, 32, 20, 0.05, 0},
+    {18, 800, 90, 58, 40, 0.1, 0}, {20, 1500, 150, 64, 45, 0, 0},
 };
 
 const H1Row& h1Defaults(double n) {
@@ -35,7 +35,7 @@ const H1Row& h1Defaults(double n) {
 
 std::string h1Prefix(double n) { return "h1_" + plain(n) + "_"; }
 
-Fields h1Fields(const std::string&, const Request&rq) {
+Fields h1Fields(const std::string&, const Request& rq) {
   const double n = rq.val("h1_n", 15);
   const std::string p = h1Prefix(n);
   const H1Row& D = h1Defaults(n);
@@ -76,12 +76,15 @@ int holeCount(const K::HeadCut& page) {
 }
 
 ResultTable holeTable(const K::HeadCut& page, double cut, const Request& rq) {
-  ResultTable t{"打孔位置（每排两孔，两边相同）", {"排", "距大头", "距小头截取线", "孔心距边沿", "孔心距中线"}, {}, std::nullopt};
+  ResultTable t{"打孔位置（每排两孔，两边相同）",
+                {"排", "距大头", "距小头截取线", "孔心距边沿", "孔心距中线"},
+                {},
+                std::nullopt};
   for (const auto& r : page.rows) {
     std::string row = r.mid ? "小头居中" : plain(r.k);
     if (!r.ok) row += "（太窄，不打）";
-    t.rows.push_back({Cell(row), Cell(rq.fmt(r.d)), Cell(rq.fmt(r.x - cut)), Cell(r.mid ? "—" : rq.fmt(r.w - r.y)),
-                      Cell(r.mid ? "居中 1 孔" : rq.fmt(r.y))});
+    t.rows.push_back({Cell(row), Cell(rq.fmt(r.d)), Cell(rq.fmt(r.x - cut)),
+                      Cell(r.mid ? "—" : rq.fmt(r.w - r.y)), Cell(r.mid ? "居中 1 孔" : rq.fmt(r.y))});
   }
   return t;
 }
@@ -93,7 +96,8 @@ ComponentOutput h1Run(const Request& rq) {
   const H1Row& D = h1Defaults(n);
   const bool cutView = rq.sv("h1_view", "原图") == "下料页";
   const double C = rq.val(p + "C", D.C), rise = rq.val(p + "h", D.h), gores = rq.cnt(p + "N", D.N);
-  const double edge = rq.val(p + "a", 0.4), hole = rq.val(p + "hole", D.hole), stretch = rq.val(p + "st", D.st);
+  const double edge = rq.val(p + "a", 0.4), hole = rq.val(p + "hole", D.hole),
+               stretch = rq.val(p + "st", D.st);
   const double sf = rq.cnt(p + "sf", D.sf), narrow = rq.val(p + "nw", 0);
   const double ext = rq.val("h1_ext", 5), hd = rq.val("h1_hd", 0.3), hn = rq.cnt("h1_hn", 10);
   const double gap = rq.val("h1_hg", 1.4), tip = rq.val("h1_ht", 2.0);
@@ -105,7 +109,8 @@ ComponentOutput h1Run(const Request& rq) {
     return E("加口 / 打孔不对", "大头加口、打孔直径、孔分份数、孔距边、小头居中孔距端都不能为负。");
 
   K::HeadParams hp;
-  hp.C = C, hp.rise = rise, hp.gores = pagekit::countInt(gores), hp.segs = static_cast<int>(n), hp.hole = hole;
+  hp.C = C, hp.rise = rise, hp.gores = pagekit::countInt(gores), hp.segs = static_cast<int>(n),
+  hp.hole = hole;
   hp.edge = edge, hp.stretch = stretch, hp.narrow = narrow;
   if (sf > 0) hp.sf = pagekit::countInt(sf);
   const K::GoreModel gore = K::calcHead(hp);
@@ -127,10 +132,12 @@ ComponentOutput h1Run(const Request& rq) {
   ComponentOutput o;
   o.solid = 1;
   o.cutGeo = K::headFlatGeometry(gore, page, {cutView, holes, hd});
-  o.cutPieces = std::vector<CutPiece>{
-      {"gore", "封头单瓣下料页", K::headFlatGeometry(gore, page, {true, holes, hd}), pagekit::countInt(gores)}};
+  o.cutPieces =
+      std::vector<CutPiece>{{"gore", "封头单瓣下料页", K::headFlatGeometry(gore, page, {true, holes, hd}),
+                             pagekit::countInt(gores)}};
   o.fig = cutView ? "goreCut" : "gore";
-  o.figName = cutView ? std::string("下料页（剪内圆 · 大头加口") + (holes ? " · 打孔" : "") + "）" : "单瓣下料";
+  o.figName =
+      cutView ? std::string("下料页（剪内圆 · 大头加口") + (holes ? " · 打孔" : "") + "）" : "单瓣下料";
 
   o.key.push_back(len("封页总长", "含加长", rq, gore.total, true));
   o.key.push_back(len("内圆实际截取长度", "从小头尖端切掉", rq, cut, true));
@@ -146,24 +153,26 @@ ComponentOutput h1Run(const Request& rq) {
   }
 
   for (size_t i = 0; i < gore.seg.size(); ++i)
-    o.list.push_back({"第 " + plain(static_cast<double>(i + 1)) + " 段", "轴线段长 · 逐段增加长 " + rq.fmt(gore.acc.at(i)),
-                      rq.fmt(gore.seg[i]), std::nullopt});
+    o.list.push_back({"第 " + plain(static_cast<double>(i + 1)) + " 段",
+                      "轴线段长 · 逐段增加长 " + rq.fmt(gore.acc.at(i)), rq.fmt(gore.seg[i]), std::nullopt});
 
   ResultTable all{"全部数据", {"节点", "封页二分之一宽", "距小头", "逐段增加长（到大头）"}, {}, std::nullopt};
   const size_t segs = gore.seg.size();
   for (size_t m = 0; m <= segs; ++m)
-    all.rows.push_back({Cell(static_cast<int>(m) + 1), Cell(rq.fmt(gore.w.at(m))), Cell(rq.fmt(gore.fromS.at(m))),
+    all.rows.push_back({Cell(static_cast<int>(m) + 1), Cell(rq.fmt(gore.w.at(m))),
+                        Cell(rq.fmt(gore.fromS.at(m))),
                         Cell(m < segs ? rq.fmt(gore.acc.at(m)) : std::string("0"))});
   o.tables.push_back(all);
   if (holes) o.tables.push_back(holeTable(page, cut, rq));
 
-  o.tip = "共 " + bold(plain(gores)) + " 页。节点 1 为小头（极点），" + plain(n + 1) + " 为大头。" + bold("加长") +
-          "是薄皮压弧后纵向缩短的经验补偿，有误差填 0。" + "内圆截取长统一按孔半径所在段插值（20 份表做法）。" + BR +
-          bold("下料页") + "：小头按内圆截取长剪掉，大头照大头宽直着延长「大头加口」（单页总长跟着长）。";
+  o.tip = "共 " + bold(plain(gores)) + " 页。节点 1 为小头（极点），" + plain(n + 1) + " 为大头。" +
+          bold("加长") + "是薄皮压弧后纵向缩短的经验补偿，有误差填 0。" +
+          "内圆截取长统一按孔半径所在段插值（20 份表做法）。" + BR + bold("下料页") +
+          "：小头按内圆截取长剪掉，大头照大头宽直着延长「大头加口」（单页总长跟着长）。";
   if (holes) {
     o.tip += bold("打孔") + "：孔距 = （单页总长 − 内圆截取长）÷ 孔分份数；第一排距大头 " + rq.fmt(gap) +
-             "，往小头每排再走一个孔距；" + "每排在平行大头的线与两边边沿的交点往中心收 " + rq.fmt(gap) + " 画一个直径 " +
-             rq.fmt(hd) + " 的圆，等离子照圆切。";
+             "，往小头每排再走一个孔距；" + "每排在平行大头的线与两边边沿的交点往中心收 " + rq.fmt(gap) +
+             " 画一个直径 " + rq.fmt(hd) + " 的圆，等离子照圆切。";
     if (tip > 0)
       o.tip += "最靠小头那一排不打两个孔，改为从内圆截取线往大头 " + rq.fmt(tip) + " " + bold("居中打一个") +
                "（那头页窄，两个孔会碰上）。";
@@ -209,7 +218,8 @@ ComponentOutput h2Run(const Request& rq) {
   o.key.push_back(len("直径", "周长 ÷ π，或按直径直接填写", rq, D, true));
   o.key.push_back(len("周长", "直径 × π，或按周长直接填写", rq, C, true));
   o.key.push_back(withUnit("半径", "直径 ÷ 2", rq.fmt(R), false, NU));
-  o.key.push_back(withUnit("面积", "π × 半径²", rq.fmt(K::PI * R * R), false, std::string(rq.unitName()) + "²"));
+  o.key.push_back(
+      withUnit("面积", "π × 半径²", rq.fmt(K::PI * R * R), false, std::string(rq.unitName()) + "²"));
   o.tip = "同一个数值按「计算方式」重新代入：选" + bold("按周长") + "时它就是周长，选" + bold("按直径") +
           "时它就是直径；" + "切换方式不会改动数值本身。下料轮廓是整圆，单构件 DXF 按真圆（CIRCLE）导出。";
   return o;
@@ -218,9 +228,12 @@ ComponentOutput h2Run(const Request& rq) {
 // ---- v6 ---------------------------------------------------------------------------
 Fields v6Fields(const std::string&, const Request&) {
   return {
-      {"v6_w1", "1 号宽", "", Default(20), ""},       {"v6_l1", "1 号长", "", Default(50), ""},
-      {"v6_w2", "2 号宽", "", Default(20), ""},       {"v6_l2", "2 号长", "", Default(50), ""},
-      {"v6_w3", "3 号宽", "不用就填 0", Default(0), ""}, {"v6_l3", "3 号长", "不用就填 0", Default(0), ""},
+      {"v6_w1", "1 号宽", "", Default(20), ""},
+      {"v6_l1", "1 号长", "", Default(50), ""},
+      {"v6_w2", "2 号宽", "", Default(20), ""},
+      {"v6_l2", "2 号长", "", Default(50), ""},
+      {"v6_w3", "3 号宽", "不用就填 0", Default(0), ""},
+      {"v6_l3", "3 号长", "不用就填 0", Default(0), ""},
       {"v6_align", "三板关系", "sel:居中,一头齐", Default("居中"), ""},
   };
 }
@@ -235,7 +248,8 @@ ComponentOutput v6Run(const Request& rq) {
   for (int i = 0; i < 3; ++i) valid = valid && ((w[i] == 0 && l[i] == 0) || (w[i] > 0 && l[i] > 0));
   if (!valid) return E("平板尺寸不对", "每块板要么长和宽都大于 0，要么长和宽都填 0；至少一块不能为 0。");
 
-  const K::VariablePlate plate = K::variablePlate({w[0], l[0], w[1], l[1], w[2], l[2], end ? "end" : "center"});
+  const K::VariablePlate plate =
+      K::variablePlate({w[0], l[0], w[1], l[1], w[2], l[2], end ? "end" : "center"});
   const K::Records outline = K::variablePlateFlatGeometry(plate);
   ComponentOutput o;
   o.cutGeo = outline;
@@ -247,8 +261,10 @@ ComponentOutput v6Run(const Request& rq) {
   o.key.push_back(withUnit("有效板数", "长宽都为 0 的板不显示", plain(plate.parts), false, NU));
   for (int i = 0; i < 3; ++i)
     o.list.push_back({plain(i + 1) + " 号板", "宽 × 长",
-                      (w[i] == 0 || l[i] == 0) ? "不显示" : rq.fmt(w[i]) + " × " + rq.fmt(l[i]), std::nullopt});
-  o.tip = std::string("最多三块板沿宽度方向相接，") + (end ? "三块板同一端对齐、端头齐平" : "短板与最长板居中、两侧无缝拼齐") +
+                      (w[i] == 0 || l[i] == 0) ? "不显示" : rq.fmt(w[i]) + " × " + rq.fmt(l[i]),
+                      std::nullopt});
+  o.tip = std::string("最多三块板沿宽度方向相接，") +
+          (end ? "三块板同一端对齐、端头齐平" : "短板与最长板居中、两侧无缝拼齐") +
           "，合并后只保留最外圈切割线，拼接处不画重复线。某块长、宽都填 0 时不显示；三块不能同时为 0。";
   return o;
 }
@@ -301,14 +317,15 @@ ComponentOutput triangleRefusal(const K::TriangleSolution& s) {
 
 ComponentOutput v7Run(const Request& rq) {
   const auto known = triKnown(rq);
-  const K::TriangleSolution s = K::solveTriangle({known[0], known[1], known[2], known[3], known[4], known[5]});
+  const K::TriangleSolution s =
+      K::solveTriangle({known[0], known[1], known[2], known[3], known[4], known[5]});
   if (!s.ok) return triangleRefusal(s);
   const double A = s.sides.A, B = s.sides.B, C = s.sides.C;
   const double Ed = s.angles.E, Fd = s.angles.F, Gd = s.angles.G;
   const double values[6] = {A, B, C, Ed, Fd, Gd};
 
-  const K::DrawingRecord outline{"cut", true, {{0, 0}, {C, 0}, {B * K::cosd(Ed), 0 - B * K::sind(Ed)}}, std::nullopt,
-                                 std::nullopt};
+  const K::DrawingRecord outline{
+      "cut", true, {{0, 0}, {C, 0}, {B * K::cosd(Ed), 0 - B * K::sind(Ed)}}, std::nullopt, std::nullopt};
   ComponentOutput o;
   o.cutGeo = K::Records{outline};
   o.cutPieces = std::vector<CutPiece>{{"triangle", "任意三角形", K::Records{outline}, 1}};
@@ -321,14 +338,17 @@ ComponentOutput v7Run(const Request& rq) {
   for (size_t i = 0; i < 6; ++i) {
     const bool side = i < 3;
     const std::string value = side ? rq.fmt(values[i]) : fmt(values[i], 2);
-    if (side) o.key.push_back(len(TRI_FIELDS[i].label, TRI_FIELDS[i].hint, rq, values[i], true));
-    else o.key.push_back(withUnit(TRI_FIELDS[i].label, TRI_FIELDS[i].hint, value, false, DEG));
+    if (side)
+      o.key.push_back(len(TRI_FIELDS[i].label, TRI_FIELDS[i].hint, rq, values[i], true));
+    else
+      o.key.push_back(withUnit(TRI_FIELDS[i].label, TRI_FIELDS[i].hint, value, false, DEG));
     t.rows.push_back({Cell(TRI_FIELDS[i].label), Cell(relation[i]), Cell(side ? value : value + "°"),
                       Cell(known[i] ? "已知" : "推算")});
   }
   o.tables.push_back(t);
-  o.tip = "A/B/C 是边长，E/F/G 是它们对应的角：E 对 A、F 对 B、G 对 C。任意填 3 个有效数值就能算出其余 3 个；"
-          "三个角只能定形状，至少要有一条边。图上边长和角度都标在实际位置。";
+  o.tip =
+      "A/B/C 是边长，E/F/G 是它们对应的角：E 对 A、F 对 B、G 对 C。任意填 3 个有效数值就能算出其余 3 个；"
+      "三个角只能定形状，至少要有一条边。图上边长和角度都标在实际位置。";
   if (s.warning) o.tip += std::string(BR) + bold(*s.warning);
   return o;
 }

@@ -51,23 +51,18 @@ std::optional<ComponentOutput> lugRefusal(const LugIn& in, const Request& rq) {
   if (!(in.s >= 0 && in.k1 >= 0 && in.k2 >= 0 && in.k3 >= 0 && in.k4 >= 0))
     return E("尺寸对不上", "加宽与四个系数都不能为负。");
   if (in.k1 + in.k3 >= in.Wt / 2)
-    return E("搬边+补偿太大", "盒上宽只有 " + rq.fmt(in.Wt) + "，半宽 " + rq.fmt(in.Wt / 2) + " 要放得下「搬边 + 补偿」= " +
-                                   rq.fmt(in.k1 + in.k3) + "，否则堵片顶边算出来是负的。");
+    return E("搬边+补偿太大", "盒上宽只有 " + rq.fmt(in.Wt) + "，半宽 " + rq.fmt(in.Wt / 2) +
+                                  " 要放得下「搬边 + 补偿」= " + rq.fmt(in.k1 + in.k3) +
+                                  "，否则堵片顶边算出来是负的。");
   return std::nullopt;
 }
 
 std::vector<ListRow> pieceRows(const K::EarBoxModel& box, const Request& rq) {
-  return {{"带板（围盒身）", "展开宽 × 展开长", rq.fmt(box.belt.w) + " × " + rq.fmt(box.belt.l), std::nullopt},
-          {"插口（围板）", "展开长 × 展开宽", rq.fmt(box.sock.l) + " × " + rq.fmt(box.sock.w), std::nullopt},
-          {"堵（端板）", "每端 1 片 · 共 " + plain(box.cap.n) + " 片", rq.fmt(box.cap.w) + " × " + rq.fmt(box.cap.h),
-           std::nullopt}};
-}
-
-K::Records cutsOf(const K::Records& geo) {
-  K::Records out;
-  for (const auto& r : geo)
-    if (r.l == "cut") out.push_back(r);
-  return out;
+  return {
+      {"带板（围盒身）", "展开宽 × 展开长", rq.fmt(box.belt.w) + " × " + rq.fmt(box.belt.l), std::nullopt},
+      {"插口（围板）", "展开长 × 展开宽", rq.fmt(box.sock.l) + " × " + rq.fmt(box.sock.w), std::nullopt},
+      {"堵（端板）", "每端 1 片 · 共 " + plain(box.cap.n) + " 片",
+       rq.fmt(box.cap.w) + " × " + rq.fmt(box.cap.h), std::nullopt}};
 }
 
 void beltKeys(ComponentOutput& o, const K::EarBoxModel& box, const LugIn& in, const Request& rq) {
@@ -80,9 +75,10 @@ void beltKeys(ComponentOutput& o, const K::EarBoxModel& box, const LugIn& in, co
   o.key.push_back(withUnit("壁面斜度", "加宽 ÷ 高", fmt(in.s / in.H, 4), false, NU));
   o.key.push_back(len("管面半径", "管周长 ÷ 2π", rq, box.r, false));
   o.tip = "尺寸与吊耳盒原表一致。" + bold("堵片插口补偿只加在堵片底边") +
-          "，盒身带板与插口按实际尺寸下料（带板展开宽 = 顶 + 两壁到管面）。" + "三件：带板围盒身一圈，两端各加 " +
-          rq.fmt(in.k4) + " 盖住两端堵片的折边；插口围在里层，上下各加 " + rq.fmt(in.k2) + "、左右两端各加 " +
-          rq.fmt(in.k4) + "；" + "堵片每端 1 片、共 2 片，四边折起套在盒身端头上。";
+          "，盒身带板与插口按实际尺寸下料（带板展开宽 = 顶 + 两壁到管面）。" +
+          "三件：带板围盒身一圈，两端各加 " + rq.fmt(in.k4) + " 盖住两端堵片的折边；插口围在里层，上下各加 " +
+          rq.fmt(in.k2) + "、左右两端各加 " + rq.fmt(in.k4) + "；" +
+          "堵片每端 1 片、共 2 片，四边折起套在盒身端头上。";
 }
 
 void sockKeys(ComponentOutput& o, const K::EarBoxModel& box, const LugIn& in, const Request& rq) {
@@ -93,8 +89,9 @@ void sockKeys(ComponentOutput& o, const K::EarBoxModel& box, const LugIn& in, co
   o.key.push_back(len("中间净宽", "顺管方向长", rq, box.sock.tabH, false));
   o.key.push_back(len("壁长", "盒顶角到管面", rq, box.sock.wall, false));
   o.key.push_back(len("管面半径", "管周长 ÷ 2π", rq, box.r, false));
-  o.tip = "插口围在盒身里：左右两端各加 " + rq.fmt(in.k4) + "，上下两条长边各加插口带板系数 " + rq.fmt(in.k2) + "。" +
-          "四个角开「净线竖切 " + rq.fmt(in.B) + " + 斜切 " + rq.fmt(box.sock.tabL * K::BEVEL_SLOPE) + "」对口坡口豁口；";
+  o.tip = "插口围在盒身里：左右两端各加 " + rq.fmt(in.k4) + "，上下两条长边各加插口带板系数 " +
+          rq.fmt(in.k2) + "。" + "四个角开「净线竖切 " + rq.fmt(in.B) + " + 斜切 " +
+          rq.fmt(box.sock.tabL * K::BEVEL_SLOPE) + "」对口坡口豁口；";
   if (rq.isAuto())
     o.tip += "从豁口起量壁长到壁与盒顶交点剪 " + rq.fmt(in.md) + " 深 " + fmt(in.ma, 0) +
              "° V 形豁口，对称另一个角也剪（两条长边都剪）。";
@@ -113,22 +110,25 @@ void capKeys(ComponentOutput& o, const K::EarBoxModel& box, const Request& rq) {
   o.key.push_back(len("折边（搬边）", "沿折边线四边折起，套在盒身端头上", rq, cap.fold, true));
   o.key.push_back(len("压管深度", "只有底边压进管皮：搬边 + 补偿", rq, cap.tuck, true));
   o.key.push_back(len("面底边弧半径", "管面 − 补偿", rq, cap.faceR, false));
-  o.tip = "堵片下料后沿" + bold("折边线") + "把四边折起 " + rq.fmt(cap.fold) + "，套在盒身端头上。折边线就是盒剖面：两壁到管面为止，" +
-          "只有底边再往管皮下压 " + rq.fmt(cap.tuck) + "（搬边 + 补偿）——图上那道小台阶就是这两截的接缝。两端的堵片一样，下 2 片。";
+  o.tip = "堵片下料后沿" + bold("折边线") + "把四边折起 " + rq.fmt(cap.fold) +
+          "，套在盒身端头上。折边线就是盒剖面：两壁到管面为止，" + "只有底边再往管皮下压 " +
+          rq.fmt(cap.tuck) + "（搬边 + 补偿）——图上那道小台阶就是这两截的接缝。两端的堵片一样，下 2 片。";
 }
 
 ComponentOutput v4Run(const Request& rq) {
-  const LugIn in{rq.val("v4_C", 200), rq.val("v4_Wt", 20), rq.val("v4_L", 25),  rq.val("v4_H", 30),
-                 rq.val("v4_s", 5),   rq.val("v4_k1", 0.7), rq.val("v4_k2", 2.5), rq.val("v4_k3", 0.3),
-                 rq.val("v4_k4", 2.0), rq.val("v4_B", 4.1), rq.val("v4_md", 0.9), rq.val("v4_ma", 10)};
+  const LugIn in{rq.val("v4_C", 200),  rq.val("v4_Wt", 20),  rq.val("v4_L", 25),   rq.val("v4_H", 30),
+                 rq.val("v4_s", 5),    rq.val("v4_k1", 0.7), rq.val("v4_k2", 2.5), rq.val("v4_k3", 0.3),
+                 rq.val("v4_k4", 2.0), rq.val("v4_B", 4.1),  rq.val("v4_md", 0.9), rq.val("v4_ma", 10)};
   if (auto e = lugRefusal(in, rq)) return *e;
   const K::EarBoxModel box = K::calcEarBox({in.C, in.Wt, in.L, in.H, in.s, in.k1, in.k2, in.k3, in.k4});
   if (!box.wallHit)
-    return E("两侧壁碰不到管面", "下端两边各加宽 " + rq.fmt(in.s) + " 相对高 " + rq.fmt(in.H) +
-                                     " 太大：壁按这个斜度往下走从管子外面擦过去了，贴不到管面。把加宽改小、或把高加大。");
+    return E("两侧壁碰不到管面",
+             "下端两边各加宽 " + rq.fmt(in.s) + " 相对高 " + rq.fmt(in.H) +
+                 " 太大：壁按这个斜度往下走从管子外面擦过去了，贴不到管面。把加宽改小、或把高加大。");
   if (!box.capHit)
     return E("堵片底弧放不下",
-             "侧壁虽然碰到管面，但堵片折边后的底弧半径太小，接不到两侧端点。请减小搬边/补偿/加宽，或增大管周长、盒高。");
+             "侧壁虽然碰到管面，但堵片折边后的底弧半径太小，接不到两侧端点。请减小搬边/补偿/"
+             "加宽，或增大管周长、盒高。");
 
   ComponentOutput o;
   o.list = pieceRows(box, rq);
@@ -138,22 +138,28 @@ ComponentOutput v4Run(const Request& rq) {
 
   K::BandPlate sock;
   try {
-    sock = K::bandPlate({box.sock.l - 2 * box.sock.tabL, box.sock.tabH, box.sock.tabL, box.sock.off, in.B,
-                         {box.tPipe, box.tPipe + 2 * box.ht}, rq.isAuto() ? in.md : 0, in.ma});
+    sock = K::bandPlate({box.sock.l - 2 * box.sock.tabL,
+                         box.sock.tabH,
+                         box.sock.tabL,
+                         box.sock.off,
+                         in.B,
+                         {box.tPipe, box.tPipe + 2 * box.ht},
+                         rq.isAuto() ? in.md : 0,
+                         in.ma});
   } catch (const std::exception& e) {
     return E("插口无法下料", e.what());
   }
   const K::Records beltGeo = K::earBoxNestingGeometry(box, "belt", sock);
   const K::Records sockGeo = K::earBoxNestingGeometry(box, "sock", sock);
   const K::Records capGeo = K::earBoxNestingGeometry(box, "cap", sock);
-  o.cutPieces = std::vector<CutPiece>{{"belt", "盒身带板", cutsOf(beltGeo), std::nullopt},
-                                      {"sock", "插口围板", cutsOf(sockGeo), std::nullopt},
-                                      {"cap", "端板", cutsOf(capGeo), box.cap.n}};
+  o.cutPieces = std::vector<CutPiece>{{"belt", "盒身带板", cutRecordsOf(beltGeo), std::nullopt},
+                                      {"sock", "插口围板", cutRecordsOf(sockGeo), std::nullopt},
+                                      {"cap", "端板", cutRecordsOf(capGeo), box.cap.n}};
 
   const std::string mode = modeOf(*findPage("v4"), rq.vals);
   const K::Records& shown = mode == "sock" ? sockGeo : mode == "cap" ? capGeo : beltGeo;
   o.nestingGeo = shown;
-  o.cutGeo = cutsOf(shown);
+  o.cutGeo = cutRecordsOf(shown);
   if (mode == "sock") {
     o.fig = "earSock", o.figName = "插口展开";
     sockKeys(o, box, in, rq);

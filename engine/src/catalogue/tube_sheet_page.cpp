@@ -47,14 +47,17 @@ std::optional<Groups> v5Groups(const std::string&, const std::vector<std::string
 
 double notchHalfWidth(double d, double aDeg) { return d * std::tan(aDeg * K::RAD / 2); }
 
-std::string notchText(double d, double aDeg, const Request& rq) { return rq.fmt(d) + " 深 " + fmt(aDeg, 0) + "°"; }
+std::string notchText(double d, double aDeg, const Request& rq) {
+  return rq.fmt(d) + " 深 " + fmt(aDeg, 0) + "°";
+}
 
 ComponentOutput v5Run(const Request& rq) {
   const double L = longSideDefault(rq), W = wideSideDefault(rq);
   const double length = rq.val("v5_len", 100);
   const double s[4] = {rq.val("v5_s1", L), rq.val("v5_s2", W), rq.val("v5_s3", L), rq.val("v5_s4", W)};
   const double lapW = rq.val("v5_lw", 5), lapL = rq.val("v5_ll", 5);
-  const double d1 = rq.val("v5_d1", 0.9), a1 = rq.val("v5_a1", 10), d2 = rq.val("v5_d2", 4.3), a2 = rq.val("v5_a2", 35);
+  const double d1 = rq.val("v5_d1", 0.9), a1 = rq.val("v5_a1", 10), d2 = rq.val("v5_d2", 4.3),
+               a2 = rq.val("v5_a2", 35);
   const bool plasma = rq.isAuto();
 
   if (!(length > 0 && s[0] > 0 && s[1] > 0 && s[2] >= 0 && s[3] >= 0))
@@ -90,16 +93,23 @@ ComponentOutput v5Run(const Request& rq) {
 
   o.key.push_back(len("展开长", "两侧搭接 + 各个非零面", rq, sheet.X, true));
   o.key.push_back(len("桶长", "", rq, length, true));
-  o.key.push_back(withUnit("成形", "", s[3] > 0 ? "四面方桶" : s[2] > 0 ? "U 型三面盒" : "两面角盒", false, NU));
+  o.key.push_back(withUnit("成形", "",
+                           s[3] > 0   ? "四面方桶"
+                           : s[2] > 0 ? "U 型三面盒"
+                                      : "两面角盒",
+                           false, NU));
   o.key.push_back(withUnit("要切的线", endsCut ? "整圈轮廓 + 豁口" : "两条侧边 + 各个豁口（两端不切）",
                            plain(cutLines) + " 条", true, NU));
-  o.key.push_back(withUnit("口端豁口", plasma ? "每个交点 · V 形" : "手工图不剪，画折线", notchText(d1, a1, rq), false, NU));
-  o.key.push_back(withUnit("另一端豁口", "每个交点 · V 形（在边上张开 " + rq.fmt(2 * notchHalfWidth(d2, a2)) + "）",
+  o.key.push_back(withUnit("口端豁口", plasma ? "每个交点 · V 形" : "手工图不剪，画折线",
+                           notchText(d1, a1, rq), false, NU));
+  o.key.push_back(withUnit("另一端豁口",
+                           "每个交点 · V 形（在边上张开 " + rq.fmt(2 * notchHalfWidth(d2, a2)) + "）",
                            notchText(d2, a2, rq), false, NU));
 
   for (size_t i = 0; i < sheet.J.size() && i + 1 < sheet.faces.size(); ++i)
-    o.list.push_back({"交点 " + plain(static_cast<double>(i + 1)), sheet.faces[i].first + " | " + sheet.faces[i + 1].first,
-                      rq.fmt(sheet.J[i]), std::nullopt});
+    o.list.push_back({"交点 " + plain(static_cast<double>(i + 1)),
+                      sheet.faces[i].first + " | " + sheet.faces[i + 1].first, rq.fmt(sheet.J[i]),
+                      std::nullopt});
 
   o.tip = "一张料从左到右按一方口长 " + rq.fmt(s[0]) + "、二方口宽 " + rq.fmt(s[1]);
   if (s[2] > 0) o.tip += "、三方口长 " + rq.fmt(s[2]);

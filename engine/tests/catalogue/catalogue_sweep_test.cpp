@@ -13,7 +13,8 @@ namespace {
 
 using namespace pagetest;
 
-const std::vector<std::string> MINE = {"e1", "e2", "e3", "e4", "e5", "h1", "h2", "v1", "v4", "v5", "v6", "v7"};
+const std::vector<std::string> MINE = {"e1", "e2", "e3", "e4", "e5", "h1",
+                                       "h2", "v1", "v4", "v5", "v6", "v7"};
 
 // The value maps to try for a page: each mode, and each part-count set.
 std::vector<Vals> variantsOf(const PageSpec& p) {
@@ -48,7 +49,8 @@ TEST(CatalogueSweep, EveryReadyPageRunsAtItsDefaults) {
           Json out;
           // outputJson refuses any non-finite number.
           ASSERT_NO_THROW(out = run(p.k, vals, unit, machining)) << describe(p.k, base, unit, machining);
-          EXPECT_FALSE(out.contains("err")) << describe(p.k, base, unit, machining) << " " << out.value("err", Json());
+          EXPECT_FALSE(out.contains("err"))
+              << describe(p.k, base, unit, machining) << " " << out.value("err", Json());
           EXPECT_FALSE(out["key"].empty()) << describe(p.k, base, unit, machining);
         }
   }

@@ -123,7 +123,8 @@ TEST(ElbowPages, E1AntiSwellOffsetAddsRowsAndTable) {
 
 TEST(ElbowPages, E1Refusals) {
   const std::string sizes =
-      "尺寸对不上|边加心页数至少 2；周长、铁直径、铁外弧（或实测斜长）都要是正数，环缝搭接和页间排版间距不能为负。";
+      "尺寸对不上|边加心页数至少 "
+      "2；周长、铁直径、铁外弧（或实测斜长）都要是正数，环缝搭接和页间排版间距不能为负。";
   expectRefusals("e1", {
                            {{{"e1_12_P", "1"}}, sizes},
                            {{{"e1_12_C", "0"}}, sizes},
@@ -183,23 +184,26 @@ TEST(ElbowPages, E2ShorteningRenamesTheRowsAndKeepsTheOldHeights) {
 }
 
 TEST(ElbowPages, E2Refusals) {
-  const std::string sizes = "尺寸对不上|页数至少 2；周长、铁尺寸、外弧都要是正数，环缝搭接和页间排版间距不能为负。";
-  const std::string setCount = "整套页数不对|80 份整套边加心页数须为 2 至 500 的整数，不能自动改动实际下料数量。";
-  expectRefusals("e2", {
-                           {{{"e2_12_P", "1"}}, sizes},
-                           {{{"e2_12_o", "0"}}, sizes},
-                           {{{"e2_12_i", "-1"}}, sizes},
-                           {{{"e2_n", "24"}, {"e2_24_Ci", "0"}}, sizes},
-                           {{{"e2_12_o", "34"}}, "外弧要大于内弧|铁外弧必须比铁内弧大。"},
-                           {{{"e2_n", "80"}, {"e2_80_o", "54"}}, "外弧要大于内弧|铁心外宽必须比铁心内宽大。"},
-                           {{{"e2_n", "80"}, {"e2_80_Ps", "1"}}, setCount},
-                           {{{"e2_n", "80"}, {"e2_80_Ps", "2.5"}}, setCount},
-                           {{{"e2_n", "80"}, {"e2_80_Ps", "501"}}, setCount},
-                           {{{"e2_n", "80"}, {"e2_80_Ps", "2"}}, ""},
-                           // One typo must not rebuild a huge whole set on every keystroke.
-                           {{{"e2_12_P", "5000"}}, "页数太多了|页数最多 500，你填了 5000。多半是填错了位数。"},
-                           {{{"e2_12_k", "20"}}, NEGATIVE},
-                       });
+  const std::string sizes =
+      "尺寸对不上|页数至少 2；周长、铁尺寸、外弧都要是正数，环缝搭接和页间排版间距不能为负。";
+  const std::string setCount =
+      "整套页数不对|80 份整套边加心页数须为 2 至 500 的整数，不能自动改动实际下料数量。";
+  expectRefusals("e2",
+                 {
+                     {{{"e2_12_P", "1"}}, sizes},
+                     {{{"e2_12_o", "0"}}, sizes},
+                     {{{"e2_12_i", "-1"}}, sizes},
+                     {{{"e2_n", "24"}, {"e2_24_Ci", "0"}}, sizes},
+                     {{{"e2_12_o", "34"}}, "外弧要大于内弧|铁外弧必须比铁内弧大。"},
+                     {{{"e2_n", "80"}, {"e2_80_o", "54"}}, "外弧要大于内弧|铁心外宽必须比铁心内宽大。"},
+                     {{{"e2_n", "80"}, {"e2_80_Ps", "1"}}, setCount},
+                     {{{"e2_n", "80"}, {"e2_80_Ps", "2.5"}}, setCount},
+                     {{{"e2_n", "80"}, {"e2_80_Ps", "501"}}, setCount},
+                     {{{"e2_n", "80"}, {"e2_80_Ps", "2"}}, ""},
+                     // One typo must not rebuild a huge whole set on every keystroke.
+                     {{{"e2_12_P", "5000"}}, "页数太多了|页数最多 500，你填了 5000。多半是填错了位数。"},
+                     {{{"e2_12_k", "20"}}, NEGATIVE},
+                 });
 }
 
 TEST(ElbowPages, E3HeartCountDecidesTheModesAndPieces) {
@@ -252,17 +256,18 @@ TEST(ElbowPages, E3DefaultsAndLabels) {
 
 TEST(ElbowPages, E3Refusals) {
   const std::string sizes = "尺寸对不上|边周长、边外弧高要是正数，心页数至少 2，心周长不能小于边周长。";
-  expectRefusals("e3", {
-                           {{{"e3_Cb", "0"}}, sizes},
-                           {{{"e3_Ch", "195"}}, sizes},
-                           {{{"e3_He", "0"}}, sizes},
-                           {{{"e3_nh", "1"}}, sizes},
-                           {{{"e3_seam", "-1"}}, "环缝搭接不能为负|请输入 0 或正数，0 表示不留端部搭接。"},
-                           {{{"e3_ea", "-1"}}, "边加口不能为负|请输入 0 或正数，0 表示不加。"},
-                           {{{"e3_He", "1"}},
-                            "算不出来（原表出现 #NUM!）|边外弧设计过大或过小，或心页数不合适。调整边外弧，或改心页数。"},
-                           {{{"e3_a", "-5"}}, NEGATIVE},
-                       });
+  expectRefusals(
+      "e3", {
+                {{{"e3_Cb", "0"}}, sizes},
+                {{{"e3_Ch", "195"}}, sizes},
+                {{{"e3_He", "0"}}, sizes},
+                {{{"e3_nh", "1"}}, sizes},
+                {{{"e3_seam", "-1"}}, "环缝搭接不能为负|请输入 0 或正数，0 表示不留端部搭接。"},
+                {{{"e3_ea", "-1"}}, "边加口不能为负|请输入 0 或正数，0 表示不加。"},
+                {{{"e3_He", "1"}},
+                 "算不出来（原表出现 #NUM!）|边外弧设计过大或过小，或心页数不合适。调整边外弧，或改心页数。"},
+                {{{"e3_a", "-5"}}, NEGATIVE},
+            });
 }
 
 TEST(ElbowPages, E4SuggestsTheOffsetDiameter) {
@@ -276,14 +281,15 @@ TEST(ElbowPages, E4SuggestsTheOffsetDiameter) {
   EXPECT_EQ(key(heart, "边逐段增加长"), "6.00");
   EXPECT_EQ(heart["tables"][0]["title"], "边高（7 站）");
   EXPECT_EQ(heart["tables"][1]["title"], "心 2 分之一高（9 站）");
-  expectRefusals(
-      "e4", {
-                {{{"e4_Dd", "20"}},
-                 "心 4 方向偏直径太小|至少要等于管直径 22.92（建议 25.42），再小心加宽会算成负数。现在填的是 20.00。"},
-                {{{"e4_Ch", "70"}}, "尺寸对不上|周长、偏直径、心外弧要是正数，心周长不能小于管周长。"},
-                {{{"e4_nh", "0"}}, "尺寸对不上|周长、偏直径、心外弧要是正数，心周长不能小于管周长。"},
-                {{{"e4_seam", "-1"}}, "环缝搭接不能为负|请输入 0 或正数，0 表示不留端部搭接。"},
-            });
+  expectRefusals("e4",
+                 {
+                     {{{"e4_Dd", "20"}},
+                      "心 4 方向偏直径太小|至少要等于管直径 22.92（建议 "
+                      "25.42），再小心加宽会算成负数。现在填的是 20.00。"},
+                     {{{"e4_Ch", "70"}}, "尺寸对不上|周长、偏直径、心外弧要是正数，心周长不能小于管周长。"},
+                     {{{"e4_nh", "0"}}, "尺寸对不上|周长、偏直径、心外弧要是正数，心周长不能小于管周长。"},
+                     {{{"e4_seam", "-1"}}, "环缝搭接不能为负|请输入 0 或正数，0 表示不留端部搭接。"},
+                 });
 }
 
 TEST(ElbowPages, E5OneHeartCannotBeCut) {

@@ -45,7 +45,8 @@ TEST(HeadPage, DefaultsDrillHolesAndCutThePoleCap) {
   const Json cutView = run("h1", {{"h1_view", "下料页"}});
   EXPECT_EQ(cutView["figName"], "下料页（剪内圆 · 大头加口 · 打孔）");
   EXPECT_EQ(cutView["cutGeo"], out["cutPieces"][0]["geo"]);
-  EXPECT_NE(tip(cutView).find("<b>居中打一个</b>（那头页窄，两个孔会碰上）。立体显示整套封头。"), std::string::npos);
+  EXPECT_NE(tip(cutView).find("<b>居中打一个</b>（那头页窄，两个孔会碰上）。立体显示整套封头。"),
+            std::string::npos);
 }
 
 TEST(HeadPage, NoHolesWithoutDivisionsOrDiameter) {
@@ -69,32 +70,36 @@ TEST(HeadPage, PartCountsBringTheirDefaults) {
   EXPECT_EQ(field(f18, "h1_15_C"), nullptr);
   EXPECT_NE(field(f18, "h1_ext"), nullptr);
   EXPECT_EQ(run("h1", {{"h1_n", "18"}})["cutPieces"][0]["perComponent"], 58);
-  EXPECT_EQ(tip(run("h1", {{"h1_n", "18"}})).rfind("共 <b>58</b> 页。节点 1 为小头（极点），19 为大头。", 0), 0u);
+  EXPECT_EQ(tip(run("h1", {{"h1_n", "18"}})).rfind("共 <b>58</b> 页。节点 1 为小头（极点），19 为大头。", 0),
+            0u);
 }
 
 TEST(HeadPage, Refusals) {
   const std::string sizes = "尺寸对不上|周长和弓高要是正数；页数至少 3。";
-  const std::string negative = "加口 / 打孔不对|大头加口、打孔直径、孔分份数、孔距边、小头居中孔距端都不能为负。";
-  expectRefusals("h1", {
-                           {{{"h1_15_C", "0"}}, sizes},
-                           {{{"h1_15_h", "-1"}}, sizes},
-                           {{{"h1_15_N", "2"}}, sizes},
-                           {{{"h1_15_N", "2001"}}, "页数太多了|页数最多 2000，你填了 2001。多半是填错了位数。"},
-                           {{{"h1_hn", "201"}}, "孔分份数太多了|孔分份数最多 200，你填了 201。多半是填错了位数。"},
-                           {{{"h1_ext", "-1"}}, negative},
-                           {{{"h1_hd", "-0.1"}}, negative},
-                           {{{"h1_hn", "-1"}}, negative},
-                           {{{"h1_hg", "-1"}}, negative},
-                           {{{"h1_ht", "-1"}}, negative},
-                           {{{"h1_15_hole", "200"}},
-                            "内圆直径太大|内圆直径 200.00 已经超过罐口直径 190.99，剪不出极帽孔。填 0 表示不留极帽。"},
-                           {{{"h1_15_hole", "0"}}, ""},
-                           // A small end narrowed past its edge allowance would cross itself.
-                           {{{"h1_15_nw", "1"}},
-                            "小头改小太大|小头改小 1.00 超过了口 0.40，小头两条边会交叉，剪不出下料页。请把小头改小减到不大于口。"},
-                           {{{"h1_15_nw", "0.4"}}, ""},
-                           {{{"h1_n", "11"}}, "尺寸对不上|份数只能选 10、12、15、18、20。"},
-                       });
+  const std::string negative =
+      "加口 / 打孔不对|大头加口、打孔直径、孔分份数、孔距边、小头居中孔距端都不能为负。";
+  expectRefusals(
+      "h1", {
+                {{{"h1_15_C", "0"}}, sizes},
+                {{{"h1_15_h", "-1"}}, sizes},
+                {{{"h1_15_N", "2"}}, sizes},
+                {{{"h1_15_N", "2001"}}, "页数太多了|页数最多 2000，你填了 2001。多半是填错了位数。"},
+                {{{"h1_hn", "201"}}, "孔分份数太多了|孔分份数最多 200，你填了 201。多半是填错了位数。"},
+                {{{"h1_ext", "-1"}}, negative},
+                {{{"h1_hd", "-0.1"}}, negative},
+                {{{"h1_hn", "-1"}}, negative},
+                {{{"h1_hg", "-1"}}, negative},
+                {{{"h1_ht", "-1"}}, negative},
+                {{{"h1_15_hole", "200"}},
+                 "内圆直径太大|内圆直径 200.00 已经超过罐口直径 190.99，剪不出极帽孔。填 0 表示不留极帽。"},
+                {{{"h1_15_hole", "0"}}, ""},
+                // A small end narrowed past its edge allowance would cross itself.
+                {{{"h1_15_nw", "1"}},
+                 "小头改小太大|小头改小 1.00 超过了口 "
+                 "0.40，小头两条边会交叉，剪不出下料页。请把小头改小减到不大于口。"},
+                {{{"h1_15_nw", "0.4"}}, ""},
+                {{{"h1_n", "11"}}, "尺寸对不上|份数只能选 10、12、15、18、20。"},
+            });
 }
 
 TEST(CirclePage, TheSameNumberReadsAsCircumferenceOrDiameter) {
@@ -177,18 +182,20 @@ TEST(TrianglePage, SolvesFromAnyThreeValues) {
   EXPECT_NE(tip(two).find("<br><b>两边一角有两组解，当前按锐角解计算；另一组 E="), std::string::npos);
 
   expectRefusals(
-      "v7", {
-                {{{"v7_A", "50"}, {"v7_B", "40"}},
-                 "还差 1 个数字|A/B/C 边和 E/F/G 角中任意填 3 个有效数值，系统会算出另外 3 个；当前还缺 1 个。"},
-                {{{"v7_A", ""}, {"v7_B", "abc"}},
-                 "还差 3 个数字|A/B/C 边和 E/F/G 角中任意填 3 个有效数值，系统会算出另外 3 个；当前还缺 3 个。"},
-                {{{"v7_E", "60"}, {"v7_F", "60"}, {"v7_G", "60"}},
-                 "三个角定不了大小|三个角只能定形状、定不了大小；至少还要填一条边"},
-                {{{"v7_A", "50"}, {"v7_B", "40"}, {"v7_C", "30"}, {"v7_E", "10"}},
-                 "同时填多了|同时填写超过 3 个有效值，请保留 3 个基准值"},
-                {{{"v7_A", "1"}, {"v7_B", "2"}, {"v7_C", "5"}}, "这组数据组不成三角形|任意两条边加起来必须大于第三条边"},
-                {{{"v7_A", "-1"}, {"v7_B", "4"}, {"v7_C", "3"}}, "这组数据组不成三角形|A 边必须大于 0"},
-            });
+      "v7",
+      {
+          {{{"v7_A", "50"}, {"v7_B", "40"}},
+           "还差 1 个数字|A/B/C 边和 E/F/G 角中任意填 3 个有效数值，系统会算出另外 3 个；当前还缺 1 个。"},
+          {{{"v7_A", ""}, {"v7_B", "abc"}},
+           "还差 3 个数字|A/B/C 边和 E/F/G 角中任意填 3 个有效数值，系统会算出另外 3 个；当前还缺 3 个。"},
+          {{{"v7_E", "60"}, {"v7_F", "60"}, {"v7_G", "60"}},
+           "三个角定不了大小|三个角只能定形状、定不了大小；至少还要填一条边"},
+          {{{"v7_A", "50"}, {"v7_B", "40"}, {"v7_C", "30"}, {"v7_E", "10"}},
+           "同时填多了|同时填写超过 3 个有效值，请保留 3 个基准值"},
+          {{{"v7_A", "1"}, {"v7_B", "2"}, {"v7_C", "5"}},
+           "这组数据组不成三角形|任意两条边加起来必须大于第三条边"},
+          {{{"v7_A", "-1"}, {"v7_B", "4"}, {"v7_C", "3"}}, "这组数据组不成三角形|A 边必须大于 0"},
+      });
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/units.hpp"
@@ -16,7 +15,8 @@ namespace sm::catalogue::pagetest {
 
 using Json = nlohmann::json;
 
-inline Json run(const std::string& k, Vals vals = {}, int unit = UNIT_CM, const std::string& machining = "MANUAL") {
+inline Json run(const std::string& k, Vals vals = {}, int unit = UNIT_CM,
+                const std::string& machining = "MANUAL") {
   const PageSpec* p = findPage(k);
   if (!p) throw std::runtime_error("no page " + k);
   return outputJson(runPage(*p, Request{std::move(vals), unit, machining}));
