@@ -80,3 +80,15 @@ test('the table of runs answers the same natively and in WebAssembly', async () 
     if (run.check) run.check(value, error);
   }
 });
+
+test('the CLI verbs print the engine answers of their requests', () => {
+  const { execFileSync } = require('node:child_process');
+  const { CLI } = require('./engine-loader.js');
+  const verb = (...args) => JSON.parse(execFileSync(CLI, args, { encoding: 'utf8' }));
+  assert.deepEqual(verb('catalogue').value, callNative('catalogue', {}));
+  assert.deepEqual(verb('fields', 'r1', '--unit', 'mm', 'r1_mode=two', 'r1_Cb=').value,
+    callNative('fields', { k: 'r1', unit: 'mm', vals: { r1_mode: 'two', r1_Cb: '' } }));
+  assert.deepEqual(verb('run', 's1', '--unit', 'cm', '--machining', 'AUTO', 's1_parts=4', 's1_L=600').value,
+    callNative('run', { k: 's1', unit: 'cm', machining: 'AUTO', vals: { s1_parts: '4', s1_L: '600' } }));
+  assert.equal(verb('run', 'r5', 'r5_k=2.5').message, '数量必须填整数');
+});

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,11 @@ TEST(NumberText, ToFixedRoundsHalvesAwayFromZero) {
       {123.456, 0, "123"}, {0.000001, 7, "0.0000010"},
   };
   for (const auto& c : cases) EXPECT_EQ(sm::toFixed(c.x, c.digits), c.text) << c.x << " " << c.digits;
+}
+
+TEST(NumberText, ToFixedRefusesDigitsOutsideZeroToHundred) {
+  EXPECT_EQ(sm::toFixed(0.5, 100).size(), 102u);
+  for (int digits : {-1, 101, 5000}) EXPECT_THROW(sm::toFixed(1.25, digits), std::range_error) << digits;
 }
 
 TEST(NumberText, JsRoundGoesUpOnHalves) {

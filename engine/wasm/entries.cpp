@@ -12,6 +12,8 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
+  addSheetEntries(t);
+  addGeometryEntries(t);
   addKernelHelperEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);

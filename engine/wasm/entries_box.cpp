@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "entries.hpp"
+#include "json_args.hpp"
 #include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/lugbox.hpp"
 #include "sheetmetal/kernel/plate.hpp"
@@ -14,50 +15,22 @@ namespace {
 
 using namespace sm::kernel;
 
-double num(const Json& args, const char* key, double fallback = 0) {
-  if (!args.contains(key) || args[key].is_null()) return fallback;
-  if (!args[key].is_number()) throw std::runtime_error(std::string("缺少数值参数：") + key);
-  return args[key].get<double>();
-}
-
-int whole(const Json& args, const char* key, int fallback) {
-  return static_cast<int>(num(args, key, fallback));
-}
-
-std::vector<double> numbers(const Json& args, const char* key) {
-  return args.contains(key) && !args[key].is_null() ? args[key].get<std::vector<double>>()
-                                                    : std::vector<double>{};
-}
-
-// JSON has no NaN or infinity: a result holding one is refused, never sent as null.
-Json finite(Json v) {
-  bool ok = true;
-  auto walk = [&](const Json& x, auto&& self) -> void {
-    if (x.is_number_float() && !std::isfinite(x.get<double>())) ok = false;
-    if (x.is_structured())
-      for (const auto& item : x) self(item, self);
-  };
-  walk(v, walk);
-  if (!ok) throw std::runtime_error("计算结果含有无效数值");
-  return v;
-}
-
 // ---- valve and flange boxes ---------------------------------------------------------
 
 ValveSqModel valveModel(const Json& m) {
   ValveSqModel v;
-  v.D = num(m, "D"), v.capH = num(m, "capH"), v.capHa = num(m, "capHa"), v.capR = num(m, "capR");
-  v.capRa = num(m, "capRa"), v.corner = num(m, "corner"), v.yc = num(m, "yc"), v.top = num(m, "top");
-  v.quarter = num(m, "quarter"), v.band = num(m, "band");
+  v.D = argNumber(m, "D", 0), v.capH = argNumber(m, "capH", 0), v.capHa = argNumber(m, "capHa", 0), v.capR = argNumber(m, "capR", 0);
+  v.capRa = argNumber(m, "capRa", 0), v.corner = argNumber(m, "corner", 0), v.yc = argNumber(m, "yc", 0), v.top = argNumber(m, "top", 0);
+  v.quarter = argNumber(m, "quarter", 0), v.band = argNumber(m, "band", 0);
   return v;
 }
 
 BandPlateInput bandInput(const Json& a) {
-  return {num(a, "Ln"), num(a, "Wb"),        num(a, "lap"), num(a, "sk"),
-          num(a, "B"),  numbers(a, "marks"), num(a, "md"),  num(a, "ma", 10)};
+  return {argNumber(a, "Ln", 0), argNumber(a, "Wb", 0),        argNumber(a, "lap", 0), argNumber(a, "sk", 0),
+          argNumber(a, "B", 0),  argNumbersOrEmpty(a, "marks"), argNumber(a, "md", 0),  argNumber(a, "ma", 10)};
 }
 
-BandPlate bandOf(const Json& b) { return {num(b, "X"), num(b, "Y"), b.at("outline").get<Polyline>()}; }
+BandPlate bandOf(const Json& b) { return {argNumber(b, "X", 0), argNumber(b, "Y", 0), b.at("outline").get<Polyline>()}; }
 
 EndPlate endPlateFromJson(const Json& p) {
   EndPlate e;
@@ -65,60 +38,60 @@ EndPlate endPlateFromJson(const Json& p) {
   if (p.contains("mirrored") && !p["mirrored"].is_null()) e.mirrored = p["mirrored"].get<Polyline>();
   if (p.contains("arcs"))
     for (const Json& a : p["arcs"])
-      e.arcs.push_back({a.at("c").get<Pt>(), num(a, "r"), num(a, "a0"), num(a, "a1"), whole(a, "i0", 0),
-                        whole(a, "i1", 0)});
+      e.arcs.push_back({a.at("c").get<Pt>(), argNumber(a, "r", 0), argNumber(a, "a0", 0), argNumber(a, "a1", 0), argCount(a, "i0", 0),
+                        argCount(a, "i1", 0)});
   if (p.contains("seamLines")) e.seamLines = p["seamLines"].get<std::vector<Polyline>>();
   return e;
 }
 
 Json calcValveSqEntry(const Json& a) {
-  return finite(calcValveSq({num(a, "C"), num(a, "tb"), num(a, "H"), num(a, "ts"), num(a, "a")}));
+  return finiteAnswer(calcValveSq({argNumber(a, "C", 0), argNumber(a, "tb", 0), argNumber(a, "H", 0), argNumber(a, "ts", 0), argNumber(a, "a", 0)}));
 }
 
-Json bandPlateEntry(const Json& a) { return finite(bandPlate(bandInput(a))); }
+Json bandPlateEntry(const Json& a) { return finiteAnswer(bandPlate(bandInput(a))); }
 
 Json halfPlateEntry(const Json& a) {
-  return finite(halfPlate({num(a, "w0"), num(a, "top"), num(a, "yc"), num(a, "a"), num(a, "lap"),
-                           whole(a, "N", 40), num(a, "groove")}));
+  return finiteAnswer(halfPlate({argNumber(a, "w0", 0), argNumber(a, "top", 0), argNumber(a, "yc", 0), argNumber(a, "a", 0), argNumber(a, "lap", 0),
+                           argCount(a, "N", 40), argNumber(a, "groove", 0)}));
 }
 
 Json valveBoxPartsEntry(const Json& a) {
-  return finite(valveBoxParts({valveModel(a.at("m")), num(a, "a"), num(a, "L"), num(a, "lap"), num(a, "sk"),
-                               num(a, "B"), num(a, "md"), num(a, "ma", 10), num(a, "groove")}));
+  return finiteAnswer(valveBoxParts({valveModel(a.at("m")), argNumber(a, "a", 0), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0),
+                               argNumber(a, "B", 0), argNumber(a, "md", 0), argNumber(a, "ma", 10), argNumber(a, "groove", 0)}));
 }
 
-Json calcFlangeEntry(const Json& a) { return finite(calcFlange({num(a, "C"), num(a, "t"), num(a, "a")})); }
+Json calcFlangeEntry(const Json& a) { return finiteAnswer(calcFlange({argNumber(a, "C", 0), argNumber(a, "t", 0), argNumber(a, "a", 0)})); }
 
 Json flangeSectorEntry(const Json& a) {
-  return finite(flangeSector({num(a, "ro"), num(a, "ri"), num(a, "outer"), num(a, "inner"), whole(a, "n", 2),
-                              whole(a, "N", 24), num(a, "seam"), num(a, "fold"), num(a, "bevel")}));
+  return finiteAnswer(flangeSector({argNumber(a, "ro", 0), argNumber(a, "ri", 0), argNumber(a, "outer", 0), argNumber(a, "inner", 0), argCount(a, "n", 2),
+                              argCount(a, "N", 24), argNumber(a, "seam", 0), argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
 Json flangeBoxPartsEntry(const Json& a) {
-  return finite(flangeBoxParts({num(a, "C"), num(a, "Ci"), num(a, "t"), num(a, "a"), num(a, "ai"),
-                                whole(a, "n", 2), num(a, "L"), num(a, "lap"), num(a, "sk"), num(a, "B"),
-                                num(a, "fold"), num(a, "bevel")}));
+  return finiteAnswer(flangeBoxParts({argNumber(a, "C", 0), argNumber(a, "Ci", 0), argNumber(a, "t", 0), argNumber(a, "a", 0), argNumber(a, "ai", 0),
+                                argCount(a, "n", 2), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0), argNumber(a, "B", 0),
+                                argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
 Json boxPlatesEntry(const Json& a) {
   std::optional<PlateLayoutOptions> options;
   if (a.contains("options") && !a["options"].is_null()) {
     const Json& o = a["options"];
-    options = PlateLayoutOptions{num(o, "lap"), num(o, "sk"), numbers(o, "bends")};
+    options = PlateLayoutOptions{argNumber(o, "lap", 0), argNumber(o, "sk", 0), argNumbersOrEmpty(o, "bends")};
   }
-  return finite(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateFromJson(a.at("plate")), options));
+  return finiteAnswer(boxPlatesFlatGeometry(bandOf(a.at("band")), endPlateFromJson(a.at("plate")), options));
 }
 
 // ---- plates, triangles, box sheets ---------------------------------------------------
 
 std::optional<double> known(const Json& args, const char* key) {
   if (!args.contains(key) || args[key].is_null()) return std::nullopt;
-  return num(args, key);
+  return argNumber(args, key);
 }
 
 BoxNotch notch(const Json& args, const char* key) {
   if (!args.contains(key) || args[key].is_null()) return {};
-  return {num(args[key], "d"), num(args[key], "a")};
+  return {argNumber(args[key], "d"), argNumber(args[key], "a")};
 }
 
 std::string text(const Json& args, const char* key) {
@@ -127,19 +100,19 @@ std::string text(const Json& args, const char* key) {
 
 Json variablePlateEntry(const Json& a) {
   const VariablePlate p = variablePlate(
-      {num(a, "w1"), num(a, "l1"), num(a, "w2"), num(a, "l2"), num(a, "w3"), num(a, "l3"), text(a, "align")});
-  return finite({{"plate", p}, {"flat", variablePlateFlatGeometry(p)}});
+      {argNumber(a, "w1", 0), argNumber(a, "l1", 0), argNumber(a, "w2", 0), argNumber(a, "l2", 0), argNumber(a, "w3", 0), argNumber(a, "l3", 0), text(a, "align")});
+  return finiteAnswer({{"plate", p}, {"flat", variablePlateFlatGeometry(p)}});
 }
 
 Json solveTriangleEntry(const Json& a) {
-  return finite(solveTriangle(
+  return finiteAnswer(solveTriangle(
       {known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"), known(a, "G")}));
 }
 
 Json boxSheetEntry(const Json& a) {
-  const BoxSheet s = boxSheet({num(a, "len"), numbers(a, "sides"), num(a, "lapW"), num(a, "lapL"),
+  const BoxSheet s = boxSheet({argNumber(a, "len", 0), argNumbersOrEmpty(a, "sides"), argNumber(a, "lapW", 0), argNumber(a, "lapL", 0),
                                notch(a, "m1"), notch(a, "m2"), text(a, "ends")});
-  return finite({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
+  return finiteAnswer({{"sheet", s}, {"flat", boxSheetFlatGeometry(s)}});
 }
 
 // ---- lug boxes -------------------------------------------------------------------------
@@ -148,20 +121,20 @@ Json boxSheetEntry(const Json& a) {
 // socket plate is built the way the lug box page builds it.
 Json earBoxEntry(const Json& a) {
   const EarBoxModel m =
-      calcEarBox({num(a, "C"), num(a, "topW"), num(a, "length"), num(a, "H"), num(a, "flare"),
-                  num(a, "kFold"), num(a, "kSock"), num(a, "kComp"), num(a, "kEnds")});
+      calcEarBox({argNumber(a, "C", 0), argNumber(a, "topW", 0), argNumber(a, "length", 0), argNumber(a, "H", 0), argNumber(a, "flare", 0),
+                  argNumber(a, "kFold", 0), argNumber(a, "kSock", 0), argNumber(a, "kComp", 0), argNumber(a, "kEnds", 0)});
   const EarSock& s = m.sock;
   const BandPlate sock = bandPlate({s.l - 2 * s.tabL,
                                     s.tabH,
                                     s.tabL,
                                     s.off,
-                                    num(a, "B"),
+                                    argNumber(a, "B", 0),
                                     {m.tPipe, m.tPipe + 2 * m.ht},
-                                    num(a, "md"),
-                                    num(a, "ma", 10)});
-  return finite({{"model", m},
-                 {"outline", earCapOutline(m, whole(a, "N", 24))},
-                 {"face", earCapFace(m, whole(a, "N", 16))},
+                                    argNumber(a, "md", 0),
+                                    argNumber(a, "ma", 10)});
+  return finiteAnswer({{"model", m},
+                 {"outline", earCapOutline(m, argCount(a, "N", 24))},
+                 {"face", earCapFace(m, argCount(a, "N", 16))},
                  {"cap", earBoxNestingGeometry(m, "cap")},
                  {"sock", earBoxNestingGeometry(m, "sock", sock)},
                  {"belt", earBoxNestingGeometry(m, "belt")}});

@@ -70,15 +70,19 @@ Json stepsJson(const std::optional<std::vector<cat::InputStep>>& ss) {
   return a;
 }
 
+Json modesJson(const cat::PageSpec& p) {
+  Json modes;
+  for (const auto& m : p.modes) modes.push_back({m.id, m.title, m.sub});
+  return modes;
+}
+
 Json catalogueEntry(const Json&) {
   Json cats = Json::array();
   for (const auto& c : cat::cats()) cats.push_back({c.key, c.title});
   Json pages = Json::array();
   for (const auto& p : cat::pages()) {
-    Json modes;
-    for (const auto& m : p.modes) modes.push_back({m.id, m.title, m.sub});
     pages.push_back({{"k", p.k}, {"name", p.name}, {"desc", p.desc}, {"cat", p.cat}, {"icon", p.icon},
-                     {"solid", p.solid}, {"nestCutOnly", p.nestCutOnly}, {"modes", modes},
+                     {"solid", p.solid}, {"nestCutOnly", p.nestCutOnly}, {"modes", modesJson(p)},
                      {"hideModes", p.behaviour.hideModes != nullptr}, {"ready", p.behaviour.run != nullptr}});
   }
   return {{"cats", cats}, {"pages", pages}};
@@ -101,6 +105,7 @@ Json fieldsEntry(const Json& args) {
   auto gs = cat::groups(p.k, mode, ids);
   return {{"k", p.k},
           {"mode", modeJson(mode)},
+          {"modes", modesJson(p)},
           {"hiddenModes", cat::hiddenModes(p, mode, rq)},
           {"fields", fj},
           {"issue", issue ? Json{{"id", issue->id}, {"message", issue->message}} : Json()},

@@ -34,7 +34,9 @@ Json numberTexts(const Json& args) {
 }
 
 Json fixedTexts(const Json& args) {
-  int digits = static_cast<int>(finiteArg(args, "digits"));
+  // Clamp before the cast: a huge or fractional value must not become an arbitrary int.
+  const double asked = finiteArg(args, "digits");
+  const int digits = asked >= -1 && asked <= 101 ? static_cast<int>(asked) : -1;
   Json out = Json::array();
   for (const auto& v : args.at("values")) out.push_back(toFixed(numberFromJson(v), digits));
   return out;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entries.hpp"
+#include "json_args.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
 #include "sheetmetal/kernel/head.hpp"
 #include "sheetmetal/kernel/profile.hpp"
@@ -14,78 +15,40 @@ namespace {
 
 using namespace sm::kernel;
 
-double num(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_number())
-    throw std::runtime_error(std::string("缺少数值参数：") + key);
-  return args[key].get<double>();
-}
-
-double num(const Json& args, const char* key, double fallback) {
-  return args.contains(key) && !args[key].is_null() ? num(args, key) : fallback;
-}
-
-int count(const Json& args, const char* key, int fallback) {
-  return static_cast<int>(num(args, key, fallback));
-}
-
-std::optional<double> maybe(const Json& args, const char* key) {
-  if (!args.contains(key) || args[key].is_null()) return std::nullopt;
-  return num(args, key);
-}
-
-std::vector<double> numbers(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_array())
-    throw std::runtime_error(std::string("缺少数组参数：") + key);
-  return args[key].get<std::vector<double>>();
-}
-
-// JSON has no NaN or infinities: a result holding one is refused, never sent as null.
-void requireFinite(const Json& v) {
-  if (v.is_number_float() && !std::isfinite(v.get<double>()))
-    throw std::runtime_error("计算结果含有非有限数值");
-  if (v.is_structured())
-    for (const Json& item : v) requireFinite(item);
-}
-
-Json answer(Json value) {
-  requireFinite(value);
-  return value;
-}
-
 Elbow90Params elbow90From(const Json& a) {
   Elbow90Params p;
-  p.P = count(a, "P", 2);
-  p.C = num(a, "C");
-  p.d = num(a, "d");
-  p.a = num(a, "a", 0);
-  p.n = count(a, "n", 12);
-  p.arc = maybe(a, "arc");
-  p.chord = maybe(a, "chord");
-  p.k = num(a, "k", 0);
-  p.f = num(a, "f", 0);
-  p.edge = num(a, "edge", 0);
-  p.hearts = count(a, "hearts", 0);
-  p.chordDeg = num(a, "chordDeg", 45);
+  p.P = argCount(a, "P", 2);
+  p.C = argNumber(a, "C");
+  p.d = argNumber(a, "d");
+  p.a = argNumber(a, "a", 0);
+  p.n = argCount(a, "n", 12);
+  p.arc = argMaybe(a, "arc");
+  p.chord = argMaybe(a, "chord");
+  p.k = argNumber(a, "k", 0);
+  p.f = argNumber(a, "f", 0);
+  p.edge = argNumber(a, "edge", 0);
+  p.hearts = argCount(a, "hearts", 0);
+  p.chordDeg = argNumber(a, "chordDeg", 45);
   return p;
 }
 
 ElbowAnyParams elbowAnyFrom(const Json& a) {
-  return {count(a, "P", 2), num(a, "C"),    num(a, "d"),      num(a, "arcO"),   num(a, "arcI"),
-          num(a, "a", 0),   num(a, "k", 0), num(a, "cut", 0), count(a, "n", 12)};
+  return {argCount(a, "P", 2), argNumber(a, "C"),    argNumber(a, "d"),      argNumber(a, "arcO"),   argNumber(a, "arcI"),
+          argNumber(a, "a", 0),   argNumber(a, "k", 0), argNumber(a, "cut", 0), argCount(a, "n", 12)};
 }
 
 DoorParams doorFrom(const Json& a) {
-  return {num(a, "Cb"), num(a, "Ch"), num(a, "He"), count(a, "nh", 2), num(a, "a", 0), num(a, "ea", 0)};
+  return {argNumber(a, "Cb"), argNumber(a, "Ch"), argNumber(a, "He"), argCount(a, "nh", 2), argNumber(a, "a", 0), argNumber(a, "ea", 0)};
 }
 
 Cold12Params cold12From(const Json& a) {
-  return {num(a, "Cp"), num(a, "Ch"), num(a, "Dd"),      num(a, "hi"),
-          num(a, "ao"), num(a, "ai"), count(a, "nh", 1), num(a, "a", 0)};
+  return {argNumber(a, "Cp"), argNumber(a, "Ch"), argNumber(a, "Dd"),      argNumber(a, "hi"),
+          argNumber(a, "ao"), argNumber(a, "ai"), argCount(a, "nh", 1), argNumber(a, "a", 0)};
 }
 
 Cold16Params cold16From(const Json& a) {
-  return {num(a, "Cp"), num(a, "ho"),      num(a, "hi"), count(a, "ne", 1), num(a, "a", 0), num(a, "Cc"),
-          num(a, "ao"), count(a, "nh", 1), num(a, "ai"), num(a, "he"),      num(a, "hc")};
+  return {argNumber(a, "Cp"), argNumber(a, "ho"),      argNumber(a, "hi"), argCount(a, "ne", 1), argNumber(a, "a", 0), argNumber(a, "Cc"),
+          argNumber(a, "ao"), argCount(a, "nh", 1), argNumber(a, "ai"), argNumber(a, "he"),      argNumber(a, "hc")};
 }
 
 void checkParts(int n) {
@@ -116,30 +79,30 @@ VariantModel variantModelFrom(const std::string& variant, const Json& params) {
 }
 
 Json elbowCoreEntry(const Json& a) {
-  const ElbowCoreParams p{num(a, "C"),    num(a, "R"),    num(a, "th"),  count(a, "n", 12),
-                          num(a, "a", 0), num(a, "k", 0), num(a, "f", 0)};
+  const ElbowCoreParams p{argNumber(a, "C"),    argNumber(a, "R"),    argNumber(a, "th"),  argCount(a, "n", 12),
+                          argNumber(a, "a", 0), argNumber(a, "k", 0), argNumber(a, "f", 0)};
   checkParts(p.n);
-  return answer(elbowCore(p));
+  return finiteAnswer(elbowCore(p));
 }
 
-Json elbow90Entry(const Json& a) { return answer(roundModelFrom({{"kind", "elbow90"}, {"params", a}})); }
-Json elbowAnyEntry(const Json& a) { return answer(roundModelFrom({{"kind", "elbowAny"}, {"params", a}})); }
-Json doorEntry(const Json& a) { return answer(calcDoor(doorFrom(a))); }
-Json cold12Entry(const Json& a) { return answer(calcCold12(cold12From(a))); }
-Json cold16Entry(const Json& a) { return answer(calcCold16(cold16From(a))); }
+Json elbow90Entry(const Json& a) { return finiteAnswer(roundModelFrom({{"kind", "elbow90"}, {"params", a}})); }
+Json elbowAnyEntry(const Json& a) { return finiteAnswer(roundModelFrom({{"kind", "elbowAny"}, {"params", a}})); }
+Json doorEntry(const Json& a) { return finiteAnswer(calcDoor(doorFrom(a))); }
+Json cold12Entry(const Json& a) { return finiteAnswer(calcCold12(cold12From(a))); }
+Json cold16Entry(const Json& a) { return finiteAnswer(calcCold16(cold16From(a))); }
 
 Json seamAllowanceEntry(const Json& a) {
-  return answer(applySeamAllowance(calcDoor(doorFrom(a.at("params"))), num(a, "a"), num(a, "unitToMm")));
+  return finiteAnswer(applySeamAllowance(calcDoor(doorFrom(a.at("params"))), argNumber(a, "a"), argNumber(a, "unitToMm")));
 }
 
-Json profileEntry(const Json& a) { return answer(profileFlatGeometry(a.get<ProfileSpec>())); }
+Json profileEntry(const Json& a) { return finiteAnswer(profileFlatGeometry(a.get<ProfileSpec>())); }
 
 Json elbowSetEntry(const Json& a) {
-  const ElbowSetParams p{numbers(a, "top"), numbers(a, "bot"), count(a, "n", 12), count(a, "P", 2),
-                         num(a, "pitch"),   num(a, "edge", 0), num(a, "gap", 0)};
+  const ElbowSetParams p{argNumbers(a, "top"), argNumbers(a, "bot"), argCount(a, "n", 12), argCount(a, "P", 2),
+                         argNumber(a, "pitch"),   argNumber(a, "edge", 0), argNumber(a, "gap", 0)};
   const ElbowSet set = elbowSet(p);
-  const double seam = num(a, "seam", 0);
-  return answer({{"set", set},
+  const double seam = argNumber(a, "seam", 0);
+  return finiteAnswer({{"set", set},
                  {"cutGeo", elbowSetFlatGeometry(set, p.n, seam)},
                  {"bendGeo", elbowSetBendGeometry(set, seam)}});
 }
@@ -147,63 +110,63 @@ Json elbowSetEntry(const Json& a) {
 Json sheetPatternEntry(const Json& a) {
   SheetPatternParams p;
   p.m = roundModelFrom(a.at("model"));
-  p.n = count(a, "n", 12);
-  p.P = count(a, "P", 2);
-  p.C = num(a, "C");
-  p.seam = num(a, "seam", 0);
-  p.edge = num(a, "edge", 0);
-  p.gap = num(a, "gap", 0);
+  p.n = argCount(a, "n", 12);
+  p.P = argCount(a, "P", 2);
+  p.C = argNumber(a, "C");
+  p.seam = argNumber(a, "seam", 0);
+  p.edge = argNumber(a, "edge", 0);
+  p.gap = argNumber(a, "gap", 0);
   p.whole = a.value("whole", false);
-  p.half = numbers(a, "half");
-  p.top = numbers(a, "top");
-  p.bot = numbers(a, "bot");
-  return answer(elbowSheetPattern(p));
+  p.half = argNumbers(a, "half");
+  p.top = argNumbers(a, "top");
+  p.bot = argNumbers(a, "bot");
+  return finiteAnswer(elbowSheetPattern(p));
 }
 
 VariantPatternParams variantFrom(const Json& a) {
   const std::string variant = a.value("variant", "");
-  return {variantModelFrom(variant, a.at("params")), variant, a.value("mode", ""), num(a, "C"),
-          num(a, "seam", 0)};
+  return {variantModelFrom(variant, a.at("params")), variant, a.value("mode", ""), argNumber(a, "C"),
+          argNumber(a, "seam", 0)};
 }
 
-Json variantPatternEntry(const Json& a) { return answer(elbowVariantPattern(variantFrom(a))); }
+Json variantPatternEntry(const Json& a) { return finiteAnswer(elbowVariantPattern(variantFrom(a))); }
 
 Json variantCutPieceEntry(const Json& a) {
   const VariantPatternParams p = variantFrom(a);
-  return answer(elbowVariantCutPiece(p.m, p.variant, p.mode, p.C, p.seam));
+  return finiteAnswer(elbowVariantCutPiece(p.m, p.variant, p.mode, p.C, p.seam));
 }
 
 GoreModel goreFrom(const Json& a) {
   HeadParams p;
-  p.C = num(a, "C");
-  p.rise = num(a, "rise");
-  p.gores = count(a, "gores", 3);
-  p.segs = count(a, "segs", 12);
-  p.hole = num(a, "hole", 0);
-  p.edge = num(a, "edge", 0);
-  p.stretch = num(a, "stretch", 0);
-  if (auto sf = maybe(a, "sf")) p.sf = static_cast<int>(*sf);
-  p.narrow = num(a, "narrow", 0);
+  p.C = argNumber(a, "C");
+  p.rise = argNumber(a, "rise");
+  p.gores = argCount(a, "gores", 3);
+  p.segs = argCount(a, "segs", 12);
+  p.hole = argNumber(a, "hole", 0);
+  p.edge = argNumber(a, "edge", 0);
+  p.stretch = argNumber(a, "stretch", 0);
+  if (auto sf = argMaybe(a, "sf")) p.sf = static_cast<int>(*sf);
+  p.narrow = argNumber(a, "narrow", 0);
   if (p.segs < 1 || p.gores < 1) throw std::runtime_error("封头瓣数或分段数无效");
   return calcHead(p);
 }
 
 HeadCutParams headCutFrom(const Json& a) {
-  return {num(a, "ext", 0), num(a, "hd", 0), count(a, "hn", 0), num(a, "gap", 0), num(a, "tip", 0)};
+  return {argNumber(a, "ext", 0), argNumber(a, "hd", 0), argCount(a, "hn", 0), argNumber(a, "gap", 0), argNumber(a, "tip", 0)};
 }
 
-Json headEntry(const Json& a) { return answer(goreFrom(a)); }
+Json headEntry(const Json& a) { return finiteAnswer(goreFrom(a)); }
 
 Json headCutEntry(const Json& a) {
-  return answer(headCut(goreFrom(a.at("head")), headCutFrom(a.at("page"))));
+  return finiteAnswer(headCut(goreFrom(a.at("head")), headCutFrom(a.at("page"))));
 }
 
 Json headFlatEntry(const Json& a) {
   const GoreModel g = goreFrom(a.at("head"));
   const HeadCut page = headCut(g, headCutFrom(a.at("page")));
   const Json& o = a.at("options");
-  return answer(
-      headFlatGeometry(g, page, {o.value("cutView", false), o.value("holes", false), num(o, "hd", 0)}));
+  return finiteAnswer(
+      headFlatGeometry(g, page, {o.value("cutView", false), o.value("holes", false), argNumber(o, "hd", 0)}));
 }
 
 }  // namespace

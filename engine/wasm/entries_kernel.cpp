@@ -7,7 +7,9 @@
 
 #include "entries.hpp"
 #include "kernel_args.hpp"
+#include "sheetmetal/kernel/reducer.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
+#include "sheetmetal/kernel/tee.hpp"
 
 namespace sm::api {
 namespace {
@@ -44,6 +46,130 @@ Json sqPiecesEntry(const Json& a) { return finiteResult(sqPieces(sqPiecesInput(a
 
 Json sqFlatEntry(const Json& a) { return finiteResult(sqPieceFlatGeometry(sqPieces(sqPiecesInput(a)))); }
 
+std::optional<double> optionalNumber(const Json& a, const char* key) {
+  if (!a.contains(key) || a[key].is_null()) return std::nullopt;
+  return number(a, key);
+}
+
+TeeModel teeModel(const std::string& kind, const Json& a) {
+  if (kind == "uni")
+    return calcTeeUni({number(a, "Cm"), number(a, "Cb"), number(a, "spine"), number(a, "crotch"), number(a, "d")});
+  if (kind == "miter") return calcMiter({number(a, "C"), number(a, "H")});
+  const int n = integer(a, "n", 12);
+  if (n <= 0 || n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
+  return calcTee({number(a, "Cm"), number(a, "Cb"), n, optionalNumber(a, "e")});
+}
+
+Json teeModelEntry(const Json& a) { return finiteResult(teeModel(a.value("kind", "con"), a.at("model"))); }
+
+// The whole tee piece as a page draws it: model, piece, outline and the
+// rolled cut edge (the callables evaluated at the outline's samples).
+struct FullTeePiece {
+  TeeModel model;
+  TeePiece piece;
+  TeePieceFlat flat;
+  std::vector<Pt3> rolled;
+};
+
+FullTeePiece fullTeePiece(const Json& a) {
+  const std::string kind = a.value("kind", "con");
+  FullTeePiece t;
+  t.model = teeModel(kind, a.at("model"));
+  const Json& pa = a.at("piece");
+  const TeePieceInput pin{number(pa, "C"), number(pa, "L"), number(pa, "lap", 0)};
+  t.piece = kind == "miter" ? miterPiece(t.model, pin) : teePiece(t.model, pin);
+  t.flat = teePieceFlatGeometry(t.piece, static_cast<int>(t.model.seq.size()) - 1);
+  if (kind != "miter") {
+    const TeeSurf surf = teeSurf(kind, t.model, t.piece);
+    for (double x : t.flat.xs) t.rolled.push_back(surf.pt(2 * PI * x / t.piece.C, t.piece.ht(x)));
+  }
+  return t;
+}
+
+Json teePieceEntry(const Json& a) {
+  const FullTeePiece t = fullTeePiece(a);
+  return finiteResult(Json{{"model", t.model}, {"piece", t.piece}, {"flat", t.flat}, {"rolled", t.rolled}});
+}
+
+// Runs a kernel computation `reps` times inside the engine, for timing the
+// kernel apart from the JSON of its answer.
+Json repeatEntry(const Json& a) {
+  const std::string what = a.at("what").get<std::string>();
+  const int reps = integer(a, "reps", 1);
+  const Json& args = a.at("args");
+  double checksum = 0;
+  for (int i = 0; i < reps; ++i) {
+    if (what == "sqPieces") {
+      const SqDevelopment dev = sqPieces(sqPiecesInput(args));
+      checksum += static_cast<double>(dev.pieces.back().outline.size());
+    } else if (what == "teePiece") {
+      checksum += fullTeePiece(args).rolled.back()[2];
+    } else {
+      throw std::runtime_error("未知的计时对象：" + what);
+    }
+  }
+  return Json{{"reps", reps}, {"checksum", checksum}};
+}
+
+Json miterPlaneEntry(const Json& a) {
+  const MiterPlane plane = miterPlane({number(a, "C"), number(a, "H"), optionalNumber(a, "margin")});
+  return finiteResult(Json{{"plane", plane}, {"flat", miterPlaneFlatGeometry(plane)}});
+}
+
+Allowances allowances(const Json& a) {
+  if (!a.contains("allow") || !a["allow"].is_object()) return {};
+  const Json& w = a["allow"];
+  return {number(w, "ab", 0), number(w, "as", 0), number(w, "lap", 0)};
+}
+
+int pieceCount(const Json& a) {
+  const int count = integer(a, "count", 1);
+  if (count < 1 || count > 24) throw std::runtime_error("分片数必须在 1 到 24 之间");
+  return count;
+}
+
+Json reducerEntry(const Json& a) {
+  const int n = integer(a, "n", 12);
+  if (n < 1) throw std::runtime_error("分段数无效");
+  const ReducerModel model = calcReducer({number(a, "Cb"), number(a, "Cs"), number(a, "h"), number(a, "e", 0), n});
+  return finiteResult(Json{{"model", model},
+                           {"pieces", reducerPieces(model, allowances(a), pieceCount(a))},
+                           {"shape", reducerShape(model)}});
+}
+
+Json triEntry(const Json& a) {
+  const TriModel model = calcTri({number(a, "h"), number(a, "Cb"), number(a, "Cs"), number(a, "e", 0)});
+  const int count = pieceCount(a);
+  if (24 % count != 0) throw std::runtime_error("分片数必须能整除 24");
+  return finiteResult(Json{{"model", model}, {"pieces", triFlatPieces(model, allowances(a), count)}});
+}
+
+Json coneEntry(const Json& a) {
+  const ConeModel model =
+      calcCone({number(a, "Cb"), number(a, "Cs"), number(a, "L"), integer(a, "parts", 1), number(a, "cut", 0)});
+  return finiteResult(Json{{"model", model}, {"pieces", coneFlatPieces(model, allowances(a), pieceCount(a))}});
+}
+
+Json bandsEntry(const Json& a) {
+  BandInput in{number(a, "Cb"), number(a, "Cs"), number(a, "L"), {}, integer(a, "n", 1)};
+  for (const auto& c : a.at("cs")) in.cs.push_back(c.get<double>());
+  const BandModel model = calcBands(in);
+  Json pieces = Json::array();
+  for (const auto& row : model.rows) pieces.push_back(bandFlatPiece(row, allowances(a)));
+  return finiteResult(Json{{"model", model}, {"pieces", pieces}});
+}
+
+Json capEntry(const Json& a) {
+  const CapModel model = calcCap({number(a, "C"), number(a, "rise"), number(a, "cap", 0), integer(a, "gores", 3),
+                                  integer(a, "segs", 1)});
+  Json petals = Json::array();
+  for (const auto& ring : model.rings) {
+    const auto petal = capFlatPiece(ring, allowances(a));
+    petals.push_back(petal ? Json(*petal) : Json(nullptr));
+  }
+  return finiteResult(Json{{"model", model}, {"petals", petals}});
+}
+
 }  // namespace
 
 void addKernelEntries(EntryTable& t) {
@@ -51,6 +177,15 @@ void addKernelEntries(EntryTable& t) {
   t["kernel.calcSq2rOff"] = sq2rOffModel;
   t["kernel.sqPieces"] = sqPiecesEntry;
   t["kernel.sqPieceFlatGeometry"] = sqFlatEntry;
+  t["kernel.teeModel"] = teeModelEntry;
+  t["kernel.teePiece"] = teePieceEntry;
+  t["kernel.repeat"] = repeatEntry;
+  t["kernel.miterPlane"] = miterPlaneEntry;
+  t["kernel.reducer"] = reducerEntry;
+  t["kernel.tri"] = triEntry;
+  t["kernel.cone"] = coneEntry;
+  t["kernel.bands"] = bandsEntry;
+  t["kernel.cap"] = capEntry;
 }
 
 }  // namespace sm::api

@@ -10,5 +10,7 @@ Fields s1Fields(const std::string& mode, const Request& rq);
 Fields s2Fields(const std::string& mode, const Request& rq);
 std::optional<Groups> s1Groups(const std::string& mode, const std::vector<std::string>& shown);
 std::optional<Groups> s2Groups(const std::string& mode, const std::vector<std::string>& shown);
+ComponentOutput runS1(const Request& rq);
+ComponentOutput runS2(const Request& rq);
 
 }  // namespace sm::catalogue::sq2r

@@ -14,5 +14,8 @@ Fields t3Fields(const std::string& mode, const Request& rq);
 std::optional<Groups> t1Groups(const std::string& mode, const std::vector<std::string>& shown);
 std::optional<Groups> t2Groups(const std::string& mode, const std::vector<std::string>& shown);
 std::optional<Groups> t3Groups(const std::string& mode, const std::vector<std::string>& shown);
+ComponentOutput runT1(const Request& rq);
+ComponentOutput runT2(const Request& rq);
+ComponentOutput runT3(const Request& rq);
 
 }  // namespace sm::catalogue::tee

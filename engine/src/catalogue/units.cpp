@@ -48,9 +48,9 @@ std::vector<Vals> setVariants(const PageSpec& p, const Fields& fields, const Val
   return out;
 }
 
-void makeDefaultsExplicit(Vals& vals, int unit) {
+void makeDefaultsExplicit(Vals& vals, int unit, const std::vector<PageSpec>& pages) {
   std::set<std::string> met;
-  for (const auto& p : pages())
+  for (const auto& p : pages)
     for (const auto& mode : modeIds(p)) {
       auto base = fieldsFor(p, mode, Request{vals, unit, "MANUAL"});
       if (!base) continue;
@@ -96,11 +96,13 @@ std::string convertBandText(const std::string& text, double factor) {
   return out;
 }
 
-Vals convertUnit(const Vals& vals, int from, int to) {
+Vals convertUnit(const Vals& vals, int from, int to) { return convertUnit(vals, from, to, pages()); }
+
+Vals convertUnit(const Vals& vals, int from, int to, const std::vector<PageSpec>& pages) {
   if (from == to) return vals;
   const double factor = from == UNIT_CM ? CM_TO_MM : MM_TO_CM;
   Vals out = vals;
-  makeDefaultsExplicit(out, from);
+  makeDefaultsExplicit(out, from, pages);
   for (auto& [id, text] : out) {
     if (!isLengthField(id) || text.empty()) continue;
     if (id == BAND_LENGTHS_ID) {

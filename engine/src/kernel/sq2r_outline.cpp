@@ -141,7 +141,9 @@ Hit firstCrossing(const std::vector<SqOutlinePoint>& out, Pt p, Pt u) {
     if (!X) continue;
     const double dist = P2::dot(P2::sub(*X, p), u);
     const double pos = P2::dot(P2::sub(*X, A), P2::unit(AB));
-    if (dist > kTiny && pos >= -kTiny && pos <= L + kTiny && dist < bestDist) {
+    // A ray through a mitre point hits two segments at one distance; the
+    // earlier segment wins, whatever the last bit of the arithmetic says.
+    if (dist > kTiny && pos >= -kTiny && pos <= L + kTiny && dist < bestDist - kTiny) {
       bestDist = dist;
       best = {k, pos};
     }
@@ -155,7 +157,7 @@ Hit firstCrossing(const std::vector<SqOutlinePoint>& out, Pt p, Pt u) {
 Hit hitAtNetPoint(const std::vector<SqOutlinePoint>& out, int first, int last, Pt u, const SqEdge& e1,
                   const SqEdge& e2) {
   const int M = static_cast<int>(out.size());
-  if (P2::dot(u, e1.n) >= P2::dot(u, e2.n)) {
+  if (P2::dot(u, e2.n) <= P2::dot(u, e1.n) + kTiny) {
     const int k = (first - 1 + M) % M;
     return {k, P2::len(P2::sub(out[(k + 1) % M].p, out[k].p))};
   }

@@ -1,12 +1,16 @@
 #include "sheetmetal/number_text.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
 
 namespace sm {
 namespace {
+
+constexpr int MAX_FIXED_DIGITS = 100;
+constexpr const char* FIXED_DIGITS_ERROR = "toFixed() digits argument must be between 0 and 100";
 
 // Shortest round-tripping digits of a positive finite x as (digits, n) with
 // x = 0.digits × 10^n. {fmt} picks the shortest digits nearest the exact value.
@@ -48,8 +52,12 @@ std::string layoutShortest(const Shortest& s) {
   if (-6 < n && n <= 0) return "0." + std::string(-n, '0') + d;
   const int e = n - 1;
   std::string out = d.substr(0, 1);
-  if (k > 1) out += "." + d.substr(1);
-  out += (e >= 0 ? "e+" : "e-") + std::to_string(std::abs(e));
+  if (k > 1) {
+    out += '.';
+    out += d.substr(1);
+  }
+  out += e >= 0 ? "e+" : "e-";
+  out += std::to_string(std::abs(e));
   return out;
 }
 
@@ -77,6 +85,9 @@ std::string numberText(double x) {
 }
 
 std::string toFixed(double x, int digits) {
+  // Checked first, as JavaScript does; it also keeps the digit lookup below
+  // inside the expansion.
+  if (digits < 0 || digits > MAX_FIXED_DIGITS) throw std::range_error(FIXED_DIGITS_ERROR);
   if (std::isnan(x)) return "NaN";
   if (std::fabs(x) >= 1e21) return numberText(x);
   // Every double below 1e21 has a finite decimal expansion of at most 1074

@@ -142,3 +142,25 @@ TEST(CatalogueRecords, ValsOfKeepsOnlyTheComponentsOwnValues) {
 
 }  // namespace
 }  // namespace sm::catalogue
+
+namespace sm::catalogue {
+namespace {
+
+// A page whose field ids and defaults depend on a part-count choice.
+Fields setFields(const std::string&, const Request& rq) {
+  const std::string n = rq.vals.count("e1_n") ? rq.vals.at("e1_n") : "12";
+  return {{"e1_n", "份数", "sel:12,16", 12, ""}, {"e1_" + n + "_C", "周长", "", n == "16" ? 300 : 120, ""}};
+}
+
+TEST(CatalogueUnits, DefaultsOfEveryPartCountSetBecomeExplicit) {
+  PageSpec p{"e1", "试", "", "elb", "elbow", true, false, {}, {setFields, nullptr, nullptr, nullptr, "e1_n"}};
+  const Vals mm = convertUnit({{"e1_n", "12"}}, UNIT_CM, UNIT_MM, {p});
+  EXPECT_EQ(mm.at("e1_12_C"), "1200");
+  EXPECT_EQ(mm.at("e1_16_C"), "3000");
+  EXPECT_EQ(mm.at("e1_n"), "12");
+  p.behaviour.setField.clear();
+  EXPECT_EQ(convertUnit({{"e1_n", "12"}}, UNIT_CM, UNIT_MM, {p}).count("e1_16_C"), 0u);
+}
+
+}  // namespace
+}  // namespace sm::catalogue

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/values.hpp"
 
 namespace sm::catalogue {
@@ -25,6 +26,8 @@ std::string convertBandText(const std::string& text, double factor);
 // Values after switching from unit `from` to unit `to` (0 cm, 1 mm): lengths
 // the user saw as defaults are made explicit first, so they keep their size.
 Vals convertUnit(const Vals& vals, int from, int to);
+// The same over a given page list (the catalogue's own in convertUnit).
+Vals convertUnit(const Vals& vals, int from, int to, const std::vector<PageSpec>& pages);
 
 // The component's own stored values (its mode entry and every field of every mode).
 Vals valsOf(const std::string& k, const Vals& vals, int unit);

@@ -1,0 +1,55 @@
+// Readers of JSON arguments and the guard on answers, shared by the entry points.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "entries.hpp"
+
+namespace sm::api {
+
+inline double argNumber(const Json& args, const char* key) {
+  if (!args.contains(key) || !args[key].is_number())
+    throw std::runtime_error(std::string("缺少数值参数：") + key);
+  return args[key].get<double>();
+}
+
+inline double argNumber(const Json& args, const char* key, double fallback) {
+  return args.contains(key) && !args[key].is_null() ? argNumber(args, key) : fallback;
+}
+
+inline int argCount(const Json& args, const char* key, int fallback) {
+  return static_cast<int>(argNumber(args, key, fallback));
+}
+
+inline std::optional<double> argMaybe(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return std::nullopt;
+  return argNumber(args, key);
+}
+
+inline std::vector<double> argNumbers(const Json& args, const char* key) {
+  if (!args.contains(key) || !args[key].is_array())
+    throw std::runtime_error(std::string("缺少数组参数：") + key);
+  return args[key].get<std::vector<double>>();
+}
+
+inline std::vector<double> argNumbersOrEmpty(const Json& args, const char* key) {
+  return args.contains(key) && !args[key].is_null() ? argNumbers(args, key) : std::vector<double>{};
+}
+
+// JSON has no NaN or infinities: a result holding one is refused, never sent as null.
+inline void requireFinite(const Json& v) {
+  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw std::runtime_error("计算结果含有非有限数值");
+  if (v.is_structured())
+    for (const Json& item : v) requireFinite(item);
+}
+
+inline Json finiteAnswer(Json value) {
+  requireFinite(value);
+  return value;
+}
+
+}  // namespace sm::api
