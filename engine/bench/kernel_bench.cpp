@@ -1,8 +1,8 @@
 // Kernel developments that run on every redraw of a component page: each
 // must stay well inside one animation frame (16 ms).
-#include <cmath>
-
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "sheetmetal/kernel/reducer.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"

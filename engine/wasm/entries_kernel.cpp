@@ -17,11 +17,13 @@ namespace {
 using namespace sm::kernel;
 
 Json sq2rModel(const Json& a) {
-  return finiteResult(calcSq2r({number(a, "L"), number(a, "W"), number(a, "H"), number(a, "C"), integer(a, "n", 20)}));
+  return finiteResult(
+      calcSq2r({number(a, "L"), number(a, "W"), number(a, "H"), number(a, "C"), integer(a, "n", 20)}));
 }
 
 Json sq2rOffModel(const Json& a) {
-  return finiteResult(calcSq2rOff({number(a, "L"), number(a, "W"), number(a, "H"), number(a, "C"), number(a, "e")}));
+  return finiteResult(
+      calcSq2rOff({number(a, "L"), number(a, "W"), number(a, "H"), number(a, "C"), number(a, "e")}));
 }
 
 SqPiecesInput sqPiecesInput(const Json& a) {
@@ -36,9 +38,11 @@ SqPiecesInput sqPiecesInput(const Json& a) {
   in.aSq = number(a, "aSq", 0);
   in.aRd = number(a, "aRd", 0);
   in.lap = number(a, "lap", 0);
-  if (a.contains("mark") && a["mark"].is_object()) in.mark = SqMark{number(a["mark"], "d"), number(a["mark"], "ang")};
+  if (a.contains("mark") && a["mark"].is_object())
+    in.mark = SqMark{number(a["mark"], "d"), number(a["mark"], "ang")};
   if (in.n <= 0 || in.n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
-  if (in.parts != 1 && in.parts != 2 && in.parts != 4 && in.parts != 8) throw std::runtime_error("分片数必须是 1、2、4 或 8");
+  if (in.parts != 1 && in.parts != 2 && in.parts != 4 && in.parts != 8)
+    throw std::runtime_error("分片数必须是 1、2、4 或 8");
   return in;
 }
 
@@ -53,7 +57,8 @@ std::optional<double> optionalNumber(const Json& a, const char* key) {
 
 TeeModel teeModel(const std::string& kind, const Json& a) {
   if (kind == "uni")
-    return calcTeeUni({number(a, "Cm"), number(a, "Cb"), number(a, "spine"), number(a, "crotch"), number(a, "d")});
+    return calcTeeUni(
+        {number(a, "Cm"), number(a, "Cb"), number(a, "spine"), number(a, "crotch"), number(a, "d")});
   if (kind == "miter") return calcMiter({number(a, "C"), number(a, "H")});
   const int n = integer(a, "n", 12);
   if (n <= 0 || n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
@@ -131,7 +136,8 @@ int pieceCount(const Json& a) {
 Json reducerEntry(const Json& a) {
   const int n = integer(a, "n", 12);
   if (n < 1) throw std::runtime_error("分段数无效");
-  const ReducerModel model = calcReducer({number(a, "Cb"), number(a, "Cs"), number(a, "h"), number(a, "e", 0), n});
+  const ReducerModel model =
+      calcReducer({number(a, "Cb"), number(a, "Cs"), number(a, "h"), number(a, "e", 0), n});
   return finiteResult(Json{{"model", model},
                            {"pieces", reducerPieces(model, allowances(a), pieceCount(a))},
                            {"shape", reducerShape(model)}});
@@ -145,9 +151,10 @@ Json triEntry(const Json& a) {
 }
 
 Json coneEntry(const Json& a) {
-  const ConeModel model =
-      calcCone({number(a, "Cb"), number(a, "Cs"), number(a, "L"), integer(a, "parts", 1), number(a, "cut", 0)});
-  return finiteResult(Json{{"model", model}, {"pieces", coneFlatPieces(model, allowances(a), pieceCount(a))}});
+  const ConeModel model = calcCone(
+      {number(a, "Cb"), number(a, "Cs"), number(a, "L"), integer(a, "parts", 1), number(a, "cut", 0)});
+  return finiteResult(
+      Json{{"model", model}, {"pieces", coneFlatPieces(model, allowances(a), pieceCount(a))}});
 }
 
 Json bandsEntry(const Json& a) {
@@ -160,8 +167,8 @@ Json bandsEntry(const Json& a) {
 }
 
 Json capEntry(const Json& a) {
-  const CapModel model = calcCap({number(a, "C"), number(a, "rise"), number(a, "cap", 0), integer(a, "gores", 3),
-                                  integer(a, "segs", 1)});
+  const CapModel model = calcCap({number(a, "C"), number(a, "rise"), number(a, "cap", 0),
+                                  integer(a, "gores", 3), integer(a, "segs", 1)});
   Json petals = Json::array();
   for (const auto& ring : model.rings) {
     const auto petal = capFlatPiece(ring, allowances(a));

@@ -8,10 +8,10 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kTotalSteps = 2880;        // integration steps over the circumference
+constexpr int kTotalSteps = 2880;  // integration steps over the circumference
 constexpr int kMinStepsPerStation = 60;
-constexpr int kColumnsPerStation = 8;    // whole-reducer outline samples per station interval
-constexpr int kRangeSteps = 48;          // a split piece's outline steps
+constexpr int kColumnsPerStation = 8;  // whole-reducer outline samples per station interval
+constexpr int kRangeSteps = 48;        // a split piece's outline steps
 constexpr double kIntervalSlack = 1e-12;
 
 double sq(double x) { return x * x; }
@@ -36,12 +36,14 @@ struct LapColumnsAt {
 
 // Columns of the lap beyond one seam edge: the line parallel to the seam at
 // the lap distance, clipped by the outer edge.
-std::vector<SectorColumn> lapColumns(const LapColumnsAt& at, double lap, const std::function<double(double)>& lo,
+std::vector<SectorColumn> lapColumns(const LapColumnsAt& at, double lap,
+                                     const std::function<double(double)>& lo,
                                      const std::function<double(double)>& hi) {
   const double loE = lo(at.edge);
   const double di = loE == 0 ? PI / 2 : std::asin(std::min(1.0, lap / loE));
   const double dd = std::asin(std::min(1.0, lap / hi(at.edge)));
-  const double offsets[] = {di, dd + 0.75 * (di - dd), dd + 0.5 * (di - dd), dd + 0.25 * (di - dd), dd, dd / 2};
+  const double offsets[] = {di,    dd + 0.75 * (di - dd), dd + 0.5 * (di - dd), dd + 0.25 * (di - dd), dd,
+                            dd / 2};
   std::vector<SectorColumn> cols;
   for (double d : offsets) {
     const double phi = at.edge + at.side * d;
@@ -100,7 +102,9 @@ ReducerModel calcReducer(const ReducerInput& in) {
   // Apex offsets from the station-0 points, toward the centre.
   const double Pb = R * in.e / dR, Ps = Pb - in.e;
   const double Hb = m.Hb, Hs = m.Hs;
-  auto bigLength = [=](double t) { return std::sqrt(Hb * Hb + sq(R * std::sin(t)) + sq(Pb - R * (1 - std::cos(t)))); };
+  auto bigLength = [=](double t) {
+    return std::sqrt(Hb * Hb + sq(R * std::sin(t)) + sq(Pb - R * (1 - std::cos(t))));
+  };
   for (int i = 0; i <= n; ++i) {
     const double t = 2 * PI * i / n;
     const double rb = std::sqrt(sq(R * std::sin(t)) + sq(Pb - R * (1 - std::cos(t))));
@@ -109,7 +113,8 @@ ReducerModel calcReducer(const ReducerInput& in) {
     m.st.push_back({i, 360.0 * i / n, Lb, Ls, Lb - Ls});
   }
 
-  const int K = std::max(kMinStepsPerStation, static_cast<int>(std::ceil(static_cast<double>(kTotalSteps) / n)));
+  const int K =
+      std::max(kMinStepsPerStation, static_cast<int>(std::ceil(static_cast<double>(kTotalSteps) / n)));
   const int N = n * K;
   const double dt = 2 * PI / N;
   std::vector<double> angleAt(N + 1, 0);
@@ -138,7 +143,8 @@ SectorPiece reducerPiece(const ReducerModel& model, const Allowances& allow) {
   in.lap = allow.lap;
   for (std::size_t i = 0; i + 1 < model.dev.size(); ++i)
     for (int j = 0; j < kColumnsPerStation; ++j)
-      in.phis.push_back(model.dev[i].phi + (model.dev[i + 1].phi - model.dev[i].phi) * j / kColumnsPerStation);
+      in.phis.push_back(model.dev[i].phi +
+                        (model.dev[i + 1].phi - model.dev[i].phi) * j / kColumnsPerStation);
   in.phis.push_back(model.dev.back().phi);
   return sectorPiece(in);
 }

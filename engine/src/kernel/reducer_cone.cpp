@@ -8,8 +8,8 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kConeSteps = 48;      // outline steps of a cone piece
-constexpr int kRingSteps = 30;      // outline steps of a band piece or a petal
+constexpr int kConeSteps = 48;  // outline steps of a cone piece
+constexpr int kRingSteps = 30;  // outline steps of a band piece or a petal
 constexpr double kPointRadius = 1e-9;
 constexpr double kParallelRing = 1e9;  // developed radius of a ring with parallel edges
 
@@ -126,8 +126,10 @@ CapModel calcCap(const CapInput& in) {
     ring.sw = m.nodes[k + 1].arcOne;
     ring.ds = m.ds;
     // A ring that closes at the pole has a point for its small end, never 0/0.
-    if (ring.sw <= kPointRadius) ring.rin = 0;
-    else ring.rin = ring.bw - ring.sw > kPointRadius ? ring.sw * m.ds / (ring.bw - ring.sw) : kParallelRing;
+    if (ring.sw <= kPointRadius)
+      ring.rin = 0;
+    else
+      ring.rin = ring.bw - ring.sw > kPointRadius ? ring.sw * m.ds / (ring.bw - ring.sw) : kParallelRing;
     ring.rout = ring.rin + m.ds;
     ring.chordB = 2 * ring.rout * std::sin((ring.bw / 2) / ring.rout);
     ring.chordS = ring.rin > 0 ? 2 * ring.rin * std::sin((ring.sw / 2) / ring.rin) : 0;

@@ -1,6 +1,7 @@
 // The eccentric reducer by triangulation: 13 true-length lines and 12
 // diagonals between points at 15 degree steps, one half laid triangle by
 // triangle, the other half its mirror image, then allowances and laps.
+#include <algorithm>
 #include <cmath>
 
 #include "sheetmetal/kernel/reducer.hpp"
@@ -8,8 +9,8 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kHalfSteps = 12;             // 15 degree steps over half the circle
-constexpr int kLast = 2 * kHalfSteps;      // index of the second copy of line 13
+constexpr int kHalfSteps = 12;         // 15 degree steps over half the circle
+constexpr int kLast = 2 * kHalfSteps;  // index of the second copy of line 13
 constexpr double kStepDeg = 15;
 
 // Perpendicular of line i's direction u, pointing away from line j.
@@ -103,7 +104,10 @@ std::vector<TriFlat> triFlatPieces(const TriModel& model, const Allowances& allo
     const int i0 = static_cast<int>(round(step * k)), i1 = static_cast<int>(round(step * (k + 1)));
     piece.from = i0;
     piece.to = i1;
-    piece.outline = stripOutline(whole, i0, i1, awayNormal(whole, i0, i0 + 1), awayNormal(whole, i1, i1 - 1), allow.lap);
+    // Neighbours stay inside the development even for a count that does not divide 24.
+    const Pt na = awayNormal(whole, i0, std::min(i0 + 1, kLast));
+    const Pt nb = awayNormal(whole, i1, std::max(i1 - 1, 0));
+    piece.outline = stripOutline(whole, i0, i1, na, nb, allow.lap);
     piece.cutGeo = {{"cut", true, piece.outline, std::nullopt, std::nullopt}};
     pieces.push_back(std::move(piece));
   }

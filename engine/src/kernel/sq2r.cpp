@@ -28,8 +28,8 @@ std::shared_ptr<const TriangleMaps> triangleMaps(const SqDevelopment& dev) {
   for (const auto& piece : dev.pieces) {
     std::vector<AffineMap> list;
     for (const auto& t : piece.tl)
-      list.push_back(affMap(piece.fp.at(t[0]), piece.fp.at(t[1]), piece.fp.at(t[2]), dev.V[t[0]].p, dev.V[t[1]].p,
-                            dev.V[t[2]].p));
+      list.push_back(affMap(piece.fp.at(t[0]), piece.fp.at(t[1]), piece.fp.at(t[2]), dev.V[t[0]].p,
+                            dev.V[t[1]].p, dev.V[t[2]].p));
     maps->push_back(std::move(list));
   }
   return maps;

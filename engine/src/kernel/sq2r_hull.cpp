@@ -11,8 +11,8 @@
 namespace sm::kernel::sq2r {
 namespace {
 
-constexpr double kSame = 1e-9;         // angles and positions that coincide
-constexpr double kCircleSteps = 160;   // at least this many outline steps on the circle
+constexpr double kSame = 1e-9;        // angles and positions that coincide
+constexpr double kCircleSteps = 160;  // at least this many outline steps on the circle
 
 int addVertex(Hull& h, SqVertex v) {
   h.V.push_back(std::move(v));
@@ -63,7 +63,7 @@ std::set<std::pair<int, int>> seamPairs(const Hull& h, int parts) {
   std::vector<std::pair<int, int>> list;
   const auto& Q = h.Q;
   if (parts == 8) {
-    list = {{Q[4], h.C0}, {Q[4], h.C270}, {Q[1], h.C0},   {Q[1], h.C90},
+    list = {{Q[4], h.C0},  {Q[4], h.C270}, {Q[1], h.C0},   {Q[1], h.C90},
             {Q[2], h.C90}, {Q[2], h.C180}, {Q[3], h.C180}, {Q[3], h.C270b}};
   } else {
     list = {{h.ML, h.C270}, {h.ML2, h.C270b}};
@@ -132,7 +132,8 @@ void standUpright(SqPiece& piece) {
 }  // namespace
 
 double dist3(const Pt3& a, const Pt3& b) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 Hull buildHull(const SqPiecesInput& in) {

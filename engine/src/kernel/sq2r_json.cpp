@@ -11,7 +11,8 @@ nlohmann::json bboxJson(const BBox& b) {
 }
 
 nlohmann::json edgeJson(const SqEdge& e) {
-  return {{"i", e.i}, {"a", e.a}, {"b", e.b}, {"d", e.d}, {"n", e.n}, {"t", e.t}, {"off", e.off}, {"own", e.own}};
+  return {{"i", e.i}, {"a", e.a}, {"b", e.b},     {"d", e.d},
+          {"n", e.n}, {"t", e.t}, {"off", e.off}, {"own", e.own}};
 }
 
 nlohmann::json outlinePointJson(const SqOutlinePoint& o) {
@@ -34,10 +35,17 @@ void to_json(nlohmann::json& j, const Sq2rModel& v) {
 }
 
 void to_json(nlohmann::json& j, const Sq2rOffModel& v) {
-  j = {{"r", v.r},           {"a", v.a},           {"b", v.b},
-       {"nearLong", v.nearLong}, {"nearWide", v.nearWide}, {"farLong", v.farLong},
-       {"farWide", v.farWide},   {"triLong", v.triLong},   {"triNear", v.triNear},
-       {"triFar", v.triFar},     {"pitch", v.pitch}};
+  j = {{"r", v.r},
+       {"a", v.a},
+       {"b", v.b},
+       {"nearLong", v.nearLong},
+       {"nearWide", v.nearWide},
+       {"farLong", v.farLong},
+       {"farWide", v.farWide},
+       {"triLong", v.triLong},
+       {"triNear", v.triNear},
+       {"triFar", v.triFar},
+       {"pitch", v.pitch}};
 }
 
 void to_json(nlohmann::json& j, const SqVertex& v) {
@@ -59,10 +67,16 @@ void to_json(nlohmann::json& j, const SqPiece& v) {
   nlohmann::json outline = nlohmann::json::array();
   for (const auto& o : v.outline) outline.push_back(outlinePointJson(o));
   nlohmann::json lines = nlohmann::json::array();
-  for (const auto& l : v.lines) lines.push_back({{"q", l.q}, {"phi", l.phi}, {"a", l.a}, {"b", l.b}, {"len", l.len}});
-  j = {{"tl", v.tl},   {"fp", fp},         {"sq", v.sq},         {"ci", v.ci},   {"s0", v.s0},
-       {"s1", v.s1},   {"quads", quads},   {"ids", v.ids},       {"net", v.net}, {"E", edges},
-       {"orient", v.orient}, {"marks", v.marks}, {"outline", outline}, {"box", bboxJson(v.box)}, {"lines", lines}};
+  for (const auto& l : v.lines)
+    lines.push_back({{"q", l.q}, {"phi", l.phi}, {"a", l.a}, {"b", l.b}, {"len", l.len}});
+  j = {{"tl", v.tl},         {"fp", fp},
+       {"sq", v.sq},         {"ci", v.ci},
+       {"s0", v.s0},         {"s1", v.s1},
+       {"quads", quads},     {"ids", v.ids},
+       {"net", v.net},       {"E", edges},
+       {"orient", v.orient}, {"marks", v.marks},
+       {"outline", outline}, {"box", bboxJson(v.box)},
+       {"lines", lines}};
 }
 
 void to_json(nlohmann::json& j, const SqCornerNotch& v) {

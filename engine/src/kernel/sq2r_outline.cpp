@@ -13,8 +13,8 @@
 namespace sm::kernel::sq2r {
 namespace {
 
-constexpr double kTiny = 1e-9;      // turns, hits and merged points
-constexpr double kMitreLimit = 4;   // a mitre longer than this many allowances is cut off
+constexpr double kTiny = 1e-9;     // turns, hits and merged points
+constexpr double kMitreLimit = 4;  // a mitre longer than this many allowances is cut off
 
 using VertexPoints = std::vector<std::vector<SqOutlinePoint>>;
 
@@ -185,7 +185,8 @@ Notch placeNotch(const std::vector<SqOutlinePoint>& out, Hit hit, const SqMark& 
 std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const VertexPoints& vp,
                                const std::vector<SqOutlinePoint>& out, const SqMark& mark) {
   std::vector<int> firstIndex(vp.size());
-  for (std::size_t j = 0, at = 0; j < vp.size(); at += vp[j].size(), ++j) firstIndex[j] = static_cast<int>(at);
+  for (std::size_t j = 0, at = 0; j < vp.size(); at += vp[j].size(), ++j)
+    firstIndex[j] = static_cast<int>(at);
   const int N = static_cast<int>(piece.ids.size());
   std::vector<Notch> notches;
   // The seam ends (first and last circle vertex) carry no notch.
@@ -207,7 +208,8 @@ std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const Vertex
 std::vector<SqOutlinePoint> insertNotches(std::vector<SqOutlinePoint> out, std::vector<Notch> notches) {
   // Last segment first, and the farther notch first on one segment, so
   // earlier insert positions stay valid and the order along the outline holds.
-  stableMergeSort(notches, [](const Notch& a, const Notch& b) { return a.seg != b.seg ? a.seg > b.seg : a.s > b.s; });
+  stableMergeSort(notches,
+                  [](const Notch& a, const Notch& b) { return a.seg != b.seg ? a.seg > b.seg : a.s > b.s; });
   for (const Notch& n : notches) {
     std::vector<SqOutlinePoint> v{{n.pts[0], n.own, false, true, false},
                                   {n.pts[1], n.own, false, true, true},

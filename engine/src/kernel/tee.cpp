@@ -102,9 +102,11 @@ MiterPlaneFlat miterPlaneFlatGeometry(const MiterPlane& plane) {
   f.box = {{0, 0}, {plane.W, 0}, {plane.W, -plane.H}, {0, -plane.H}};
   for (int i = 0; i <= kHoleSteps; ++i) {
     const double a = 2 * PI * i / kHoleSteps;
-    f.hole.push_back({plane.W / 2 + plane.major * std::cos(a) / 2, -plane.H / 2 + plane.minor * std::sin(a) / 2});
+    f.hole.push_back(
+        {plane.W / 2 + plane.major * std::cos(a) / 2, -plane.H / 2 + plane.minor * std::sin(a) / 2});
   }
-  f.cutGeo = {{"cut", true, f.box, std::nullopt, std::nullopt}, {"cut", true, f.hole, std::nullopt, std::nullopt}};
+  f.cutGeo = {{"cut", true, f.box, std::nullopt, std::nullopt},
+              {"cut", true, f.hole, std::nullopt, std::nullopt}};
   return f;
 }
 
@@ -189,7 +191,9 @@ TeeSurf teeSurf(const std::string& kind, const TeeModel& model, const TeePiece& 
   }
   const double rho = model.rho, sl = model.s;
   const double k = std::sqrt(1 + sl * sl);
-  auto ts = [=](double psi) { return k * rootOrZero(R * R - sq(rho * std::sin(psi))) - rho * sl * std::cos(psi); };
+  auto ts = [=](double psi) {
+    return k * rootOrZero(R * R - sq(rho * std::sin(psi))) - rho * sl * std::cos(psi);
+  };
   const double tt = ts(0) + piece.cMax + L;
   const double sa = 1 / k, ca = sl / k;
   s.r = rho;
@@ -223,7 +227,9 @@ void to_json(nlohmann::json& j, const MiterPlane& v) {
   j = {{"minor", v.minor}, {"major", v.major}, {"margin", v.margin}, {"W", v.W}, {"H", v.H}};
 }
 
-void to_json(nlohmann::json& j, const MiterPlaneFlat& v) { j = {{"box", v.box}, {"hole", v.hole}, {"cutGeo", v.cutGeo}}; }
+void to_json(nlohmann::json& j, const MiterPlaneFlat& v) {
+  j = {{"box", v.box}, {"hole", v.hole}, {"cutGeo", v.cutGeo}};
+}
 
 void to_json(nlohmann::json& j, const TeePiece& v) {
   nlohmann::json st = nlohmann::json::array();

@@ -1,11 +1,11 @@
 // Conical developments: the quoted numbers, and nets checked against the
 // solids they roll into (edge lengths, lateral areas, true lengths).
+#include "sheetmetal/kernel/reducer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "sheetmetal/kernel/reducer.hpp"
 
 namespace {
 
@@ -59,7 +59,9 @@ TEST(Reducer, ConcentricIsARightCone) {
 double obliqueFrustumArea(double Cb, double Cs, double h, double e) {
   const double R = Cb / (2 * PI), r = Cs / (2 * PI);
   auto big = [&](double t) { return std::array<double, 3>{R * std::cos(t), R * std::sin(t), 0}; };
-  auto small = [&](double t) { return std::array<double, 3>{R - e - r + r * std::cos(t), r * std::sin(t), h}; };
+  auto small = [&](double t) {
+    return std::array<double, 3>{R - e - r + r * std::cos(t), r * std::sin(t), h};
+  };
   auto tri = [](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
     const double u[] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     return 0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
@@ -79,7 +81,10 @@ struct ReducerCase {
 };
 
 const ReducerCase kReducers[] = {
-    {100, 60, 25, 0, 16}, {100, 60, 25, 3, 12}, {300, 120, 80, -10, 16}, {500, 400, 40, 15.9, 12},
+    {100, 60, 25, 0, 16},
+    {100, 60, 25, 3, 12},
+    {300, 120, 80, -10, 16},
+    {500, 400, 40, 15.9, 12},
 };
 
 TEST(Reducer, NetEdgesRollIntoTheCircumferencesAndNetAreaIsTheSurface) {
@@ -186,7 +191,8 @@ TEST(Cone, QuotedNumbersAndSurface) {
 
 // The layout height is the sector's true extent, also past a half turn.
 TEST(Cone, HeightIsTheTrueExtentOfTheSector) {
-  const ConeInput cases[] = {{300, 240, 30, 1, 0}, {300, 100, 50, 1, 0}, {300, 100, 35, 1, 0}, {600, 100, 90, 1, 0}};
+  const ConeInput cases[] = {
+      {300, 240, 30, 1, 0}, {300, 100, 50, 1, 0}, {300, 100, 35, 1, 0}, {600, 100, 90, 1, 0}};
   for (const auto& in : cases) {
     const ConeModel m = calcCone(in);
     const SectorPiece p = coneFlatPiece(m, {});
@@ -308,6 +314,11 @@ TEST(Tri, SplitPiecesByCount) {
       EXPECT_EQ(pieces[k].outline.size(), 2u * lines + 4);
     }
     EXPECT_EQ(*pieces.back().to, 24);
+  }
+  // A count that does not divide 24 is the caller's error; it must still stay inside the net.
+  for (const auto& p : triFlatPieces(t, {1, 1, 2}, 48)) {
+    EXPECT_LE(*p.from, *p.to);
+    EXPECT_LE(*p.to, 24);
   }
   const auto whole = triFlatPieces(t, {}, 1);
   ASSERT_EQ(whole.size(), 1u);

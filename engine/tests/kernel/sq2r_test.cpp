@@ -1,13 +1,13 @@
 // Square-to-round transitions: hand-layout lengths against the solid, the
 // development against its own 3-D hull (isometry, edge lengths, areas),
 // allowances, notches and the grid layout.
+#include "sheetmetal/kernel/sq2r.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 #include <string>
-
-#include "sheetmetal/kernel/sq2r.hpp"
 
 namespace {
 
@@ -156,6 +156,61 @@ TEST(Sq2rDevelopment, DevelopedEdgesAddUpToTheOpenings) {
   }
 }
 
+bool segmentsCross(Pt a, Pt b, Pt c, Pt d) {
+  const double d1 = P2::cross(P2::sub(b, a), P2::sub(c, a)), d2 = P2::cross(P2::sub(b, a), P2::sub(d, a));
+  const double d3 = P2::cross(P2::sub(d, c), P2::sub(a, c)), d4 = P2::cross(P2::sub(d, c), P2::sub(b, c));
+  return ((d1 > 1e-9 && d2 < -1e-9) || (d1 < -1e-9 && d2 > 1e-9)) &&
+         ((d3 > 1e-9 && d4 < -1e-9) || (d3 < -1e-9 && d4 > 1e-9));
+}
+
+bool isSimple(const Polyline& p) {
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (segmentsCross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return false;
+    }
+  return true;
+}
+
+// A triangle laid on the wrong side keeps its lengths but folds the net
+// back over itself: every net and cut outline must stay a simple polygon.
+TEST(Sq2rDevelopment, NetsAndOutlinesDoNotFoldBack) {
+  for (const auto& in : developmentCases()) {
+    SqPiecesInput marked = in;
+    marked.mark = SqMark{0.9, 10};
+    const SqDevelopment dev = sqPieces(marked);
+    for (const auto& piece : dev.pieces) {
+      EXPECT_TRUE(isSimple(piece.net)) << label(in);
+      Polyline outline;
+      for (const auto& o : piece.outline) outline.push_back(o.p);
+      EXPECT_TRUE(isSimple(outline)) << label(in);
+    }
+  }
+}
+
+// Seen from outside and never mirrored: a triangle that turns
+// counter-clockwise in the flat has its solid normal pointing out of the
+// hull (away from the midpoint of the two opening centres).
+TEST(Sq2rDevelopment, PiecesAreSeenFromOutside) {
+  for (const auto& in : developmentCases()) {
+    const SqDevelopment dev = sqPieces(in);
+    const Pt3 inside{(in.x0 + in.x1) / 4, 0, in.H / 2};
+    for (const auto& piece : dev.pieces)
+      for (const auto& t : piece.tl) {
+        const Pt a = piece.fp.at(t[0]), b = piece.fp.at(t[1]), c = piece.fp.at(t[2]);
+        const double flat = P2::cross(P2::sub(b, a), P2::sub(c, a));
+        const Pt3 A = dev.P3(t[0]), B = dev.P3(t[1]), C = dev.P3(t[2]);
+        const Pt3 u{B[0] - A[0], B[1] - A[1], B[2] - A[2]}, w{C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+        const Pt3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        double out = 0;
+        for (int i = 0; i < 3; ++i) out += n[i] * ((A[i] + B[i] + C[i]) / 3 - inside[i]);
+        if (std::fabs(flat) < 1e-9 || std::fabs(out) < 1e-9) continue;  // degenerate sliver
+        EXPECT_GT(flat * out, 0) << label(in);
+      }
+  }
+}
+
 TEST(Sq2rDevelopment, SpatialMapTakesFlatPointsToTheSolid) {
   for (const auto& in : developmentCases()) {
     const SqDevelopment dev = sqPieces(in);
@@ -193,6 +248,39 @@ TEST(Sq2rDevelopment, PieceStructureByPartCount) {
         }
       }
     }
+  }
+}
+
+TEST(Sq2rDevelopment, LongSideSeamsFaceTheCircleCentreWhenWithinTheSquare) {
+  struct SeamCase {
+    double x0, x1, xm;
+  };
+  const SeamCase cases[] = {{-250, 250, 0}, {-120, 380, 0}, {30, 530, 280}, {0, 400, 200}, {-400, 0, -200}};
+  for (const auto& c : cases) {
+    SqPiecesInput in = defaultTransition(4);
+    in.x0 = c.x0;
+    in.x1 = c.x1;
+    const SqDevelopment dev = sqPieces(in);
+    int longSide = 0;
+    for (const auto& v : dev.V)
+      if (v.k == "M" && std::fabs(v.p[1]) == in.W / 2) {
+        EXPECT_EQ(v.p[0], c.xm) << c.x0;
+        ++longSide;
+      }
+    EXPECT_EQ(longSide, 2);
+  }
+}
+
+// A corner fan has a single square vertex, so no chord to stand it upright
+// by: it keeps the position it was unfolded in.
+TEST(Sq2rDevelopment, CornerFansStayAsUnfolded) {
+  const SqDevelopment dev = sqPieces(defaultTransition(8, 36));
+  for (std::size_t i = 1; i < dev.pieces.size(); i += 2) {
+    const auto& fan = dev.pieces[i];
+    ASSERT_EQ(fan.sq.size(), 1u);
+    EXPECT_EQ(fan.fp.at(fan.s0), (Pt{0, 0}));
+    EXPECT_EQ(fan.fp.at(fan.s1)[0], 0);
+    EXPECT_NEAR(fan.fp.at(fan.s1)[1], dist3(dev.P3(fan.s0), dev.P3(fan.s1)), 1e-9);
   }
 }
 

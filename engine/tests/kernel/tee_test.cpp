@@ -1,11 +1,11 @@
 // Tees and mitred pipes: the quoted station values, the outline's
 // structure, and the developed curve rolled back onto both pipes.
+#include "sheetmetal/kernel/tee.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "sheetmetal/kernel/tee.hpp"
 
 namespace {
 
@@ -83,7 +83,8 @@ TEST(Tee, MiterCurveLengthIsTheEllipsePerimeter) {
   const TeePieceFlat f = teePieceFlatGeometry(p, 12);
   const auto& pts = f.cutGeo[0].p;
   double len = 0;
-  for (std::size_t i = 2; i + 1 < pts.size(); ++i) len += std::hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
+  for (std::size_t i = 2; i + 1 < pts.size(); ++i)
+    len += std::hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
   const MiterPlane plane = miterPlane({C, H, std::nullopt});
   const double a = plane.major / 2, b = plane.minor / 2, h = std::pow((a - b) / (a + b), 2);
   const double perimeter = PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));

@@ -6,10 +6,9 @@
 
 #include <array>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -101,14 +100,14 @@ struct TriInput {
 TriModel calcTri(const TriInput& in);
 
 struct TriFlat {
-  Polyline big, small;              // one placed half, lines 13 down to 1
-  std::function<Pt(Pt)> ref;        // the mirror across line 1
-  Polyline B, S, Be, Se;            // 25 points, lines 13 ... 1 ... 13
+  Polyline big, small;        // one placed half, lines 13 down to 1
+  std::function<Pt(Pt)> ref;  // the mirror across line 1
+  Polyline B, S, Be, Se;      // 25 points, lines 13 ... 1 ... 13
   int Lz = 24;
   Pt n0{}, nL{};
   Polyline outline;
   Records cutGeo;
-  std::optional<int> from, to;      // line indices of a split piece
+  std::optional<int> from, to;  // line indices of a split piece
 };
 TriFlat triFlatGeometry(const TriModel& model, const Allowances& allow);
 std::vector<TriFlat> triFlatPieces(const TriModel& model, const Allowances& allow, int count);

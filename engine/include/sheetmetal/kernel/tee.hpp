@@ -5,11 +5,10 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -25,12 +24,12 @@ struct TeeStation {
 // concentric and eccentric strips start at different stations.
 struct TeeModel {
   std::string kind;
-  double R = 0, r = 0, F = 0;             // calcTee: main and branch radii, axis offset
-  double G = 0, rho = 0, T = 0, s = 0;    // calcTeeUni
+  double R = 0, r = 0, F = 0;           // calcTee: main and branch radii, axis offset
+  double G = 0, rho = 0, T = 0, s = 0;  // calcTeeUni
   std::vector<TeeStation> st;
   double pitch = 0;
   std::vector<int> seq;
-  std::function<double(double)> cutAt;    // cut-off at strip angle psi, period 2*pi
+  std::function<double(double)> cutAt;  // cut-off at strip angle psi, period 2*pi
 };
 
 struct TeeInput {
