@@ -173,6 +173,18 @@ TEST(TrianglePage, SolvesFromAnyThreeValues) {
   EXPECT_NEAR(p[2][0].get<double>(), 0, 1e-9);
   EXPECT_NEAR(p[2][1].get<double>(), -40, 1e-9);
 
+  // The drawn outline has the solved sides: A faces E at the origin, and so on.
+  const Json asa = run("v7", {{"v7_C", "70"}, {"v7_E", "35"}, {"v7_F", "65"}});
+  const Json& q = asa["cutGeo"][0]["p"];
+  auto dist = [&q](int i, int j) {
+    return std::hypot(q[i][0].get<double>() - q[j][0].get<double>(), q[i][1].get<double>() - q[j][1].get<double>());
+  };
+  EXPECT_NEAR(dist(1, 2), asa["tri"]["A"].get<double>(), 1e-9);
+  EXPECT_NEAR(dist(0, 2), asa["tri"]["B"].get<double>(), 1e-9);
+  EXPECT_NEAR(dist(0, 1), 70, 1e-9);
+  // Law of sines, worked by hand: A = 70 sin 35° / sin 80°.
+  EXPECT_NEAR(asa["tri"]["A"].get<double>(), 70 * std::sin(35 * M_PI / 180) / std::sin(80 * M_PI / 180), 1e-9);
+
   const Json sas = run("v7", {{"v7_B", "40"}, {"v7_C", "30"}, {"v7_E", "90"}});
   EXPECT_EQ(key(sas, "A 边"), "50.00");
   EXPECT_EQ(sas["tables"][0]["rows"][0][3], "推算");
