@@ -1,7 +1,6 @@
 // Catalogue verbs: catalogue, fields <k>, run <k>. Each builds the boundary
 // request from its arguments and prints the engine's JSON answer.
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "verbs.hpp"
@@ -45,7 +44,9 @@ int fieldsVerb(const Args& args) {
 int runVerb(const Args& args) {
   Json req;
   if (!componentRequest(args, true, req))
-    return std::cerr << "usage: sheetmetal-cli run <k> [--unit cm|mm] [--machining MANUAL|AUTO] [id=text ...]\n", 2;
+    return std::cerr
+               << "usage: sheetmetal-cli run <k> [--unit cm|mm] [--machining MANUAL|AUTO] [id=text ...]\n",
+           2;
   return printAnswer("run", req.dump());
 }
 

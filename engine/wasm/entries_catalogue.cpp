@@ -43,9 +43,12 @@ cat::Vals valsArg(const Json& args, const char* key) {
   if (!args.contains(key) || args[key].is_null()) return vals;
   if (!args[key].is_object()) throw std::runtime_error(std::string(key) + " 必须是字段编号到文本的对象");
   for (const auto& [id, v] : args[key].items()) {
-    if (v.is_string()) vals[id] = v.get<std::string>();
-    else if (v.is_number()) vals[id] = cat::plain(v.get<double>());
-    else if (!v.is_null()) throw std::runtime_error("字段 " + id + " 的值必须是文本");
+    if (v.is_string())
+      vals[id] = v.get<std::string>();
+    else if (v.is_number())
+      vals[id] = cat::plain(v.get<double>());
+    else if (!v.is_null())
+      throw std::runtime_error("字段 " + id + " 的值必须是文本");
   }
   return vals;
 }
@@ -81,9 +84,16 @@ Json catalogueEntry(const Json&) {
   for (const auto& c : cat::cats()) cats.push_back({c.key, c.title});
   Json pages = Json::array();
   for (const auto& p : cat::pages()) {
-    pages.push_back({{"k", p.k}, {"name", p.name}, {"desc", p.desc}, {"cat", p.cat}, {"icon", p.icon},
-                     {"solid", p.solid}, {"nestCutOnly", p.nestCutOnly}, {"modes", modesJson(p)},
-                     {"hideModes", p.behaviour.hideModes != nullptr}, {"ready", p.behaviour.run != nullptr}});
+    pages.push_back({{"k", p.k},
+                     {"name", p.name},
+                     {"desc", p.desc},
+                     {"cat", p.cat},
+                     {"icon", p.icon},
+                     {"solid", p.solid},
+                     {"nestCutOnly", p.nestCutOnly},
+                     {"modes", modesJson(p)},
+                     {"hideModes", p.behaviour.hideModes != nullptr},
+                     {"ready", p.behaviour.run != nullptr}});
   }
   return {{"cats", cats}, {"pages", pages}};
 }
@@ -136,7 +146,8 @@ Json applySavedValsEntry(const Json& args) {
 Json flowEntry(const Json& args) {
   if (!args.contains("k")) return {{"keys", cat::flowKeys()}};
   const cat::PageSpec& p = pageArg(args);
-  const std::string mode = args.contains("mode") && args["mode"].is_string() ? args["mode"].get<std::string>() : "";
+  const std::string mode =
+      args.contains("mode") && args["mode"].is_string() ? args["mode"].get<std::string>() : "";
   std::vector<std::string> shown;
   if (args.contains("shown") && args["shown"].is_array())
     for (const auto& id : args["shown"])

@@ -11,10 +11,10 @@ constexpr const char* CHOICE_PREFIX = "sel:";
 // Ids that never convert on a unit switch although nothing in their name says so.
 const std::set<std::string>& nonLengthFields() {
   static const std::set<std::string> ids = {
-      "t1_n", "t1e_n", "r1_n",   "r1_parts", "r2_parts", "r3_p",  "r3_sheets", "r5_n",  "r5_k",
-      "r5_pick", "r7_g", "r7_s", "r7_pick",  "s1_n",     "s1_parts", "s1_ma", "s2_parts", "s2_ma",
-      "e1_n",  "e2_n",  "e2_80_Ps", "e3_nh", "e4_nh",    "e5_ne", "e5_nh",     "h1_n",  "h1_hn",
-      "v1_fn", "v1_ma", "v4_ma", "v5_a1",    "v5_a2",    "v7_E",  "v7_F",      "v7_G"};
+      "t1_n",    "t1e_n", "r1_n",     "r1_parts", "r2_parts", "r3_p",     "r3_sheets", "r5_n",     "r5_k",
+      "r5_pick", "r7_g",  "r7_s",     "r7_pick",  "s1_n",     "s1_parts", "s1_ma",     "s2_parts", "s2_ma",
+      "e1_n",    "e2_n",  "e2_80_Ps", "e3_nh",    "e4_nh",    "e5_ne",    "e5_nh",     "h1_n",     "h1_hn",
+      "v1_fn",   "v1_ma", "v4_ma",    "v5_a1",    "v5_a2",    "v7_E",     "v7_F",      "v7_G"};
   return ids;
 }
 
@@ -50,11 +50,16 @@ std::string Default::asText() const { return isNumber ? plain(number) : text; }
 
 const char* measureName(Measure m) {
   switch (m) {
-    case Measure::Choice: return "choice";
-    case Measure::Angle: return "angle";
-    case Measure::Ratio: return "ratio";
-    case Measure::Count: return "count";
-    case Measure::Length: return "length";
+    case Measure::Choice:
+      return "choice";
+    case Measure::Angle:
+      return "angle";
+    case Measure::Ratio:
+      return "ratio";
+    case Measure::Count:
+      return "count";
+    case Measure::Length:
+      return "length";
   }
   return "length";
 }
@@ -84,7 +89,8 @@ std::vector<std::string> choicesOf(const FieldSpec& f) {
 
 Measure fieldMeasure(const FieldSpec& f) {
   if (isChoice(f)) return Measure::Choice;
-  if (f.label != CORNER_NOTCH_LABEL && (f.hint == "度" || contains(f.label, "度数") || contains(f.label, "角")))
+  if (f.label != CORNER_NOTCH_LABEL &&
+      (f.hint == "度" || contains(f.label, "度数") || contains(f.label, "角")))
     return Measure::Angle;
   if (isAntiSwellRatio(f.id)) return Measure::Ratio;
   if (!isLengthField(f.id)) return Measure::Count;
@@ -96,10 +102,14 @@ Measure fieldMeasure(const FieldSpec& f) {
 
 std::string measureHint(const FieldSpec& f, int unit) {
   switch (fieldMeasure(f)) {
-    case Measure::Length: return unit == UNIT_MM ? "mm" : "cm";
-    case Measure::Angle: return "°";
-    case Measure::Count: return "整数";
-    default: return "";
+    case Measure::Length:
+      return unit == UNIT_MM ? "mm" : "cm";
+    case Measure::Angle:
+      return "°";
+    case Measure::Count:
+      return "整数";
+    default:
+      return "";
   }
 }
 
@@ -119,8 +129,10 @@ std::optional<InputIssue> inputIssue(const Fields& fields, const Vals& vals) {
 
 nlohmann::json fieldJson(const FieldSpec& f, const Vals& vals, int unit) {
   nlohmann::json j = {{"id", f.id}, {"label", f.label}, {"hint", f.hint}};
-  if (f.def.isNumber) j["def"] = f.def.number;
-  else j["def"] = f.def.text;
+  if (f.def.isNumber)
+    j["def"] = f.def.number;
+  else
+    j["def"] = f.def.text;
   j["defText"] = f.def.asText();
   if (!f.type.empty()) j["type"] = f.type;
   const Measure m = fieldMeasure(f);

@@ -19,7 +19,8 @@ InputStep joined(Groups::const_iterator b, Groups::const_iterator e, std::string
 
 }  // namespace
 
-std::optional<Groups> groups(const std::string& k, const std::string& mode, const std::vector<std::string>& shown) {
+std::optional<Groups> groups(const std::string& k, const std::string& mode,
+                             const std::vector<std::string>& shown) {
   const PageSpec* p = findPage(k);
   if (!p || !p->behaviour.groups) return std::nullopt;
   auto gs = p->behaviour.groups(mode, shown);
@@ -32,7 +33,8 @@ std::optional<std::vector<InputStep>> steps(const std::optional<Groups>& gs) {
   size_t total = 0;
   for (const auto& g : *gs) total += g.fields.size();
   if (gs->size() == 1 || total <= ONE_STEP_MAX_FIELDS)
-    return std::vector<InputStep>{joined(gs->begin(), gs->end(), gs->size() == 1 ? gs->front().name : ONE_STEP_NAME)};
+    return std::vector<InputStep>{
+        joined(gs->begin(), gs->end(), gs->size() == 1 ? gs->front().name : ONE_STEP_NAME)};
   // The split between groups closest to half the fields; the earlier one wins a tie.
   size_t best = 1, before = 0;
   double bestDiff = INFINITY;
@@ -42,7 +44,8 @@ std::optional<std::vector<InputStep>> steps(const std::optional<Groups>& gs) {
     if (diff < bestDiff) bestDiff = diff, best = i;
   }
   auto cut = gs->begin() + static_cast<long>(best);
-  return std::vector<InputStep>{joined(gs->begin(), cut, FIRST_STEP_NAME), joined(cut, gs->end(), SECOND_STEP_NAME)};
+  return std::vector<InputStep>{joined(gs->begin(), cut, FIRST_STEP_NAME),
+                                joined(cut, gs->end(), SECOND_STEP_NAME)};
 }
 
 std::optional<std::vector<InputStep>> steps(const std::string& k, const std::string& mode,

@@ -35,8 +35,10 @@ Json tableJson(const ResultTable& t, bool withTitle) {
   Json j = {{"head", t.head}, {"rows", rows}};
   if (withTitle) j["title"] = t.title;
   if (t.hl) {
-    if (auto one = std::get_if<int>(&*t.hl)) j["hl"] = *one;
-    else j["hl"] = std::get<std::vector<int>>(*t.hl);
+    if (auto one = std::get_if<int>(&*t.hl))
+      j["hl"] = *one;
+    else
+      j["hl"] = std::get<std::vector<int>>(*t.hl);
   }
   return j;
 }
@@ -68,7 +70,8 @@ ResultTable posTable(const std::vector<int>& seq, double pitch, const std::funct
 }
 
 ResultTable posTable2(const std::vector<int>& idx, const std::vector<double>& pos,
-                      const std::function<std::string(int)>& lab, const std::function<std::string(double)>& fmtLen) {
+                      const std::function<std::string(int)>& lab,
+                      const std::function<std::string(double)>& fmtLen) {
   ResultTable t{"展开站位（按图从起点逐条量）", {"序", "站号", "距起点"}, {}, std::nullopt};
   for (size_t k = 0; k < idx.size() && k < pos.size(); ++k)
     t.rows.push_back({Cell(static_cast<int>(k) + 1), Cell(lab(idx[k])), Cell(fmtLen(pos[k]))});
@@ -94,7 +97,8 @@ Json outputJson(const ComponentOutput& out) {
     list.push_back(row);
   }
   j["list"] = list;
-  if (out.table) j["table"] = tableJson(*out.table, false);
+  if (out.table)
+    j["table"] = tableJson(*out.table, false);
   else {
     Json tables = Json::array();
     for (const auto& t : out.tables) tables.push_back(tableJson(t, true));

@@ -40,9 +40,12 @@ Fields r2Fields(const std::string&, const Request&) {
 }
 
 Fields r3Fields(const std::string&, const Request&) {
-  Fields f = {{"r3_Cb", "大头周长", "", 300, ""},        {"r3_Cs", "小头周长", "", 240, ""},
-              {"r3_L", "实际斜长", "沿母线量", 30, ""},     {"r3_p", "翻折份数", "翻折分份", 11, ""},
-              {"r3_c", "分节：第一段斜长", "从小头起", 10, ""}, {"r3_sheets", "圆周分片（份数）", "大头 / 小头周长平分", 1, ""}};
+  Fields f = {{"r3_Cb", "大头周长", "", 300, ""},
+              {"r3_Cs", "小头周长", "", 240, ""},
+              {"r3_L", "实际斜长", "沿母线量", 30, ""},
+              {"r3_p", "翻折份数", "翻折分份", 11, ""},
+              {"r3_c", "分节：第一段斜长", "从小头起", 10, ""},
+              {"r3_sheets", "圆周分片（份数）", "大头 / 小头周长平分", 1, ""}};
   addAllowances(f, "r3");
   return f;
 }
@@ -60,8 +63,8 @@ Fields r5Fields(const std::string&, const Request&) {
 }
 
 Fields r7Fields(const std::string&, const Request&) {
-  Fields f = {{"r7_h", "罐弓高", "", 72.5, ""}, {"r7_C", "罐周长", "", 1850.4, ""},
-              {"r7_cap", "极帽直径", "", 40, ""}, {"r7_g", "周份数", "瓣数", 22, ""},
+  Fields f = {{"r7_h", "罐弓高", "", 72.5, ""},    {"r7_C", "罐周长", "", 1850.4, ""},
+              {"r7_cap", "极帽直径", "", 40, ""},  {"r7_g", "周份数", "瓣数", 22, ""},
               {"r7_s", "弧长份数", "节数", 5, ""}, {"r7_pick", "查看第几节", "", 1, ""}};
   addAllowances(f, "r7");
   return f;
@@ -69,18 +72,24 @@ Fields r7Fields(const std::string&, const Request&) {
 
 std::optional<Groups> r1Groups(const std::string& mode, const std::vector<std::string>&) {
   std::vector<std::string> parts = {"r1_n", "r1_parts"};
-  if (mode == "two") parts.push_back("r1_etwo");
-  else if (mode == "obl") parts.push_back("r1_eobl");
-  else if (mode != "ecc" && mode != "con") return std::nullopt;
+  if (mode == "two")
+    parts.push_back("r1_etwo");
+  else if (mode == "obl")
+    parts.push_back("r1_eobl");
+  else if (mode != "ecc" && mode != "con")
+    return std::nullopt;
   return Groups{{"大小头与实际高", {"r1_Cb", "r1_Cs", "r1_h"}}, {"分份与偏距", parts}, allowanceGroup("r1")};
 }
 
 std::optional<Groups> r2Groups(const std::string&, const std::vector<std::string>&) {
-  return Groups{{"大小头周长", {"r2_Cb", "r2_Cs"}}, {"垂高、偏距与分片", {"r2_h", "r2_e", "r2_parts"}}, allowanceGroup("r2")};
+  return Groups{{"大小头周长", {"r2_Cb", "r2_Cs"}},
+                {"垂高、偏距与分片", {"r2_h", "r2_e", "r2_parts"}},
+                allowanceGroup("r2")};
 }
 
 std::optional<Groups> r3Groups(const std::string&, const std::vector<std::string>&) {
-  return Groups{{"大小头与斜长", {"r3_Cb", "r3_Cs", "r3_L"}}, {"分份与分节", {"r3_p", "r3_c", "r3_sheets"}},
+  return Groups{{"大小头与斜长", {"r3_Cb", "r3_Cs", "r3_L"}},
+                {"分份与分节", {"r3_p", "r3_c", "r3_sheets"}},
                 allowanceGroup("r3")};
 }
 
@@ -92,7 +101,8 @@ std::optional<Groups> r5Groups(const std::string&, const std::vector<std::string
 }
 
 std::optional<Groups> r7Groups(const std::string&, const std::vector<std::string>&) {
-  return Groups{{"罐顶基本尺寸", {"r7_h", "r7_C", "r7_cap"}}, {"分份与查看", {"r7_g", "r7_s", "r7_pick"}},
+  return Groups{{"罐顶基本尺寸", {"r7_h", "r7_C", "r7_cap"}},
+                {"分份与查看", {"r7_g", "r7_s", "r7_pick"}},
                 allowanceGroup("r7")};
 }
 

@@ -25,11 +25,12 @@ ComponentOutput runR5(const Request& rq);
 ComponentOutput runR7(const Request& rq);
 
 // Shared by the run steps: the three allowances with their negative check.
-std::optional<ComponentOutput> readAllowances(const Request& rq, const std::string& k, sm::kernel::Allowances& a);
+std::optional<ComponentOutput> readAllowances(const Request& rq, const std::string& k,
+                                              sm::kernel::Allowances& a);
 // A slant not longer than the radius difference makes a sector of a full
 // turn or more that would overlap itself: no such cone can be made.
-std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& slantName, double L, double Cb,
-                                          double Cs);
+std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& slantName, double L,
+                                          double Cb, double Cs);
 // A development split around the circumference: the whole outline, one cut
 // piece per part and the figure named "<title>（含加口、搭节[ · 圆周 n 片]）".
 struct SplitDevelopment {

@@ -21,9 +21,12 @@ Fields t1Fields(const std::string& mode, const Request&) {
 }
 
 Fields t2Fields(const std::string&, const Request&) {
-  return {{"t2_Cm", "主管棉周长", "", 450, ""},         {"t2_Cb", "支管棉周长", "", 200, ""},
-          {"t2_sp", "铁外或嵴高", "脊背高；45° 填直径", 65.66, ""}, {"t2_cr", "铁内或窝里高", "已知角度时填 0", 0, ""},
-          {"t2_d", "铁直径", "量高所用管的直径", 50, ""},     {"t2_L", "支管三通长", "从最低处窝里量起", 50, ""},
+  return {{"t2_Cm", "主管棉周长", "", 450, ""},
+          {"t2_Cb", "支管棉周长", "", 200, ""},
+          {"t2_sp", "铁外或嵴高", "脊背高；45° 填直径", 65.66, ""},
+          {"t2_cr", "铁内或窝里高", "已知角度时填 0", 0, ""},
+          {"t2_d", "铁直径", "量高所用管的直径", 50, ""},
+          {"t2_L", "支管三通长", "从最低处窝里量起", 50, ""},
           {"t2_lap", "环缝搭节", "展开条两头各加", 2.5, ""}};
 }
 
@@ -37,7 +40,8 @@ Fields t3Fields(const std::string&, const Request&) {
 
 std::optional<Groups> t1Groups(const std::string& mode, const std::vector<std::string>&) {
   if (mode == "ecc")
-    return Groups{{"主管、支管与偏距", {"t1e_Cm", "t1e_Cb", "t1e_e"}}, {"分份与加工余量", {"t1e_n", "t1_L", "t1_lap"}}};
+    return Groups{{"主管、支管与偏距", {"t1e_Cm", "t1e_Cb", "t1e_e"}},
+                  {"分份与加工余量", {"t1e_n", "t1_L", "t1_lap"}}};
   if (mode == "con")
     return Groups{{"主管与支管", {"t1_Cm", "t1_Cb"}}, {"分份与加工余量", {"t1_n", "t1_L", "t1_lap"}}};
   return std::nullopt;

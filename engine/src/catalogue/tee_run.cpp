@@ -24,7 +24,8 @@ int partCount(double n) {
 
 // The tee length and the lap, checked alike by t1 and t2.
 std::optional<ComponentOutput> checkLengthAndLap(const Request& rq, double L, double lap, double Cb) {
-  if (!(L > 0)) return E("支管三通长不对", "从最低处（窝里）量起的三通长要大于 0（现在是 " + rq.fmt(L) + "）。");
+  if (!(L > 0))
+    return E("支管三通长不对", "从最低处（窝里）量起的三通长要大于 0（现在是 " + rq.fmt(L) + "）。");
   if (lap < 0 || !(lap < Cb / 4))
     return E("环缝搭节不对", "搭节不能为负，也不能超过支管周长的四分之一（现在是 " + rq.fmt(lap) + "）。");
   return std::nullopt;
@@ -39,10 +40,13 @@ void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model
   for (size_t j = 0; j < piece.st.size(); ++j) {
     const auto& s = piece.st[j];
     const int jj = static_cast<int>(j);
-    out.list.push_back({label(jj), fmt(s.deg, 1) + "° · 剪下值 " + rq.fmt(s.cut), rq.fmt(s.ht), std::nullopt});
-    heights.rows.push_back({Cell(jj + 1), Cell(fmt(s.deg, 1) + "°"), Cell(rq.fmt(s.cut)), Cell(rq.fmt(s.ht))});
+    out.list.push_back(
+        {label(jj), fmt(s.deg, 1) + "° · 剪下值 " + rq.fmt(s.cut), rq.fmt(s.ht), std::nullopt});
+    heights.rows.push_back(
+        {Cell(jj + 1), Cell(fmt(s.deg, 1) + "°"), Cell(rq.fmt(s.cut)), Cell(rq.fmt(s.ht))});
   }
-  out.tables = {heights, posTable(model.seq, model.pitch, stationNumber, [&](double v) { return rq.fmt(v); })};
+  out.tables = {heights,
+                posTable(model.seq, model.pitch, stationNumber, [&](double v) { return rq.fmt(v); })};
   const K::TeePieceFlat flat = K::teePieceFlatGeometry(piece, static_cast<int>(model.seq.size()) - 1);
   out.solid = 1;
   out.cutGeo = flat.cutGeo;
@@ -53,8 +57,8 @@ void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model
 
 std::string lapTip(const Request& rq, double lap) {
   return std::string(BR) + "剪完剩下的就是三通：从最低处（窝里）量起为" + bold("支管三通长") +
-         "，各站三通下料高 = 三通长 + 剪下值最大 − 该站剪下值（料单里的数）。" + bold("环缝搭节") + "加在展开条两头各 " +
-         rq.fmt(lap) + "，按管子另一头的曲线延续，卷圆后正好压住。";
+         "，各站三通下料高 = 三通长 + 剪下值最大 − 该站剪下值（料单里的数）。" + bold("环缝搭节") +
+         "加在展开条两头各 " + rq.fmt(lap) + "，按管子另一头的曲线延续，卷圆后正好压住。";
 }
 
 }  // namespace
@@ -70,8 +74,9 @@ ComponentOutput runT1(const Request& rq) {
   if (auto err = checkLengthAndLap(rq, L, lap, Cb)) return *err;
   const double R = Cm / (2 * K::PI), r = Cb / (2 * K::PI);
   if (ecc && (e < 0 || e > R - r + 1e-9))
-    return E("外偏距超范围", "外偏距要在 0 ~ " + rq.fmt(R - r) + " 之间（" + rq.fmt(R - r) +
-                                 " = 同心，0 = 支管外壁与主管最外侧齐平）。再大就不成三通了，请核对主管周长与偏距是否填错。");
+    return E("外偏距超范围",
+             "外偏距要在 0 ~ " + rq.fmt(R - r) + " 之间（" + rq.fmt(R - r) +
+                 " = 同心，0 = 支管外壁与主管最外侧齐平）。再大就不成三通了，请核对主管周长与偏距是否填错。");
   const int n = partCount(nv);
   const K::TeeModel model = K::calcTee({Cm, Cb, n, ecc ? std::optional<double>(e) : std::nullopt});
   const K::TeePiece piece = K::teePiece(model, {Cb, L, lap});
@@ -88,18 +93,21 @@ ComponentOutput runT1(const Request& rq) {
              {"下料宽", "支管周长 + 两头环缝搭节", rq.fmt(Cb + 2 * lap), true, {}},
              {"剪下值最大", "站 " + plain(last + 1) + "（窝里）", rq.fmt(model.st[last].h), false, {}},
              {"份距", "支管周长 ÷ " + plain(n), rq.fmt(model.pitch), true, {}}};
-  if (ecc) out.key.push_back({"偏心距", "支管轴线偏离主管轴线（算出，不能填写）", rq.fmt(model.F), false, {}});
+  if (ecc)
+    out.key.push_back({"偏心距", "支管轴线偏离主管轴线（算出，不能填写）", rq.fmt(model.F), false, {}});
   out.key.push_back({"主管直径 / 支管直径", "", rq.fmt(2 * R) + " / " + rq.fmt(2 * r), false, {}});
   addBranch(out, rq, model, piece, label, "支管三通");
-  out.tip = (ecc ? bold("注意剪下值") + "照旧：从原料上沿按站剪掉。偏心距 = 主管半径 −（外偏距 + 支管半径）。"
-                 : "剪下值照旧：从原料上沿按站剪掉，侧面为 0。" + bold("等径三通") + "把两个周长填成一样即可。") +
-            lapTip(rq, lap);
+  out.tip =
+      (ecc ? bold("注意剪下值") + "照旧：从原料上沿按站剪掉。偏心距 = 主管半径 −（外偏距 + 支管半径）。"
+           : "剪下值照旧：从原料上沿按站剪掉，侧面为 0。" + bold("等径三通") + "把两个周长填成一样即可。") +
+      lapTip(rq, lap);
   return out;
 }
 
 ComponentOutput runT2(const Request& rq) {
   const double Cm = rq.val("t2_Cm", 450), Cb = rq.val("t2_Cb", 200), sp = rq.val("t2_sp", 65.66),
-               cr = rq.val("t2_cr", 0), d = rq.val("t2_d", 50), L = rq.val("t2_L", 50), lap = rq.val("t2_lap", 2.5);
+               cr = rq.val("t2_cr", 0), d = rq.val("t2_d", 50), L = rq.val("t2_L", 50),
+               lap = rq.val("t2_lap", 2.5);
   if (!(Cm > 0 && Cb > 0 && d > 0)) return E("尺寸对不上", "周长和铁直径都要是正数。");
   if (Cb > Cm) return E("支管比主管粗", "支管棉周长不能大于主管棉周长。");
   const double rise = std::fabs(sp - cr);
@@ -123,13 +131,17 @@ ComponentOutput runT2(const Request& rq) {
              {"窝里剪下值", "站 9", rq.fmt(model.st.at(8).h), false, {}},
              {"三通角度（参考）", "支管与主管夹角", fmt(angle, 1), false, DEG}};
   addBranch(out, rq, model, piece, label, "万能三通支管");
-  out.tip = bold("注意剪下值") + "照旧：各站从原料上沿剪掉的长度。剪完剩下的就是三通：从最低处（窝里）量起为" +
+  out.tip = bold("注意剪下值") +
+            "照旧：各站从原料上沿剪掉的长度。剪完剩下的就是三通：从最低处（窝里）量起为" +
             bold("支管三通长") + "，" + "各站三通下料高 = 三通长 + 剪下值最大 − 该站剪下值；展开条两头各加" +
             bold("环缝搭节") + " " + rq.fmt(lap) + "。";
   if (piece.cMin < -1e-9)
-    out.tip += std::string(BR) + "本例有负的剪下值（角度小、侧面比脊背还低），原料上沿按最低那站算，图上已含。";
+    out.tip +=
+        std::string(BR) + "本例有负的剪下值（角度小、侧面比脊背还低），原料上沿按最低那站算，图上已含。";
   out.tip += std::string(BR) +
-             "用法：铁外或脊背高填支管直径为 45 度三通，半径为 60 度三通，铁内或窝里这时默认为零。不知三通多少度时量支管铁管脊高和窝里高，把铁管直径填上；如知道多少度直接填棉直径就行了。";
+             "用法：铁外或脊背高填支管直径为 45 度三通，半径为 60 "
+             "度三通，铁内或窝里这时默认为零。不知三通多少度时量支管铁管脊高和窝里高，把铁管直径填上；如知道"
+             "多少度直接填棉直径就行了。";
   return out;
 }
 
@@ -138,40 +150,46 @@ ComponentOutput runT3(const Request& rq) {
                margin = rq.val("t3_margin", 20);
   const bool plane = rq.sv("t3_view", MITER_VIEW) == PLANE_VIEW;
   if (!(C > 0)) return E("尺寸对不上", "周长要是正数。");
-  if (!(H > 0)) return E("斜最长度不对", "斜最长度是「最长母线 − 最短母线」，要大于 0（现在填的是 " + rq.fmt(H) + "）。");
+  if (!(H > 0))
+    return E("斜最长度不对", "斜最长度是「最长母线 − 最短母线」，要大于 0（现在填的是 " + rq.fmt(H) + "）。");
   if (L < 0) return E("管长度不对", "管长度不能为负（现在填的是 " + rq.fmt(L) + "）。");
   if (margin < 0) return E("椭圆外留边不对", "椭圆外留边不能为负。");
   const K::TeeModel model = K::calcMiter({C, H});
   const K::TeePiece piece = K::miterPiece(model, {C, L, 0});
   const K::MiterPlane plate = K::miterPlane({C, H, margin});
-  const K::Records outline = plane ? K::miterPlaneFlatGeometry(plate).cutGeo
-                                   : K::teePieceFlatGeometry(piece, MITER_PARTS).cutGeo;
+  const K::Records outline =
+      plane ? K::miterPlaneFlatGeometry(plate).cutGeo : K::teePieceFlatGeometry(piece, MITER_PARTS).cutGeo;
   const double diameter = C / K::PI;
 
   ComponentOutput out;
-  out.key = {{"管长度", "斜一（最短母线）", rq.fmt(L), true, {}},
-             {"最长", "管长 + 斜最长度", rq.fmt(L + H), true, {}},
-             {"平均", "周长 ÷ 12", rq.fmt(model.pitch), true, {}},
-             {"直径", "椭圆短轴", rq.fmt(diameter), false, {}},
-             {"椭圆长轴", "√（直径² + 斜最长度²）", rq.fmt(plate.major), true, {}},
-             {"平面大小", "椭圆四周各留 " + rq.fmt(margin), rq.fmt(plate.W) + " × " + rq.fmt(plate.H), true, {}},
-             {"均斜", "斜最长度 ÷ 直径", rq.fmt(H / diameter), false, NU}};
+  out.key = {
+      {"管长度", "斜一（最短母线）", rq.fmt(L), true, {}},
+      {"最长", "管长 + 斜最长度", rq.fmt(L + H), true, {}},
+      {"平均", "周长 ÷ 12", rq.fmt(model.pitch), true, {}},
+      {"直径", "椭圆短轴", rq.fmt(diameter), false, {}},
+      {"椭圆长轴", "√（直径² + 斜最长度²）", rq.fmt(plate.major), true, {}},
+      {"平面大小", "椭圆四周各留 " + rq.fmt(margin), rq.fmt(plate.W) + " × " + rq.fmt(plate.H), true, {}},
+      {"均斜", "斜最长度 ÷ 直径", rq.fmt(H / diameter), false, NU}};
   for (size_t j = 0; j < model.st.size() && j < 7; ++j) {
     const auto& s = model.st[j];
-    out.list.push_back({MITER_NAMES[j], fmt(s.deg, 0) + "° · 原斜长 " + rq.fmt(s.h), rq.fmt(L + s.h), std::nullopt});
+    out.list.push_back(
+        {MITER_NAMES[j], fmt(s.deg, 0) + "° · 原斜长 " + rq.fmt(s.h), rq.fmt(L + s.h), std::nullopt});
   }
-  out.tables = {posTable(model.seq, model.pitch, [](int j) { return std::string(MITER_NAMES[j]); },
-                         [&](double v) { return rq.fmt(v); })};
+  out.tables = {posTable(
+      model.seq, model.pitch, [](int j) { return std::string(MITER_NAMES[j]); },
+      [&](double v) { return rq.fmt(v); })};
   out.solid = plane ? 0 : 1;
   out.cutGeo = outline;
   out.cutPieces = std::vector<CutPiece>{plane ? CutPiece{"plane", "平面椭圆孔板", outline, std::nullopt}
                                               : CutPiece{"pipe", "管斜接展开", outline, std::nullopt}};
   out.fig = plane ? "miterPlane" : "teePiece";
   out.figName = plane ? "平面椭圆孔" : "管斜接下料";
-  out.tip = plane ? "平面孔按管子斜口的正投影计算：短轴 = 管直径，长轴 = √（直径² + 斜最长度²）；椭圆居中，四周各留 " +
+  out.tip = plane ? "平面孔按管子斜口的正投影计算：短轴 = 管直径，长轴 = √（直径² + "
+                    "斜最长度²）；椭圆居中，四周各留 " +
                         rq.fmt(margin) + "。"
-                  : "管口被斜平面截断时，从最短母线（斜一）起按 12 份量取。" + bold("所有斜长通加管长度") + " " +
-                        rq.fmt(L) + "：斜一 = 管长，斜七 = 管长 + 斜最长度。斜长本身与周长无关，只取决于斜最长度。";
+                  : "管口被斜平面截断时，从最短母线（斜一）起按 12 份量取。" + bold("所有斜长通加管长度") +
+                        " " + rq.fmt(L) +
+                        "：斜一 = 管长，斜七 = 管长 + 斜最长度。斜长本身与周长无关，只取决于斜最长度。";
   return out;
 }
 

@@ -85,7 +85,9 @@ std::vector<BandToken> bandTokens(const std::string& text) {
   return out;
 }
 
-std::string convertedNumber(double v, double factor) { return plain(jsRound(v * factor * ROUNDING) / ROUNDING); }
+std::string convertedNumber(double v, double factor) {
+  return plain(jsRound(v * factor * ROUNDING) / ROUNDING);
+}
 
 std::string convertBandText(const std::string& text, double factor) {
   std::string out;

@@ -1,9 +1,9 @@
 // Catalogue records and input steps.
+#include "sheetmetal/catalogue/flow.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "sheetmetal/catalogue/flow.hpp"
 
 namespace sm::catalogue {
 namespace {
@@ -36,7 +36,11 @@ Groups sized(std::initializer_list<int> sizes) {
 }
 
 TEST(CatalogueFlow, StepsSplitNearestHalfEarlierOnTie) {
-  struct Case { Groups g; std::vector<size_t> sizes; std::vector<std::string> names; };
+  struct Case {
+    Groups g;
+    std::vector<size_t> sizes;
+    std::vector<std::string> names;
+  };
   const Case cases[] = {
       {sized({2, 3, 2}), {2, 5}, {"主体尺寸与形态", "加工与下料设置"}},
       {sized({3, 2, 3}), {3, 5}, {"主体尺寸与形态", "加工与下料设置"}},

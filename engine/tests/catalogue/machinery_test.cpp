@@ -9,11 +9,29 @@ namespace sm::catalogue {
 namespace {
 
 TEST(CatalogueValues, ParseNumberAcceptsDecimalTextOnly) {
-  struct Case { const char* text; std::optional<double> want; };
-  const Case cases[] = {{"2.50", 2.5},  {" 7 ", 7},       {"1e3", 1000}, {".5", 0.5},       {"5.", 5},
-                        {"-0.25", -0.25}, {"+4", 4},      {"\xE3\x80\x80" "3", 3},          {"", std::nullopt},
-                        {"  ", std::nullopt}, {"abc", std::nullopt}, {"0x1A", std::nullopt}, {"Infinity", std::nullopt},
-                        {"1e", std::nullopt}, {"1e999", std::nullopt}, {".", std::nullopt}, {"3 4", std::nullopt},
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  };
+  const Case cases[] = {{"2.50", 2.5},
+                        {" 7 ", 7},
+                        {"1e3", 1000},
+                        {".5", 0.5},
+                        {"5.", 5},
+                        {"-0.25", -0.25},
+                        {"+4", 4},
+                        {"\xE3\x80\x80"
+                         "3",
+                         3},
+                        {"", std::nullopt},
+                        {"  ", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"0x1A", std::nullopt},
+                        {"Infinity", std::nullopt},
+                        {"1e", std::nullopt},
+                        {"1e999", std::nullopt},
+                        {".", std::nullopt},
+                        {"3 4", std::nullopt},
                         {"12abc", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parseNumber(c.text), c.want) << c.text;
 }
@@ -47,7 +65,12 @@ TEST(CatalogueValues, FmtIsToFixedWithoutNegativeZero) {
 FieldSpec field(const char* id, const char* label, const char* hint = "") { return {id, label, hint, 1, ""}; }
 
 TEST(CatalogueFields, MeasureAndLengthRules) {
-  struct Case { FieldSpec f; const char* measure; bool length; const char* cmHint; };
+  struct Case {
+    FieldSpec f;
+    const char* measure;
+    bool length;
+    const char* cmHint;
+  };
   const Case cases[] = {
       {field("v1_B", "角豁口长"), "length", true, "cm"},
       {field("v4_B", "角豁口长"), "length", true, "cm"},
@@ -78,9 +101,15 @@ TEST(CatalogueFields, MeasureAndLengthRules) {
 }
 
 TEST(CatalogueFields, ProblemsNameTheFirstBadFieldInListOrder) {
-  const Fields fields = {field("t1_Cm", "主管周长"), field("t1_Cb", "支管周长"), field("t1_n", "份数", "sel:12,16,24"),
-                         {"r5_cs", "各带斜长", "", "", "txt"}, field("v7_A", "边 A")};
-  struct Case { Vals vals; std::optional<std::string> id; };
+  const Fields fields = {field("t1_Cm", "主管周长"),
+                         field("t1_Cb", "支管周长"),
+                         field("t1_n", "份数", "sel:12,16,24"),
+                         {"r5_cs", "各带斜长", "", "", "txt"},
+                         field("v7_A", "边 A")};
+  struct Case {
+    Vals vals;
+    std::optional<std::string> id;
+  };
   const Case cases[] = {
       {{}, std::nullopt},
       {{{"t1_Cm", "1e3"}, {"t1_Cb", " 7 "}}, std::nullopt},
@@ -113,7 +142,11 @@ TEST(CatalogueUnits, ConvertingMakesDefaultsExplicitAndRoundTrips) {
 }
 
 TEST(CatalogueUnits, StoredValuesConvert) {
-  struct Case { const char* id; const char* cm; const char* mm; };
+  struct Case {
+    const char* id;
+    const char* cm;
+    const char* mm;
+  };
   const Case cases[] = {
       {"t1_Cm", "0.1234567", "1.234567"},
       {"t1_Cm", "0.12345674", "1.234567"},
@@ -125,15 +158,21 @@ TEST(CatalogueUnits, StoredValuesConvert) {
       {"v1_meas", "abc", "abc"},
       {"r5_cs", "100, 200，300", "1000, 2000，3000"},
       {"r5_cs", ".5,1e3 +2", "5,10000 20"},
-      {"r5_cs", " 1.5\xE3\x80\x80" "2 ", " 15\xE3\x80\x80" "20 "},
+      {"r5_cs",
+       " 1.5\xE3\x80\x80"
+       "2 ",
+       " 15\xE3\x80\x80"
+       "20 "},
   };
-  for (const auto& c : cases) EXPECT_EQ(convertUnit({{c.id, c.cm}}, UNIT_CM, UNIT_MM).at(c.id), c.mm) << c.id << c.cm;
+  for (const auto& c : cases)
+    EXPECT_EQ(convertUnit({{c.id, c.cm}}, UNIT_CM, UNIT_MM).at(c.id), c.mm) << c.id << c.cm;
   EXPECT_EQ(convertUnit({{"r5_cs", "1000, 2000，3000"}}, UNIT_MM, UNIT_CM).at("r5_cs"), "100, 200，300");
   EXPECT_EQ(convertUnit({{"r5_cs", "5"}}, UNIT_MM, UNIT_CM).at("r5_cs"), "0.5");
 }
 
 TEST(CatalogueRecords, ValsOfKeepsOnlyTheComponentsOwnValues) {
-  const Vals vals = {{"t1_mode", "ecc"}, {"t1_Cm", ""}, {"t1e_e", "9"}, {"t1_L", "3"}, {"r1_Cb", "1"}, {"t1_zz", "1"}};
+  const Vals vals = {{"t1_mode", "ecc"}, {"t1_Cm", ""},  {"t1e_e", "9"},
+                     {"t1_L", "3"},      {"r1_Cb", "1"}, {"t1_zz", "1"}};
   const Vals own = valsOf("t1", vals, UNIT_CM);
   EXPECT_EQ(own, (Vals{{"t1_mode", "ecc"}, {"t1_Cm", ""}, {"t1e_e", "9"}, {"t1_L", "3"}}));
   const Vals applied = applySavedVals("t1", vals, {{"t1_Cm", "300"}, {"r1_Cb", "7"}});

@@ -69,7 +69,8 @@ double arcLengthAt(const Json& rec, double rho) {
   double len = 0;
   std::vector<std::array<double, 2>> on;
   for (const auto& p : rec["p"])
-    if (std::fabs(std::hypot(p[0].get<double>(), p[1].get<double>()) - rho) < 1e-6) on.push_back({p[0], p[1]});
+    if (std::fabs(std::hypot(p[0].get<double>(), p[1].get<double>()) - rho) < 1e-6)
+      on.push_back({p[0], p[1]});
   for (size_t i = 1; i < on.size(); ++i) len += std::hypot(on[i][0] - on[i - 1][0], on[i][1] - on[i - 1][1]);
   return len;
 }
@@ -106,7 +107,10 @@ TEST(ReducerPages, R5BandsFromTheTypedList) {
   const Json even = runJson("r5");
   EXPECT_EQ(even["tables"][0]["rows"].size(), 10u);
   EXPECT_EQ(even["cutPieces"][9]["perComponent"], 8);
-  EXPECT_EQ(even["tip"], "共 <b>80</b> 片。每片下弧加大头加口、上弧减小头加口，两条接缝边各让出环缝搭节；每带上下用料已含这些余量，按卷材宽度安排带数。");
+  EXPECT_EQ(even["tip"],
+            "共 <b>80</b> "
+            "片。每片下弧加大头加口、上弧减小头加口，两条接缝边各让出环缝搭节；每带上下用料已含这些余量，按卷"
+            "材宽度安排带数。");
   const Json typed = runJson("r5", {{"r5_cs", "300，300 400"}});
   ASSERT_EQ(typed["tables"][0]["rows"].size(), 3u);
   EXPECT_EQ(typed["tables"][0]["rows"][2][1], "400.00");
@@ -138,7 +142,8 @@ TEST(ReducerPages, R5Checks) {
                       {{{"r5_as", "645.5"}}, "小头加口太大"},
                       {{{"r5_as", "645.4"}}, ""},
                       {{{"r5_pick", "1.5"}}, "thrown: 数量必须填整数"}});
-  EXPECT_EQ(runJson("r5", {{"r5_as", "645.5"}})["err"][1], "第 10 带小口展开半径只有 648.00，小头加口 + 搭节放不下。");
+  EXPECT_EQ(runJson("r5", {{"r5_as", "645.5"}})["err"][1],
+            "第 10 带小口展开半径只有 648.00，小头加口 + 搭节放不下。");
 }
 
 TEST(ReducerPages, R7PoleRingIsTheLast) {
@@ -151,7 +156,8 @@ TEST(ReducerPages, R7PoleRingIsTheLast) {
   EXPECT_EQ(noCapFirst["tip"].get<std::string>().find("本节收到极点"), std::string::npos);
   const Json noCapLast = runJson("r7", {{"r7_cap", "0"}, {"r7_pick", "5"}});
   EXPECT_EQ(keyValue(noCapLast, "第 5 节实际小头加口"), "0.00");
-  EXPECT_NE(noCapLast["tip"].get<std::string>().find("本节收到极点，没有小端边，小头加口按 0 计算。"), std::string::npos);
+  EXPECT_NE(noCapLast["tip"].get<std::string>().find("本节收到极点，没有小端边，小头加口按 0 计算。"),
+            std::string::npos);
   EXPECT_EQ(noCapLast["tables"][1]["hl"], 4);
   EXPECT_EQ(noCapLast["cutPieces"][4]["id"], "ring-5");
   EXPECT_EQ(noCapLast["cutPieces"][4]["perComponent"], 22);

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
 
@@ -13,14 +12,17 @@ namespace sm::catalogue::testing {
 
 using Json = nlohmann::json;
 
-inline Json runJson(const std::string& k, Vals vals = {}, int unit = UNIT_CM, const std::string& machining = "MANUAL") {
+inline Json runJson(const std::string& k, Vals vals = {}, int unit = UNIT_CM,
+                    const std::string& machining = "MANUAL") {
   const PageSpec* p = findPage(k);
   EXPECT_NE(p, nullptr) << k;
   return outputJson(runPage(*p, Request{std::move(vals), unit, machining}));
 }
 
 // The error title, or "" for a result.
-inline std::string errTitle(const Json& out) { return out.contains("err") ? out["err"][0].get<std::string>() : ""; }
+inline std::string errTitle(const Json& out) {
+  return out.contains("err") ? out["err"][0].get<std::string>() : "";
+}
 
 inline std::string keyValue(const Json& out, const std::string& name) {
   for (const auto& r : out["key"])

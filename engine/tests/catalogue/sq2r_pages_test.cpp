@@ -66,7 +66,8 @@ TEST(Sq2rPages, MachiningModeDecidesMarkersAndTexts) {
   const std::string marks = autoOut["tables"][0]["rows"][0][3];
   EXPECT_NE(marks, "0 个");
   EXPECT_NE(marks.find(" 个"), std::string::npos);
-  EXPECT_NE(autoOut["tip"].get<std::string>().find("圆口每条分份线端头切 0.50 深 10° 豁口"), std::string::npos);
+  EXPECT_NE(autoOut["tip"].get<std::string>().find("圆口每条分份线端头切 0.50 深 10° 豁口"),
+            std::string::npos);
   EXPECT_GT(autoOut["cutGeo"][0]["p"].size(), manual["cutGeo"][0]["p"].size());
 }
 
@@ -95,7 +96,8 @@ TEST(Sq2rPages, S2DefaultsGiveThreeEqualHeights) {
 }
 
 TEST(Sq2rPages, MillimetresShowOneDecimal) {
-  const Json out = runJson("s1", {{"s1_L", "5000"}, {"s1_W", "5000"}, {"s1_H", "1000"}, {"s1_C", "15708"}}, UNIT_MM);
+  const Json out =
+      runJson("s1", {{"s1_L", "5000"}, {"s1_W", "5000"}, {"s1_H", "1000"}, {"s1_C", "15708"}}, UNIT_MM);
   EXPECT_EQ(keyValue(out, "长三角中垂线"), "1000.0");
 }
 

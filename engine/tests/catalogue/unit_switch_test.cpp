@@ -38,10 +38,19 @@ void expectSameSizes(const std::string& k, const Vals& cmVals) {
 }
 
 TEST(CatalogueUnitSwitch, EveryPageKeepsItsSizes) {
-  const std::vector<std::pair<std::string, Vals>> cases = {
-      {"t1", {}}, {"t1", {{"t1_mode", "ecc"}}}, {"t2", {}}, {"t3", {}}, {"t3", {{"t3_view", "平面椭圆孔"}}},
-      {"r1", {{"r1_mode", "two"}}}, {"r1", {{"r1_mode", "obl"}}}, {"r2", {{"r2_e", "2"}}}, {"r3", {}},
-      {"r5", {{"r5_cs", "300，300 400"}}}, {"r7", {}}, {"s1", {}}, {"s2", {{"s2_e", "-30"}}}};
+  const std::vector<std::pair<std::string, Vals>> cases = {{"t1", {}},
+                                                           {"t1", {{"t1_mode", "ecc"}}},
+                                                           {"t2", {}},
+                                                           {"t3", {}},
+                                                           {"t3", {{"t3_view", "平面椭圆孔"}}},
+                                                           {"r1", {{"r1_mode", "two"}}},
+                                                           {"r1", {{"r1_mode", "obl"}}},
+                                                           {"r2", {{"r2_e", "2"}}},
+                                                           {"r3", {}},
+                                                           {"r5", {{"r5_cs", "300，300 400"}}},
+                                                           {"r7", {}},
+                                                           {"s1", {}},
+                                                           {"s2", {{"s2_e", "-30"}}}};
   for (const auto& [k, vals] : cases) expectSameSizes(k, vals);
 }
 

@@ -1,11 +1,10 @@
 // Input fields: their specification, measure, unit note and validity.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/catalogue/values.hpp"
 

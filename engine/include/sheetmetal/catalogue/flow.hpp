@@ -16,7 +16,8 @@ struct InputStep {
 };
 
 // nullopt when the component has no entry or no list for this mode.
-std::optional<Groups> groups(const std::string& k, const std::string& mode, const std::vector<std::string>& shown);
+std::optional<Groups> groups(const std::string& k, const std::string& mode,
+                             const std::vector<std::string>& shown);
 // nullopt when there are no groups.
 std::optional<std::vector<InputStep>> steps(const std::optional<Groups>& gs);
 std::optional<std::vector<InputStep>> steps(const std::string& k, const std::string& mode,

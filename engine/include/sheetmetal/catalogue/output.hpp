@@ -2,13 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "sheetmetal/kernel/common.hpp"
 
@@ -80,7 +79,8 @@ std::optional<ComponentOutput> tooMany(double v, double mx, const std::string& n
 ResultTable posTable(const std::vector<int>& seq, double pitch, const std::function<std::string(int)>& lab,
                      const std::function<std::string(double)>& fmtLen);
 ResultTable posTable2(const std::vector<int>& idx, const std::vector<double>& pos,
-                      const std::function<std::string(int)>& lab, const std::function<std::string(double)>& fmtLen);
+                      const std::function<std::string(int)>& lab,
+                      const std::function<std::string(double)>& fmtLen);
 
 // Bold markup for tips.
 std::string bold(const std::string& s);
