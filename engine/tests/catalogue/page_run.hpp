@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run_helpers.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/units.hpp"
 
@@ -15,11 +16,8 @@ namespace sm::catalogue::pagetest {
 
 using Json = nlohmann::json;
 
-inline Json run(const std::string& k, Vals vals = {}, int unit = UNIT_CM,
-                const std::string& machining = "MANUAL") {
-  const PageSpec* p = findPage(k);
-  if (!p) throw std::runtime_error("no page " + k);
-  return outputJson(runPage(*p, Request{std::move(vals), unit, machining}));
+inline Json run(const std::string& k, Vals vals = {}, int unit = UNIT_CM, const std::string& machining = "MANUAL") {
+  return testing::runJson(k, std::move(vals), unit, machining);
 }
 
 // "title|message" of a refusal, "thrown: ..." of a throw, "" for a result.
