@@ -64,7 +64,8 @@ void putPositionTables(ComponentOutput& o, const std::vector<int>& seqEdge, doub
   auto fmtLen = [&rq](double v) { return rq.fmt(v); };
   o.tables.push_back(posTable(
       seqEdge, pitch, [](int j) { return plain(j + 1); }, fmtLen));
-  o.tables.push_back(posTable2(heart.idx, heart.pos, stadLab(hn), fmtLen));
+  o.tables.push_back(posTable2(
+      heart.idx, heart.pos, [&hn](int j) { return hn.at(static_cast<size_t>(j)); }, fmtLen));
 }
 
 std::string modeOfPage(const char* k, const Request& rq) { return modeOf(*findPage(k), rq.vals); }

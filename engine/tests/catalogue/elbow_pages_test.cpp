@@ -245,6 +245,11 @@ TEST(ElbowPages, E3DefaultsAndLabels) {
   EXPECT_EQ(prof["labels"].size(), 11u);
   EXPECT_EQ(out["fig"], "stadium");
   EXPECT_EQ(out["tables"][1]["rows"][5][0], "中5");
+  // The heart's station table names its stations plainly, in strip order.
+  const Json& heartStations = out["tables"][3]["rows"];
+  EXPECT_EQ(heartStations.size(), prof["idx"].size());
+  for (size_t k = 0; k < heartStations.size(); ++k)
+    EXPECT_EQ(heartStations[k][1], prof["tags"][prof["idx"][k].get<size_t>()]);
 
   const Json edge = run("e3", {{"e3_ea", "3"}});
   EXPECT_EQ(edge["profile"]["name"], "边高");
