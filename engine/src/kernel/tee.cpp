@@ -50,7 +50,8 @@ TeeModel calcTee(const TeeInput& in) {
   // below would turn the whole piece into NaN.
   const double ref = rootOrZero(R * R - (F + r) * (F + r));
   // Station 0 is the back of the branch, station n/2 the crotch.
-  m.st = stations(in.n / 2 + 1, in.n, [=](double t) { return rootOrZero(R * R - sq(F + r * cosd(t))) - ref; });
+  m.st =
+      stations(in.n / 2 + 1, in.n, [=](double t) { return rootOrZero(R * R - sq(F + r * cosd(t))) - ref; });
   m.seq = seqEnd(in.n);
   m.cutAt = [=](double psi) { return rootOrZero(R * R - sq(F + r * std::cos(psi))) - ref; };
   return m;
