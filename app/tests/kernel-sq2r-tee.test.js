@@ -55,3 +55,18 @@ test('tee pieces, their outlines and rolled edges agree across builds', async ()
   }
   await agree('kernel.miterPlane', { C: 100, H: 30, margin: 6 });
 });
+
+test('a division count beyond the pages\' limits is refused at once, not computed for hours', async () => {
+  const engine = await loadEngine();
+  const cases = [
+    ['kernel.sqPieces', { ...square, n: 4000, parts: 1 }, '分段数必须是 4 到 360 之间 4 的倍数'],
+    ['kernel.sqPieces', { ...square, n: 2, parts: 1 }, '分段数必须是 4 到 360 之间 4 的倍数'],
+    ['kernel.teePiece', { kind: 'con', model: { Cm: 450, Cb: 200, n: 100000 }, piece: { C: 200, L: 80 } },
+      '分段数必须是 4 到 400 之间 4 的倍数'],
+  ];
+  for (const [entry, args, message] of cases) {
+    assert.throws(() => engine.call(entry, args), { message }, entry);
+    assert.throws(() => callNative(entry, args), { message }, entry);
+  }
+  assert.ok(engine.call('kernel.sqPieces', { ...square, n: 360, parts: 8 }).pieces.length === 8);
+});
