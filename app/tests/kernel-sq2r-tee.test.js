@@ -70,3 +70,20 @@ test('a division count beyond the pages\' limits is refused at once, not compute
   }
   assert.ok(engine.call('kernel.sqPieces', { ...square, n: 360, parts: 8 }).pieces.length === 8);
 });
+
+test('a tee model always matches the kind whose rolled view is drawn', async () => {
+  const engine = await loadEngine();
+  const piece = { C: 200, L: 80 };
+  const cases = [
+    [{ kind: 'ecc', model: { Cm: 450, Cb: 200, n: 12 }, piece }, '缺少数值参数：e'],
+    [{ kind: 'tee', model: { Cm: 450, Cb: 200, n: 12 }, piece }, '未知的三通类型：tee'],
+  ];
+  for (const [args, message] of cases) {
+    assert.throws(() => engine.call('kernel.teePiece', args), { message });
+    assert.throws(() => callNative('kernel.teePiece', args), { message });
+  }
+  // A concentric request ignores an offset: its strip starts in the crotch.
+  const con = engine.call('kernel.teeModel', { kind: 'con', model: { Cm: 450, Cb: 200, n: 12, e: 10 } });
+  assert.equal(con.kind, 'con');
+  assert.equal(con.st.length, 4);
+});

@@ -67,10 +67,13 @@ TeeModel teeModel(const std::string& kind, const Json& a) {
     return calcTeeUni(
         {argNumber(a, "Cm"), argNumber(a, "Cb"), argNumber(a, "spine"), argNumber(a, "crotch"), argNumber(a, "d")});
   if (kind == "miter") return calcMiter({argNumber(a, "C"), argNumber(a, "H")});
+  // The kind also picks the rolled-view map: the model must be of that kind.
+  if (kind != "con" && kind != "ecc") throw std::runtime_error("未知的三通类型：" + kind);
   const int n = argCount(a, "n", 12);
   if (n < 4 || n > kMaxTeeParts || n % 4 != 0)
     throw std::runtime_error("分段数必须是 4 到 400 之间 4 的倍数");
-  return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, optionalNumber(a, "e")});
+  const std::optional<double> e = kind == "ecc" ? std::optional<double>(argNumber(a, "e")) : std::nullopt;
+  return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, e});
 }
 
 Json teeModelEntry(const Json& a) { return finiteAnswer(teeModel(a.value("kind", "con"), a.at("model"))); }
