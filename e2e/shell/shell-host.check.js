@@ -77,6 +77,9 @@ test('the page runs under the policy and reaches every command through the bridg
   assert.equal(r.refusals.loneSurrogate.type, 'string');
   assert.match(r.refusals.loneSurrogate.rejected, /^invoke refused: the call is not valid JSON: /);
   delete r.refusals.loneSurrogate;
+  assert.equal(r.refusals.overflow.value.ok, false, 'the shell answers a number it cannot read and keeps running');
+  assert.match(r.refusals.overflow.value.e, /^invoke refused: the call is not valid JSON: .*number overflow/);
+  delete r.refusals.overflow;
   assert.deepEqual(r.refusals, {
     unknown: { rejected: 'Command open_file not found', type: 'string' },
     internalInvoke: { rejected: '安全存储键名不合法', type: 'string' },
