@@ -12,10 +12,11 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
-  addKernelEntries(t);
   addSheetEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
+  addCatalogueEntries(t);
+  addKernelEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
   return t;
