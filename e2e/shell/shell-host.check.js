@@ -130,9 +130,15 @@ test('local storage and IndexedDB survive a restart', async () => {
   const { dir, env } = profile();
   const value = 'kept ' + Date.now();
   const first = await runHost('/index.html?phase=write&value=' + encodeURIComponent(value), env);
-  assert.deepEqual(reportOf(first, 'write'), { page: 'write', local: value, idb: value, done: true });
+  const { styleNonce: firstNonce, ...written } = reportOf(first, 'write');
+  assert.deepEqual(written, { page: 'write', local: value, idb: value, done: true });
   const second = await runHost('/index.html?phase=read', env);
-  assert.deepEqual(reportOf(second, 'read'), { page: 'read', local: value, idb: value, done: true });
+  const { styleNonce: secondNonce, ...read } = reportOf(second, 'read');
+  assert.deepEqual(read, { page: 'read', local: value, idb: value, done: true });
+  // Each serving of the page carries its own style nonce.
+  assert.match(firstNonce, /^\d+$/);
+  assert.match(secondNonce, /^\d+$/);
+  assert.notEqual(firstNonce, secondNonce);
   assert.ok(fs.existsSync(path.join(dir, 'data', 'com.orvane.sheetmetal', 'webview')));
   fs.rmSync(dir, { recursive: true, force: true });
 });
