@@ -30,3 +30,19 @@ test('cones, bands and caps agree across builds', async () => {
   await agree('kernel.cap', { C: 1850.4, rise: 72.5, cap: 0, gores: 12, segs: 5, allow });
   await agree('kernel.cap', { C: 1850.4, rise: 72.5, cap: 40, gores: 12, segs: 5, allow: { as: 20, lap: 10 } });
 });
+
+test('refusals carry the same sentence in both builds', async () => {
+  const engine = await loadEngine();
+  const refusals = [
+    // The outline samples search the station table: a huge station count would never finish.
+    ['kernel.reducer', { Cb: 300, Cs: 180, h: 60, n: 1000000 }, '分段数无效'],
+    ['kernel.reducer', { Cb: 300, Cs: 180, h: 60, n: 0 }, '分段数无效'],
+    ['kernel.bands', { Cb: 900, Cs: 500, L: 120, n: 3 }, '缺少数组参数：cs'],
+    ['kernel.tri', { h: 40, Cb: 300, Cs: 180, count: 5 }, '分片数必须能整除 24'],
+    ['kernel.cone', { Cb: 300, Cs: 300, L: 30 }, '计算结果含有非有限数值'],
+  ];
+  for (const [entry, args, message] of refusals) {
+    assert.throws(() => engine.call(entry, args), { message }, entry);
+    assert.throws(() => callNative(entry, args), { message }, entry);
+  }
+});

@@ -12,13 +12,13 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
+  addKernelEntries(t);
   addSheetEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
-  addCatalogueEntries(t);
-  addKernelEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
+  addCatalogueEntries(t);
   return t;
 }
 

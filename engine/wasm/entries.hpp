@@ -21,12 +21,12 @@ const EntryTable& entries();
 
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
+void addKernelEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
-void addCatalogueEntries(EntryTable& t);
-void addKernelEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
+void addCatalogueEntries(EntryTable& t);
 
 }  // namespace sm::api

@@ -144,9 +144,13 @@ int pieceCount(const Json& a) {
   return count;
 }
 
+// Every outline sample looks its radii up in the station table, so the
+// work grows with the square of the stations: one per degree is plenty.
+constexpr int kMaxReducerStations = 360;
+
 Json reducerEntry(const Json& a) {
   const int n = argCount(a, "n", 12);
-  if (n < 1) throw std::runtime_error("分段数无效");
+  if (n < 1 || n > kMaxReducerStations) throw std::runtime_error("分段数无效");
   const ReducerModel model =
       calcReducer({argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "h"), argNumber(a, "e", 0), n});
   return finiteAnswer(Json{{"model", model},
@@ -169,8 +173,8 @@ Json coneEntry(const Json& a) {
 }
 
 Json bandsEntry(const Json& a) {
-  BandInput in{argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "L"), {}, argCount(a, "n", 1)};
-  for (const auto& c : a.at("cs")) in.cs.push_back(c.get<double>());
+  const BandInput in{argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "L"), argNumbers(a, "cs"),
+                     argCount(a, "n", 1)};
   const BandModel model = calcBands(in);
   Json pieces = Json::array();
   for (const auto& row : model.rows) pieces.push_back(bandFlatPiece(row, allowances(a)));

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "polygon_checks.hpp"
+
 namespace {
 
 using namespace sm::kernel;
@@ -25,6 +27,12 @@ double netArea(const SectorPiece& s) {
 }
 
 double dist(Pt a, Pt b) { return P2::len(P2::sub(a, b)); }
+
+// Consumers drop a closing point that repeats the first.
+bool isSimpleOutline(Polyline p) {
+  if (p.size() > 1 && dist(p.front(), p.back()) < 1e-6) p.pop_back();
+  return sm::kernel::testing::isSimplePolygon(p);
+}
 
 // ---- universal reducer --------------------------------------------------------------
 
@@ -158,6 +166,35 @@ TEST(Sector, OutlineCountsAndLapLines) {
   // The net edges are the sector's arcs.
   EXPECT_NEAR(P2::len(plain.seam0[1]), 150, 1e-12);
   EXPECT_NEAR(P2::len(plain.seam1[0]), 120, 1e-12);
+}
+
+// Worked by hand for a 2 rad sector of radii 150 and 120: apex at the
+// origin, bisector up (negative y), seam 0 on the left.
+TEST(Sector, PlacementApexAtOriginBisectorUp) {
+  const SectorPiece p = coneFlatPiece(calcCone({300, 240, 30, 1, 0}), {2, 1, 0});
+  const double s = std::sin(1.0), c = std::cos(1.0);
+  EXPECT_NEAR(p.seam0[0][0], -120 * s, 1e-12);
+  EXPECT_NEAR(p.seam0[0][1], -120 * c, 1e-12);
+  EXPECT_NEAR(p.seam0[1][0], -150 * s, 1e-12);
+  EXPECT_NEAR(p.seam1[1][0], 150 * s, 1e-12);
+  EXPECT_NEAR(p.seam1[1][1], -150 * c, 1e-12);
+  EXPECT_NEAR(p.box.y0, -152, 1e-12);  // outer arc plus big-end allowance, on the bisector
+  EXPECT_NEAR(p.box.y1, -119 * c, 1e-12);
+  EXPECT_NEAR(p.box.x0, -152 * s, 1e-12);
+  EXPECT_NEAR(p.box.x1, 152 * s, 1e-12);
+  EXPECT_NEAR(p.outline.front()[0], -152 * s, 1e-12);  // columns run from seam 0
+}
+
+TEST(Sector, LappedOutlinesAreSimple) {
+  const Allowances allow{1.5, 1, 3};
+  for (const auto& c : kReducers) {
+    const ReducerModel m = calcReducer({c.Cb, c.Cs, c.h, c.e, c.n});
+    EXPECT_TRUE(isSimpleOutline(reducerPiece(m, allow).outline)) << c.e;
+    for (const auto& p : reducerPieces(m, allow, 4)) EXPECT_TRUE(isSimpleOutline(p.outline)) << c.e;
+  }
+  const CapModel cap = calcCap({1850.4, 72.5, 0, 12, 5});
+  for (const auto& ring : cap.rings)
+    EXPECT_TRUE(isSimpleOutline(capFlatPiece(ring, allow)->outline)) << ring.m;
 }
 
 // ---- right cone and bands -------------------------------------------------------------------
@@ -296,6 +333,15 @@ TEST(Tri, PlacedNetKeepsTrueLengthsAndCircumferences) {
   // The mirror keeps the placed half's lengths and fixes line 1.
   EXPECT_NEAR(dist(f.ref(f.big[3]), f.ref(f.small[3])), dist(f.big[3], f.small[3]), 1e-9);
   EXPECT_NEAR(dist(f.ref(f.big[12]), f.big[12]), 0, 1e-12);
+}
+
+// Triangles laid on the wrong side fold the net back over itself.
+TEST(Tri, NetsAndPiecesDoNotFold) {
+  for (double e : {-15.0, -5.0, 0.0, 5.0, 15.0}) {
+    const TriModel t = calcTri({40, 300, 180, e});
+    EXPECT_TRUE(isSimpleOutline(triFlatGeometry(t, {2, 1, 3}).outline)) << e;
+    for (const auto& p : triFlatPieces(t, {2, 1, 3}, 4)) EXPECT_TRUE(isSimpleOutline(p.outline)) << e;
+  }
 }
 
 TEST(Tri, SplitPiecesByCount) {
