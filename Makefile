@@ -9,10 +9,10 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   emscripten libpolyclipping-dev nlohmann-json3-dev libfmt-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
-  xvfb xauth gnome-keyring dbus-x11 webkit2gtk-driver chromium \
+  xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
   python3-ezdxf qpdf poppler-utils librsvg2-bin
 
-.PHONY: deps build native wasm test test-native test-node test-e2e run serve clean
+.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do \
@@ -26,7 +26,7 @@ deps:
 	@if [ ! -f node_modules/.package-lock.json ] || [ package.json -nt node_modules/.package-lock.json ]; then \
 	  npm install --no-audit --no-fund --loglevel=error; fi
 
-build: deps native wasm
+build: deps native wasm shell
 
 native:
 	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -62,7 +62,11 @@ wasm: $(WASM_INC)/.ready
 	@mkdir -p app/engine
 	@cp $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
 
-test: build test-native test-node test-e2e
+# The shell carries the engine, so it is packed after the WebAssembly build.
+shell:
+	@cmake --build $(B)/native --target sheetmetal shell_test_host -j$(JOBS)
+
+test: build test-native test-node test-e2e test-shell
 
 # Each runner's whole log goes to build/logs; the summary (or, on failure,
 # the whole log) is printed.
@@ -79,6 +83,9 @@ test-node:
 
 test-e2e:
 	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)
+
+test-shell:
+	$(call run_suite,shell,xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash e2e/shell/run.sh,9)
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \

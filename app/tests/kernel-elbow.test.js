@@ -89,6 +89,9 @@ test('refusals carry the same sentence in both builds', async () => {
     ['kernel.applySeamAllowance', { params: DOOR, a: 1, unitToMm: 0 }, '单位换算系数无效'],
     // A degenerate door elbow yields no finite heart angle: refused, never sent as null.
     ['kernel.calcDoor', { Cb: 0, Ch: 10, He: 5, nh: 3 }, '计算结果含有非有限数值'],
+    // Counts that are no sane whole numbers cannot be converted: refused.
+    ['kernel.calcHead', { ...HEAD, sf: 1e20 }, '整数参数无效：sf'],
+    ['kernel.calcElbow90', { ...ELBOW90, n: -1e20 }, '整数参数无效：n'],
   ];
   for (const [entry, args, message] of refusals) {
     assert.throws(() => engine.call(entry, args), { message }, entry);

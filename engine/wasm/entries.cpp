@@ -12,6 +12,7 @@ std::string failure(const std::string& message) {
 EntryTable buildTable() {
   EntryTable t;
   addCoreEntries(t);
+  addKernelEntries(t);
   addSheetEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);

@@ -21,6 +21,7 @@ const EntryTable& entries();
 
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
+void addKernelEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);

@@ -145,7 +145,7 @@ GoreModel goreFrom(const Json& a) {
   p.hole = argNumber(a, "hole", 0);
   p.edge = argNumber(a, "edge", 0);
   p.stretch = argNumber(a, "stretch", 0);
-  if (auto sf = argMaybe(a, "sf")) p.sf = static_cast<int>(*sf);
+  if (argMaybe(a, "sf")) p.sf = argCount(a, "sf", 0);
   p.narrow = argNumber(a, "narrow", 0);
   if (p.segs < 1 || p.gores < 1) throw std::runtime_error("封头瓣数或分段数无效");
   return calcHead(p);

@@ -14,15 +14,20 @@ namespace sm::api {
 inline double argNumber(const Json& args, const char* key) {
   if (!args.contains(key) || !args[key].is_number())
     throw std::runtime_error(std::string("缺少数值参数：") + key);
-  return args[key].get<double>();
+  const double x = args[key].get<double>();
+  if (!std::isfinite(x)) throw std::runtime_error(std::string("数值参数无效：") + key);
+  return x;
 }
 
 inline double argNumber(const Json& args, const char* key, double fallback) {
   return args.contains(key) && !args[key].is_null() ? argNumber(args, key) : fallback;
 }
 
+// A whole number in a sane range: casting a huge or fractional double to int is undefined.
 inline int argCount(const Json& args, const char* key, int fallback) {
-  return static_cast<int>(argNumber(args, key, fallback));
+  const double x = argNumber(args, key, fallback);
+  if (x != std::floor(x) || std::fabs(x) > 1e6) throw std::runtime_error(std::string("整数参数无效：") + key);
+  return static_cast<int>(x);
 }
 
 inline std::optional<double> argMaybe(const Json& args, const char* key) {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kSharedTolerance = 1e-9;  // relative: one cut line serves both pages
 constexpr double kCrossing = 1e-9;
+constexpr double kPinch = 1e-9;  // a page no higher than this at a generator pinches to a point
 
 void checkSetInput(const ElbowSetParams& p) {
   if (!std::isfinite(p.gap) || p.gap < 0) throw KernelError("整套页间排版间距须为非负数");
@@ -101,6 +102,33 @@ struct SetFrame {
     P.push_back({set.W + seam, Y(lapAt(values, set.W + seam))});
     return P;
   }
+
+  // A page cut on its own: bottom edge left to right, top edge back. Where
+  // its height is nil at an interior generator (the inner arc reduced to
+  // nothing) it is cut apart there, so no outline touches itself; the laps
+  // belong to the first and the last piece.
+  std::vector<Polyline> pageOutlines(const ElbowSetPage& page) const {
+    const std::size_t n = set.xs.size() - 1;
+    std::vector<std::size_t> stops{0};
+    for (std::size_t k = 1; k < n; ++k)
+      if (page.top[k] - page.bot[k] <= kPinch) stops.push_back(k);
+    stops.push_back(n);
+    std::vector<Polyline> outlines;
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+      const std::size_t a = stops[i], b = stops[i + 1];
+      Polyline P;
+      if (a == 0) P.push_back({-seam, Y(lapAt(page.bot, -seam))});
+      for (std::size_t k = a; k <= b; ++k) P.push_back({set.xs[k], Y(page.bot[k])});
+      if (b == n) {
+        P.push_back({set.W + seam, Y(lapAt(page.bot, set.W + seam))});
+        P.push_back({set.W + seam, Y(lapAt(page.top, set.W + seam))});
+      }
+      for (std::size_t k = b + 1; k-- > a;) P.push_back({set.xs[k], Y(page.top[k])});
+      if (a == 0) P.push_back({-seam, Y(lapAt(page.top, -seam))});
+      outlines.push_back(P);
+    }
+    return outlines;
+  }
 };
 
 DrawingRecord cutRecord(const Polyline& P, bool closed) {
@@ -119,12 +147,8 @@ Records elbowSetFlatGeometry(const ElbowSet& set, int /*n*/, double seam) {
       out.push_back(cutRecord(f.edge(set.pages[i].top), false));
     return out;
   }
-  for (const ElbowSetPage& page : set.pages) {
-    Polyline P = f.edge(page.bot);
-    const Polyline upper = f.edge(page.top);
-    P.insert(P.end(), upper.rbegin(), upper.rend());
-    out.push_back(cutRecord(P, true));
-  }
+  for (const ElbowSetPage& page : set.pages)
+    for (const Polyline& P : f.pageOutlines(page)) out.push_back(cutRecord(P, true));
   return out;
 }
 

@@ -69,6 +69,13 @@ Polyline pageOutline(const GoreModel& g, const HeadCut& c) {
   return out;
 }
 
+// A half width below zero puts the gore's two edges on the wrong sides of
+// the centre line: the outline crosses itself and cannot be cut.
+void refuseNegativeWidths(const Polyline& lowerEdge) {
+  for (const Pt& q : lowerEdge)
+    if (q[1] > kBeyond) throw KernelError(kNegativeGoreWidth);
+}
+
 DrawingRecord holeRecord(double cx, double cy, double r) {
   DrawingRecord rec{"cut", true, {}, std::array<double, 3>{cx, cy, r}, {}};
   for (int i = 0; i < kHoleSteps; ++i) rec.p.push_back({cx + r * cosd(15.0 * i), cy + r * sind(15.0 * i)});
@@ -135,6 +142,7 @@ Records headFlatGeometry(const GoreModel& g, const HeadCut& page, const HeadFlat
   if (!o.cutView) {
     DrawingRecord gore{"cut", true, {}, {}, {}};
     for (std::size_t i = 0; i < g.w.size(); ++i) gore.p.push_back({g.fromS[i], -g.w[i]});
+    refuseNegativeWidths(gore.p);
     for (std::size_t i = g.w.size(); i-- > 0;) gore.p.push_back({g.fromS[i], g.w[i]});
     out.push_back(gore);
     // The inner circle's trim crosses the gore; without an inner circle there
@@ -146,6 +154,8 @@ Records headFlatGeometry(const GoreModel& g, const HeadCut& page, const HeadFlat
     return out;
   }
   const double cut = page.cut.value_or(0);
+  // The page outline is its lower edge followed by that edge mirrored.
+  refuseNegativeWidths(Polyline(page.outline.begin(), page.outline.begin() + page.outline.size() / 2));
   DrawingRecord outline{"cut", true, {}, {}, {}};
   for (const Pt& q : page.outline) outline.p.push_back({q[0] - cut, q[1]});
   out.push_back(outline);

@@ -42,28 +42,50 @@ Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, 
   return out;
 }
 
-// Half page on the centre line: split at every interior generator whose top
-// touches the line, so no outline touches itself.
-std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s,
-                                      const std::vector<double>& topY, double lap) {
-  const std::size_t n = static_cast<std::size_t>(o.n);
+// The lower edge inside a lap: the heart page's lower half continued
+// periodically, else the straight bottom edge.
+double lowerEdgeAt(const PageOutline& o, const ProfileSpec& s, const std::vector<double>& botY, double x) {
+  return s.lo ? lapWrapValue(botY, s.pos, x) : o.drop;
+}
+
+// Interior generators where the page has no height: its upper edge meets
+// the lower one there (a half page on the centre line, or a heart page whose
+// halves are both nil at a sharp inner corner).
+std::vector<std::size_t> contactStops(const std::vector<double>& topY, const std::vector<double>& botY) {
+  const std::size_t n = topY.size() - 1;
   std::vector<std::size_t> stops{0};
   for (std::size_t k = 1; k < n; ++k)
-    if (std::fabs(topY[k]) <= kContact) stops.push_back(k);
+    if (botY[k] - topY[k] <= kContact) stops.push_back(k);
   stops.push_back(n);
+  return stops;
+}
+
+// The page cut apart at its contacts, so no outline touches itself; the laps
+// belong to the first and the last piece.
+std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s,
+                                      const std::vector<double>& topY, const std::vector<double>& botY,
+                                      const std::vector<std::size_t>& stops) {
+  const std::size_t n = static_cast<std::size_t>(o.n);
+  const bool lap = o.endLap > 0;
+  auto bottomAt = [&](double x) { return lowerEdgeAt(o, s, botY, x); };
   std::vector<Polyline> cuts;
   for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
     const std::size_t a = stops[i], b = stops[i + 1];
     Polyline P;
-    if (a == 0 && lap > 0) P.push_back({o.left, lapWrapValue(topY, s.pos, o.left)});
+    if (a == 0 && lap) P.push_back({o.left, lapWrapValue(topY, s.pos, o.left)});
     for (const Pt& q : pointsOf(s.pos, topY, a, b)) P.push_back(q);
-    if (b == n && lap > 0) {
+    if (b == n && lap) {
       P.push_back({o.right, lapWrapValue(topY, s.pos, o.right)});
-      P.push_back({o.right, 0});
+      P.push_back({o.right, bottomAt(o.right)});
     }
-    P.push_back({s.pos[b], 0});
-    P.push_back({s.pos[a], 0});
-    if (a == 0 && lap > 0) P.push_back({o.left, 0});
+    if (s.lo) {
+      const Polyline lower = pointsOf(s.pos, botY, a, b);
+      P.insert(P.end(), lower.rbegin(), lower.rend());
+    } else {
+      P.push_back({s.pos[b], o.drop});
+      P.push_back({s.pos[a], o.drop});
+    }
+    if (a == 0 && lap) P.push_back({o.left, bottomAt(o.left)});
     cuts.push_back(cutPolyline(P, true));
   }
   return cuts;
@@ -71,7 +93,7 @@ std::vector<Polyline> splitAtContacts(const PageOutline& o, const ProfileSpec& s
 
 Polyline wholeOutline(const PageOutline& o, const ProfileSpec& s, const std::vector<double>& topY,
                       const std::vector<double>& botY) {
-  auto bottomAt = [&](double x) { return s.lo ? lapWrapValue(botY, s.pos, x) : o.drop; };
+  auto bottomAt = [&](double x) { return lowerEdgeAt(o, s, botY, x); };
   Polyline P{{o.left, lapWrapValue(topY, s.pos, o.left)}};
   for (const Pt& q : o.top) P.push_back(q);
   P.push_back({o.right, lapWrapValue(topY, s.pos, o.right)});
@@ -101,8 +123,9 @@ PageOutline profileFlatGeometry(const ProfileSpec& s) {
   o.left = -lap;
   o.right = o.L + lap;
 
-  if (!s.lo && o.drop == 0)
-    o.cuts = splitAtContacts(o, s, topY, lap);
+  const std::vector<std::size_t> stops = contactStops(topY, botY);
+  if ((!s.lo && o.drop == 0) || stops.size() > 2)
+    o.cuts = splitAtContacts(o, s, topY, botY, stops);
   else
     o.cuts = {wholeOutline(o, s, topY, botY)};
 
@@ -120,12 +143,39 @@ void to_json(nlohmann::json& j, const ProfileSpec& s) {
   j["endLap"] = s.endLap;
 }
 
+namespace {
+
+[[noreturn]] void incompleteSpec() { throw KernelError("展开页的站位与站高数据不完整"); }
+
+std::vector<double> numbersAt(const nlohmann::json& j, const char* key) {
+  if (!j.contains(key) || !j[key].is_array()) incompleteSpec();
+  std::vector<double> out;
+  for (const nlohmann::json& v : j[key]) {
+    if (!v.is_number()) incompleteSpec();
+    out.push_back(v.get<double>());
+  }
+  return out;
+}
+
+// Station indexes arrive as JSON numbers; only whole numbers within reach
+// of an int are indexes (a larger one cannot even be converted).
+std::vector<int> indexesAt(const nlohmann::json& j, const char* key) {
+  std::vector<int> out;
+  for (double v : numbersAt(j, key)) {
+    if (!(std::fabs(v) < 2147483648.0) || v != std::trunc(v)) incompleteSpec();
+    out.push_back(static_cast<int>(v));
+  }
+  return out;
+}
+
+}  // namespace
+
 // Label fields the page adds to a profile are ignored.
 void from_json(const nlohmann::json& j, ProfileSpec& s) {
-  j.at("pos").get_to(s.pos);
-  j.at("idx").get_to(s.idx);
-  j.at("hi").get_to(s.hi);
-  if (j.contains("lo") && !j["lo"].is_null()) s.lo = j["lo"].get<std::vector<double>>();
+  s.pos = numbersAt(j, "pos");
+  s.idx = indexesAt(j, "idx");
+  s.hi = numbersAt(j, "hi");
+  if (j.contains("lo") && !j["lo"].is_null()) s.lo = numbersAt(j, "lo");
   if (j.contains("botDrop") && j["botDrop"].is_number()) s.botDrop = j["botDrop"].get<double>();
   s.endLap = j.contains("endLap") && j["endLap"].is_number() ? j["endLap"].get<double>() : 0.0;
 }

@@ -216,5 +216,34 @@ TEST(HeadFlatGeometry, PlainGoreTrimLineOnlyWithAnInnerCircle) {
   EXPECT_TRUE(noHole[0].c);
 }
 
+// A small end narrowed more than its allowance gives negative half widths
+// at the pole: the edges swap sides and the outline crosses itself. Refused
+// where the drawn outline reaches that far; an inner circle that trims the
+// crossing away leaves a sound cutting page.
+TEST(HeadFlatGeometry, RefusesAGoreWhoseEdgesCross) {
+  struct Case {
+    double hole, narrow;
+    bool plainRefused, pageRefused;
+  } cases[] = {{0, 0.5, true, true}, {20, 0.5, true, false}, {0, 0.4, false, false}, {0, 0, false, false}};
+  for (const Case& c : cases) {
+    HeadParams p = workshopHead();
+    p.hole = c.hole;
+    p.narrow = c.narrow;
+    const GoreModel g = calcHead(p);
+    const HeadCut page = headCut(g, {5, 1.5, 4, 2, 0});
+    for (bool cutView : {false, true}) {
+      const bool refused = cutView ? c.pageRefused : c.plainRefused;
+      try {
+        const Records r = headFlatGeometry(g, page, {cutView, true, 1.5});
+        EXPECT_FALSE(refused) << c.hole << " " << c.narrow << " " << cutView;
+        if (c.narrow < 0.4) EXPECT_TRUE(isSimplePolygon(r.front().p));
+      } catch (const KernelError& e) {
+        EXPECT_TRUE(refused) << c.hole << " " << c.narrow << " " << cutView;
+        EXPECT_STREQ(e.what(), kNegativeGoreWidth);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sm::kernel

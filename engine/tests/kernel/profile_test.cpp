@@ -142,6 +142,45 @@ TEST(ProfileFlatGeometry, DoorEdgePageWithoutAllowanceTouchesAtOnePoint) {
   EXPECT_EQ(shared, 1);
 }
 
+// Points that belong to both outlines: where neighbouring pieces meet.
+std::size_t sharedPoints(const Polyline& a, const Polyline& b) {
+  std::size_t shared = 0;
+  for (const Pt& p : a) shared += static_cast<std::size_t>(std::count(b.begin(), b.end(), p));
+  return shared;
+}
+
+// Heart pages without allowance on a sharp inner corner: both halves are nil
+// at the inner station, so the page's outline would touch itself there. It is
+// cut apart instead, and the pieces still cover the whole page.
+TEST(ProfileFlatGeometry, HeartPageWhoseHalvesMeetIsCutApart) {
+  struct Case {
+    std::string variant, mode;
+    VariantModel m;
+  } cases[] = {{"door", "link", calcDoor({196, 202, 22, 3, 0, 0})},
+               {"door", "center", calcDoor({196, 202, 22, 3, 0, 0})},
+               {"cold12", "heart", calcCold12({92, 104, 92 / PI + 6, 5, 40, 0, 2, 0})},
+               {"cold16", "center", calcCold16({92, 12, 4, 1, 0, 96, 40, 2, 0, 8, 6})}};
+  for (const Case& c : cases) {
+    const std::string what = c.variant + " " + c.mode;
+    for (double seam : {0.0, 2.5}) {
+      const VariantPattern v = elbowVariantPattern({c.m, c.variant, c.mode, 0, seam});
+      const PageOutline o = profileFlatGeometry(v.options.prof);
+      ASSERT_GE(o.cuts.size(), 2u) << what;
+      expectSimpleOutlines(o.cuts, what);
+      for (std::size_t i = 0; i + 1 < o.cuts.size(); ++i)
+        EXPECT_EQ(sharedPoints(o.cuts[i], o.cuts[i + 1]), 1u) << what;
+      if (seam > 0) continue;
+      // The pieces together are the page: the trapezoids between its generators.
+      double page = 0, pieces = 0;
+      for (std::size_t k = 0; k + 1 < v.options.pos.size(); ++k)
+        page += (v.options.hi[k] + (*v.options.lo)[k] + v.options.hi[k + 1] + (*v.options.lo)[k + 1]) / 2 *
+                (v.options.pos[k + 1] - v.options.pos[k]);
+      for (const Polyline& P : o.cuts) pieces += std::fabs(polyArea(P));
+      EXPECT_NEAR(pieces, page, 1e-9) << what;
+    }
+  }
+}
+
 TEST(ProfileFlatGeometry, DoorEdgeAllowanceIsAStraightBottomAlsoInTheLaps) {
   const DoorModel door = calcDoor({196, 202, 22, 3, 0.7, 5});
   const VariantPattern v = elbowVariantPattern({door, "door", "edge", 196, 2.5});
@@ -185,6 +224,20 @@ TEST(ProfileFlatGeometry, RefusesIncompleteStations) {
   expectRefusal([] { profileFlatGeometry({{0}, {0}, {1}, {}, {}, 0}); }, "展开页的站位与站高数据不完整");
 }
 
+// A stored profile read back: station indexes that are no integers, and
+// lists that are missing or hold no numbers, are refused in the same words
+// (an index of 1e20 cannot even be converted).
+TEST(ProfileSpecJson, RefusesStationsThatAreNoIndexes) {
+  const char* texts[] = {R"({"pos":[0,1,2],"idx":[0,1e20,0],"hi":[1,2]})",
+                         R"({"pos":[0,1,2],"idx":[0,0.5,0],"hi":[1,2]})", R"({"pos":[0,1,2],"idx":[0,1,0]})",
+                         R"({"pos":[0,"1",2],"idx":[0,1,0],"hi":[1,2]})",
+                         R"({"pos":[0,1,2],"idx":[0,1,0],"hi":[1,2],"lo":{"a":1}})"};
+  for (const char* text : texts)
+    expectRefusal([&] { nlohmann::json::parse(text).get<ProfileSpec>(); }, "展开页的站位与站高数据不完整");
+  const ProfileSpec s = nlohmann::json::parse(R"({"pos":[0,1,2],"idx":[0,1,0],"hi":[1,2],"label":"x"})");
+  EXPECT_EQ(s.idx, (std::vector<int>{0, 1, 0}));
+}
+
 // ---- whole sets -------------------------------------------------------------------
 
 TEST(ElbowSet, ComplementaryPagesShareEveryCut) {
@@ -223,6 +276,27 @@ TEST(ElbowSet, AntiSwellingPagesAreCutOneByOne) {
   expectSimpleOutlines(*s.cutGeo, "anti-swelling page");
   EXPECT_GT(s.set.len, sharedLen);
   for (std::size_t i = 0; i + 1 < s.set.pages.size(); ++i) EXPECT_NEAR(verticalGap(s.set, i), 0, 1e-12) << i;
+}
+
+// An inner-arc reduction equal to the inner height leaves the heart pages
+// nil at the inner arc. Cut one by one (anti-swelling offset or page gap),
+// such a page is cut apart there rather than given as a self-touching path.
+TEST(ElbowSet, PagesCutOneByOneAreCutApartWhereTheyPinch) {
+  const ElbowModel plain = calcElbow90(workshopElbow());
+  Elbow90Params e = workshopElbow();
+  e.k = (*plain.R - plain.rho) * *plain.th + e.a;
+  e.f = 0.6;
+  const ElbowModel m = calcElbow90(e);
+  ASSERT_EQ(m.st[0].lower + m.st[0].upper, 0);
+  for (double gap : {0.0, 3.0}) {
+    SheetPatternParams p = patternOf(m, 7, 2.5, true);
+    p.gap = gap;
+    p.edge = 3;  // the edge pages keep their straight bands
+    const SheetPattern s = elbowSheetPattern(p);
+    ASSERT_FALSE(s.set.allShared);
+    EXPECT_EQ(s.cutGeo->size(), 7u + 5u) << gap;  // each of the five hearts in two pieces
+    expectSimpleOutlines(*s.cutGeo, "pinched page");
+  }
 }
 
 TEST(ElbowSet, PageGapSeparatesEveryPage) {

@@ -12,6 +12,11 @@
 
 namespace sm::kernel {
 
+// Thrown when a gore's half width would fall below zero (small end narrowed
+// more than its allowance): its outline would cross itself.
+inline constexpr const char* kNegativeGoreWidth =
+    "封头瓣宽出现负数，轮廓会自相交叉，无法下料：请检查小头改小量和口";
+
 struct HeadNode {
   double x = 0, y = 0;  // radius and height on the meridian
 };

@@ -1,0 +1,10 @@
+#!/bin/bash
+# The shell tests: run inside xvfb-run and dbus-run-session (make test-shell).
+# A private home with an unlocked keyring, then the node checks that drive the
+# shell's test host.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export HOME=$(mktemp -d)
+trap 'rm -rf "$HOME"' EXIT
+printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+node --test --test-concurrency=1 e2e/shell/shell-host.check.js

@@ -1,0 +1,173 @@
+// The real shell (test host: same library, a test asset table) under Xvfb.
+// Run by e2e/shell/run.sh, which provides the display, session bus and keyring.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, execFileSync } = require('node:child_process');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
+const PROGRAM = path.join(ROOT, 'build', 'bin', 'sheetmetal');
+
+// One profile (web-view data) per test, kept across the runs of that test.
+function profile() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-shell-'));
+  return { dir, env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') } };
+}
+
+function runProgram(file, args, env, timeoutMs = 90000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => { stdout += d; });
+    child.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('timed out\n' + stderr)); }, timeoutMs);
+    child.on('close', (code) => { clearTimeout(timer); resolve({ code, stdout, stderr }); });
+  });
+}
+
+async function runHost(start, env, extra = []) {
+  const { code, stdout, stderr } = await runProgram(HOST, [start, '--timeout', '60', ...extra], env);
+  const line = stdout.trim().split('\n').pop();
+  let answer;
+  try { answer = JSON.parse(line); } catch (e) { throw new Error('no report (exit ' + code + ')\n' + stderr); }
+  assert.equal(answer.timedOut, false, 'the page never finished\n' + stderr);
+  return answer;
+}
+
+const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('the page runs under the policy and reaches every command through the bridge', async () => {
+  const { dir, env } = profile();
+  const saveDir = path.join(dir, 'saved');
+  fs.mkdirSync(saveDir);
+  fs.writeFileSync(path.join(saveDir, '图纸-测试.dxf'), 'old drawing that the user agrees to replace');
+  const answer = await runHost('/index.html?save=bytes', env, ['--save-into', saveDir]);
+  const main = reportOf(answer, 'main');
+  assert.ok(main, JSON.stringify(answer));
+  const r = main.results;
+
+  assert.deepEqual(r.bridge, {
+    present: true, frozen: true, assignIgnored: true, apiBase: 'https://api.orvane.com',
+    keys: ['apiBase', 'deviceIdV2', 'devicePublicKey', 'saveFile', 'secureDelete', 'secureGet', 'secureSet',
+      'signDeviceChallenge'],
+  });
+  // The style element applies through its nonce; a style attribute does not.
+  assert.deepEqual(r.style, { width: '123px', height: '10px' });
+  assert.equal(r.engine.engine, 'sheetmetal', JSON.stringify(r.engine));
+
+  assert.deepEqual(r.secure, {
+    badKey: { rejected: '安全存储键名不合法', type: 'string' },
+    absent: { value: null }, setEmpty: { value: null }, empty: { value: '' }, set: { value: null },
+    get: { value: '值 ✓' }, deleted: { value: null }, afterDelete: { value: null },
+  });
+
+  assert.equal(r.device.pubLength, 124);
+  assert.match(r.device.id, /^k[0-9a-f]{64}$/);
+  assert.equal(r.device.id, r.device.idFromKey);
+  assert.equal(r.device.verified, true, 'WebCrypto verifies the device signature');
+  assert.deepEqual(r.device.refused, { rejected: '设备密钥只签署设备登录挑战', type: 'string' });
+
+  const refused = { value: { ok: false, e: 'invoke refused: missing or wrong invocation key' } };
+  assert.equal(r.refusals.loneSurrogate.type, 'string');
+  assert.match(r.refusals.loneSurrogate.rejected, /^invoke refused: the call is not valid JSON: /);
+  delete r.refusals.loneSurrogate;
+  assert.deepEqual(r.refusals, {
+    unknown: { rejected: 'Command open_file not found', type: 'string' },
+    internalInvoke: { rejected: '安全存储键名不合法', type: 'string' },
+    badArgs: { rejected: 'invalid args `bytes` for command `save_file`: invalid value: integer `256`, expected u8',
+      type: 'string' },
+    noKey: refused,
+    wrongKey: refused,
+  });
+
+  const saved = path.join(saveDir, '图纸-测试.dxf');
+  assert.deepEqual(r.save, { value: saved });
+  assert.equal(answer.confirmations, 1, 'the user was asked before the old file was replaced');
+  assert.deepEqual([...fs.readFileSync(saved)], [48, 10, 83, 69, 67, 0, 255]);
+  assert.deepEqual(fs.readdirSync(saveDir), ['图纸-测试.dxf'], 'no temporary file is left');
+  assert.deepEqual(r.saveRefused, { rejected: '文件名不合法', type: 'string' });
+
+  assert.equal(r.connect, 'blocked');
+  assert.ok(r.violations.some((v) => v.directive === 'connect-src' && v.blocked === 'https://example.invalid/'));
+  assert.equal(r.navigation.stayed, 'ovsm://app/index.html?save=bytes');
+  assert.deepEqual(answer.external, ['https://example.com/link'], 'https opens in the system browser; http goes nowhere');
+
+  // A page of another origin that even knows the key is refused before the dispatcher.
+  assert.deepEqual(reportOf(answer, 'other-origin'), {
+    page: 'other-origin', done: true, hasBridge: false, hasInvoke: false,
+    answer: { ok: false, e: 'invoke refused: the page is not on ovsm://app' },
+  });
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a cancelled Save As resolves null', async () => {
+  const { dir, env } = profile();
+  const answer = await runHost('/index.html?save=cancel', env, ['--save-cancel']);
+  assert.deepEqual(reportOf(answer, 'main').results.save, { value: null });
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('an inline script changed without its hash does not run', async () => {
+  const { dir, env } = profile();
+  const answer = await runHost('/tampered.html', env);
+  const report = reportOf(answer, '/tampered.html');
+  assert.ok(report, JSON.stringify(answer));
+  assert.equal(report.inlineRan, false);
+  assert.ok(report.violations.some((v) => v.directive.startsWith('script-src')), JSON.stringify(report));
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('local storage and IndexedDB survive a restart', async () => {
+  const { dir, env } = profile();
+  const value = 'kept ' + Date.now();
+  const first = await runHost('/index.html?phase=write&value=' + encodeURIComponent(value), env);
+  assert.deepEqual(reportOf(first, 'write'), { page: 'write', local: value, idb: value, done: true });
+  const second = await runHost('/index.html?phase=read', env);
+  assert.deepEqual(reportOf(second, 'read'), { page: 'read', local: value, idb: value, done: true });
+  assert.ok(fs.existsSync(path.join(dir, 'data', 'com.orvane.sheetmetal', 'webview')));
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('one window, 1440 × 920, centred, at least 1024 × 700; a second start brings it forward', async () => {
+  const { dir, env } = profile();
+  const first = runHost('/index.html?phase=hold&ms=12000', env);
+  const shellWindows = () => execFileSync('xwininfo', ['-root', '-tree']).toString().split('\n')
+    .filter((l) => l.includes('"沃岚钣金展开"'));
+  let windows = [];
+  for (let i = 0; i < 60 && windows.length === 0; i++) {
+    await pause(250);
+    windows = shellWindows();
+  }
+  const screen = execFileSync('xwininfo', ['-root']).toString();
+  const [width, height] = ['Width', 'Height'].map((k) => Number(screen.match(new RegExp(k + ': (\\d+)'))[1]));
+  assert.equal(windows.length, 1, windows.join('\n'));
+  const x = (width - 1440) / 2;
+  const y = (height - 920) / 2;
+  assert.ok(windows[0].includes(`1440x920+${x}+${y}`), windows[0]);
+  const id = windows[0].trim().split(' ')[0];
+  assert.match(execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS']).toString(),
+    /program specified minimum size: 1024 by 700/);
+
+  const second = await runProgram(HOST, ['/index.html?phase=read', '--timeout', '30'], env, 30000);
+  assert.equal(second.code, 0);
+  assert.deepEqual(JSON.parse(second.stdout.trim().split('\n').pop()).reports, [], 'the second start opened no page');
+  const answer = await first;
+  assert.equal(answer.activations, 1);
+  assert.deepEqual(shellWindows(), []);
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('without a display the program stops with exit code 101', async () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const { code, stderr } = await runProgram(PROGRAM, [], env);
+  assert.equal(code, 101);
+  assert.match(stderr, /^沃岚钣金 Windows 客户端启动失败: /m);
+});

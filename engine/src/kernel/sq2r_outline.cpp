@@ -1,0 +1,268 @@
+// The cut outline of one square-to-round piece: net polygon and edges,
+// allowances offset vertex by vertex (corner notches, mitres), allowance
+// strips, V marker notches on the round edge and the division lines.
+#include "kernel/sq2r_outline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "sheetmetal/merge_sort.hpp"
+
+namespace sm::kernel::sq2r {
+namespace {
+
+constexpr double kTiny = 1e-9;     // turns, hits and merged points
+constexpr double kMitreLimit = 4;  // a mitre longer than this many allowances is cut off
+
+using VertexPoints = std::vector<std::vector<SqOutlinePoint>>;
+
+int owningTriangle(const SqPiece& piece, int a, int b) {
+  for (std::size_t t = 0; t < piece.tl.size(); ++t) {
+    const auto& tri = piece.tl[t];
+    const bool hasA = std::find(tri.begin(), tri.end(), a) != tri.end();
+    const bool hasB = std::find(tri.begin(), tri.end(), b) != tri.end();
+    if (hasA && hasB) return static_cast<int>(t);
+  }
+  return 0;
+}
+
+void buildEdges(const SqPiecesInput& in, SqPiece& piece) {
+  piece.ids = piece.sq;
+  piece.ids.insert(piece.ids.end(), piece.ci.rbegin(), piece.ci.rend());
+  for (int v : piece.ids) piece.net.push_back(piece.fp.at(v));
+  piece.orient = polyArea(piece.net) > 0 ? 1 : -1;
+  const int N = static_cast<int>(piece.ids.size());
+  const int Ns = static_cast<int>(piece.sq.size());
+  for (int i = 0; i < N; ++i) {
+    SqEdge e;
+    e.i = i;
+    e.a = piece.net[i];
+    e.b = piece.net[(i + 1) % N];
+    e.d = P2::unit(P2::sub(e.b, e.a));
+    e.n = piece.orient > 0 ? Pt{e.d[1], -e.d[0]} : Pt{-e.d[1], e.d[0]};
+    if (i <= Ns - 2) {
+      e.t = "s";
+      e.off = in.aSq;
+    } else if (i == Ns - 1 || i == N - 1) {
+      e.t = "j";
+      e.off = in.lap;
+    } else {
+      e.t = "r";
+      e.off = in.aRd;
+    }
+    e.own = owningTriangle(piece, piece.ids[i], piece.ids[(i + 1) % N]);
+    piece.E.push_back(e);
+  }
+}
+
+double notchAngleDeg(Pt d1, Pt d2) { return std::atan2(std::fabs(P2::cross(d1, d2)), P2::dot(d1, d2)) / RAD; }
+
+std::vector<SqOutlinePoint> offsetVertex(const Hull& h, int pieceIndex, const SqPiece& piece, int i,
+                                         std::vector<SqCornerNotch>& notches) {
+  const int N = static_cast<int>(piece.ids.size());
+  const SqEdge& e1 = piece.E[(i - 1 + N) % N];
+  const SqEdge& e2 = piece.E[i];
+  const Pt p = piece.net[i];
+  const Pt a1 = P2::add(p, P2::mul(e1.n, e1.off));
+  const Pt a2 = P2::add(p, P2::mul(e2.n, e2.off));
+  const double turn = P2::cross(e1.d, e2.d) * piece.orient;
+  const SqVertex& v = h.V[piece.ids[i]];
+  const bool allowance = e1.off > 0 || e2.off > 0;
+  const bool corner = v.k == "Q" && (e1.t == "s" || e2.t == "s") && allowance;
+
+  if (corner && turn > kTiny) {
+    // Each allowance ends square to its edge; the V lets the sides stand at 90 degrees.
+    notches.push_back({pieceIndex, p, v.q, notchAngleDeg(e1.d, e2.d), false});
+    return {{a1, e1.own}, {p, e1.own, true}, {a2, e2.own}};
+  }
+  if (corner) notches.push_back({pieceIndex, p, v.q, 0, true});
+
+  std::optional<Pt> X = allowance ? lineHit(a1, e1.d, a2, e2.d) : std::optional<Pt>(p);
+  if (X && P2::len(P2::sub(*X, p)) <= kMitreLimit * std::max(e1.off, e2.off) + kTiny)
+    return {{*X, e1.own}, {*X, e2.own}};
+  return {{a1, e1.own}, {a2, e2.own}};
+}
+
+void buildQuads(SqPiece& piece, const VertexPoints& vp) {
+  const int N = static_cast<int>(piece.ids.size());
+  for (int i = 0; i < N; ++i) {
+    const SqEdge& e = piece.E[i];
+    if (!(e.off > 0)) continue;
+    const int j = (i + 1) % N;
+    piece.quads.push_back({{piece.net[i], piece.net[j], vp[j].front().p, vp[i].back().p}, e.own, e.t});
+  }
+}
+
+// ---- marker notches ------------------------------------------------------------
+
+struct Notch {
+  int seg = 0;
+  double s = 0;
+  std::array<Pt, 3> pts{};
+  int own = 0;
+};
+
+struct Hit {
+  int seg = -1;
+  double pos = 0;  // along the segment from its start
+};
+
+int quarterCorner(double phi) {
+  if (phi < 90) return 1;
+  if (phi < 180) return 2;
+  if (phi < 270) return 3;
+  return 4;
+}
+
+Pt notchDirection(const Hull& h, const SqPiece& piece, int j) {
+  const int N = static_cast<int>(piece.ids.size());
+  const int v = piece.ids[j];
+  const double phi = h.V[v].phi;
+  if (std::fmod(phi, 90) != 0) {
+    const int corner = h.Q[quarterCorner(phi)];
+    auto it = piece.fp.find(corner);
+    if (it != piece.fp.end()) return P2::unit(P2::sub(piece.fp.at(v), it->second));
+  }
+  return P2::unit(P2::add(piece.E[(j - 1 + N) % N].n, piece.E[j].n));
+}
+
+Hit firstCrossing(const std::vector<SqOutlinePoint>& out, Pt p, Pt u) {
+  Hit best;
+  double bestDist = INFINITY;
+  const int M = static_cast<int>(out.size());
+  for (int k = 0; k < M; ++k) {
+    const Pt A = out[k].p, B = out[(k + 1) % M].p;
+    const Pt AB = P2::sub(B, A);
+    const double L = P2::len(AB);
+    if (!(L > kTiny)) continue;
+    const auto X = lineHit(p, u, A, AB);
+    if (!X) continue;
+    const double dist = P2::dot(P2::sub(*X, p), u);
+    const double pos = P2::dot(P2::sub(*X, A), P2::unit(AB));
+    // A ray through a mitre point hits two segments at one distance; the
+    // earlier segment wins, whatever the last bit of the arithmetic says.
+    if (dist > kTiny && pos >= -kTiny && pos <= L + kTiny && dist < bestDist - kTiny) {
+      bestDist = dist;
+      best = {k, pos};
+    }
+  }
+  return best;
+}
+
+// Without a round-end allowance the net point lies on the outline itself:
+// the notch sits there, on the neighbouring segment whose edge faces the
+// notch direction most (the limit of a vanishing allowance).
+Hit hitAtNetPoint(const std::vector<SqOutlinePoint>& out, int first, int last, Pt u, const SqEdge& e1,
+                  const SqEdge& e2) {
+  const int M = static_cast<int>(out.size());
+  if (P2::dot(u, e2.n) <= P2::dot(u, e1.n) + kTiny) {
+    const int k = (first - 1 + M) % M;
+    return {k, P2::len(P2::sub(out[(k + 1) % M].p, out[k].p))};
+  }
+  return {last % M, 0};
+}
+
+bool onOutline(const std::vector<SqOutlinePoint>& out, int first, int last, Pt p) {
+  for (int k = first; k <= last; ++k)
+    if (P2::len(P2::sub(out[k].p, p)) > kTiny) return false;
+  return true;
+}
+
+Notch placeNotch(const std::vector<SqOutlinePoint>& out, Hit hit, const SqMark& mark, int orient) {
+  const int M = static_cast<int>(out.size());
+  const Pt A = out[hit.seg].p, B = out[(hit.seg + 1) % M].p;
+  const double L = P2::len(P2::sub(B, A));
+  const Pt t = P2::unit(P2::sub(B, A));
+  const Pt nIn = orient > 0 ? Pt{-t[1], t[0]} : Pt{t[1], -t[0]};
+  const double hw = mark.d * std::tan(mark.ang * RAD / 2);
+  if (L < 2 * hw) throw KernelError(kMarkTooWide);
+  const double s = std::min(std::max(hit.pos, hw), L - hw);
+  return {hit.seg, s, vMark(A, B, s, nIn, mark.d, mark.ang), out[hit.seg].own};
+}
+
+std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const VertexPoints& vp,
+                               const std::vector<SqOutlinePoint>& out, const SqMark& mark) {
+  std::vector<int> firstIndex(vp.size());
+  for (std::size_t j = 0, at = 0; j < vp.size(); at += vp[j].size(), ++j)
+    firstIndex[j] = static_cast<int>(at);
+  const int N = static_cast<int>(piece.ids.size());
+  std::vector<Notch> notches;
+  // The seam ends (first and last circle vertex) carry no notch.
+  for (std::size_t c = 1; c + 1 < piece.ci.size(); ++c) {
+    const int v = piece.ci[c];
+    if (!h.V[v].div) continue;
+    const int j = N - 1 - static_cast<int>(c);  // ci is reversed after sq in ids
+    const Pt p = piece.net[j];
+    const Pt u = notchDirection(h, piece, j);
+    const int first = firstIndex[j], last = first + static_cast<int>(vp[j].size()) - 1;
+    Hit hit;
+    if (!onOutline(out, first, last, p)) hit = firstCrossing(out, p, u);
+    if (hit.seg < 0) hit = hitAtNetPoint(out, first, last, u, piece.E[(j - 1 + N) % N], piece.E[j]);
+    notches.push_back(placeNotch(out, hit, mark, piece.orient));
+  }
+  return notches;
+}
+
+std::vector<SqOutlinePoint> insertNotches(std::vector<SqOutlinePoint> out, std::vector<Notch> notches) {
+  // Last segment first, and the farther notch first on one segment, so
+  // earlier insert positions stay valid and the order along the outline holds.
+  stableMergeSort(notches,
+                  [](const Notch& a, const Notch& b) { return a.seg != b.seg ? a.seg > b.seg : a.s > b.s; });
+  for (const Notch& n : notches) {
+    std::vector<SqOutlinePoint> v{{n.pts[0], n.own, false, true, false},
+                                  {n.pts[1], n.own, false, true, true},
+                                  {n.pts[2], n.own, false, true, false}};
+    out.insert(out.begin() + n.seg + 1, v.begin(), v.end());
+  }
+  return out;
+}
+
+std::vector<SqOutlinePoint> dropRepeats(const std::vector<SqOutlinePoint>& in) {
+  std::vector<SqOutlinePoint> out;
+  for (std::size_t i = 0; i < in.size(); ++i)
+    if (i == 0 || P2::len(P2::sub(in[i].p, in[i - 1].p)) > kTiny) out.push_back(in[i]);
+  return out;
+}
+
+void buildLines(const Hull& h, SqPiece& piece) {
+  std::set<std::pair<int, double>> seen;
+  for (const auto& tri : piece.tl)
+    for (int corner : tri) {
+      if (h.V[corner].k != "Q") continue;
+      for (int c : tri) {
+        if (h.V[c].k != "C" || !h.V[c].div) continue;
+        const double phi = std::fmod(h.V[c].phi, 360);
+        if (!seen.insert({h.V[corner].q, phi}).second) continue;
+        piece.lines.push_back(
+            {h.V[corner].q, phi, piece.fp.at(corner), piece.fp.at(c), dist3(h.V[corner].p, h.V[c].p)});
+      }
+    }
+}
+
+}  // namespace
+
+void buildOutline(const Hull& h, const SqPiecesInput& in, int pieceIndex, SqPiece& piece,
+                  std::vector<SqCornerNotch>& notches) {
+  buildEdges(in, piece);
+  VertexPoints vp;
+  for (int i = 0; i < static_cast<int>(piece.ids.size()); ++i)
+    vp.push_back(offsetVertex(h, pieceIndex, piece, i, notches));
+  buildQuads(piece, vp);
+
+  std::vector<SqOutlinePoint> out;
+  for (const auto& list : vp) out.insert(out.end(), list.begin(), list.end());
+  if (in.mark && in.mark->d > 0) {
+    auto found = findNotches(h, piece, vp, out, *in.mark);
+    piece.marks = static_cast<int>(found.size());
+    out = insertNotches(std::move(out), std::move(found));
+  }
+  piece.outline = dropRepeats(out);
+  Polyline pts;
+  for (const auto& o : piece.outline) pts.push_back(o.p);
+  piece.box = bboxOf(pts);
+  buildLines(h, piece);
+}
+
+}  // namespace sm::kernel::sq2r

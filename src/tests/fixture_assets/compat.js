@@ -1,0 +1,1 @@
+window.compat = 1;

@@ -1,0 +1,175 @@
+// The real shell with a test asset table, for tests under Xvfb. It adds what a
+// test needs and the program never has: a report channel from the page, a
+// second origin to prove that calls from elsewhere are refused, a recorder of
+// links sent to the system browser, and a scripted answer to the Save As dialog.
+//
+//   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
+//
+// Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
+// how often it asked before replacing a file and how often a second start reached it.
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/linux/webview_host.hpp"
+#include "shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kOtherOrigin = "ovsmtest://other";
+
+struct TestRun {
+  json reports = json::array();
+  json external = json::array();
+  std::string save_into;
+  bool save_cancel = false;
+  int timeout_seconds = 60;
+  bool timed_out = false;
+  int confirmations = 0;  // questions before replacing a file
+  int activations = 0;    // starts that reached this running instance
+  GApplication* app = nullptr;
+  std::string invoke_key;
+};
+
+// A page of another origin that knows the run's key and still must be refused.
+void serve_other_origin(WebKitURISchemeRequest* request, gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  const std::string html = R"(<!doctype html><meta charset="utf-8"><script>
+const post = (m) => window.webkit.messageHandlers.ovInvoke.postMessage(m);
+const report = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
+post(JSON.stringify({ key: ')" +
+                           run->invoke_key + R"(', cmd: 'secure_get', args: { key: 'a b' } }))
+  .then((text) => report({ page: 'other-origin', answer: JSON.parse(text), hasBridge: 'OVDesktop' in window,
+                           hasInvoke: '__OVSM__' in window, done: true }),
+        (e) => report({ page: 'other-origin', failed: String(e), done: true }));
+</script>)";
+  GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(html.c_str()), html.size(), g_free);
+  webkit_uri_scheme_request_finish(request, stream, html.size(), "text/html");
+  g_object_unref(stream);
+}
+
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  json report = json::parse(text, nullptr, false);
+  g_free(text);
+  run->reports.push_back(report);
+  if (report.is_object() && report.value("done", false)) g_application_quit(run->app);
+}
+
+// GTK's own question before replacing a file: the test answers "replace".
+gboolean confirm_replacing(gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* w = toplevels; w; w = w->next) {
+    if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+    ++run->confirmations;
+    gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_ACCEPT);
+  }
+  g_list_free(toplevels);
+  return G_SOURCE_CONTINUE;
+}
+
+// Answers the dialog as a user would: keeps the suggested name, picks the
+// folder and presses the dialog's save button (or cancels).
+void script_dialog(TestRun& run, GtkFileChooser* dialog) {
+  struct Step {
+    TestRun* run;
+    GtkFileChooser* dialog;
+  };
+  g_timeout_add(
+      400,
+      [](gpointer p) -> gboolean {
+        auto* step = static_cast<Step*>(p);
+        if (step->run->save_cancel) {
+          gtk_dialog_response(GTK_DIALOG(step->dialog), GTK_RESPONSE_CANCEL);
+        } else {
+          gchar* name = gtk_file_chooser_get_current_name(step->dialog);
+          gtk_file_chooser_set_current_folder(step->dialog, step->run->save_into.c_str());
+          gtk_file_chooser_set_current_name(step->dialog, name);
+          g_free(name);
+          g_timeout_add(300, confirm_replacing, step->run);
+          g_timeout_add(
+              400,
+              [](gpointer d) -> gboolean {
+                GtkWidget* save = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+                gtk_button_clicked(GTK_BUTTON(save));
+                return G_SOURCE_REMOVE;
+              },
+              step->dialog);
+        }
+        delete step;
+        return G_SOURCE_REMOVE;
+      },
+      new Step{&run, dialog});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]\n",
+               stderr);
+    return 2;
+  }
+  TestRun run;
+  for (int i = 2; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--save-into" && i + 1 < argc)
+      run.save_into = argv[++i];
+    else if (flag == "--save-cancel")
+      run.save_cancel = true;
+    else if (flag == "--timeout" && i + 1 < argc)
+      run.timeout_seconds = std::stoi(argv[++i]);
+  }
+
+  auto context = ovsm::build_context_on_startup_thread();
+  if (!context) return 101;
+  run.invoke_key = context->invoke_key;
+
+  ovsm::platform::HostOptions options;
+  options.start_path = argv[1];
+  options.extra_navigable_origins = {kOtherOrigin};
+  options.open_externally = [&run](const std::string& uri) { run.external.push_back(uri); };
+  const std::string app_id = context->identity.identifier;
+  options.make_bodies = [&run, app_id](std::function<GtkWindow*()> window) {
+    ovsm::platform::DialogResponder responder;
+    if (!run.save_into.empty() || run.save_cancel)
+      responder = [&run](GtkFileChooser* dialog) { script_dialog(run, dialog); };
+    return ovsm::linux_command_bodies(app_id, std::move(window), responder);
+  };
+  options.extend = [&run](WebKitUserContentManager* content, WebKitWebView* view, GtkApplication* app) {
+    run.app = G_APPLICATION(app);
+    g_signal_connect(app, "activate",
+                     G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
+                     &run);
+    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
+                                           &run, nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
+    g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    g_timeout_add_seconds(
+        run.timeout_seconds,
+        [](gpointer p) -> gboolean {
+          auto* r = static_cast<TestRun*>(p);
+          r->timed_out = true;
+          g_application_quit(r->app);
+          return G_SOURCE_REMOVE;
+        },
+        &run);
+  };
+  const int status = ovsm::platform::run_webview_host(*context, options);
+  std::cout << json{{"reports", run.reports},
+                    {"external", run.external},
+                    {"timedOut", run.timed_out},
+                    {"confirmations", run.confirmations},
+                    {"activations", run.activations}}
+                   .dump()
+            << std::endl;
+  return status;
+}
