@@ -54,8 +54,8 @@ TEST(InsideContours, LevelWithVerticesAndArcTurns) {
 }
 
 // A point level with a vertex and beyond the contour's box is outside,
-// whatever the shape. Each vertex here joins an arc whose end, recomputed
-// from its angle, lands a few ulps off the vertex's own height.
+// whatever the shape. Each vertex here ends a segment whose end, recomputed
+// from its parameter, lands a few ulps off the vertex's own height.
 TEST(InsideContours, LevelWithVerticesBetweenArcs) {
   struct Shape {
     std::vector<Point> points;
@@ -66,6 +66,8 @@ TEST(InsideContours, LevelWithVerticesBetweenArcs) {
       {{{5, 1}, {-10, -7}, {2, -5}, {-1, 2}}, {-0.5, 0.25, 0.25, 0.4142135623730951}},
       {{{0, 10}, {-10, 49.31068420410156}}, {0.5258346796035767, -0.25}},
       {{{0, -1}, {9, -8}, {-6, 2}, {-4, 6}}, {-1, 0.4142135623730951, 0.25, 0.4142135623730951}},
+      // Straight edges: start + (end - start) * 1 need not be end either.
+      {{{-31.9, -62.5}, {30.7, -16.5}, {-47.8, 26.4}, {-82.9, 70.7}, {-64.4, 73.2}}, {}},
   };
   for (const auto& shape : shapes) {
     SheetEntity e{"POLYLINE", "CUT", shape.points};
