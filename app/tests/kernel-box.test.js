@@ -121,3 +121,23 @@ test('refusals carry the kernel sentence', async () => {
   assert.throws(() => engine.call('kernel.flangeSector', { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 30, seam: 11, fold: 7, bevel: 3 }),
     { message: '搭接太大：弧端后退超过该片半跨角，请减小搭接或减少分份数' });
 });
+
+test('step and sector counts must be whole numbers of at least one', async () => {
+  const ring = { ro: 100, ri: 40, outer: 2, inner: 0.7, n: 6, seam: 5, fold: 7, bevel: 3 };
+  const cases = [
+    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 0 }, 'N'],
+    ['kernel.halfPlate', { w0: 20, top: 30, yc: 0, a: 0.7, lap: 2, N: 2.5 }, 'N'],
+    ['kernel.flangeSector', { ...ring, N: 3e8 }, 'N'],
+    ['kernel.flangeSector', { ...ring, n: 1e300 }, 'n'],
+    ['kernel.flangeSector', { ...ring, n: 0 }, 'n'],
+    ['kernel.earBox', { C: 200, topW: 20, length: 25, H: 30, flare: 5, N: -1 }, 'N'],
+    ['kernel.boxPlatesFlatGeometry', {
+      band: { X: 10, Y: 5, outline: [[0, 0], [10, 0], [10, 5], [0, 5]] },
+      plate: { outline: [[0, 0], [1, 0], [0, 1]], arcs: [{ c: [0, 0], r: 1, a0: 0, a1: 1, i0: 0, i1: 1e20 }] },
+    }, 'i1'],
+  ];
+  for (const [entry, args, key] of cases) {
+    const { message } = await agree(entry, args);
+    assert.equal(message, `整数参数无效：${key}`, `${entry} ${JSON.stringify(args)}`);
+  }
+});

@@ -34,9 +34,12 @@ int callVerb(const Args& args) {
   return printAnswer(args[0], args.size() > 1 ? args[1] : "{}");
 }
 
+void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
+
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
     std::vector<Verb> v;
+    addCatalogueVerbs(v);
     return v;
   }();
   return verbs;

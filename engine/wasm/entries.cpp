@@ -18,6 +18,7 @@ EntryTable buildTable() {
   addKernelHelperEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
+  addCatalogueEntries(t);
   return t;
 }
 

@@ -27,5 +27,6 @@ void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
+void addCatalogueEntries(EntryTable& t);
 
 }  // namespace sm::api

@@ -3,6 +3,7 @@
 // build against the native one; the page reaches these pieces through runs.
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "entries.hpp"
 #include "json_args.hpp"
@@ -14,6 +15,14 @@ namespace sm::api {
 namespace {
 
 using namespace sm::kernel;
+
+// Arc steps and sectors below one would divide by zero or read an arc
+// backwards; a negative point index names no point.
+int argCountAtLeast(const Json& args, const char* key, int fallback, int lo) {
+  const int n = argCount(args, key, fallback);
+  if (n < lo) throw std::runtime_error(std::string("整数参数无效：") + key);
+  return n;
+}
 
 // ---- valve and flange boxes ---------------------------------------------------------
 
@@ -38,8 +47,8 @@ EndPlate endPlateFromJson(const Json& p) {
   if (p.contains("mirrored") && !p["mirrored"].is_null()) e.mirrored = p["mirrored"].get<Polyline>();
   if (p.contains("arcs"))
     for (const Json& a : p["arcs"])
-      e.arcs.push_back({a.at("c").get<Pt>(), argNumber(a, "r", 0), argNumber(a, "a0", 0), argNumber(a, "a1", 0), argCount(a, "i0", 0),
-                        argCount(a, "i1", 0)});
+      e.arcs.push_back({a.at("c").get<Pt>(), argNumber(a, "r", 0), argNumber(a, "a0", 0), argNumber(a, "a1", 0), argCountAtLeast(a, "i0", 0, 0),
+                        argCountAtLeast(a, "i1", 0, 0)});
   if (p.contains("seamLines")) e.seamLines = p["seamLines"].get<std::vector<Polyline>>();
   return e;
 }
@@ -52,7 +61,7 @@ Json bandPlateEntry(const Json& a) { return finiteAnswer(bandPlate(bandInput(a))
 
 Json halfPlateEntry(const Json& a) {
   return finiteAnswer(halfPlate({argNumber(a, "w0", 0), argNumber(a, "top", 0), argNumber(a, "yc", 0), argNumber(a, "a", 0), argNumber(a, "lap", 0),
-                           argCount(a, "N", 40), argNumber(a, "groove", 0)}));
+                           argCountAtLeast(a, "N", 40, 1), argNumber(a, "groove", 0)}));
 }
 
 Json valveBoxPartsEntry(const Json& a) {
@@ -63,13 +72,13 @@ Json valveBoxPartsEntry(const Json& a) {
 Json calcFlangeEntry(const Json& a) { return finiteAnswer(calcFlange({argNumber(a, "C", 0), argNumber(a, "t", 0), argNumber(a, "a", 0)})); }
 
 Json flangeSectorEntry(const Json& a) {
-  return finiteAnswer(flangeSector({argNumber(a, "ro", 0), argNumber(a, "ri", 0), argNumber(a, "outer", 0), argNumber(a, "inner", 0), argCount(a, "n", 2),
-                              argCount(a, "N", 24), argNumber(a, "seam", 0), argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
+  return finiteAnswer(flangeSector({argNumber(a, "ro", 0), argNumber(a, "ri", 0), argNumber(a, "outer", 0), argNumber(a, "inner", 0), argCountAtLeast(a, "n", 2, 1),
+                              argCountAtLeast(a, "N", 24, 1), argNumber(a, "seam", 0), argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
 Json flangeBoxPartsEntry(const Json& a) {
   return finiteAnswer(flangeBoxParts({argNumber(a, "C", 0), argNumber(a, "Ci", 0), argNumber(a, "t", 0), argNumber(a, "a", 0), argNumber(a, "ai", 0),
-                                argCount(a, "n", 2), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0), argNumber(a, "B", 0),
+                                argCountAtLeast(a, "n", 2, 1), argNumber(a, "L", 0), argNumber(a, "lap", 0), argNumber(a, "sk", 0), argNumber(a, "B", 0),
                                 argNumber(a, "fold", 0), argNumber(a, "bevel", 0)}));
 }
 
@@ -133,8 +142,8 @@ Json earBoxEntry(const Json& a) {
                                     argNumber(a, "md", 0),
                                     argNumber(a, "ma", 10)});
   return finiteAnswer({{"model", m},
-                 {"outline", earCapOutline(m, argCount(a, "N", 24))},
-                 {"face", earCapFace(m, argCount(a, "N", 16))},
+                 {"outline", earCapOutline(m, argCountAtLeast(a, "N", 24, 1))},
+                 {"face", earCapFace(m, argCountAtLeast(a, "N", 16, 1))},
                  {"cap", earBoxNestingGeometry(m, "cap")},
                  {"sock", earBoxNestingGeometry(m, "sock", sock)},
                  {"belt", earBoxNestingGeometry(m, "belt")}});

@@ -147,7 +147,8 @@ HalfPlate halfPlate(const HalfPlateInput& in) {
   P.push_back({Ra, yc});
   const Pt e = a > 0 ? Pt{u, yc - (R0 + u)} : Pt{0, yc - R0};
   const double aEnd = std::atan2(e[1] - yc, e[0]);
-  Polyline arc = arcPoints({0, yc}, Ra, 0, aEnd, in.N);
+  // Fewer than one step leaves no interior point (and no reversed range to copy).
+  Polyline arc = arcPoints({0, yc}, Ra, 0, aEnd, std::max(1, in.N));
   P.insert(P.end(), arc.begin() + 1, arc.end() - 1);
   P.push_back(e);
   append(P, {{0, yc - (R0 + u)}, {0, yc - R0}, {-lap, yc - R0 + groove}});

@@ -203,6 +203,17 @@ TEST(HalfPlate, OutlineAndMirror) {
   }
 }
 
+// Without a step the allowance arc has no interior points: the outline runs
+// straight from the arc start to its end point, and nothing is read out of range.
+TEST(HalfPlate, NoArcStepsLeaveOnlyTheArcEnds) {
+  for (int N : {0, -3}) {
+    const HalfPlate h = halfPlate({20, 30, 0, 0.7, 2, N, 0.5});
+    EXPECT_EQ(h.outline, halfPlate({20, 30, 0, 0.7, 2, 1, 0.5}).outline) << N;
+    EXPECT_EQ(h.outline.size(), 1 + 9u);  // N + 9 with N = 1
+    EXPECT_TRUE(isSimplePolygon(h.outline));
+  }
+}
+
 TEST(HalfPlate, RefusesBadSeamBevels) {
   const HalfPlateInput base{20, 30, 0, 0.7, 2, 40, 0};
   struct Case {

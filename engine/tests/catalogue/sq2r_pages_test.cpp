@@ -1,0 +1,105 @@
+// Square-to-round pages: defaults, checks in order, machining modes.
+#include "run_helpers.hpp"
+
+namespace sm::catalogue::testing {
+namespace {
+
+TEST(Sq2rPages, S1DefaultsAreSymmetric) {
+  const Json out = runJson("s1");
+  EXPECT_EQ(keyValue(out, "长三角中垂线"), "100.00");
+  EXPECT_EQ(keyValue(out, "宽三角中垂线"), "100.00");
+  EXPECT_EQ(keyValue(out, "平分数"), "78.54");
+  EXPECT_EQ(keyValue(out, "分份"), "2 片");
+  EXPECT_EQ(keyValue(out, "方口角豁口"), "47.4°");
+  const Json& list = out["list"];
+  ASSERT_EQ(list.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(list[i][2], list[5 - i][2]) << i;
+  EXPECT_EQ(list[0][0], "长方向最长斜线");
+  EXPECT_EQ(list[5][0], "宽方向一长");
+  EXPECT_EQ(list[3][1], "54°");
+  EXPECT_EQ(out["cutPieces"].size(), 2u);
+  EXPECT_EQ(out["cutPieces"][1]["id"], "piece-2");
+  EXPECT_EQ(out["cutPieces"][1]["label"], "第 2 片");
+  EXPECT_EQ(out["fig2Name"], "俯视图（一角编号）");
+}
+
+TEST(Sq2rPages, S1ThirtySixPartsNameTheWidthLinesByRank) {
+  const Json out = runJson("s1", {{"s1_n", "36"}, {"s1_parts", "8"}});
+  const Json& list = out["list"];
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list[9][0], "宽方向最长斜线");
+  EXPECT_EQ(list[5][0], "宽方向五长");
+  EXPECT_EQ(keyValue(out, "平分数"), "43.63");
+  EXPECT_EQ(out["cutPieces"].size(), 8u);
+}
+
+TEST(Sq2rPages, ChecksComeInOrder) {
+  expectChecks("s1", {{{{"s1_L", "0"}}, "尺寸对不上"},
+                      {{{"s1_L", "0.01"}}, ""},
+                      {{{"s1_C", "-1"}, {"s1_parts", "3"}}, "尺寸对不上"},
+                      {{{"s1_parts", "3"}}, "分份不对"},
+                      {{{"s1_parts", "4"}}, ""},
+                      {{{"s1_parts", "3"}, {"s1_ard", "-1"}}, "分份不对"},
+                      {{{"s1_ard", "-0.01"}}, "加口 / 豁口不对"},
+                      {{{"s1_ard", "0"}, {"s1_lap", "0"}, {"s1_asq", "0"}, {"s1_md", "0"}}, ""},
+                      {{{"s1_md", "-0.1"}}, "加口 / 豁口不对"},
+                      {{{"s1_ma", "90"}}, "加口 / 豁口不对"},
+                      {{{"s1_ma", "89.9"}}, ""},
+                      {{{"s1_ma", "0"}}, "加口 / 豁口不对"},
+                      {{{"s1_ma", "0.5"}}, ""}});
+  // The circle centre may pass the near side by up to one radius (r = 100).
+  expectChecks("s2", {{{{"s2_H", "0"}}, "尺寸对不上"},
+                      {{{"s2_parts", "5"}}, "分份不对"},
+                      {{{"s2_lap", "-1"}}, "加口 / 豁口不对"},
+                      {{{"s2_e", "-200.01"}}, "外偏距太负"},
+                      {{{"s2_e", "-199.9"}}, ""},
+                      {{{"s2_e", "-100.01"}}, ""},
+                      {{{"s2_e", "-200.01"}, {"s2_ma", "95"}}, "加口 / 豁口不对"}});
+}
+
+TEST(Sq2rPages, MachiningModeDecidesMarkersAndTexts) {
+  const Json manual = runJson("s1");
+  const Json autoOut = runJson("s1", {}, UNIT_CM, "AUTO");
+  EXPECT_EQ(manual["figName"], "2 片展开 · 分线图（手工）");
+  EXPECT_EQ(autoOut["figName"], "2 片展开 · 豁口图（等离子）");
+  EXPECT_EQ(manual["tables"][0]["rows"][0][3], "—");
+  const std::string marks = autoOut["tables"][0]["rows"][0][3];
+  EXPECT_NE(marks, "0 个");
+  EXPECT_NE(marks.find(" 个"), std::string::npos);
+  EXPECT_NE(autoOut["tip"].get<std::string>().find("圆口每条分份线端头切 0.50 深 10° 豁口"),
+            std::string::npos);
+  EXPECT_GT(autoOut["cutGeo"][0]["p"].size(), manual["cutGeo"][0]["p"].size());
+}
+
+TEST(Sq2rPages, LargeCircleExplainsTheOverlappingCorner) {
+  const Json out = runJson("s1", {{"s1_L", "100"}, {"s1_W", "100"}, {"s1_C", "1000"}});
+  ASSERT_EQ(errTitle(out), "");
+  const std::string tip = out["tip"];
+  EXPECT_NE(tip.find("<b>注意：</b>本例圆比方口大"), std::string::npos);
+  EXPECT_EQ(runJson("s1")["tip"].get<std::string>().find("注意："), std::string::npos);
+}
+
+TEST(Sq2rPages, S2DefaultsGiveThreeEqualHeights) {
+  const Json out = runJson("s2");
+  EXPECT_EQ(keyValue(out, "长三角高"), "120.00");
+  EXPECT_EQ(keyValue(out, "短端宽三角斜长"), "120.00");
+  EXPECT_EQ(keyValue(out, "宽三角斜长"), "120.00");
+  EXPECT_EQ(keyValue(out, "36 分之一"), "17.45");
+  const Json& list = out["list"];
+  ASSERT_EQ(list.size(), 20u);
+  EXPECT_EQ(list[0][0], "长端长1");
+  EXPECT_EQ(list[5][0], "长端宽5");
+  EXPECT_EQ(list[5][1], "50°");
+  EXPECT_EQ(list[19][0], "短端长1");
+  EXPECT_EQ(list[19][1], "0°");
+  EXPECT_EQ(out["fig2Name"], "俯视图（上半编号）");
+}
+
+TEST(Sq2rPages, MillimetresShowOneDecimal) {
+  const Json out =
+      runJson("s1", {{"s1_L", "5000"}, {"s1_W", "5000"}, {"s1_H", "1000"}, {"s1_C", "15708"}}, UNIT_MM);
+  EXPECT_EQ(keyValue(out, "长三角中垂线"), "1000.0");
+}
+
+}  // namespace
+}  // namespace sm::catalogue::testing

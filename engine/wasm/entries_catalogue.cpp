@@ -1,0 +1,172 @@
+// Catalogue entry points (see catalogue-entries.md for the request and answer
+// of each). Requests carry the component's texts, the unit and the machining
+// mode; the engine keeps no page state.
+#include <stdexcept>
+
+#include "entries.hpp"
+#include "json_args.hpp"
+#include "sheetmetal/catalogue/catalogue.hpp"
+#include "sheetmetal/catalogue/flow.hpp"
+#include "sheetmetal/catalogue/units.hpp"
+
+namespace sm::api {
+namespace {
+
+namespace cat = sm::catalogue;
+
+const cat::PageSpec& pageArg(const Json& args) {
+  if (!args.contains("k") || !args["k"].is_string()) throw std::runtime_error("缺少构件编号 k");
+  const std::string k = args["k"].get<std::string>();
+  const cat::PageSpec* p = cat::findPage(k);
+  if (!p) throw std::runtime_error("未知的构件：" + k);
+  return *p;
+}
+
+// 0 / "cm" centimetres, 1 / "mm" millimetres; absent means centimetres.
+int unitArg(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return cat::UNIT_CM;
+  const Json& u = args[key];
+  if (u == 0 || u == "cm") return cat::UNIT_CM;
+  if (u == 1 || u == "mm") return cat::UNIT_MM;
+  throw std::runtime_error(std::string("单位只能是 cm 或 mm：") + key);
+}
+
+std::string machiningArg(const Json& args) {
+  if (!args.contains("machining") || args["machining"].is_null()) return "MANUAL";
+  const Json& m = args["machining"];
+  if (m == "MANUAL" || m == "AUTO") return m.get<std::string>();
+  throw std::runtime_error("加工模式只能是 MANUAL 或 AUTO");
+}
+
+// Field texts; null means never stored. A number is taken as its text.
+cat::Vals valsArg(const Json& args, const char* key) {
+  cat::Vals vals;
+  if (!args.contains(key) || args[key].is_null()) return vals;
+  if (!args[key].is_object()) throw std::runtime_error(std::string(key) + " 必须是字段编号到文本的对象");
+  for (const auto& [id, v] : args[key].items()) {
+    if (v.is_string())
+      vals[id] = v.get<std::string>();
+    else if (v.is_number())
+      vals[id] = cat::plain(v.get<double>());
+    else if (!v.is_null())
+      throw std::runtime_error("字段 " + id + " 的值必须是文本");
+  }
+  return vals;
+}
+
+cat::Request requestArg(const Json& args) {
+  return cat::Request{valsArg(args, "vals"), unitArg(args, "unit"), machiningArg(args)};
+}
+
+Json modeJson(const std::string& mode) { return mode.empty() ? Json() : Json(mode); }
+
+Json groupsJson(const std::optional<cat::Groups>& gs) {
+  if (!gs) return Json();
+  Json a = Json::array();
+  for (const auto& g : *gs) a.push_back({{"name", g.name}, {"fields", g.fields}});
+  return a;
+}
+
+Json stepsJson(const std::optional<std::vector<cat::InputStep>>& ss) {
+  if (!ss) return Json();
+  Json a = Json::array();
+  for (const auto& s : *ss) a.push_back({{"name", s.name}, {"fields", s.fields}});
+  return a;
+}
+
+Json modesJson(const cat::PageSpec& p) {
+  Json modes;
+  for (const auto& m : p.modes) modes.push_back({m.id, m.title, m.sub});
+  return modes;
+}
+
+Json catalogueEntry(const Json&) {
+  Json cats = Json::array();
+  for (const auto& c : cat::cats()) cats.push_back({c.key, c.title});
+  Json pages = Json::array();
+  for (const auto& p : cat::pages()) {
+    pages.push_back({{"k", p.k},
+                     {"name", p.name},
+                     {"desc", p.desc},
+                     {"cat", p.cat},
+                     {"icon", p.icon},
+                     {"solid", p.solid},
+                     {"nestCutOnly", p.nestCutOnly},
+                     {"modes", modesJson(p)},
+                     {"hideModes", p.behaviour.hideModes != nullptr},
+                     {"ready", p.behaviour.run != nullptr}});
+  }
+  return {{"cats", cats}, {"pages", pages}};
+}
+
+Json fieldsEntry(const Json& args) {
+  const cat::PageSpec& p = pageArg(args);
+  const cat::Request rq = requestArg(args);
+  const std::string mode = args.contains("mode") && args["mode"].is_string() ? args["mode"].get<std::string>()
+                                                                             : cat::effectiveMode(p, rq);
+  auto fields = cat::fieldsFor(p, mode, rq);
+  if (!fields) throw std::runtime_error("“" + p.name + "”的输入项还不能生成");
+  Json fj = Json::array();
+  std::vector<std::string> ids;
+  for (const auto& f : *fields) {
+    fj.push_back(cat::fieldJson(f, rq.vals, rq.unit));
+    ids.push_back(f.id);
+  }
+  auto issue = cat::inputIssue(*fields, rq.vals);
+  auto gs = cat::groups(p.k, mode, ids);
+  return {{"k", p.k},
+          {"mode", modeJson(mode)},
+          {"modes", modesJson(p)},
+          {"hiddenModes", cat::hiddenModes(p, mode, rq)},
+          {"fields", fj},
+          {"issue", issue ? Json{{"id", issue->id}, {"message", issue->message}} : Json()},
+          {"groups", groupsJson(gs)},
+          {"steps", stepsJson(cat::steps(gs))}};
+}
+
+Json runEntry(const Json& args) {
+  const cat::PageSpec& p = pageArg(args);
+  return finiteAnswer(cat::outputJson(cat::runPage(p, requestArg(args))));
+}
+
+Json convertUnitEntry(const Json& args) {
+  cat::Vals vals = cat::convertUnit(valsArg(args, "vals"), unitArg(args, "from"), unitArg(args, "to"));
+  return {{"vals", vals}};
+}
+
+Json valsOfEntry(const Json& args) {
+  const cat::PageSpec& p = pageArg(args);
+  return {{"vals", cat::valsOf(p.k, valsArg(args, "vals"), unitArg(args, "unit"))}};
+}
+
+Json applySavedValsEntry(const Json& args) {
+  const cat::PageSpec& p = pageArg(args);
+  return {{"vals", cat::applySavedVals(p.k, valsArg(args, "vals"), valsArg(args, "saved"))}};
+}
+
+Json flowEntry(const Json& args) {
+  if (!args.contains("k")) return {{"keys", cat::flowKeys()}};
+  const cat::PageSpec& p = pageArg(args);
+  const std::string mode =
+      args.contains("mode") && args["mode"].is_string() ? args["mode"].get<std::string>() : "";
+  std::vector<std::string> shown;
+  if (args.contains("shown") && args["shown"].is_array())
+    for (const auto& id : args["shown"])
+      if (id.is_string()) shown.push_back(id.get<std::string>());
+  auto gs = cat::groups(p.k, mode, shown);
+  return {{"groups", groupsJson(gs)}, {"steps", stepsJson(cat::steps(gs))}};
+}
+
+}  // namespace
+
+void addCatalogueEntries(EntryTable& t) {
+  t["catalogue"] = catalogueEntry;
+  t["fields"] = fieldsEntry;
+  t["run"] = runEntry;
+  t["convertUnit"] = convertUnitEntry;
+  t["valsOf"] = valsOfEntry;
+  t["applySavedVals"] = applySavedValsEntry;
+  t["flow"] = flowEntry;
+}
+
+}  // namespace sm::api
