@@ -123,6 +123,14 @@ ComponentOutput h1Run(const Request& rq) {
     if (w < 0)
       return E("小头改小太大", "小头改小 " + rq.fmt(narrow) + " 超过了口 " + rq.fmt(edge) +
                                    "，小头两条边会交叉，剪不出下料页。请把小头改小减到不大于口。");
+  // A negative diameter would cut "before" the pole: the page grows a strip
+  // ahead of its tip and every length after it is off.
+  if (hole < 0) return E("内圆直径不对", "内圆直径不能为负；填 0 表示不留极帽。");
+  // A compensation that eats a whole segment folds the gore back on itself.
+  for (double s : gore.seg)
+    if (!(s > 0))
+      return E("每段加长不对", "每段加长 " + rq.fmt(stretch) +
+                                   " 使某一段轴线段长不大于 0，剪不出下料页。有误差改 0。");
 
   const double cut = *gore.holeCut;
   const K::HeadCut page = K::headCut(gore, {ext, hd, pagekit::countInt(hn), gap, tip});

@@ -184,6 +184,11 @@ TEST(LugBoxPage, Refusals) {
                      {{{"v4_s", "200"}},
                       "两侧壁碰不到管面|下端两边各加宽 200.00 相对高 30.00 "
                       "太大：壁按这个斜度往下走从管子外面擦过去了，贴不到管面。把加宽改小、或把高加大。"},
+                     // Vertical walls meet the pipe at x = 31.8 (r = 31.83); the cap's bottom arc,
+                     // radius 31.83 - 0.7 - 0.3, ends short of x = 31.8 - 0.3.
+                     {{{"v4_Wt", "63.6"}, {"v4_s", "0"}},
+                      "堵片底弧放不下|侧壁虽然碰到管面，但堵片折边后的底弧半径太小，接不到两侧端点。"
+                      "请减小搬边/补偿/加宽，或增大管周长、盒高。"},
                      // A marker notch deeper than half the socket: the band plate refuses it.
                      {{{"v4_md", "20"}}, "插口无法下料|标记豁口深度必须小于带板宽度的一半", "AUTO"},
                      {{{"v4_md", "20"}}, ""},

@@ -98,6 +98,13 @@ TEST(HeadPage, Refusals) {
                  "小头改小太大|小头改小 1.00 超过了口 "
                  "0.40，小头两条边会交叉，剪不出下料页。请把小头改小减到不大于口。"},
                 {{{"h1_15_nw", "0.4"}}, ""},
+                // A negative diameter would put the cut line ahead of the pole.
+                {{{"h1_15_hole", "-20"}}, "内圆直径不对|内圆直径不能为负；填 0 表示不留极帽。"},
+                // The shortest chord of the default head's meridian is 7.3357:
+                // a compensation below minus that makes a segment negative.
+                {{{"h1_15_st", "-7.4"}},
+                 "每段加长不对|每段加长 -7.40 使某一段轴线段长不大于 0，剪不出下料页。有误差改 0。"},
+                {{{"h1_15_st", "-7.3"}}, ""},
                 {{{"h1_n", "11"}}, "尺寸对不上|份数只能选 10、12、15、18、20。"},
             });
 }
