@@ -86,14 +86,17 @@ std::vector<BandToken> bandTokens(const std::string& text) {
 }
 
 std::string convertedNumber(double v, double factor) {
-  return plain(jsRound(v * factor * ROUNDING) / ROUNDING);
+  const double scaled = v * factor * ROUNDING;
+  // Far beyond a millionth's precision the rounding would overflow to Infinity.
+  if (!std::isfinite(scaled)) return plain(v * factor);
+  return plain(jsRound(scaled) / ROUNDING);
 }
 
 std::string convertBandText(const std::string& text, double factor) {
   std::string out;
   for (const auto& t : bandTokens(text)) {
     auto n = t.separator ? std::nullopt : parseNumber(t.text);
-    out += n ? convertedNumber(*n, factor) : t.text;
+    out += n && std::isfinite(*n * factor) ? convertedNumber(*n, factor) : t.text;
   }
   return out;
 }
@@ -109,7 +112,8 @@ Vals convertUnit(const Vals& vals, int from, int to, const std::vector<PageSpec>
     if (!isLengthField(id) || text.empty()) continue;
     if (id == BAND_LENGTHS_ID) {
       text = convertBandText(text, factor);
-    } else if (auto n = parseNumber(text)) {
+    } else if (auto n = parseNumber(text); n && std::isfinite(*n * factor)) {
+      // A text whose converted value would not be finite stays as typed.
       text = convertedNumber(*n, factor);
     }
   }

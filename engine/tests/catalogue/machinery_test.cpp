@@ -170,6 +170,19 @@ TEST(CatalogueUnits, StoredValuesConvert) {
   EXPECT_EQ(convertUnit({{"r5_cs", "5"}}, UNIT_MM, UNIT_CM).at("r5_cs"), "0.5");
 }
 
+// Huge lengths must never turn into the text "Infinity", which no field
+// accepts back: the typed value would be lost.
+TEST(CatalogueUnits, HugeLengthsStayFiniteText) {
+  const std::string toMm = convertUnit({{"t1_Cm", "1e303"}}, UNIT_CM, UNIT_MM).at("t1_Cm");
+  ASSERT_TRUE(parseNumber(toMm)) << toMm;
+  EXPECT_DOUBLE_EQ(*parseNumber(toMm), 1e304);
+  const std::string toCm = convertUnit({{"t1_Cm", "1.5e308"}}, UNIT_MM, UNIT_CM).at("t1_Cm");
+  ASSERT_TRUE(parseNumber(toCm)) << toCm;
+  EXPECT_DOUBLE_EQ(*parseNumber(toCm), 1.5e307);
+  EXPECT_EQ(convertUnit({{"t1_Cm", "1.5e308"}}, UNIT_CM, UNIT_MM).at("t1_Cm"), "1.5e308");
+  EXPECT_EQ(convertUnit({{"r5_cs", "1e303, 1.5e308"}}, UNIT_CM, UNIT_MM).at("r5_cs"), "1e+304, 1.5e308");
+}
+
 TEST(CatalogueRecords, ValsOfKeepsOnlyTheComponentsOwnValues) {
   const Vals vals = {{"t1_mode", "ecc"}, {"t1_Cm", ""},  {"t1e_e", "9"},
                      {"t1_L", "3"},      {"r1_Cb", "1"}, {"t1_zz", "1"}};

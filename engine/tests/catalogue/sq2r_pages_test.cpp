@@ -1,4 +1,6 @@
 // Square-to-round pages: defaults, checks in order, machining modes.
+#include <cmath>
+
 #include "run_helpers.hpp"
 
 namespace sm::catalogue::testing {
@@ -93,6 +95,49 @@ TEST(Sq2rPages, S2DefaultsGiveThreeEqualHeights) {
   EXPECT_EQ(list[19][0], "短端长1");
   EXPECT_EQ(list[19][1], "0°");
   EXPECT_EQ(out["fig2Name"], "俯视图（上半编号）");
+}
+
+// Each material-list row is the true length from a square corner to the
+// circle point at its angle, measured on the solid itself.
+double cornerToCircle(double dx, double halfW, double r, double H, double phiDeg) {
+  const double phi = phiDeg * M_PI / 180;
+  return std::hypot(std::hypot(dx - r * std::sin(phi), halfW - r * std::cos(phi)), H);
+}
+
+double rowLength(const Json& row) { return std::stod(row[2].get<std::string>()); }
+double rowAngle(const Json& row) { return std::stod(row[1].get<std::string>()); }
+
+TEST(Sq2rPages, ListRowsAreCornerToCirclePointLengths) {
+  const double L = 600, W = 400, H = 150, C = 1000, r = C / (2 * M_PI);
+  const Json s1 = runJson("s1", {{"s1_L", "600"}, {"s1_W", "400"}, {"s1_H", "150"}, {"s1_C", "1000"}});
+  const Json& list = s1["list"];
+  ASSERT_EQ(list.size(), 6u);
+  const char* names[] = {"长方向最长斜线", "长方向二长", "长方向三长", "宽方向三长", "宽方向二长", "宽方向一长"};
+  const double angles[] = {0, 18, 36, 54, 72, 90};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(list[i][0], names[i]);
+    EXPECT_EQ(rowAngle(list[i]), angles[i]);
+    EXPECT_NEAR(rowLength(list[i]), cornerToCircle(L / 2, W / 2, r, H, angles[i]), 0.006) << i;
+  }
+  EXPECT_NEAR(std::stod(keyValue(s1, "长三角中垂线")), std::hypot(W / 2 - r, H), 0.006);
+  EXPECT_NEAR(std::stod(keyValue(s1, "宽三角中垂线")), std::hypot(L / 2 - r, H), 0.006);
+
+  // s2: circle edge 30 from the near short side, so a = r + 30, b = L - a.
+  const double a = r + 30, b = L - a;
+  const Json s2 =
+      runJson("s2", {{"s2_L", "600"}, {"s2_W", "400"}, {"s2_H", "150"}, {"s2_C", "1000"}, {"s2_e", "30"}});
+  const Json& rows = s2["list"];
+  ASSERT_EQ(rows.size(), 20u);
+  for (size_t i = 0; i < 20; ++i) {
+    const double dx = i < 10 ? b : a;  // far side first, then near side
+    EXPECT_NEAR(rowLength(rows[i]), cornerToCircle(dx, W / 2, r, H, rowAngle(rows[i])), 0.006)
+        << rows[i][0].get<std::string>();
+  }
+  EXPECT_EQ(rows[10][0], "短端宽1");
+  EXPECT_EQ(rowAngle(rows[10]), 90);
+  EXPECT_NEAR(std::stod(keyValue(s2, "扁后短二分之一长")), a, 0.006);
+  EXPECT_NEAR(std::stod(keyValue(s2, "扁后长二分之一长")), b, 0.006);
+  EXPECT_NEAR(std::stod(keyValue(s2, "短端宽三角斜长")), std::hypot(30, H), 0.006);
 }
 
 TEST(Sq2rPages, MillimetresShowOneDecimal) {
