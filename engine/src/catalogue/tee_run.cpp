@@ -1,7 +1,7 @@
 // Run steps of the tee pages.
 #include <cmath>
-#include <stdexcept>
 
+#include "page_helpers.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 #include "tee_pages.hpp"
 
@@ -10,17 +10,9 @@ namespace {
 
 namespace K = sm::kernel;
 
-// The station orders need the quarter stations among the parts.
-constexpr const char* BAD_PART_COUNT = "份数只能是 4 的倍数";
 constexpr int UNI_PARTS = 16;
 constexpr int MITER_PARTS = 12;
 constexpr const char* MITER_NAMES[] = {"斜一", "斜二", "斜三", "斜四", "斜五", "斜六", "斜七"};
-
-int partCount(double n) {
-  if (!(n >= 4 && n <= 400 && std::floor(n) == n && static_cast<int>(n) % 4 == 0))
-    throw std::runtime_error(BAD_PART_COUNT);
-  return static_cast<int>(n);
-}
 
 // The tee length and the lap, checked alike by t1 and t2.
 std::optional<ComponentOutput> checkLengthAndLap(const Request& rq, double L, double lap, double Cb) {
@@ -77,7 +69,9 @@ ComponentOutput runT1(const Request& rq) {
     return E("外偏距超范围",
              "外偏距要在 0 ~ " + rq.fmt(R - r) + " 之间（" + rq.fmt(R - r) +
                  " = 同心，0 = 支管外壁与主管最外侧齐平）。再大就不成三通了，请核对主管周长与偏距是否填错。");
-  const int n = partCount(nv);
+  // Only the offered part counts: others would skip the quarter stations.
+  if (!pagekit::oneOf(nv, {12, 16, 24})) return E("尺寸对不上", "份数只能选 12、16、24。");
+  const int n = static_cast<int>(nv);
   const K::TeeModel model = K::calcTee({Cm, Cb, n, ecc ? std::optional<double>(e) : std::nullopt});
   const K::TeePiece piece = K::teePiece(model, {Cb, L, lap});
   const int last = static_cast<int>(model.st.size()) - 1;
