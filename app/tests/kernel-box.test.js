@@ -3,39 +3,11 @@
 // numbers within 1e-9 relative, the same shapes, flags and refusals.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
-
-function sameValue(a, b, path) {
-  if (typeof a === 'number' && typeof b === 'number') {
-    const scale = Math.max(1, Math.abs(a), Math.abs(b));
-    assert.ok(Math.abs(a - b) <= 1e-9 * scale, `${path}: ${a} vs ${b}`);
-    return;
-  }
-  if (Array.isArray(a) || (a && typeof a === 'object')) {
-    assert.equal(typeof b, 'object', path);
-    assert.equal(Array.isArray(a), Array.isArray(b), path);
-    assert.deepEqual(Object.keys(a).sort(), Object.keys(b).sort(), path);
-    for (const k of Object.keys(a)) sameValue(a[k], b[k], `${path}.${k}`);
-    return;
-  }
-  assert.equal(a, b, path);
-}
-
-function answer(call) {
-  try {
-    return { value: call() };
-  } catch (e) {
-    return { message: e.message };
-  }
-}
+const { loadEngine } = require('./engine-loader.js');
+const { agreed } = require('./engine-agreement.js');
 
 async function agree(entry, args) {
-  const engine = await loadEngine();
-  const wasm = answer(() => engine.call(entry, args));
-  const native = answer(() => callNative(entry, args));
-  assert.equal(wasm.message, native.message, `${entry} message`);
-  if (!wasm.message) sameValue(wasm.value, native.value, entry);
-  return wasm;
+  return agreed(await loadEngine(), entry, args);
 }
 
 const valveModel = { C: 100, tb: 5, H: 20, ts: 5, a: 0.7 };
@@ -137,7 +109,7 @@ test('step and sector counts must be whole numbers of at least one', async () =>
     }, 'i1'],
   ];
   for (const [entry, args, key] of cases) {
-    const { message } = await agree(entry, args);
+    const { error: message } = await agree(entry, args);
     assert.equal(message, `整数参数无效：${key}`, `${entry} ${JSON.stringify(args)}`);
   }
 });

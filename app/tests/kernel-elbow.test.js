@@ -4,24 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadEngine, callNative } = require('./engine-loader.js');
-
-const RELATIVE = 1e-9;
-const ABSOLUTE = 1e-12; // values that are zero up to rounding
-
-function assertClose(wasm, native, where) {
-  if (typeof wasm === 'number' && typeof native === 'number') {
-    const scale = Math.max(Math.abs(wasm), Math.abs(native));
-    assert.ok(Math.abs(wasm - native) <= Math.max(RELATIVE * scale, ABSOLUTE), `${where}: ${wasm} vs ${native}`);
-    return;
-  }
-  if (wasm === null || typeof wasm !== 'object') {
-    assert.equal(wasm, native, where);
-    return;
-  }
-  assert.equal(Array.isArray(wasm), Array.isArray(native), where);
-  assert.deepEqual(Object.keys(wasm).sort(), Object.keys(native).sort(), where);
-  for (const key of Object.keys(wasm)) assertClose(wasm[key], native[key], `${where}.${key}`);
-}
+const { assertClose } = require('./engine-agreement.js');
 
 const ELBOW90 = { P: 7, C: 120, arc: 65, d: 21.9, a: 0.4, n: 12 };
 const DOOR = { Cb: 196, Ch: 202, He: 22, nh: 3, a: 0.7, ea: 0 };

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadEngine, callNative } = require('./engine-loader.js');
-const { firstDifference } = require('./kernel-compare.js');
+const { firstDifference } = require('./engine-agreement.js');
 
 async function agree(entry, args) {
   const engine = await loadEngine();

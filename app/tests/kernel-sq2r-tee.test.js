@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadEngine, callNative } = require('./engine-loader.js');
-const { firstDifference } = require('./kernel-compare.js');
+const { firstDifference } = require('./engine-agreement.js');
 
 async function agree(entry, args) {
   const engine = await loadEngine();
@@ -54,4 +54,36 @@ test('tee pieces, their outlines and rolled edges agree across builds', async ()
     await agree('kernel.teeModel', c);
   }
   await agree('kernel.miterPlane', { C: 100, H: 30, margin: 6 });
+});
+
+test('a division count beyond the pages\' limits is refused at once, not computed for hours', async () => {
+  const engine = await loadEngine();
+  const cases = [
+    ['kernel.sqPieces', { ...square, n: 4000, parts: 1 }, '分段数必须是 4 到 360 之间 4 的倍数'],
+    ['kernel.sqPieces', { ...square, n: 2, parts: 1 }, '分段数必须是 4 到 360 之间 4 的倍数'],
+    ['kernel.teePiece', { kind: 'con', model: { Cm: 450, Cb: 200, n: 100000 }, piece: { C: 200, L: 80 } },
+      '分段数必须是 4 到 400 之间 4 的倍数'],
+  ];
+  for (const [entry, args, message] of cases) {
+    assert.throws(() => engine.call(entry, args), { message }, entry);
+    assert.throws(() => callNative(entry, args), { message }, entry);
+  }
+  assert.ok(engine.call('kernel.sqPieces', { ...square, n: 360, parts: 8 }).pieces.length === 8);
+});
+
+test('a tee model always matches the kind whose rolled view is drawn', async () => {
+  const engine = await loadEngine();
+  const piece = { C: 200, L: 80 };
+  const cases = [
+    [{ kind: 'ecc', model: { Cm: 450, Cb: 200, n: 12 }, piece }, '缺少数值参数：e'],
+    [{ kind: 'tee', model: { Cm: 450, Cb: 200, n: 12 }, piece }, '未知的三通类型：tee'],
+  ];
+  for (const [args, message] of cases) {
+    assert.throws(() => engine.call('kernel.teePiece', args), { message });
+    assert.throws(() => callNative('kernel.teePiece', args), { message });
+  }
+  // A concentric request ignores an offset: its strip starts in the crotch.
+  const con = engine.call('kernel.teeModel', { kind: 'con', model: { Cm: 450, Cb: 200, n: 12, e: 10 } });
+  assert.equal(con.kind, 'con');
+  assert.equal(con.st.length, 4);
 });

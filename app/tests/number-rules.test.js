@@ -96,10 +96,23 @@ function nearPowersOfTwo() {
   return out;
 }
 
+// Subnormals: few of them come up among random bit patterns.
+function subnormals(count, seed) {
+  const next = xorshift(seed);
+  const buf = new DataView(new ArrayBuffer(8));
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    buf.setUint32(0, (next() & 0x800fffff) >>> 0); buf.setUint32(4, next());
+    out.push(buf.getFloat64(0));
+  }
+  return out;
+}
+
 const VALUES = [
   ...FIXED,
   ...near1e21(),
   ...nearPowersOfTwo(),
+  ...subnormals(300, 0x5eed6),
   ...randomDoubles(2000, 0x5eed1),
   ...randomDecimals(1500, 0x5eed2),
   ...tieValues(1500, 0x5eed3),
@@ -171,6 +184,23 @@ for (const build of builds) {
       let message;
       try { (1.25).toFixed(d); } catch (e) { message = e.message; }
       await assert.rejects(async () => build.run('toFixed', [1.25], { digits: d }), { message });
+    }
+  });
+
+  // odd / 2^m ends in a 5 at decimal m: at m - 1 digits it is an exact tie,
+  // which goes up (away from zero), unlike printf's ties-to-even.
+  test(`${build.name}: toFixed on exact binary ties, one to sixty places deep`, async () => {
+    const next = xorshift(0x5eed7);
+    for (let m = 1; m <= 60; m++) {
+      const ties = [];
+      for (let i = 0; i < 6; i++) {
+        const odd = (next() % 2 ** Math.min(m, 20)) * 2 + 1;
+        // A whole part only while the sum stays exact in 53 bits.
+        const v = odd / 2 ** m + (m <= 40 ? next() % 1000 : 0);
+        ties.push(i % 2 ? v : -v);
+      }
+      const got = await build.run('toFixed', ties, { digits: m - 1 });
+      assert.deepEqual(mismatches(ties, got, (x) => x.toFixed(m - 1), sameText), [], `2^-${m}`);
     }
   });
 

@@ -172,3 +172,26 @@ test('insideContours agrees with a finely sampled outline away from its edges', 
   }
   assert.ok(checked > 300);
 });
+
+// Beyond the box, level with a vertex, a point is outside any closed contour:
+// the ray crosses it an even number of times. Segment ends recomputed from
+// their parameter, an ulp off their vertex, used to flip this.
+test('points level with a vertex and beyond the box are outside', async () => {
+  const engine = await loadEngine();
+  const next = lcg(23);
+  const BULGES = [0, 0, 1, -1, 0.5, -0.5, 0.25, 0.4142135623730951];
+  for (let i = 0; i < 400; i++) {
+    const n = 2 + Math.floor(next() * 3);
+    // Tenths as well as whole numbers: straight edges miss their ends too.
+    const step = next() < 0.5 ? 1 : 10;
+    const points = Array.from({ length: n }, () => ({ x: Math.round(next() * 200 - 100) / step, y: Math.round(next() * 200 - 100) / step }));
+    const entity = polyline(points, true, points.map(() => BULGES[Math.floor(next() * BULGES.length)]));
+    const contours = [engine.call('sheet.segments', { entity })];
+    const box = engine.call('sheet.bounds', { entities: [entity] });
+    for (const v of points) {
+      for (const x of [box.minX - 5, box.maxX + 5]) {
+        assert.equal(engine.call('sheet.insideContours', { point: { x, y: v.y }, contours }), false, `${JSON.stringify(entity)} at ${x}, ${v.y}`);
+      }
+    }
+  }
+});

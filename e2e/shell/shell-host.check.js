@@ -77,6 +77,9 @@ test('the page runs under the policy and reaches every command through the bridg
   assert.equal(r.refusals.loneSurrogate.type, 'string');
   assert.match(r.refusals.loneSurrogate.rejected, /^invoke refused: the call is not valid JSON: /);
   delete r.refusals.loneSurrogate;
+  assert.equal(r.refusals.overflow.value.ok, false, 'the shell answers a number it cannot read and keeps running');
+  assert.match(r.refusals.overflow.value.e, /^invoke refused: the call is not valid JSON: .*number overflow/);
+  delete r.refusals.overflow;
   assert.deepEqual(r.refusals, {
     unknown: { rejected: 'Command open_file not found', type: 'string' },
     internalInvoke: { rejected: '安全存储键名不合法', type: 'string' },
@@ -127,9 +130,15 @@ test('local storage and IndexedDB survive a restart', async () => {
   const { dir, env } = profile();
   const value = 'kept ' + Date.now();
   const first = await runHost('/index.html?phase=write&value=' + encodeURIComponent(value), env);
-  assert.deepEqual(reportOf(first, 'write'), { page: 'write', local: value, idb: value, done: true });
+  const { styleNonce: firstNonce, ...written } = reportOf(first, 'write');
+  assert.deepEqual(written, { page: 'write', local: value, idb: value, done: true });
   const second = await runHost('/index.html?phase=read', env);
-  assert.deepEqual(reportOf(second, 'read'), { page: 'read', local: value, idb: value, done: true });
+  const { styleNonce: secondNonce, ...read } = reportOf(second, 'read');
+  assert.deepEqual(read, { page: 'read', local: value, idb: value, done: true });
+  // Each serving of the page carries its own style nonce.
+  assert.match(firstNonce, /^\d+$/);
+  assert.match(secondNonce, /^\d+$/);
+  assert.notEqual(firstNonce, secondNonce);
   assert.ok(fs.existsSync(path.join(dir, 'data', 'com.orvane.sheetmetal', 'webview')));
   fs.rmSync(dir, { recursive: true, force: true });
 });

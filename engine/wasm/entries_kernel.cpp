@@ -16,6 +16,10 @@ namespace {
 
 using namespace sm::kernel;
 
+// The same limits as the component pages.
+constexpr int kMaxSq2rDivisions = 360;
+constexpr int kMaxTeeParts = 400;
+
 Json sq2rModel(const Json& a) {
   return finiteAnswer(
       calcSq2r({argNumber(a, "L"), argNumber(a, "W"), argNumber(a, "H"), argNumber(a, "C"), argCount(a, "n", 20)}));
@@ -40,7 +44,10 @@ SqPiecesInput sqPiecesInput(const Json& a) {
   in.lap = argNumber(a, "lap", 0);
   if (a.contains("mark") && a["mark"].is_object())
     in.mark = SqMark{argNumber(a["mark"], "d"), argNumber(a["mark"], "ang")};
-  if (in.n <= 0 || in.n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
+  // The outline work grows with the square of the circle points: a count far
+  // beyond the pages' own limit would hold the engine for hours.
+  if (in.n < 4 || in.n > kMaxSq2rDivisions || in.n % 4 != 0)
+    throw std::runtime_error("分段数必须是 4 到 360 之间 4 的倍数");
   if (in.parts != 1 && in.parts != 2 && in.parts != 4 && in.parts != 8)
     throw std::runtime_error("分片数必须是 1、2、4 或 8");
   return in;
@@ -60,9 +67,13 @@ TeeModel teeModel(const std::string& kind, const Json& a) {
     return calcTeeUni(
         {argNumber(a, "Cm"), argNumber(a, "Cb"), argNumber(a, "spine"), argNumber(a, "crotch"), argNumber(a, "d")});
   if (kind == "miter") return calcMiter({argNumber(a, "C"), argNumber(a, "H")});
+  // The kind also picks the rolled-view map: the model must be of that kind.
+  if (kind != "con" && kind != "ecc") throw std::runtime_error("未知的三通类型：" + kind);
   const int n = argCount(a, "n", 12);
-  if (n <= 0 || n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
-  return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, optionalNumber(a, "e")});
+  if (n < 4 || n > kMaxTeeParts || n % 4 != 0)
+    throw std::runtime_error("分段数必须是 4 到 400 之间 4 的倍数");
+  const std::optional<double> e = kind == "ecc" ? std::optional<double>(argNumber(a, "e")) : std::nullopt;
+  return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, e});
 }
 
 Json teeModelEntry(const Json& a) { return finiteAnswer(teeModel(a.value("kind", "con"), a.at("model"))); }

@@ -66,9 +66,18 @@ Result<Pkey> device_key_open_or_create(const DeviceKeyVault& vault) {
   return parse_private_key(*stored);
 }
 
+// A 256-bit key on another curve (secp256k1, brainpool) has the same sizes, so
+// sizes alone would pass it under the P-256 prefix.
+bool is_p256(EVP_PKEY* key) {
+  char group[32] = {};
+  return EVP_PKEY_is_a(key, "EC") && EVP_PKEY_get_group_name(key, group, sizeof group, nullptr) == 1 &&
+         std::string_view(group) == "prime256v1";
+}
+
 Result<Bytes> public_point(EVP_PKEY* key) {
   unsigned char point[kUncompressedPointSize + 1];
   size_t size = 0;
+  if (!is_p256(key)) return Result<Bytes>::fail("CNG 返回了意外的 P-256 公钥格式");
   if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, nullptr, 0, &size) != 1)
     return Result<Bytes>::fail(key_error_text("读取公钥长度", openssl_status()));
   if (size != kUncompressedPointSize) return Result<Bytes>::fail("CNG 返回了意外的 P-256 公钥格式");
@@ -81,6 +90,7 @@ Result<Bytes> public_point(EVP_PKEY* key) {
 
 // ECDSA over the 32-byte digest; answers r then s, 32 bytes each.
 Result<Bytes> sign_digest(EVP_PKEY* key, const Bytes32& digest) {
+  if (!is_p256(key)) return Result<Bytes>::fail("CNG 返回了意外的 ECDSA 签名长度");
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key, nullptr),
                                                                   EVP_PKEY_CTX_free);
   size_t size = 0;

@@ -153,5 +153,30 @@ TEST(DeviceKey, SignsOnlyDeviceLoginChallenges) {
   EXPECT_EQ(sign_device_challenge(memory.vault(), "orvsm-device-login-v2|c|挑战").kind, Outcome::Kind::Text);
 }
 
+std::string private_key_der(const char* algorithm, const char* parameter) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, algorithm, parameter);
+  unsigned char* der = nullptr;
+  const int size = i2d_PrivateKey(key, &der);
+  std::string out(reinterpret_cast<char*>(der), size);
+  OPENSSL_free(der);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+// A key found under the device key's name that is not P-256 is refused, even a
+// 256-bit one whose point and signature have the P-256 sizes.
+TEST(DeviceKey, RefusesAStoredKeyOnAnotherCurve) {
+  for (const char* curve : {"secp256k1", "brainpoolP256r1", "P-384"}) {
+    SCOPED_TRACE(curve);
+    MemoryVault memory;
+    memory.stored = private_key_der("EC", curve);
+    EXPECT_EQ(device_public_key(memory.vault()), Outcome::error("CNG 返回了意外的 P-256 公钥格式"));
+    EXPECT_EQ(device_id_v2(memory.vault()), Outcome::error("CNG 返回了意外的 P-256 公钥格式"));
+    EXPECT_EQ(sign_device_challenge(memory.vault(), "orvsm-device-login-v2|c"),
+              Outcome::error("CNG 返回了意外的 ECDSA 签名长度"));
+    EXPECT_EQ(memory.creations, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ovsm

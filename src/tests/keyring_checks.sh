@@ -53,6 +53,11 @@ check "a key found in the keyring is used" \
 check "and is never overwritten" "$(base64 -w0 planted.der)" \
   "$(secret-tool lookup name OrvaneZederavedaDeviceV2 | base64 -w0)"
 secret-tool clear name OrvaneZederavedaDeviceV2
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -outform DER -out k1.der 2>/dev/null
+secret-tool store --label=planted name OrvaneZederavedaDeviceV2 < k1.der
+check "a 256-bit key on another curve is refused" "ERR:CNG 返回了意外的 P-256 公钥格式" "$(answer device_public_key)"
+check "and is left as it is" "$(base64 -w0 k1.der)" "$(secret-tool lookup name OrvaneZederavedaDeviceV2 | base64 -w0)"
+secret-tool clear name OrvaneZederavedaDeviceV2
 fresh=$(answer device_public_key)
 check "a deleted key is replaced by a new one" "new 124" \
   "$([ "$fresh" != "$pub" ] && echo new) ${#fresh}"

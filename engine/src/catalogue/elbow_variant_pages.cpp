@@ -105,6 +105,8 @@ ComponentOutput e3Run(const Request& rq) {
 
   if (!(Cb > 0 && Ch >= Cb && He > 0 && nh >= 2))
     return E("尺寸对不上", "边周长、边外弧高要是正数，心页数至少 2，心周长不能小于边周长。");
+  // More centre pages would share one centre arc: its rows would show their sum.
+  if (!pagekit::oneOf(nh, {2, 3})) return E("尺寸对不上", "心页数只能选 2、3。");
   if (!(seam >= 0)) return E(SEAM_NEGATIVE_TITLE, SEAM_NEGATIVE_MESSAGE);
   if (!(ea >= 0)) return E("边加口不能为负", "请输入 0 或正数，0 表示不加。");
 

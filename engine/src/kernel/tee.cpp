@@ -45,9 +45,13 @@ TeeModel calcTee(const TeeInput& in) {
   m.kind = "ecc";
   m.F = R - (*in.e + r);
   const double F = m.F;
-  const double ref = std::sqrt(R * R - (F + r) * (F + r));
+  // The radicands are non-negative on valid input, but at the range ends
+  // (e = 0, or equal pipes) they are zero only up to rounding: a few ulps
+  // below would turn the whole piece into NaN.
+  const double ref = rootOrZero(R * R - (F + r) * (F + r));
   // Station 0 is the back of the branch, station n/2 the crotch.
-  m.st = stations(in.n / 2 + 1, in.n, [=](double t) { return std::sqrt(R * R - sq(F + r * cosd(t))) - ref; });
+  m.st =
+      stations(in.n / 2 + 1, in.n, [=](double t) { return rootOrZero(R * R - sq(F + r * cosd(t))) - ref; });
   m.seq = seqEnd(in.n);
   m.cutAt = [=](double psi) { return rootOrZero(R * R - sq(F + r * std::cos(psi))) - ref; };
   return m;

@@ -36,13 +36,23 @@ double arcCrossingX(const PathSegment& s, double lo, double hi, Point a, double 
   return along(s, (lo + hi) / 2).x;
 }
 
+// The ends of a piece. At 0 and 1 these are the segment's own end points, not
+// recomputed from the angle: a vertex shared by two segments must sit at the
+// same height in both, or the half-open rule below counts it once or three
+// times and a point level with it flips.
+Point pieceEnd(const PathSegment& s, double t) {
+  if (t == 0) return point(s.start.x, s.start.y);
+  if (t == 1) return point(s.end.x, s.end.y);
+  return along(s, t);
+}
+
 // Does the ray from p to +x cross this segment an odd number of times?
 bool crossesOdd(const PathSegment& s, Point p) {
   const std::vector<double> cuts = monotonicCuts(s);
   bool odd = false;
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const Point a = along(s, cuts[i]);
-    const Point b = along(s, cuts[i + 1]);
+    const Point a = pieceEnd(s, cuts[i]);
+    const Point b = pieceEnd(s, cuts[i + 1]);
     if ((a.y > p.y) == (b.y > p.y)) continue;
     const double x = s.isArc() ? arcCrossingX(s, cuts[i], cuts[i + 1], a, p.y)
                                : a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);

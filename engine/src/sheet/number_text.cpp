@@ -90,9 +90,10 @@ std::string toFixed(double x, int digits) {
   if (digits < 0 || digits > MAX_FIXED_DIGITS) throw std::range_error(FIXED_DIGITS_ERROR);
   if (std::isnan(x)) return "NaN";
   if (std::fabs(x) >= 1e21) return numberText(x);
-  // Every double below 1e21 has a finite decimal expansion of at most 1074
-  // fractional digits, so this text is exact; rounding is then ours (halves
-  // away from zero), unlike printf's ties-to-even.
+  // Only the digit after the kept ones decides (5 or more rounds up, halves
+  // away from zero, unlike printf's ties-to-even). The long expansion gets that
+  // digit untouched by {fmt}'s own rounding far beyond it, which could only
+  // carry this far through a run of nines no double has.
   std::string exact = fmt::format("{:.1100f}", std::fabs(x));
   const size_t point = exact.find('.');
   std::string kept = exact.substr(0, point + (digits > 0 ? 1 + digits : 0));

@@ -55,6 +55,25 @@ TEST(ElbowPages, E1DefaultsGiveTheHalfPageAndTheWholeSetPiece) {
   EXPECT_EQ(out["tables"][1]["rows"][0][0], "边 1");
 }
 
+// The strips must roll into the sections they are cut for, and the set's
+// strip must be as long as its pages stacked; the figures here come from the
+// elbow's own geometry, worked by hand.
+TEST(ElbowPages, StripsMatchWhatTheyRollInto) {
+  // e1 defaults: R = 65 * 2 / pi - 21.9 / 2, half-page angle pi / 24; two
+  // complementary half pages add up to 2 R th + 2 a, edge bands 5 each.
+  const double pi = std::acos(-1.0);
+  const double R = 65 * 2 / pi - 21.9 / 2, pair = 2 * R * pi / 24 + 2 * 0.4;
+  const Json e1 = run("e1");
+  const Json& rect = e1["cutPieces"][0]["geo"][0]["p"];
+  EXPECT_NEAR(rect[1][0].get<double>() - rect[0][0].get<double>(), 120 + 2 * 2.5, 1e-9);
+  EXPECT_NEAR(-rect[2][1].get<double>(), 2 * 5 + 6 * pair, 1e-9);
+
+  // Racetrack hearts: the circumference of the heart, not of the pipe.
+  EXPECT_NEAR(run("e3", {{"e3_mode", "link"}})["profile"]["pos"].back().get<double>(), 202, 1e-9);
+  EXPECT_NEAR(run("e3", {{"e3_mode", "edge"}})["profile"]["pos"].back().get<double>(), 196, 1e-9);
+  EXPECT_NEAR(run("e5", {{"e5_mode", "center"}})["profile"]["pos"].back().get<double>(), 96, 1e-9);
+}
+
 TEST(ElbowPages, E1SeamLapIsTwentyFiveMillimetresInEitherUnit) {
   EXPECT_EQ(key(run("e1", {}, UNIT_MM), "环缝搭接"), "25.0");
   const Fields mm = fieldsNow("e1", {}, UNIT_MM);
@@ -267,6 +286,7 @@ TEST(ElbowPages, E3Refusals) {
                 {{{"e3_Ch", "195"}}, sizes},
                 {{{"e3_He", "0"}}, sizes},
                 {{{"e3_nh", "1"}}, sizes},
+                {{{"e3_nh", "4"}}, "尺寸对不上|心页数只能选 2、3。"},
                 {{{"e3_seam", "-1"}}, "环缝搭接不能为负|请输入 0 或正数，0 表示不留端部搭接。"},
                 {{{"e3_ea", "-1"}}, "边加口不能为负|请输入 0 或正数，0 表示不加。"},
                 {{{"e3_He", "1"}},

@@ -44,6 +44,27 @@ TEST(Tee, EccentricLimits) {
   EXPECT_NEAR(flush.st[6].h, std::sqrt(flush.R * flush.R - std::pow(flush.F - flush.r, 2)), 1e-9);
 }
 
+// Both ends of the offset range are valid input. At e = 0 the back
+// generator touches the main pipe's outermost line, where R^2 - (F + r)^2
+// is zero only up to rounding: on these pairs it comes out a few ulps
+// below zero. Solid geometry gives the crotch cut-off 2*sqrt(r*(R - r)).
+TEST(Tee, EccentricOffsetRangeEndsStayFinite) {
+  const double pairs[][2] = {{177, 76}, {191, 76}, {261, 50}, {450, 200}, {1509.5, 87}};
+  for (const auto& [Cm, Cb] : pairs) {
+    const TeeModel m = calcTee({Cm, Cb, 16, 0.0});
+    const double crotch = 2 * std::sqrt(m.r * (m.R - m.r));
+    EXPECT_EQ(m.st.front().h, 0) << Cm << " " << Cb;
+    EXPECT_NEAR(m.st.back().h, crotch, 1e-9 * m.R) << Cm << " " << Cb;
+    for (const auto& s : m.st) EXPECT_TRUE(std::isfinite(s.h)) << Cm << " " << Cb << " at " << s.deg;
+    EXPECT_NEAR(m.cutAt(PI), crotch, 1e-9 * m.R);
+  }
+  // Equal circumferences, offset a hair past R - r (the pages allow 1e-9):
+  // the crotch generator lies on the main pipe's far line.
+  const TeeModel equal = calcTee({300, 300, 12, 1e-10});
+  for (const auto& s : equal.st) EXPECT_TRUE(std::isfinite(s.h)) << s.deg;
+  EXPECT_NEAR(equal.st.back().h, 0, 1e-3);
+}
+
 TEST(Tee, UniversalStationValues) {
   const TeeModel m = calcTeeUni({450, 200, 65.66, 0, 50});
   EXPECT_NEAR(m.T, 83.601, 5e-4);

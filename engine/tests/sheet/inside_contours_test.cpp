@@ -53,6 +53,34 @@ TEST(InsideContours, LevelWithVerticesAndArcTurns) {
   expectCases({segments(d)}, {{{0, 0}, true}, {{-2, 0}, false}, {{0.99, 0}, true}, {{1.01, 0}, false}});
 }
 
+// A point level with a vertex and beyond the contour's box is outside,
+// whatever the shape. Each vertex here ends a segment whose end, recomputed
+// from its parameter, lands a few ulps off the vertex's own height.
+TEST(InsideContours, LevelWithVerticesBetweenArcs) {
+  struct Shape {
+    std::vector<Point> points;
+    std::vector<double> bulges;
+  } shapes[] = {
+      {{{-1, 3}, {-4, -4}}, {-0.5, 0}},
+      {{{5, 4}, {-7, -4}, {3, 5}}, {0.25, 1, 1}},
+      {{{5, 1}, {-10, -7}, {2, -5}, {-1, 2}}, {-0.5, 0.25, 0.25, 0.4142135623730951}},
+      {{{0, 10}, {-10, 49.31068420410156}}, {0.5258346796035767, -0.25}},
+      {{{0, -1}, {9, -8}, {-6, 2}, {-4, 6}}, {-1, 0.4142135623730951, 0.25, 0.4142135623730951}},
+      // Straight edges: start + (end - start) * 1 need not be end either.
+      {{{-31.9, -62.5}, {30.7, -16.5}, {-47.8, 26.4}, {-82.9, 70.7}, {-64.4, 73.2}}, {}},
+  };
+  for (const auto& shape : shapes) {
+    SheetEntity e{"POLYLINE", "CUT", shape.points};
+    e.closed = true;
+    e.bulges = shape.bulges;
+    const Bounds box = bounds({e});
+    const std::vector<std::vector<PathSegment>> contours{segments(e)};
+    for (const Point& v : shape.points)
+      for (double x : {box.minX - 5, box.maxX + 5})
+        EXPECT_FALSE(insideContours(Point{x, v.y}, contours)) << x << ", " << v.y;
+  }
+}
+
 TEST(InsideContours, ArcsStayExact) {
   // A disc made of two bulged halves: a point just inside the curve, where a
   // chord would already have left it.

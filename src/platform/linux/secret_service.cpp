@@ -3,15 +3,24 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <utility>
 
 namespace ovsm::platform {
 namespace {
 
 constexpr const char* kTextMime = "text/plain";
 
+// Owns its table; returned by value, so it moves and never copies (a copy
+// would unref the table twice).
 struct Attributes {
   GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-  ~Attributes() { g_hash_table_unref(table); }
+  Attributes() = default;
+  Attributes(Attributes&& other) noexcept : table(std::exchange(other.table, nullptr)) {}
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+  ~Attributes() {
+    if (table) g_hash_table_unref(table);
+  }
   Attributes& set(const char* name, const std::string& value) {
     g_hash_table_insert(table, g_strdup(name), g_strdup(value.c_str()));
     return *this;

@@ -1,18 +1,16 @@
 #include "webview_host.hpp"
 
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "../../dispatcher.hpp"
+#include "../../invoke_gate.hpp"
 #include "../../navigation_policy.hpp"
 
 namespace ovsm::platform {
 namespace {
 
-using nlohmann::json;
 constexpr const char* kInvokeHandler = "ovInvoke";
 constexpr const char* kStartupFailure = "沃岚钣金 Windows 客户端启动失败";
 
@@ -65,35 +63,13 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-bool same_secret(const std::string& given, const std::string& expected) {
-  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
-}
-
-// Checks where a call comes from and that it carries the run's key; only then
-// does the dispatcher see it.
+// Checks where a call comes from; the gate then checks the run's key, and only
+// then does the dispatcher see it.
 std::string handle_invoke(Host& host, const std::string& message) {
   const char* page_uri = webkit_web_view_get_uri(host.view);
   if (!page_uri || !is_on_origin(page_uri, host.origin))
     return answer_json(Outcome::error("invoke refused: the page is not on " + host.origin));
-  json call;
-  try {
-    call = json::parse(message);
-  } catch (const json::parse_error& e) {
-    // A text the page cannot send as JSON (a lone surrogate, say) is refused with the reader's reason.
-    return answer_json(
-        Outcome::error(std::string("invoke refused: the call is not valid JSON: ") + e.what()));
-  }
-  if (!call.is_object() || !call.contains("key") || !call["key"].is_string() ||
-      !same_secret(call["key"].get<std::string>(), host.context.invoke_key))
-    return answer_json(Outcome::error("invoke refused: missing or wrong invocation key"));
-  if (!call.contains("cmd") || !call["cmd"].is_string())
-    return answer_json(Outcome::error("invoke refused: no command name"));
-  const std::string name = call["cmd"].get<std::string>();
-  const json args = call.contains("args") ? call["args"] : json::object();
-  std::string reply;
-  const bool known =
-      dispatch_command({name, args, [&](const Outcome& o) { reply = answer_json(o); }}, host.bodies);
-  return known ? reply : answer_json(Outcome::error(unknown_command_text(name)));
+  return answer_invoke(message, host.context.invoke_key, host.bodies);
 }
 
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
