@@ -53,7 +53,7 @@ RUNS.push(
     check: (out) => assert.equal(keyValue(out, '偏心距'), '1294.0') },
   { request: { k: 't1', vals: { t1_L: '0' } },
     check: (out) => assert.deepEqual(out.err, ['支管三通长不对', '从最低处（窝里）量起的三通长要大于 0（现在是 0.00）。']) },
-  { request: { k: 't1', vals: { t1_n: '12.5' } }, check: (out, error) => assert.equal(error, '份数只能是 4 的倍数') },
+  { request: { k: 't1', vals: { t1_n: '8' } }, check: (out) => assert.deepEqual(out.err, ['尺寸对不上', '份数只能选 12、16、24。']) },
   { request: { k: 't2', vals: { t2_sp: '10' } },
     check: (out) => assert.ok(out.tip.includes('<br>本例有负的剪下值')) },
   { request: { k: 't2', vals: { t2_sp: '1001' } },

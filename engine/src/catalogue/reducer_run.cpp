@@ -1,8 +1,8 @@
 // Run steps of the reducer pages r1, r2, r3 and what all reducer pages share.
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
+#include "page_helpers.hpp"
 #include "reducer_pages.hpp"
 
 namespace sm::catalogue::reducer {
@@ -10,7 +10,6 @@ namespace {
 
 namespace K = sm::kernel;
 
-constexpr const char* BAD_DIVISION = "展开等分数只能是偶数";
 constexpr int TRI_PARTS = 24;
 
 std::string partsText(double parts) { return plain(parts) + " 片"; }
@@ -68,8 +67,7 @@ ComponentOutput runR1(const Request& rq) {
                                    "（大小口半径差，再大就超过下管垂直点、不成大小头了）；实测超出部分请按原"
                                    "表口径换算后再填。现在填的是 " +
                                    rq.fmt(e) + "。");
-  if (!(nv >= 4 && nv <= 400 && std::floor(nv) == nv && static_cast<int>(nv) % 2 == 0))
-    throw std::runtime_error(BAD_DIVISION);
+  if (!pagekit::oneOf(nv, {12, 16})) return E("尺寸对不上", "展开等分数只能选 12、16。");
   const int n = static_cast<int>(nv), half = n / 2;
   const K::ReducerModel model = K::calcReducer({Cb, Cs, h, e, n});
   K::Allowances a;

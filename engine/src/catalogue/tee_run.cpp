@@ -1,7 +1,7 @@
 // Run steps of the tee pages.
 #include <cmath>
-#include <stdexcept>
 
+#include "page_helpers.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 #include "tee_pages.hpp"
 
@@ -10,17 +10,9 @@ namespace {
 
 namespace K = sm::kernel;
 
-// The station orders need the quarter stations among the parts.
-constexpr const char* BAD_PART_COUNT = "份数只能是 4 的倍数";
 constexpr int UNI_PARTS = 16;
 constexpr int MITER_PARTS = 12;
 constexpr const char* MITER_NAMES[] = {"斜一", "斜二", "斜三", "斜四", "斜五", "斜六", "斜七"};
-
-int partCount(double n) {
-  if (!(n >= 4 && n <= 400 && std::floor(n) == n && static_cast<int>(n) % 4 == 0))
-    throw std::runtime_error(BAD_PART_COUNT);
-  return static_cast<int>(n);
-}
 
 // The tee length and the lap, checked alike by t1 and t2.
 std::optional<ComponentOutput> checkLengthAndLap(const Request& rq, double L, double lap, double Cb) {
@@ -32,6 +24,16 @@ std::optional<ComponentOutput> checkLengthAndLap(const Request& rq, double L, do
 }
 
 std::string stationNumber(int j) { return plain(j + 1); }
+
+// The station with the largest cut-off: the crotch, the piece's lowest point.
+// An eccentric branch nearer the centre than its own radius reaches deepest
+// before the last station, so the last one is not always it.
+int deepestStation(const K::TeeModel& model) {
+  int best = 0;
+  for (int j = 1; j < static_cast<int>(model.st.size()); ++j)
+    if (model.st[j].h >= model.st[best].h) best = j;
+  return best;
+}
 
 // List, tables, outline and cut piece of a tee branch.
 void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model, const K::TeePiece& piece,
@@ -77,10 +79,12 @@ ComponentOutput runT1(const Request& rq) {
     return E("外偏距超范围",
              "外偏距要在 0 ~ " + rq.fmt(R - r) + " 之间（" + rq.fmt(R - r) +
                  " = 同心，0 = 支管外壁与主管最外侧齐平）。再大就不成三通了，请核对主管周长与偏距是否填错。");
-  const int n = partCount(nv);
+  // Only the offered part counts: others would skip the quarter stations.
+  if (!pagekit::oneOf(nv, {12, 16, 24})) return E("尺寸对不上", "份数只能选 12、16、24。");
+  const int n = static_cast<int>(nv);
   const K::TeeModel model = K::calcTee({Cm, Cb, n, ecc ? std::optional<double>(e) : std::nullopt});
   const K::TeePiece piece = K::teePiece(model, {Cb, L, lap});
-  const int last = static_cast<int>(model.st.size()) - 1;
+  const int last = static_cast<int>(model.st.size()) - 1, deep = deepestStation(model);
   auto label = [&](int j) {
     std::string s = "站 " + plain(j + 1);
     if (ecc) return s + (j == 0 ? " 外或脊背" : j == last ? " 内或窝里" : j == last / 2 ? " 侧或接头处" : "");
@@ -91,7 +95,7 @@ ComponentOutput runT1(const Request& rq) {
   out.key = {{"支管三通长", "从最低处（窝里）量起", rq.fmt(L), true, {}},
              {"原料高", "三通长 + 剪下值最大", rq.fmt(piece.sheetH), true, {}},
              {"下料宽", "支管周长 + 两头环缝搭节", rq.fmt(Cb + 2 * lap), true, {}},
-             {"剪下值最大", "站 " + plain(last + 1) + "（窝里）", rq.fmt(model.st[last].h), false, {}},
+             {"剪下值最大", "站 " + plain(deep + 1) + "（窝里）", rq.fmt(model.st[deep].h), false, {}},
              {"份距", "支管周长 ÷ " + plain(n), rq.fmt(model.pitch), true, {}}};
   if (ecc)
     out.key.push_back({"偏心距", "支管轴线偏离主管轴线（算出，不能填写）", rq.fmt(model.F), false, {}});

@@ -1,4 +1,7 @@
 // Tee pages: default numbers, checks with their neighbours, output shape.
+#include <algorithm>
+#include <string>
+
 #include "run_helpers.hpp"
 
 namespace sm::catalogue::testing {
@@ -28,6 +31,33 @@ TEST(TeePages, T1EccentricLabelsAndOffsetRow) {
   EXPECT_NE(out["tip"].get<std::string>().find("<b>注意剪下值</b>"), std::string::npos);
 }
 
+// Raw height = tee length + largest cut-off, for any offset. Cm 450, Cb 200:
+// R - r = 39.79, and from e = R - 2r = 7.96 on the branch axis lies closer
+// to the main axis than the branch radius, so the crotch is no longer the
+// last station. At e = R - r the tee is concentric: largest cut-off
+// R - sqrt(R^2 - r^2) = 7.462 at 90 degrees.
+TEST(TeePages, T1LargestCutOffIsTheDeepestStation) {
+  struct Case {
+    std::string e, largest, note;
+  };
+  for (const Case& c : std::vector<Case>{{"0", "", "站 7（窝里）"},
+                                         {"5", "", "站 7（窝里）"},
+                                         {"20", "", ""},
+                                         {"39.788735772973836", "7.46", "站 4（窝里）"}}) {
+    const Json out = runJson("t1", {{"t1_mode", "ecc"}, {"t1e_Cm", "450"}, {"t1e_Cb", "200"}, {"t1e_n", "12"},
+                                    {"t1e_e", c.e}, {"t1_L", "50"}});
+    double largest = 0;
+    for (const auto& row : out["tables"][0]["rows"]) largest = std::max(largest, std::stod(row[2].get<std::string>()));
+    const std::string shown = keyValue(out, "剪下值最大");
+    EXPECT_NEAR(std::stod(shown), largest, 1e-9) << c.e;
+    EXPECT_NEAR(std::stod(keyValue(out, "原料高")), 50 + largest, 0.011) << c.e;
+    if (!c.largest.empty()) EXPECT_EQ(shown, c.largest) << c.e;
+    if (!c.note.empty())
+      for (const auto& row : out["key"])
+        if (row[0] == "剪下值最大") EXPECT_EQ(row[1], c.note) << c.e;
+  }
+}
+
 TEST(TeePages, ChecksAndTheirNeighbours) {
   expectChecks("t1", {{{{"t1_Cm", "0"}}, "尺寸对不上"},
                       {{{"t1_Cb", "450"}}, ""},
@@ -43,7 +73,15 @@ TEST(TeePages, ChecksAndTheirNeighbours) {
                       {{{"t1_mode", "ecc"}, {"t1e_e", "0"}}, ""},
                       {{{"t1_mode", "ecc"}, {"t1e_e", "-0.01"}}, "外偏距超范围"},
                       {{{"t1_mode", "ecc"}, {"t1e_n", "24"}}, ""},
-                      {{{"t1_n", "13"}}, "thrown: 份数只能是 4 的倍数"}});
+                      {{{"t1_n", "16"}}, ""},
+                      {{{"t1_n", "24"}}, ""},
+                      {{{"t1_n", "8"}}, "尺寸对不上"},
+                      {{{"t1_n", "20"}}, "尺寸对不上"},
+                      {{{"t1_n", "12.5"}}, "尺寸对不上"},
+                      {{{"t1_mode", "ecc"}, {"t1e_n", "28"}}, "尺寸对不上"},
+                      // the Part's own checks come first
+                      {{{"t1_n", "8"}, {"t1_L", "0"}}, "支管三通长不对"}});
+  EXPECT_EQ(runJson("t1", {{"t1_n", "8"}})["err"][1], "份数只能选 12、16、24。");
   expectChecks("t2", {{{{"t2_d", "0"}}, "尺寸对不上"},
                       {{{"t2_Cb", "451"}}, "支管比主管粗"},
                       {{{"t2_sp", "1001"}}, "铁直径太小"},
