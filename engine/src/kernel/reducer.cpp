@@ -50,6 +50,11 @@ std::vector<SectorColumn> lapColumns(const LapColumnsAt& at, double lap,
     const double l = lo(phi);
     cols.push_back({phi, l, std::max(l, std::min(hi(phi), lap / std::sin(d))), true});
   }
+  // Where the inner edge rises faster than the lap line, outer columns come
+  // out empty; more than one would draw a zero-width spike into the cut.
+  // Keep only the innermost empty one, as the corner.
+  auto empty = [](const SectorColumn& c) { return c.hi <= c.lo; };
+  while (cols.size() > 1 && empty(cols[0]) && empty(cols[1])) cols.erase(cols.begin());
   return cols;
 }
 

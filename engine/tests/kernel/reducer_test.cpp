@@ -197,6 +197,17 @@ TEST(Sector, LappedOutlinesAreSimple) {
     EXPECT_TRUE(isSimpleOutline(capFlatPiece(ring, allow)->outline)) << ring.m;
 }
 
+// An eccentric reducer with a deep small-end allowance: the inner edge rises
+// past the lap line over more than one lap column, which once drew a
+// zero-width spike out of the seam.
+TEST(Sector, LapBesideASteepInnerEdgeDrawsNoSpike) {
+  const double Cb = 101.42713906243443, Cs = 38.07114929705858;
+  const ReducerModel m = calcReducer({Cb, Cs, 15.792246542405335, 0, 12});
+  const Allowances allow{4.687650247011334, 5.672013273462653, 2.5535547954495996};
+  EXPECT_TRUE(isSimpleOutline(reducerPiece(m, allow).outline));
+  for (const auto& p : reducerPieces(m, allow, 2)) EXPECT_TRUE(isSimpleOutline(p.outline));
+}
+
 // ---- right cone and bands -------------------------------------------------------------------
 
 TEST(Cone, QuotedNumbersAndSurface) {
