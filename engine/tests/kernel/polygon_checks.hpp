@@ -23,10 +23,16 @@ inline double orient(Pt a, Pt b, Pt c) {
   return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
-// Distance between two segments; 0 when they cross.
+// Distance between two segments; 0 when they cross. Orientations within
+// rounding of zero (collinear runs, such as a lap line drawn in several
+// points) are left to the distances, whose sign noise cannot fake a crossing.
 inline double segmentDistance(Pt a, Pt b, Pt c, Pt d) {
-  double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
-  if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return 0.0;
+  const double t = 1e-12 * (std::hypot(b[0] - a[0], b[1] - a[1]) + std::hypot(d[0] - c[0], d[1] - c[1]));
+  const double lab = std::max(std::hypot(b[0] - a[0], b[1] - a[1]), 1e-300);
+  const double lcd = std::max(std::hypot(d[0] - c[0], d[1] - c[1]), 1e-300);
+  double o1 = orient(a, b, c) / lab, o2 = orient(a, b, d) / lab, o3 = orient(c, d, a) / lcd,
+         o4 = orient(c, d, b) / lcd;
+  if (((o1 > t && o2 < -t) || (o1 < -t && o2 > t)) && ((o3 > t && o4 < -t) || (o3 < -t && o4 > t))) return 0.0;
   return std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d),
                    pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)});
 }

@@ -20,6 +20,17 @@ TEST(PolygonChecks, TellsSimpleFromSelfTouching) {
       {"repeated point", {{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}, false},
       {"spike folding back", {{0, 0}, {2, 0}, {1, 0}, {1, 1}, {0, 1}}, false},
       {"two points", {{0, 0}, {1, 0}}, false},
+      // A lap line drawn in several points, collinear up to rounding.
+      {"collinear run",
+       {{13.165278399303263, -80.38397577909375},
+        {6.719279953570914, -35.14850310492833},
+        {4.903944983409009, -22.40919884841201},
+        {4.0471883025406035, -16.396818648182492},
+        {3.547784476488487, -12.892199725770148},
+        {20, -12.9},
+        {20, -80.4}},
+       true},
+      {"thin crossing", {{0, 0}, {100, 1e-6}, {100, 0}, {0, 1e-6}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(isSimplePolygon(c.P), c.simple) << c.name;
 }
