@@ -32,6 +32,13 @@ std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& 
                            "，这样的大小头做不出来（展开扇形会超过一整圈、自己重叠），请核对周长与斜长。");
 }
 
+// Each seam lap, a strip of width lap beside its seam edge, takes asin(lap / r)
+// of the turn at the inner radius; past a full turn the two laps cross.
+bool lapsOverlap(const K::ConeModel& cone, const K::Allowances& a) {
+  const double inner = cone.rs - a.as;
+  return cone.ang + 2 * std::asin(std::min(1.0, a.lap / inner)) >= 2 * K::PI;
+}
+
 void setSplitDevelopment(ComponentOutput& out, const SplitDevelopment& d) {
   std::vector<CutPiece> pieces;
   const std::string count = plain(static_cast<double>(d.parts.size()));
@@ -182,6 +189,8 @@ ComponentOutput runR3(const Request& rq) {
   if (a.as + a.lap >= cone.rs)
     return E("小头加口太大",
              "小r 只有 " + rq.fmt(cone.rs) + "，小头加口 + 搭节 = " + rq.fmt(a.as + a.lap) + " 放不下。");
+  if (sheets == 1 && lapsOverlap(cone, a))
+    return E("搭节重叠", "展开扇形 " + rq.fmt(cone.angDeg) + "° 加上两边搭节已超过一整圈，单片剪不出来（两边搭节会互相压住）。请把圆周分片改成 2 片以上，或减小搭节。");
   const K::SectorPiece sector = K::coneFlatPiece(cone, a);
   std::vector<K::Records> geos;
   for (const auto& p : K::coneFlatPieces(cone, a, static_cast<int>(sheets))) geos.push_back(p.cutGeo);

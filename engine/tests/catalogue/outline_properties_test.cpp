@@ -93,7 +93,8 @@ double extent(const Polyline& P) {
 }
 
 // A cone fan whose two seam laps together reach past a full turn overlaps
-// itself at the inner edge; the page does not refuse it yet (left open).
+// itself at the inner edge: one sheet is refused, and with several sheets
+// only the whole drawing (not a cut piece) may cross.
 bool r3LapsOverlap(const Json& out, const Vals& vals) {
   const double spread = std::stod(key(out, "展开角度"));
   const std::string radii = key(out, "加口后大r / 小r");
@@ -121,14 +122,15 @@ void checkRecord(const Json& r, const std::string& where, const std::string& wha
   if (!mayCross) EXPECT_TRUE(isSimplePolygon(P)) << what << " " << where;
 }
 
-void checkRecords(const Json& out, const std::string& what, bool mayCross) {
-  auto each = [&](const Json& recs, const std::string& where) {
+void checkRecords(const Json& out, const std::string& what, bool wholeMayCross) {
+  auto each = [&](const Json& recs, const std::string& where, bool mayCross) {
     for (size_t i = 0; i < recs.size(); ++i) checkRecord(recs[i], where + "[" + std::to_string(i) + "]", what, mayCross);
   };
-  if (out.contains("cutGeo")) each(out["cutGeo"], "cutGeo");
-  if (out.contains("nestingGeo")) each(out["nestingGeo"], "nestingGeo");
+  if (out.contains("cutGeo")) each(out["cutGeo"], "cutGeo", wholeMayCross);
+  if (out.contains("nestingGeo")) each(out["nestingGeo"], "nestingGeo", false);
   if (out.contains("cutPieces"))
-    for (const Json& piece : out["cutPieces"]) each(piece["geo"], "cutPieces." + piece["id"].get<std::string>());
+    for (const Json& piece : out["cutPieces"])
+      each(piece["geo"], "cutPieces." + piece["id"].get<std::string>(), false);
 }
 
 TEST(OutlineProperties, EveryComponentGivesSoundOutlinesAroundItsDefaults) {
