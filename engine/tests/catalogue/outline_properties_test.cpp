@@ -75,21 +75,9 @@ void expectFinite(const Json& j, const std::string& where, const std::string& wh
   }
 }
 
-double signedArea(const Polyline& P) {
-  double a = 0;
-  for (size_t i = 0; i < P.size(); ++i) {
-    const auto& p = P[i];
-    const auto& q = P[(i + 1) % P.size()];
-    a += p[0] * q[1] - q[0] * p[1];
-  }
-  return a / 2;
-}
-
 double extent(const Polyline& P) {
-  double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-  for (const auto& p : P)
-    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
-  return std::max(1.0, std::hypot(x1 - x0, y1 - y0));
+  const kernel::BBox b = kernel::bboxOf(P);
+  return std::max(1.0, std::hypot(b.w, b.h));
 }
 
 // A cone fan whose two seam laps together reach past a full turn overlaps
@@ -118,7 +106,7 @@ void checkRecord(const Json& r, const std::string& where, const std::string& wha
   if (r["l"] != "cut" || !r["c"].get<bool>()) return;
   if (P.size() > 1 && std::hypot(P.back()[0] - P[0][0], P.back()[1] - P[0][1]) <= CLOSE_EPS) P.pop_back();
   ASSERT_GE(P.size(), 3u) << what << " " << where;
-  EXPECT_GT(std::abs(signedArea(P)), 1e-9 * extent(P) * extent(P)) << what << " " << where;
+  EXPECT_GT(std::abs(kernel::polyArea(P)), 1e-9 * extent(P) * extent(P)) << what << " " << where;
   if (!mayCross) EXPECT_TRUE(isSimplePolygon(P)) << what << " " << where;
 }
 
