@@ -93,11 +93,6 @@ Json boxPlatesEntry(const Json& a) {
 
 // ---- plates, triangles, box sheets ---------------------------------------------------
 
-std::optional<double> known(const Json& args, const char* key) {
-  if (!args.contains(key) || args[key].is_null()) return std::nullopt;
-  return argNumber(args, key);
-}
-
 BoxNotch notch(const Json& args, const char* key) {
   if (!args.contains(key) || args[key].is_null()) return {};
   return {argNumber(args[key], "d"), argNumber(args[key], "a")};
@@ -115,7 +110,7 @@ Json variablePlateEntry(const Json& a) {
 
 Json solveTriangleEntry(const Json& a) {
   return finiteAnswer(solveTriangle(
-      {known(a, "A"), known(a, "B"), known(a, "C"), known(a, "E"), known(a, "F"), known(a, "G")}));
+      {argMaybe(a, "A"), argMaybe(a, "B"), argMaybe(a, "C"), argMaybe(a, "E"), argMaybe(a, "F"), argMaybe(a, "G")}));
 }
 
 Json boxSheetEntry(const Json& a) {

@@ -57,11 +57,6 @@ Json sqPiecesEntry(const Json& a) { return finiteAnswer(sqPieces(sqPiecesInput(a
 
 Json sqFlatEntry(const Json& a) { return finiteAnswer(sqPieceFlatGeometry(sqPieces(sqPiecesInput(a)))); }
 
-std::optional<double> optionalNumber(const Json& a, const char* key) {
-  if (!a.contains(key) || a[key].is_null()) return std::nullopt;
-  return argNumber(a, key);
-}
-
 TeeModel teeModel(const std::string& kind, const Json& a) {
   if (kind == "uni")
     return calcTeeUni(
@@ -128,7 +123,7 @@ Json repeatEntry(const Json& a) {
 }
 
 Json miterPlaneEntry(const Json& a) {
-  const MiterPlane plane = miterPlane({argNumber(a, "C"), argNumber(a, "H"), optionalNumber(a, "margin")});
+  const MiterPlane plane = miterPlane({argNumber(a, "C"), argNumber(a, "H"), argMaybe(a, "margin")});
   return finiteAnswer(Json{{"plane", plane}, {"flat", miterPlaneFlatGeometry(plane)}});
 }
 
