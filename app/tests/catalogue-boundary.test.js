@@ -4,36 +4,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadEngine, callNative } = require('./engine-loader.js');
+const { agreed } = require('./engine-agreement.js');
 const { RUNS } = require('./catalogue-runs.js');
-
-// Numbers may differ in the last bits between the two math libraries.
-function assertClose(a, b, path = '') {
-  if (typeof a === 'number' && typeof b === 'number') {
-    assert.ok(Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(a)), `${path}: ${a} vs ${b}`);
-  } else if (Array.isArray(a)) {
-    assert.ok(Array.isArray(b), path);
-    assert.equal(a.length, b.length, `${path}: length`);
-    a.forEach((x, i) => assertClose(x, b[i], `${path}[${i}]`));
-  } else if (a && typeof a === 'object') {
-    assert.deepEqual(Object.keys(a).sort(), Object.keys(b).sort(), path);
-    for (const k of Object.keys(a)) assertClose(a[k], b[k], `${path}.${k}`);
-  } else {
-    assert.equal(a, b, path);
-  }
-}
-
-function both(engine, entry, args) {
-  let wasm, native, wasmErr, nativeErr;
-  try { wasm = engine.call(entry, args); } catch (e) { wasmErr = e.message; }
-  try { native = callNative(entry, args); } catch (e) { nativeErr = e.message; }
-  assert.equal(wasmErr, nativeErr, `${entry} ${JSON.stringify(args)}`);
-  if (!wasmErr) assertClose(wasm, native, entry);
-  return { value: wasm, error: wasmErr };
-}
 
 test('catalogue lists the 22 pages in menu order', async () => {
   const engine = await loadEngine();
-  const { value } = both(engine, 'catalogue', {});
+  const { value } = agreed(engine, 'catalogue', {});
   assert.equal(value.pages.map((p) => p.k).join(' '), 't1 t2 t3 r1 r2 r3 r5 r7 s1 s2 e1 e2 e3 e4 e5 h1 h2 v1 v4 v5 v6 v7');
   assert.deepEqual(value.cats[2], ['sq', '天方地圆']);
   const s1 = value.pages.find((p) => p.k === 's1');
@@ -43,9 +19,9 @@ test('catalogue lists the 22 pages in menu order', async () => {
 test('fields answer the same in both builds, with unit notes and problems', async () => {
   const engine = await loadEngine();
   for (const k of ['t1', 't2', 't3', 'r1', 'r2', 'r3', 'r5', 'r7', 's1', 's2']) {
-    for (const unit of ['cm', 'mm']) both(engine, 'fields', { k, unit, vals: {} });
+    for (const unit of ['cm', 'mm']) agreed(engine, 'fields', { k, unit, vals: {} });
   }
-  const { value } = both(engine, 'fields', { k: 't1', unit: 'mm', vals: { t1_mode: 'ecc', t1e_Cb: '' } });
+  const { value } = agreed(engine, 'fields', { k: 't1', unit: 'mm', vals: { t1_mode: 'ecc', t1e_Cb: '' } });
   assert.equal(value.mode, 'ecc');
   assert.deepEqual(value.issue, { id: 't1e_Cb', message: '支管周长需要填写有效数字' });
   assert.equal(value.fields[0].unitHint, 'mm');
@@ -55,28 +31,28 @@ test('fields answer the same in both builds, with unit notes and problems', asyn
 test('unit conversion round-trips through the engine', async () => {
   const engine = await loadEngine();
   const vals = { r5_cs: '100, 200，300', v1_meas: 'abc', t1e_n: '16', e2_80_Ps: '3' };
-  const { value: mm } = both(engine, 'convertUnit', { vals, from: 0, to: 1 });
+  const { value: mm } = agreed(engine, 'convertUnit', { vals, from: 0, to: 1 });
   assert.equal(mm.vals.r5_cs, '1000, 2000，3000');
   assert.equal(mm.vals.t1_Cm, '4500');
   assert.equal(mm.vals.v1_meas, 'abc');
   assert.equal(mm.vals.t1e_n, '16');
   assert.equal(mm.vals.e2_80_Ps, '3');
-  const { value: cm } = both(engine, 'convertUnit', { vals: mm.vals, from: 'mm', to: 'cm' });
+  const { value: cm } = agreed(engine, 'convertUnit', { vals: mm.vals, from: 'mm', to: 'cm' });
   assert.equal(cm.vals.t1_Cm, '450');
   assert.equal(cm.vals.r5_cs, '100, 200，300');
 });
 
 test('bad requests are refused with a sentence', async () => {
   const engine = await loadEngine();
-  assert.equal(both(engine, 'fields', { k: 'r4' }).error, '未知的构件：r4');
-  assert.equal(both(engine, 'run', { k: 't1', unit: 'inch' }).error, '单位只能是 cm 或 mm：unit');
-  assert.equal(both(engine, 'run', { k: 't1', vals: { t1_Cm: [1] } }).error, '字段 t1_Cm 的值必须是文本');
+  assert.equal(agreed(engine, 'fields', { k: 'r4' }).error, '未知的构件：r4');
+  assert.equal(agreed(engine, 'run', { k: 't1', unit: 'inch' }).error, '单位只能是 cm 或 mm：unit');
+  assert.equal(agreed(engine, 'run', { k: 't1', vals: { t1_Cm: [1] } }).error, '字段 t1_Cm 的值必须是文本');
 });
 
 test('the table of runs answers the same natively and in WebAssembly', async () => {
   const engine = await loadEngine();
   for (const run of RUNS) {
-    const { value, error } = both(engine, 'run', run.request);
+    const { value, error } = agreed(engine, 'run', run.request);
     if (run.check) run.check(value, error);
   }
 });
