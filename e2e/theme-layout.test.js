@@ -81,6 +81,26 @@ test('a drawing stroke follows the theme and the system scheme without a redraw'
   await page.close();
 });
 
+test('the machine-contour preview draws CUT and BEND 1.5 px wide at any zoom', async () => {
+  const page = await open('/app/index.html');
+  const seen = await page.evaluate(() => {
+    // an SVG shaped as the sheet writer's 'auto' output, shown ten times enlarged
+    document.getElementById('app').innerHTML = '<div id="auto-cut-preview" class="sheet"><svg class="dwg" '
+      + 'viewBox="0 0 20 10"><g fill="none" stroke="black" stroke-width="0.2"><g data-layer="CUT"><path d="M1 1H19V9H1Z"/></g>'
+      + '<g data-layer="BEND" stroke-dasharray="2 1"><path d="M10 1V9"/></g></g></svg></div>';
+    const box = document.querySelector('#auto-cut-preview svg').getBoundingClientRect();
+    const style = (sel) => getComputedStyle(document.querySelector(sel));
+    const cut = style('[data-layer="CUT"] path');
+    const bend = style('[data-layer="BEND"] path');
+    return { scale: box.width / 20, cut: [cut.stroke, cut.strokeWidth, cut.vectorEffect],
+      bend: [bend.stroke, bend.strokeWidth, bend.strokeDasharray, bend.vectorEffect] };
+  });
+  assert.ok(seen.scale > 10, 'drawn enlarged');
+  assert.deepEqual(seen.cut, ['rgb(0, 102, 255)', '1.5px', 'non-scaling-stroke']);
+  assert.deepEqual(seen.bend, ['rgb(11, 46, 102)', '1.5px', '6px, 4px', 'non-scaling-stroke']);
+  await page.close();
+});
+
 test('text-size mode raises every title-bar button to 54 px', async () => {
   const page = await open('/app/index.html', { width: 400 });
   const heights = (big) => page.evaluate((b) => {
