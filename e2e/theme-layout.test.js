@@ -208,7 +208,9 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
   const seen = await page.evaluate(async () => {
     const { BRAND, ICON, METAL_DEFS } = OVPageArt;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
-    document.getElementById('app').innerHTML = METAL_DEFS + '<div class="menu">'
+    // A stage of its own: the page's first draw may still replace #app.
+    const stage = document.body.appendChild(document.createElement('div'));
+    stage.innerHTML = METAL_DEFS + '<div class="menu">'
       + Object.keys(ICON).map((k) => `<button class="item" type="button"><svg viewBox="0 0 100 70">${ICON[k]}</svg><span class="nm">${k}</span></button>`).join('')
       + `</div><img src="${BRAND.mark}" alt=""><img src="${BRAND.wordLight}" alt="">`;
     const model = () => ({ mark: BRAND.mark, view: 'home', mode: 'MANUAL', unit: 'MM', modeName: '手动', modeHint: 'h',
@@ -223,7 +225,7 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
       barColour: getComputedStyle(document.querySelector('.bar')).backgroundColor,
       defsSize: [defs.width, defs.height],
       imagesLoaded: [...document.images].every((img) => img.complete && img.naturalWidth > 0),
-      gradient: getComputedStyle(document.querySelector('#app .menu svg rect, #app .menu svg path')).fill,
+      gradient: getComputedStyle(stage.querySelector('.menu svg rect, .menu svg path')).fill,
     };
   });
   assert.deepEqual(seen.violations, []);
