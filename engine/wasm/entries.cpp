@@ -14,6 +14,7 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addKernelEntries(t);
   addSheetEntries(t);
+  addSheetPathEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
   addElbowEntries(t);

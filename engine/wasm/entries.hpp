@@ -23,6 +23,7 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addKernelEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
+void addSheetPathEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
