@@ -20,6 +20,7 @@ EntryTable buildTable() {
   addElbowEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);
+  addNestingEntries(t);
   return t;
 }
 

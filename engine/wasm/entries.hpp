@@ -29,5 +29,6 @@ void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
+void addNestingEntries(EntryTable& t);
 
 }  // namespace sm::api
