@@ -21,6 +21,7 @@ EntryTable buildTable() {
   addBoxEntries(t);
   addCatalogueEntries(t);
   addNestingEntries(t);
+  addDocumentsEntries(t);
   return t;
 }
 

@@ -30,5 +30,6 @@ void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
 void addNestingEntries(EntryTable& t);
+void addDocumentsEntries(EntryTable& t);
 
 }  // namespace sm::api
