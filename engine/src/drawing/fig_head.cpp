@@ -18,9 +18,7 @@ double widthStretch(double length, double halfWidth) {
   return std::max(1.0, std::min(MAX_WIDTH_STRETCH, K::round(length / (10 * halfWidth))));
 }
 
-std::string stretchNote(double k) {
-  return "宽度方向放大 " + count(k) + " 倍显示，标注为实际尺寸";
-}
+std::string stretchNote(double k) { return "宽度方向放大 " + count(k) + " 倍显示，标注为实际尺寸"; }
 
 }  // namespace
 
@@ -41,7 +39,10 @@ std::string gore(const K::GoreModel& g, int segments, const Fmt& f) {
     const double x = g.fromS[i], hw = Kw * g.w[i];
     d.line(x, -hw, x, hw, S.thin);
     if (segments <= 14 || i % 2 == 0) d.txt(x, 1.35 * W, count(static_cast<double>(i + 1)), txo(0.56, INK3));
-    Rows rows{{"距小头", f(x)}, {"距大头", f(g.total - x)}, {"整页宽（含口）", f(2 * g.w[i])}, {"二分之一宽", f(g.w[i])}};
+    Rows rows{{"距小头", f(x)},
+              {"距大头", f(g.total - x)},
+              {"整页宽（含口）", f(2 * g.w[i])},
+              {"二分之一宽", f(g.w[i])}};
     if (i < last) rows.push_back({"到下一节点", f(g.seg[i])});
     d.hot({{x, -hw, x, hw}}, "节点 " + count(static_cast<double>(i + 1)), rows);
   }
@@ -66,8 +67,8 @@ std::string gore(const K::GoreModel& g, int segments, const Fmt& f) {
   return d.out(PAD);
 }
 
-std::string goreCut(const K::GoreModel& g, const K::HeadCut& page, int segments, int gores, const GoreCutOpt& o,
-                    const Fmt& f) {
+std::string goreCut(const K::GoreModel& g, const K::HeadCut& page, int segments, int gores,
+                    const GoreCutOpt& o, const Fmt& f) {
   (void)segments;
   const double cut = page.cut.value_or(0), L = page.tot - cut;
   double W0 = 0;
@@ -97,8 +98,9 @@ std::string goreCut(const K::GoreModel& g, const K::HeadCut& page, int segments,
     const Style hole{"fill=\"none\" stroke=\"var(--mark)\" stroke-width=\"" + n3(sp / 400) + "\"", "cut"};
     for (const K::HoleRow& r : page.holes) {
       const double x = r.x - cut;
-      const Rows rows = r.mid ? Rows{{"距小头截取线", f(x)}, {"距大头", f(r.d)}, {"孔径", f(o.hd)}}
-                              : Rows{{"距大头", f(r.d)}, {"距边沿（沿排线）", f(r.w - r.y)}, {"孔径", f(o.hd)}};
+      const Rows rows = r.mid
+                            ? Rows{{"距小头截取线", f(x)}, {"距大头", f(r.d)}, {"孔径", f(o.hd)}}
+                            : Rows{{"距大头", f(r.d)}, {"距边沿（沿排线）", f(r.w - r.y)}, {"孔径", f(o.hd)}};
       const std::string title = r.mid ? "小头居中孔" : "第 " + count(r.k) + " 排孔";
       const std::vector<double> ys = r.mid ? std::vector<double>{0} : std::vector<double>{r.y, -r.y};
       for (double y : ys) {
@@ -112,7 +114,8 @@ std::string goreCut(const K::GoreModel& g, const K::HeadCut& page, int segments,
   d.dim(L + 1.8 * tk, hb, L + 1.8 * tk, -hb, "大头宽 " + f(page.bigW), dmo(-1.3, 2, true));
   if (page.ext > 0) d.dim(xTotal, -1.5 * W, L, -1.5 * W, "大头加口 " + f(page.ext), dmo(-1.3, 3));
   if (o.holes && page.holes.size() >= 2)
-    d.dim(page.holes[1].x - cut, -2.3 * W, page.holes[0].x - cut, -2.3 * W, "孔距 " + f(page.s), dmo(-1.3, 4));
+    d.dim(page.holes[1].x - cut, -2.3 * W, page.holes[0].x - cut, -2.3 * W, "孔距 " + f(page.s),
+          dmo(-1.3, 4));
   d.txt(0, -3.1 * W, "小头（剪掉内圆后）", txo(0.66, ACCENT, "start"));
   d.txt(L, -3.1 * W, "大头", txo(0.66, ACCENT, "end"));
   if (Kw > 1) d.txt(L, 2.1 * W + 7 * tk, stretchNote(Kw), txo(0.56, INK3, "end"));

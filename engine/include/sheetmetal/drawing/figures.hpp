@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sheetmetal/catalogue/values.hpp"
+#include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/head.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 #include "sheetmetal/kernel/profile.hpp"
@@ -99,6 +100,33 @@ struct GoreCutOpt {
 };
 std::string goreCut(const sm::kernel::GoreModel& g, const sm::kernel::HeadCut& page, int segments, int gores,
                     const GoreCutOpt& o, const Fmt& f);
+
+// ---- box plates (fig_box_plates.cpp) ----------------------------------------------------------
+struct PlateBend {
+  double at = 0;
+  std::string name;
+  bool roll = false;
+};
+struct RingSector {
+  double chord = 0, radialW = 0, rI = 0, rO = 0;
+};
+// The band plate and end plate of a valve box or round flange box.
+struct BoxPlatesOpt {
+  sm::kernel::BandPlate band;
+  sm::kernel::EndPlate plate;
+  double lap = 0, sk = 0, B = 0;
+  std::vector<double> layoutBends;  // the fold positions the layout records
+  std::vector<PlateBend> bends;
+  std::optional<sm::kernel::Polyline> plateNet;
+  std::vector<sm::kernel::Polyline> plateNets;
+  std::string bandName, plateName;
+  FigRows bandRows, plateRows;
+  std::string plateHName, plateWName = "堵片宽";
+  std::optional<double> plateH, plateW;
+  std::string bandCount, plateCount;
+  std::optional<RingSector> sector;
+};
+std::string boxPlates(const BoxPlatesOpt& o, const Fmt& f);
 
 // ---- plates (fig_plates.cpp) -----------------------------------------------------------
 std::string positiveCircle(double D, double C, double R, const Fmt& f);
