@@ -22,6 +22,7 @@ EntryTable buildTable() {
   addCatalogueEntries(t);
   addNestingEntries(t);
   addDocumentsEntries(t);
+  addDrawingEntries(t);
   return t;
 }
 

@@ -31,5 +31,6 @@ void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
 void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
+void addDrawingEntries(EntryTable& t);
 
 }  // namespace sm::api
