@@ -11,7 +11,7 @@ const FLOW_VIEW = OVComponentFlowView.create({
   isResultValid: () => FLOW_RESULT_VALID,
   componentName: () => (pageOf(S.cur) || {}).name || '',
   escape: esc,
-  validate: () => calcOutput(S.cur).err,
+  validate: () => calcOutput(S.cur, true).err,
   showError: (err) => toast(err[0] + '：' + err[1], 1),
 });
 function applyFlowStep() { FLOW_VIEW.apply(); }
@@ -140,7 +140,7 @@ function refresh() {
   }
   let out;
   try {
-    out = calcOutput(S.cur);
+    out = calcOutput(S.cur, true);
     FLOW_RESULT_VALID = !out.err;
     $('#plive').innerHTML = liveHTML(S.cur, out);
     $('#pfig').innerHTML = figuresHTML(S.cur, out);
