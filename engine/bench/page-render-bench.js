@@ -27,6 +27,7 @@ const ROUNDS = 20;
         return (performance.now() - t0) / rounds;
       };
       const out = [];
+      for (const k of PAGES.keys()) page(k);  // warm up the whole path once
       for (const k of PAGES.keys()) {
         S.view = 'calc';
         S.cur = k;
