@@ -495,8 +495,8 @@ function engineFailed(err) {
   document.documentElement.dataset.engine = 'failed';
   const app = $('#app');
   if (app) {
-    app.innerHTML = '<div class="sect"><div class="alert"><b>计算引擎没有加载</b>'
-      + esc(err && err.message !== undefined ? err.message : String(err)) + '</div></div>';
+    app.innerHTML = '<div class="sect"><div class="alert"><b>计算引擎没有加载</b>请关闭后重新打开；仍然不行请截图发给客服。'
+      + '<br><small>' + esc(err && err.message !== undefined ? err.message : String(err)) + '</small></div></div>';
   }
 }
 

@@ -238,7 +238,7 @@ test('component pages in Chromium', async (t) => {
       storage: CHOSEN, noWait: true, beforeGoto: (page) => page.route('**/engine/engine.wasm', (route) => route.abort()),
     });
     await blocked.page.waitForFunction(() => document.documentElement.dataset.engine === 'failed', null, { timeout: 20000 });
-    const text = await blocked.page.textContent('#app');
-    assert.ok(text.length > 0 && !text.includes('加载中'), text);
+    assert.match(await blocked.page.textContent('#app .alert'), /^计算引擎没有加载请关闭后重新打开/);
+    assert.deepEqual(blocked.errors, []);
   });
 });
