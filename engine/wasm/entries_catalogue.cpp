@@ -81,9 +81,16 @@ Json fieldsEntry(const Json& args) {
           {"steps", stepsJson(cat::steps(gs))}};
 }
 
+// With "view": true the answer leaves out the geometry the page's views never
+// read (outlines, pieces, profiles): a large set is mostly geometry. It is
+// checked first, so both answers refuse the same runs.
 Json runEntry(const Json& args) {
   const cat::PageSpec& p = pageArg(args);
-  return finiteAnswer(cat::outputJson(cat::runPage(p, requestArg(args))));
+  Json out = finiteAnswer(cat::outputJson(cat::runPage(p, requestArg(args))));
+  if (args.contains("view") && args["view"].is_boolean() && args["view"].get<bool>() && out.is_object()) {
+    for (const char* member : {"cutGeo", "nestingGeo", "cutPieces", "profile"}) out.erase(member);
+  }
+  return out;
 }
 
 Json convertUnitEntry(const Json& args) {

@@ -325,7 +325,8 @@ ComponentOutput e5Run(const Request& rq) {
 
 void addVariantElbowPages(PageRegistry& r) {
   PageBehaviour e3;
-  e3.fields = e3Fields, e3.groups = e3Groups, e3.run = e3Run, e3.hideModes = e3HideModes;
+  e3.fields = e3Fields, e3.groups = e3Groups, e3.run = e3Run, e3.hideModes = e3HideModes,
+  e3.hiddenFallback = "link";
   r.add("e3", e3);
   PageBehaviour e4;
   e4.fields = e4Fields, e4.groups = e4Groups, e4.run = e4Run;
