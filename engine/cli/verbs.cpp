@@ -35,11 +35,13 @@ int callVerb(const Args& args) {
 }
 
 void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
+void addDxfReadVerbs(std::vector<Verb>& v);    // verbs_dxf_read.cpp
 
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
     std::vector<Verb> v;
     addCatalogueVerbs(v);
+    addDxfReadVerbs(v);
     return v;
   }();
   return verbs;
