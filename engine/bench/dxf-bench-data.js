@@ -32,7 +32,7 @@ function generateDxf(targetBytes, seed = 15) {
       s = `  0\nCIRCLE\n  8\nCUT\n 10\n${num()}\n 20\n${num()}\n 40\n${(rnd() * 50 + 0.5).toFixed(4)}\n`;
     } else if (k < 0.8) {
       const n = 4 + Math.floor(rnd() * 16);
-      s = `  0\nLWPOLYLINE\n  8\nCUT\n 90\n${n}\n 70\n1\n`;
+      s = `  0\nLWPOLYLINE\n100\nAcDbEntity\n  8\nCUT\n100\nAcDbPolyline\n 90\n${n}\n 70\n1\n`;
       for (let i = 0; i < n; i += 1) s += ` 10\n${num()}\n 20\n${num()}\n` + (rnd() < 0.3 ? ` 42\n${(rnd() - 0.5).toFixed(6)}\n` : '');
     } else if (k < 0.95) {
       const n = 3 + Math.floor(rnd() * 10);

@@ -111,19 +111,30 @@ Units headerUnits(const DxfRecord& header) {
   refuse(UNITS_INVALID);
 }
 
+bool isGeometryType(const std::string& type) {
+  return type == "LINE" || type == "ARC" || type == "CIRCLE" || type == "LWPOLYLINE" || type == "POLYLINE";
+}
+
+struct FirstPass {
+  Units units = Units::Undeclared;
+  size_t geometryRecords = 0;  // at most this many entities will be kept
+};
+
 // Walks every record once, so that every group code is checked before the
 // units are judged; the first SECTION named HEADER declares them.
-Units readUnits(std::string_view text) {
+FirstPass firstPass(std::string_view text) {
   DxfRecordReader records(text);
   DxfRecord r;
-  const DxfRecord* header = nullptr;
-  DxfRecord headerCopy;
+  FirstPass pass;
+  std::optional<DxfRecord> header;
   while (records.next(r)) {
+    if (isGeometryType(r.type)) ++pass.geometryRecords;
     if (header || r.type != "SECTION") continue;
     const DxfTag* name = r.find(2);
-    if (name && name->value == "HEADER") header = &(headerCopy = r);
+    if (name && name->value == "HEADER") header = r;
   }
-  return header ? headerUnits(*header) : Units::Undeclared;
+  if (header) pass.units = headerUnits(*header);
+  return pass;
 }
 
 // ---- entities ---------------------------------------------------------------
@@ -311,7 +322,11 @@ DxfDocument readDocument(std::string_view text) {
   const DxfLines lines(text);
   if (lines.lineCount() % 2 != 0) refuse(NOT_PAIRED);
   DxfDocument doc;
-  switch (readUnits(lines.text())) {
+  const FirstPass pass = firstPass(lines.text());
+  // Growing a vector of hundreds of thousands of entities would move them
+  // all several times over.
+  doc.entities.reserve(pass.geometryRecords);
+  switch (pass.units) {
     case Units::Undeclared:
       doc.warnings.push_back(NO_UNITS_WARNING);
       break;

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path ROOT = fs::path(SM_SOURCE_DIR) / "engine";
-constexpr int MUTATIONS = 6000;
+constexpr int MUTATIONS = 40000;  // about a second
 
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<fs::path> paths;
