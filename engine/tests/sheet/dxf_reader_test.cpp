@@ -1,8 +1,12 @@
 #include "sheetmetal/sheet/dxf_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "dxf_test_files.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
@@ -294,6 +298,35 @@ TEST(DxfUtf8, StrictDecoding) {
       EXPECT_STREQ(e.what(), NOT_UTF8);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Out of memory the front end answers with a sentence and exit code 1,
+// never an abort: run under an address-space limit far below what the
+// document needs.
+TEST(DxfReadVerb, OutOfMemoryIsASentence) {
+  const auto file =
+      std::filesystem::temp_directory_path() / ("dxf-oom-" + std::to_string(::getpid()) + ".dxf");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 400000; ++i) out << "0\nLINE\n8\nCUT\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  const std::string command = "prlimit --as=" + std::to_string(150 << 20) + " " + SM_CLI + " read-dxf " +
+                              file.string() + " 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string said;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) said.append(buf, n);
+  const int status = pclose(pipe);
+  std::filesystem::remove(file);
+  EXPECT_EQ(said, "DXF 文件过大，内存不足以读取；请拆分图纸后再导入\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 }  // namespace
