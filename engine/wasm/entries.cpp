@@ -23,6 +23,7 @@ EntryTable buildTable() {
   addNestingEntries(t);
   addDocumentsEntries(t);
   addDrawingEntries(t);
+  addDxfEntries(t);
   return t;
 }
 

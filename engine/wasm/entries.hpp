@@ -32,5 +32,6 @@ void addCatalogueEntries(EntryTable& t);
 void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
+void addDxfEntries(EntryTable& t);
 
 }  // namespace sm::api
