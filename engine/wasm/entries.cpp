@@ -20,6 +20,8 @@ EntryTable buildTable() {
   addElbowEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);
+  addNestingEntries(t);
+  addDocumentsEntries(t);
   return t;
 }
 

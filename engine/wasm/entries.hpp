@@ -29,5 +29,7 @@ void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
+void addNestingEntries(EntryTable& t);
+void addDocumentsEntries(EntryTable& t);
 
 }  // namespace sm::api
