@@ -18,7 +18,8 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
     ASSERT_EQ(run(cli + " duct-set " + std::to_string(n) + " > " + set), 0);
     for (const char* gap : {"0", "2"}) {
       const std::string nested = set + ".gap" + gap + ".json";
-      ASSERT_EQ(run(cli + " nest " + set + " --gap " + gap + " > " + nested + " 2>/dev/null"), 0) << n << " " << gap;
+      ASSERT_EQ(run(cli + " nest " + set + " --gap " + gap + " > " + nested + " 2>/dev/null"), 0)
+          << n << " " << gap;
       EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested), 0) << n << " parts, gap " << gap;
       EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << n << " parts, gap " << gap;
     }
@@ -30,8 +31,8 @@ TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string dir = testing::TempDir();
   ASSERT_EQ(run(cli + " duct-set 30 > " + dir + "a.json && " + cli + " duct-set 30 > " + dir + "b.json"), 0);
   EXPECT_EQ(run("cmp -s " + dir + "a.json " + dir + "b.json"), 0);
-  ASSERT_EQ(run(cli + " nest " + dir + "a.json --gap 1 > " + dir + "na.json 2>/dev/null && " + cli + " nest " + dir +
-                "b.json --gap 1 > " + dir + "nb.json 2>/dev/null"),
+  ASSERT_EQ(run(cli + " nest " + dir + "a.json --gap 1 > " + dir + "na.json 2>/dev/null && " + cli +
+                " nest " + dir + "b.json --gap 1 > " + dir + "nb.json 2>/dev/null"),
             0);
   EXPECT_EQ(run("cmp -s " + dir + "na.json " + dir + "nb.json"), 0);
 }
