@@ -26,16 +26,17 @@ function richProject(engine) {
         { type: 'LINE', layer: 'BEND', points: [{ x: 0.1 + 0.2, y: 0 }, { x: 30, y: 40 }] }],
     });
     engine.call('nesting.addEntities', {
-      handle, entities: [arc(0, 0, 40, 350, 10, false), arc(0, 0, 40, 10, 350, true)],
+      handle, entities: [arc(0, 0, 40, 350, 10, false), arc(0, 0, 40, 350, 10, true)],
     });
     engine.call('nesting.addEntities', { handle, entities: [polyline([[0, 0], [10, 0], [10, 10]], [0, 0, 0])] });
     engine.call('nesting.apply', { handle, id: 'part-1', patch: { angle: 33.3, mirrorX: true, dx: 400, dy: 123.456 } });
-    engine.call('nesting.apply', { handle, id: 'part-2', patch: { mirrorY: true, dx: 1e-7, dy: 500 } });
+    engine.call('nesting.apply', { handle, id: 'part-2', patch: { mirrorY: true, dx: 300, dy: 500 } });
+    engine.call('nesting.apply', { handle, id: 'part-3', patch: { dx: 1e-7 } });
     engine.call('nesting.setCutOrder', { handle, order: ['part-2', 'part-1'] });
     const doc = JSON.parse(engine.call('nesting.serialize', { handle }));
     // The third part waits in the tray; a machine setting rides along.
     doc.tray.push(doc.parts.pop());
-    doc.machine = { name: 'plasma', kerf: 1.2 };
+    doc.machine = { kerf: 1.2, name: 'plasma' };
     return JSON.stringify(doc, null, 2);
   } finally {
     engine.call('nesting.free', { handle });
