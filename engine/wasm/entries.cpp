@@ -19,6 +19,7 @@ EntryTable buildTable() {
   addElbowEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);
+  addMachineEntries(t);
   return t;
 }
 

@@ -28,5 +28,6 @@ void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
+void addMachineEntries(EntryTable& t);
 
 }  // namespace sm::api
