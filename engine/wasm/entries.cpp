@@ -24,6 +24,7 @@ EntryTable buildTable() {
   addDocumentsEntries(t);
   addDrawingEntries(t);
   addDxfEntries(t);
+  addMachineEntries(t);
   return t;
 }
 

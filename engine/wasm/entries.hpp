@@ -33,5 +33,6 @@ void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
+void addMachineEntries(EntryTable& t);
 
 }  // namespace sm::api
