@@ -81,6 +81,26 @@ test('a drawing stroke follows the theme and the system scheme without a redraw'
   await page.close();
 });
 
+test('the machine-contour preview draws CUT and BEND 1.5 px wide at any zoom', async () => {
+  const page = await open('/app/index.html');
+  const seen = await page.evaluate(() => {
+    // an SVG shaped as the sheet writer's 'auto' output, shown ten times enlarged
+    document.getElementById('app').innerHTML = '<div id="auto-cut-preview" class="sheet"><svg class="dwg" '
+      + 'viewBox="0 0 20 10"><g fill="none" stroke="black" stroke-width="0.2"><g data-layer="CUT"><path d="M1 1H19V9H1Z"/></g>'
+      + '<g data-layer="BEND" stroke-dasharray="2 1"><path d="M10 1V9"/></g></g></svg></div>';
+    const box = document.querySelector('#auto-cut-preview svg').getBoundingClientRect();
+    const style = (sel) => getComputedStyle(document.querySelector(sel));
+    const cut = style('[data-layer="CUT"] path');
+    const bend = style('[data-layer="BEND"] path');
+    return { scale: box.width / 20, cut: [cut.stroke, cut.strokeWidth, cut.vectorEffect],
+      bend: [bend.stroke, bend.strokeWidth, bend.strokeDasharray, bend.vectorEffect] };
+  });
+  assert.ok(seen.scale > 10, 'drawn enlarged');
+  assert.deepEqual(seen.cut, ['rgb(0, 102, 255)', '1.5px', 'non-scaling-stroke']);
+  assert.deepEqual(seen.bend, ['rgb(11, 46, 102)', '1.5px', '6px, 4px', 'non-scaling-stroke']);
+  await page.close();
+});
+
 test('text-size mode raises every title-bar button to 54 px', async () => {
   const page = await open('/app/index.html', { width: 400 });
   const heights = (big) => page.evaluate((b) => {
@@ -188,7 +208,9 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
   const seen = await page.evaluate(async () => {
     const { BRAND, ICON, METAL_DEFS } = OVPageArt;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
-    document.getElementById('app').innerHTML = METAL_DEFS + '<div class="menu">'
+    // A stage of its own: the page's first draw may still replace #app.
+    const stage = document.body.appendChild(document.createElement('div'));
+    stage.innerHTML = METAL_DEFS + '<div class="menu">'
       + Object.keys(ICON).map((k) => `<button class="item" type="button"><svg viewBox="0 0 100 70">${ICON[k]}</svg><span class="nm">${k}</span></button>`).join('')
       + `</div><img src="${BRAND.mark}" alt=""><img src="${BRAND.wordLight}" alt="">`;
     const model = () => ({ mark: BRAND.mark, view: 'home', mode: 'MANUAL', unit: 'MM', modeName: '手动', modeHint: 'h',
@@ -203,7 +225,7 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
       barColour: getComputedStyle(document.querySelector('.bar')).backgroundColor,
       defsSize: [defs.width, defs.height],
       imagesLoaded: [...document.images].every((img) => img.complete && img.naturalWidth > 0),
-      gradient: getComputedStyle(document.querySelector('#app .menu svg rect, #app .menu svg path')).fill,
+      gradient: getComputedStyle(stage.querySelector('.menu svg rect, .menu svg path')).fill,
     };
   });
   assert.deepEqual(seen.violations, []);
