@@ -40,11 +40,14 @@ test.before(async () => {
 });
 test.after(async () => { await browser.close(); server.close(); });
 
+// The real page draws its first view once the engine is up; checks that put
+// their own markup into #app start after that.
 async function open(url, { width = 1300, height = 900, scheme = 'light' } = {}) {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width, height });
   await page.emulateMedia({ colorScheme: scheme, reducedMotion: 'no-preference' });
   await page.goto(base + url);
+  if (url.startsWith('/app/')) await page.waitForFunction(() => document.documentElement.dataset.engine);
   return page;
 }
 
@@ -206,7 +209,6 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
   });
   await page.goto(base + '/app/index.html');
   const seen = await page.evaluate(async () => {
-    const { BRAND, ICON, METAL_DEFS } = OVPageArt;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
     // A stage of its own: the page's first draw may still replace #app.
     const stage = document.body.appendChild(document.createElement('div'));
