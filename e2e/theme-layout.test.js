@@ -150,6 +150,44 @@ test('layers stack in the fixed order, and `hidden` wins over any display rule',
   await page.close();
 });
 
+test('breakpoints change what the table says at each width', async () => {
+  const probe = () => {
+    document.getElementById('app').innerHTML = ''
+      + '<div class="menu"><button class="item"><svg viewBox="0 0 100 70"></svg></button></div>'
+      + '<div class="acts-sub"><button>a</button><button>b</button></div>'
+      + '<div class="scroll"><table><tr><th>x</th></tr><tr><td data-label="x">1</td></tr></table></div>';
+    document.querySelector('#title').insertAdjacentHTML('beforeend', '<span class="k">选择构件开始计算</span>');
+    document.body.insertAdjacentHTML('beforeend', '<div class="dlgov" id="exov"><div class="dlg">t</div></div>'
+      + '<div class="dlgov"><div class="dlg">a</div></div>');
+    const [task, account] = [...document.querySelectorAll('.dlg')].map((d) => d.getBoundingClientRect().height);
+    const cs = (sel) => getComputedStyle(document.querySelector(sel));
+    return {
+      titleNote: cs('#title .k').display !== 'none',
+      icon: document.querySelector('.menu .item svg').getBoundingClientRect().width,
+      actsColumns: cs('.acts-sub').gridTemplateColumns.split(' ').length,
+      headRow: cs('.scroll tr').display !== 'none',
+      account: Math.round(account / innerHeight * 100), task: Math.round(task / innerHeight * 100),
+    };
+  };
+  const cases = [
+    { width: 340, want: { titleNote: false, icon: 40, actsColumns: 1, headRow: false, account: 94 } },
+    { width: 400, want: { titleNote: false, icon: 64, actsColumns: 2, headRow: false, account: 94 } },
+    { width: 500, want: { titleNote: true, icon: 64, actsColumns: 2, headRow: false, account: 94 } },
+    { width: 800, want: { titleNote: true, icon: 64, actsColumns: 2, headRow: true } },
+  ];
+  for (const c of cases) {
+    const page = await open('/e2e/pages/nav-fake.html', { width: c.width, height: 800 });
+    await page.waitForFunction(() => document.documentElement.dataset.navReady === '1');
+    const seen = await page.evaluate(probe);
+    const { account, task, ...rest } = seen;
+    const { account: wantAccount, ...wantRest } = c.want;
+    assert.deepEqual(rest, wantRest, 'width ' + c.width);
+    if (wantAccount) assert.equal(account, wantAccount, 'account panel at ' + c.width);
+    assert.ok(task < 50, 'the task panel keeps its content height at ' + c.width);
+    await page.close();
+  }
+});
+
 test('desktop shell: at 1100 px the whole body scrolls with the rail in place; at 1300 px only the page', async () => {
   for (const [width, bodyScrolls] of [[1100, true], [1300, false]]) {
     const page = await open('/e2e/pages/nav-fake.html?desktop=1&fill=30', { width, height: 700 });
