@@ -118,6 +118,11 @@ test('text-size mode raises every title-bar button to 54 px', async () => {
   assert.equal(big.length, 5);
   assert.ok(big.every((h) => h >= 54), String(big));
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '18px');
+  const clamp = await page.evaluate(() => {
+    document.getElementById('app').insertAdjacentHTML('beforeend', '<div class="menu"><button class="item"><span class="nm">名</span></button></div>');
+    return getComputedStyle(document.querySelector('.menu .item .nm')).webkitLineClamp;
+  });
+  assert.equal(clamp, '3', 'tile names may take three lines');
   await page.close();
 });
 
@@ -186,6 +191,22 @@ test('breakpoints change what the table says at each width', async () => {
     assert.ok(task < 50, 'the task panel keeps its content height at ' + c.width);
     await page.close();
   }
+});
+
+test('reduced motion turns transitions off; a low landscape window gets a 52 px title bar', async () => {
+  const page = await open('/e2e/pages/nav-fake.html', { width: 800, height: 400 });
+  await page.waitForFunction(() => document.documentElement.dataset.navReady === '1');
+  const motion = () => page.evaluate(() => {
+    document.getElementById('navbtn').click();
+    const d = getComputedStyle(document.querySelector('.navdrawer')).transitionDuration;
+    window.NAV.close();
+    return d;
+  });
+  assert.equal(await motion(), '0.21s');
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await motion(), '0s');
+  assert.equal(await page.evaluate(() => document.querySelector('.bar-in').getBoundingClientRect().height), 52);
+  await page.close();
 });
 
 test('desktop shell: at 1100 px the whole body scrolls with the rail in place; at 1300 px only the page', async () => {
