@@ -35,11 +35,15 @@ int callVerb(const Args& args) {
 }
 
 void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
+void addSheetVerbs(std::vector<Verb>& v);      // verbs_sheet.cpp
+void addNestingVerbs(std::vector<Verb>& v);    // verbs_nesting.cpp
 
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
     std::vector<Verb> v;
     addCatalogueVerbs(v);
+    addSheetVerbs(v);
+    addNestingVerbs(v);
     return v;
   }();
   return verbs;

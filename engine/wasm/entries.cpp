@@ -14,11 +14,14 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addKernelEntries(t);
   addSheetEntries(t);
+  addSheetPathEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);
+  addNestingEntries(t);
+  addDocumentsEntries(t);
   return t;
 }
 

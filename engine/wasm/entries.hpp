@@ -23,10 +23,13 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addKernelEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
+void addSheetPathEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
+void addNestingEntries(EntryTable& t);
+void addDocumentsEntries(EntryTable& t);
 
 }  // namespace sm::api

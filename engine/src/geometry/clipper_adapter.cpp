@@ -1,5 +1,6 @@
 #include "sheetmetal/geometry/clipper_adapter.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sheetmetal/number_text.hpp"
@@ -40,5 +41,146 @@ double polygonArea(const Polygon& polygon) {
 }
 
 bool counterClockwise(const Polygon& polygon) { return ClipperLib::Orientation(toGridPath(polygon)); }
+
+}  // namespace sm::geometry
+
+namespace sm::geometry {
+namespace {
+
+ClipperLib::PolyFillType fillType(Fill fill) {
+  return fill == Fill::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+}
+
+GridPaths execute(ClipperLib::ClipType op, const GridPaths& subject, const GridPaths* clip, Fill fill) {
+  ClipperLib::Clipper c;
+  c.AddPaths(subject, ClipperLib::ptSubject, true);
+  if (clip) c.AddPaths(*clip, ClipperLib::ptClip, true);
+  GridPaths out;
+  c.Execute(op, out, fillType(fill), fillType(fill));
+  return out;
+}
+
+// Exact orientation sign of (b - a) x (c - a) for any grid coordinates.
+int cross(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+  const __int128 v =
+      static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+GridBox gridBox(const GridPath& path) { return gridBox(GridPaths{path}); }
+
+GridBox gridBox(const GridPaths& paths) {
+  GridBox b;
+  bool first = true;
+  for (const auto& path : paths)
+    for (const auto& p : path) {
+      if (first) {
+        b = {p.X, p.Y, p.X, p.Y};
+        first = false;
+        continue;
+      }
+      b.minX = std::min(b.minX, p.X);
+      b.minY = std::min(b.minY, p.Y);
+      b.maxX = std::max(b.maxX, p.X);
+      b.maxY = std::max(b.maxY, p.Y);
+    }
+  return b;
+}
+
+double gridArea(const GridPath& path) {
+  // Twice the area summed in 128 bits: exact until the final division.
+  __int128 twice = 0;
+  const size_t n = path.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto& a = path[i];
+    const auto& b = path[(i + 1) % n];
+    twice += static_cast<__int128>(a.X) * b.Y - static_cast<__int128>(b.X) * a.Y;
+  }
+  return static_cast<double>(twice) / 2;
+}
+
+GridPaths intersection(const GridPaths& subject, const GridPaths& clip, Fill fill) {
+  return execute(ClipperLib::ctIntersection, subject, &clip, fill);
+}
+
+GridPaths unite(const GridPaths& subject, Fill fill) {
+  return execute(ClipperLib::ctUnion, subject, nullptr, fill);
+}
+
+GridPaths difference(const GridPaths& subject, const GridPaths& clip, Fill fill) {
+  return execute(ClipperLib::ctDifference, subject, &clip, fill);
+}
+
+GridPaths clipOpenPaths(const GridPaths& open, const GridPaths& closed, Fill fill) {
+  ClipperLib::Clipper c;
+  c.AddPaths(open, ClipperLib::ptSubject, false);
+  c.AddPaths(closed, ClipperLib::ptClip, true);
+  ClipperLib::PolyTree tree;
+  c.Execute(ClipperLib::ctIntersection, tree, fillType(fill), fillType(fill));
+  GridPaths out;
+  ClipperLib::OpenPathsFromPolyTree(tree, out);
+  return out;
+}
+
+GridPaths offsetRound(const GridPaths& paths, double delta, OffsetOptions options) {
+  ClipperLib::ClipperOffset offset(options.miterLimit, options.arcTolerance);
+  offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  GridPaths out;
+  offset.Execute(out, delta);
+  return out;
+}
+
+GridPath cleanPolygon(const GridPath& path, double distance) {
+  GridPath out;
+  ClipperLib::CleanPolygon(path, out, distance);
+  return out;
+}
+
+GridPath negated(const GridPath& path) {
+  GridPath out;
+  out.reserve(path.size());
+  for (const auto& p : path) out.emplace_back(-p.X, -p.Y);
+  return out;
+}
+
+GridPaths minkowskiSum(const GridPath& a, const GridPath& b) {
+  if (a.empty() || b.empty()) return {};
+  GridPaths parts;
+  ClipperLib::MinkowskiSum(b, a, parts, true);
+  // The sweep covers only the boundaries; the interiors come from each
+  // polygon placed at one vertex of the other.
+  GridPath aAtB, bAtA;
+  for (const auto& p : a) aAtB.emplace_back(p.X + b[0].X, p.Y + b[0].Y);
+  for (const auto& p : b) bAtA.emplace_back(p.X + a[0].X, p.Y + a[0].Y);
+  if (!ClipperLib::Orientation(aAtB)) ClipperLib::ReversePath(aAtB);
+  if (!ClipperLib::Orientation(bAtA)) ClipperLib::ReversePath(bAtA);
+  parts.push_back(std::move(aAtB));
+  parts.push_back(std::move(bAtA));
+  return unite(parts, Fill::NonZero);
+}
+
+GridPath convexHull(const GridPaths& paths) {
+  GridPath pts;
+  for (const auto& path : paths) pts.insert(pts.end(), path.begin(), path.end());
+  std::sort(pts.begin(), pts.end(),
+            [](const GridPoint& p, const GridPoint& q) { return p.X < q.X || (p.X == q.X && p.Y < q.Y); });
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  if (pts.size() < 3) return pts;
+  // Andrew's monotone chain.
+  GridPath hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+    hull[k++] = pts[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
 
 }  // namespace sm::geometry

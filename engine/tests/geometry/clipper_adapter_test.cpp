@@ -56,4 +56,106 @@ TEST(ClipperPolygons, AreaAndOrientation) {
   }
 }
 
+GridPath gridRect(double x0, double y0, double x1, double y1) {
+  return toGridPath({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+double areaMm2(const GridPaths& paths) {
+  double sum = 0;
+  for (const auto& p : paths) sum += gridArea(p);
+  return sum / (GRID_PER_MM * GRID_PER_MM);
+}
+
+double lengthMm(const GridPaths& paths) {
+  double sum = 0;
+  for (const auto& p : paths)
+    for (size_t i = 1; i < p.size(); ++i)
+      sum += std::hypot(double(p[i].X - p[i - 1].X), double(p[i].Y - p[i - 1].Y)) / GRID_PER_MM;
+  return sum;
+}
+
+TEST(ClipperOperations, BooleanAreasMatchTheSolids) {
+  const GridPaths a{gridRect(0, 0, 10, 10)};
+  const GridPaths b{gridRect(5, 5, 15, 15)};
+  // A square with a square hole, the hole wound the same way: only even-odd sees the hole.
+  const GridPaths ring{gridRect(0, 0, 10, 10), gridRect(2, 2, 8, 8)};
+  EXPECT_DOUBLE_EQ(areaMm2(intersection(a, b, Fill::EvenOdd)), 25);
+  EXPECT_DOUBLE_EQ(areaMm2(unite({a[0], b[0]}, Fill::NonZero)), 175);
+  EXPECT_DOUBLE_EQ(areaMm2(difference(a, b, Fill::EvenOdd)), 75);
+  EXPECT_DOUBLE_EQ(areaMm2(intersection(ring, {gridRect(4, 4, 6, 6)}, Fill::EvenOdd)), 0);
+  EXPECT_DOUBLE_EQ(areaMm2(intersection(ring, {gridRect(4, 4, 6, 6)}, Fill::NonZero)), 4);
+  // Squares that only touch along an edge share no area.
+  EXPECT_DOUBLE_EQ(areaMm2(intersection(a, {gridRect(10, 0, 20, 10)}, Fill::EvenOdd)), 0);
+}
+
+TEST(ClipperOperations, RoundOffsetGrowsByTheRoundedCornerArea) {
+  // A 10 x 10 square grown by 1 mm: 100 + 4 * 10 + pi; shrunk: 8 x 8.
+  const GridPaths square{gridRect(0, 0, 10, 10)};
+  const double tolerance = 0.002 * GRID_PER_MM;
+  const GridPaths grown = offsetRound(square, GRID_PER_MM, {2, tolerance});
+  ASSERT_EQ(grown.size(), 1u);
+  EXPECT_NEAR(areaMm2(grown), 140 + M_PI, 0.01);
+  const GridBox box = gridBox(grown);
+  EXPECT_EQ(box.minX, -10000);
+  EXPECT_EQ(box.maxY, 110000);
+  EXPECT_NEAR(areaMm2(offsetRound(square, -GRID_PER_MM, {2, tolerance})), 64, 1e-9);
+  EXPECT_TRUE(offsetRound(square, -6 * GRID_PER_MM, {2, tolerance}).empty());
+  // Every vertex of a grown circle stays within the arc tolerance of the true offset.
+  GridPath circle;
+  for (int i = 0; i < 64; ++i)
+    circle.push_back({toGrid(20 * std::cos(i * M_PI / 32)), toGrid(20 * std::sin(i * M_PI / 32))});
+  const GridPaths ring = offsetRound({circle}, 5 * GRID_PER_MM, {2, tolerance});
+  ASSERT_EQ(ring.size(), 1u);
+  for (const auto& p : ring[0]) {
+    const double r = std::hypot(double(p.X), double(p.Y)) / GRID_PER_MM;
+    EXPECT_GE(r, 25 * std::cos(M_PI / 64) - 0.01);
+    EXPECT_LE(r, 25.0001);
+  }
+}
+
+TEST(ClipperOperations, OpenPathsKeepOnlyThePiecesInside) {
+  const GridPaths ring{gridRect(0, 0, 10, 10), gridRect(2, 2, 8, 8)};
+  const GridPaths across{toGridPath({{-5, 5}, {15, 5}})};
+  EXPECT_NEAR(lengthMm(clipOpenPaths(across, ring, Fill::EvenOdd)), 4, 1e-9);
+  EXPECT_EQ(clipOpenPaths(across, ring, Fill::EvenOdd).size(), 2u);
+  EXPECT_NEAR(lengthMm(clipOpenPaths(across, {ring[0]}, Fill::EvenOdd)), 10, 1e-9);
+  EXPECT_TRUE(clipOpenPaths({toGridPath({{-5, 20}, {15, 20}})}, ring, Fill::EvenOdd).empty());
+}
+
+TEST(ClipperOperations, CleanPolygonDropsNearDuplicatesAndNearCollinearPoints) {
+  const GridPath noisy{{0, 0}, {50000, 1}, {100000, 0}, {100000, 100000}, {100001, 100000}, {0, 100000}};
+  const GridPath clean = cleanPolygon(noisy);
+  EXPECT_EQ(clean.size(), 4u);
+  EXPECT_NEAR(std::fabs(gridArea(clean)), 1e10, 1e6);
+  EXPECT_TRUE(cleanPolygon(GridPath{{0, 0}, {1, 0}, {2, 1}}).empty());
+}
+
+TEST(ClipperOperations, MinkowskiSumIsTheFilledSum) {
+  // Two squares add up to a square; an L plus a small square fills its notch partly.
+  const GridPath two = gridRect(0, 0, 2, 2);
+  const GridPath three = gridRect(0, 0, 3, 3);
+  const GridPaths squares = minkowskiSum(two, three);
+  EXPECT_DOUBLE_EQ(areaMm2(squares), 25);
+  const GridPath ell = toGridPath({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 10}, {0, 10}});
+  const GridPaths sum = minkowskiSum(ell, two);
+  const GridBox box = gridBox(sum);
+  EXPECT_EQ(box.maxX, 120000);
+  EXPECT_EQ(box.maxY, 120000);
+  // L of area 36 grown by a 2 x 2 square: 12 x 12 minus the 8 x 8 notch left open at (4..12, 4..12).
+  EXPECT_DOUBLE_EQ(areaMm2(sum), 144 - 64);
+  // Negated pattern: positions where a square touches but does not enter the other.
+  const GridPaths nfp = minkowskiSum(three, negated(two));
+  const GridBox nbox = gridBox(nfp);
+  EXPECT_EQ(nbox.minX, -20000);
+  EXPECT_EQ(nbox.maxX, 30000);
+}
+
+TEST(ClipperOperations, ConvexHullIsCounterClockwiseWithoutCollinearPoints) {
+  const GridPath ell = toGridPath({{0, 0}, {5, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 10}, {0, 10}});
+  const GridPath hull = convexHull({ell});
+  EXPECT_EQ(hull.size(), 5u);  // (5, 0) on the bottom edge is dropped
+  EXPECT_GT(gridArea(hull), 0);
+  EXPECT_DOUBLE_EQ(gridArea(hull) / 1e8, 100 - 32);
+}
+
 }  // namespace

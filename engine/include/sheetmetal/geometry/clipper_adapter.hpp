@@ -26,4 +26,50 @@ double polygonArea(const Polygon& polygon);
 // True when counter-clockwise (y up), as Clipper decides it on the grid.
 bool counterClockwise(const Polygon& polygon);
 
+// Grid-level operations. Everything below takes and answers grid paths; the
+// callers convert once and keep working on the grid.
+using GridPoint = ClipperLib::IntPoint;
+using GridPath = ClipperLib::Path;
+using GridPaths = ClipperLib::Paths;
+
+enum class Fill { EvenOdd, NonZero };
+
+struct GridBox {
+  ClipperLib::cInt minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// Box of every point; all zeros for no points.
+GridBox gridBox(const GridPaths& paths);
+GridBox gridBox(const GridPath& path);
+
+// Signed area in grid units² (positive counter-clockwise), exact for grid paths.
+double gridArea(const GridPath& path);
+
+GridPaths intersection(const GridPaths& subject, const GridPaths& clip, Fill fill);
+GridPaths unite(const GridPaths& subject, Fill fill);
+GridPaths difference(const GridPaths& subject, const GridPaths& clip, Fill fill);
+
+// Open polylines clipped by closed polygons: the pieces inside.
+GridPaths clipOpenPaths(const GridPaths& open, const GridPaths& closed, Fill fill);
+
+struct OffsetOptions {
+  double miterLimit = 2;
+  double arcTolerance = 0.25;  // grid units
+};
+// Closed polygons grown (delta > 0) or shrunk (delta < 0) by delta grid
+// units with round joins.
+GridPaths offsetRound(const GridPaths& paths, double delta, OffsetOptions options = {});
+
+// Removes vertices closer than distance (grid units) to a neighbour or to the
+// line through their neighbours; fewer than three points come back empty.
+GridPath cleanPolygon(const GridPath& path, double distance = 1.415);
+
+// The filled sum {a + b} of two simple polygons (holes are not looked at):
+// swept boundaries united with each polygon placed at a vertex of the other.
+GridPaths minkowskiSum(const GridPath& a, const GridPath& b);
+GridPath negated(const GridPath& path);
+
+// Convex hull, counter-clockwise, collinear points dropped.
+GridPath convexHull(const GridPaths& paths);
+
 }  // namespace sm::geometry

@@ -1,0 +1,54 @@
+// Automatic nesting of a layout's sheet parts: greedy lowest-then-leftmost
+// placement over the allowed angles, tried in two part orders, each followed
+// by a compaction; parts that do not fit are parked beside the sheet.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+namespace sm::nesting {
+
+struct NestOptions {
+  std::optional<double> gap;  // default: the layout's gap
+  std::optional<std::vector<double>> rotations;
+  bool rotationsValid = true;  // false when the caller's value was no list of numbers
+  std::optional<double> margin;
+};
+
+struct Utilization {
+  double area = 0;   // mm² of material inside the sheet
+  double sheet = 0;  // W × H
+  double ratio = 0;
+  int parts = 0;
+  int onSheet = 0;  // parts with more than 1e-6 mm² inside the sheet
+};
+
+struct OversizePage {
+  std::string label;
+  int page = 0;
+  double width = 0;
+};
+
+struct NestResult {
+  int placed = 0;
+  std::vector<std::string> unplaced, approx;
+  double usedHeight = 0;
+  Utilization utilization;
+  int setsSplit = 0, setRanges = 0;
+  std::vector<OversizePage> oversize;
+  bool touching = false;
+};
+
+NestResult autoNest(NestingLayout& layout, const NestOptions& options = {});
+Utilization utilization(const NestingLayout& layout);
+
+inline constexpr const char* GAP_INVALID = "零件间距必须为非负毫米数值";
+inline constexpr const char* ROTATIONS_INVALID = "旋转角度必须是数字列表";
+inline constexpr const char* NO_SHEET = "请先填写材料规格（板材宽和高）";
+inline constexpr const char* NO_PARTS = "还没有可排版的零件";
+inline constexpr const char* MARGIN_INVALID = "板边间距必须为非负毫米数值";
+
+}  // namespace sm::nesting

@@ -1,0 +1,33 @@
+// JSON text read and written the way the page's JavaScript does it:
+// JSON.parse (duplicate keys: the last value wins in the first key's place;
+// every number is a double, 1e400 reads as Infinity) and
+// JSON.stringify(value, null, 2).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace sm::nesting {
+
+using OrderedJson = nlohmann::ordered_json;
+
+struct JsJsonLimits {
+  size_t maxBytes = 64u << 20;
+  int maxDepth = 64;
+};
+
+// Throws JsJsonError: kind Syntax for text that is not JSON, TooLarge or TooDeep for the limits.
+struct JsJsonError : std::runtime_error {
+  enum Kind { Syntax, TooLarge, TooDeep } kind;
+  JsJsonError(Kind k, const char* what) : std::runtime_error(what), kind(k) {}
+};
+
+OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits = {});
+
+// Numbers by the number-text rule; strings escaped as JSON.stringify does.
+std::string stringifyJs(const OrderedJson& value);
+
+// The first `units` UTF-16 code units of a UTF-8 text, never half a surrogate pair.
+std::string utf16Prefix(const std::string& text, size_t units);
+
+}  // namespace sm::nesting

@@ -1,0 +1,92 @@
+// The job of one stock sheet: the parts on it, the parts waiting in the tray,
+// the sets it was filled with, machine settings, gap and manual cut order.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheetmetal/geometry/clipper_adapter.hpp"
+#include "sheetmetal/sheet/geometry_core.hpp"
+
+namespace sm::nesting {
+
+using Json = nlohmann::json;
+using EntityList = std::shared_ptr<const std::vector<sheet::SheetEntity>>;
+
+inline constexpr size_t MAX_CUT_ORDER = 2000;
+
+struct NestingPart {
+  std::string id;
+  std::string unit = "mm";
+  EntityList entities;  // own coordinates; replaced, never edited, when the geometry changes
+  sheet::PartTransform transform;
+  std::optional<std::string> label, material;
+  std::optional<double> thickness;
+  Json source;  // PartSource record, or null for a loose part
+};
+
+// One part's outline on the grid, in its own coordinates.
+struct PackItem {
+  std::string part;
+  geometry::GridPaths polys;  // one per closed CUT contour
+  double area = 0;            // mm²
+  bool approx = false;        // no closed CUT contour: the box stands in
+  geometry::GridBox box;
+};
+
+class NestingLayout {
+ public:
+  explicit NestingLayout(sheet::Stock stock = {});
+
+  sheet::Stock stock;
+  std::vector<NestingPart> parts;
+  std::vector<NestingPart> tray;
+  std::vector<Json> componentInstances;
+  Json machine;  // machine settings, or null
+  bool commonEdge = false;
+  double gap = 0;
+  std::optional<std::vector<std::string>> cutOrder;
+
+  NestingPart* part(const std::string& id);
+  const NestingPart* part(const std::string& id) const;
+  std::vector<sheet::PlacedPart> placed() const;
+  sheet::PartLayout partLayout() const;
+
+  // Appends a part at identity placement; without an id the smallest free "part-" + n.
+  NestingPart& addEntities(std::vector<sheet::SheetEntity> entities, std::optional<std::string> id = {});
+  NestingPart& apply(const std::string& id, const Json& patch);
+  NestingPart& apply(const std::string& id, const sheet::PartTransform& t);
+  NestingPart& move(const std::string& id, double dx, double dy);
+  NestingPart& rotate(const std::string& id, double angle);
+  NestingPart& mirror(const std::string& id, const std::string& axis);
+  void remove(const std::string& id);
+  void setCutOrder(const Json& order);
+
+  // Smallest "part-" + n on neither the sheet nor the tray nor in `taken`.
+  std::string freePartId(const std::vector<std::string>& taken = {}) const;
+
+  // Outlines of the sheet parts, cached per entity list.
+  const std::vector<PackItem>& packItems() const;
+
+ private:
+  struct CachedItem {
+    EntityList entities;  // held, so a freed list's address never matches a new one
+    PackItem item;
+  };
+  mutable std::vector<CachedItem> cache_;
+  mutable std::vector<PackItem> items_;
+};
+
+// Messages shared by the layout operations.
+inline constexpr const char* PART_ID_TAKEN = "零件编号为空或重复";
+inline constexpr const char* PART_MISSING = "零件不存在：";
+inline constexpr const char* TRANSFORM_NOT_FINITE = "变换参数必须为有限数字";
+inline constexpr const char* MIRROR_NOT_BOOLEAN = "镜像参数必须为布尔值";
+inline constexpr const char* MIRROR_AXIS = "镜像轴必须为 x 或 y";
+inline constexpr const char* CUT_ORDER_IDS = "切割顺序必须是零件编号列表";
+
+}  // namespace sm::nesting

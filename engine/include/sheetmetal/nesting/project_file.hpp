@@ -1,0 +1,25 @@
+// The nesting project file: the layout as indented JSON text, each part's
+// geometry repeated as source-form DXF so a damaged or hand-edited file is
+// refused instead of cut wrong.
+#pragma once
+
+#include <string>
+
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+namespace sm::nesting {
+
+std::string serializeProject(const NestingLayout& layout);
+// A new layout, answered only when every check passed.
+NestingLayout deserializeProject(const std::string& text);
+
+// Files come from outside: far above the program's own 500-part files.
+inline constexpr size_t MAX_PROJECT_BYTES = 64u << 20;
+inline constexpr int MAX_PROJECT_DEPTH = 64;
+inline constexpr size_t MAX_PROJECT_PARTS = 5000;
+
+inline constexpr const char* PROJECT_TOO_LARGE = "排版工程文件超过 64 MB，无法导入";
+inline constexpr const char* PROJECT_TOO_DEEP = "排版工程嵌套超过 64 层，无法导入";
+inline constexpr const char* PROJECT_TOO_MANY_PARTS = "排版工程零件超过 5000 个，无法导入";
+
+}  // namespace sm::nesting

@@ -1,0 +1,326 @@
+#include "sheetmetal/nesting/auto_nest.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/no_fit.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/nesting/whole_set_split.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPaths;
+using geometry::GridPoint;
+using sheet::GeometryError;
+using sheet::PartTransform;
+
+constexpr double BAND_SLACK = 0.001;             // grid units
+constexpr double COARSE_TOLERANCE = 0.05 * 1e4;  // grid units: no-fit outlines within 0.05 mm
+constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
+constexpr int COMPACTION_PASSES = 4;
+
+struct Sheet {
+  double width, height, gap, margin;
+  std::vector<double> rotations;
+};
+
+// Translations that keep a gap box inside the band m <= x <= W - m, m <= y <= H - m.
+struct Band {
+  double minX, minY, maxX, maxY;  // grid units, with the slack
+  bool holds(const GridBox& b) const {
+    return b.minX >= minX && b.maxX <= maxX && b.minY >= minY && b.maxY <= maxY;
+  }
+};
+
+Band bandOf(const Sheet& s) {
+  return {s.margin * NEST_SCALE - BAND_SLACK, s.margin * NEST_SCALE - BAND_SLACK,
+          (s.width - s.margin) * NEST_SCALE + BAND_SLACK, (s.height - s.margin) * NEST_SCALE + BAND_SLACK};
+}
+
+struct Entry {
+  std::string id;
+  GridPaths net, gap, coarseNet;
+  GridBox netBox, gapBox;
+  PartTransform transform;
+};
+
+struct Run {
+  std::vector<Entry> entries;
+  std::vector<std::string> unplaced, approx;
+  double usedHeight = 0;
+};
+
+struct Moving {
+  const PackItem* item;
+  GridPaths ownGap;  // gap outline in the part's own coordinates
+  bool mirrorX, mirrorY;
+};
+
+bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (i != skip && polysOverlap(polys, box, entries[i].net, entries[i].netBox)) return true;
+  return false;
+}
+
+std::vector<GridPoint> boxCornerCandidates(const std::vector<Entry>& entries, const Sheet& s,
+                                           const GridBox& g0) {
+  const ClipperLib::cInt m = gridStep(s.margin);
+  std::vector<GridPoint> out{{m - g0.minX, m - g0.minY}};
+  for (const auto& e : entries) {
+    const GridBox& b = e.gapBox;
+    for (GridPoint c :
+         {GridPoint{b.maxX, b.minY}, GridPoint{b.minX, b.maxY}, GridPoint{m, b.maxY}, GridPoint{b.maxX, m}})
+      out.push_back({c.X - g0.minX, c.Y - g0.minY});
+  }
+  return out;
+}
+
+struct Position {
+  Entry entry;
+  double angle;
+};
+
+// The first candidate that passes the exact test at this angle, if any.
+std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vector<Entry>& entries,
+                                  const Sheet& s, NoFitCache& cache) {
+  const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
+  const GridPaths net0 = placePolys(mv.item->polys, at);
+  const GridPaths gap0 = placePolys(mv.ownGap, at);
+  const GridBox g0 = geometry::gridBox(gap0);
+  if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
+      (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
+    return std::nullopt;
+  const Band band = bandOf(s);
+  FreeRegionQuery q;
+  q.band = {static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)),
+            static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)),
+            static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)),
+            static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY))};
+  const GridPaths coarseGap = coarseOutline(gap0, COARSE_TOLERANCE);
+  for (const auto& e : entries) q.nfps.push_back(cache.get(e.coarseNet, coarseGap));
+  q.extra = boxCornerCandidates(entries, s, g0);
+  for (const GridPoint& t : freeCandidates(q)) {
+    const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
+    Entry e;
+    e.gap = placePolys(mv.ownGap, placed);
+    e.gapBox = geometry::gridBox(e.gap);
+    if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size())) continue;
+    e.id = mv.item->part;
+    e.net = placePolys(mv.item->polys, placed);
+    e.netBox = geometry::gridBox(e.net);
+    e.coarseNet = coarseOutline(net0, COARSE_TOLERANCE);
+    for (auto& poly : e.coarseNet)
+      for (auto& p : poly) p.X += t.X, p.Y += t.Y;
+    e.transform = placed;
+    return e;
+  }
+  return std::nullopt;
+}
+
+Run packingRun(const std::vector<const PackItem*>& order, const NestingLayout& layout, const Sheet& s,
+               NoFitCache& cache) {
+  Run run;
+  for (const PackItem* item : order) {
+    const PartTransform& current = layout.part(item->part)->transform;
+    const Moving mv{item, gapOutline(item->polys, s.gap), current.mirrorX, current.mirrorY};
+    std::optional<Entry> best;
+    for (double angle : s.rotations) {
+      std::optional<Entry> e = placeAtAngle(mv, angle, run.entries, s, cache);
+      if (!e) continue;
+      if (!best || e->gapBox.minY < best->gapBox.minY ||
+          (e->gapBox.minY == best->gapBox.minY && e->gapBox.minX < best->gapBox.minX))
+        best = std::move(e);
+    }
+    if (!best) {
+      run.unplaced.push_back(item->part);
+      continue;
+    }
+    if (item->approx) run.approx.push_back(item->part);
+    run.entries.push_back(std::move(*best));
+  }
+  return run;
+}
+
+bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band,
+              const std::vector<GridPaths>& ownGaps, const std::vector<const PackItem*>& items) {
+  Entry& e = entries[i];
+  PartTransform t = e.transform;
+  t.dx += ox;
+  t.dy += oy;
+  GridPaths gap = placePolys(ownGaps[i], t);
+  const GridBox gapBox = geometry::gridBox(gap);
+  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i)) return false;
+  e.transform = t;
+  e.gap = std::move(gap);
+  e.gapBox = gapBox;
+  e.net = placePolys(items[i]->polys, t);
+  e.netBox = geometry::gridBox(e.net);
+  return true;
+}
+
+// Slides every part down and left in shrinking steps until nothing moves.
+void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems) {
+  std::vector<GridPaths> ownGaps;
+  for (const PackItem* item : placedItems) ownGaps.push_back(gapOutline(item->polys, s.gap));
+  const Band band = bandOf(s);
+  for (int pass = 0; pass < COMPACTION_PASSES; ++pass) {
+    bool moved = false;
+    for (size_t k = run.entries.size(); k-- > 0;)
+      for (double step : COMPACTION_STEPS) {
+        while (tryShift(run.entries, k, 0, -step, band, ownGaps, placedItems)) moved = true;
+        while (tryShift(run.entries, k, -step, 0, band, ownGaps, placedItems)) moved = true;
+      }
+    if (!moved) break;
+  }
+}
+
+double usedHeightOf(const std::vector<Entry>& entries) {
+  double top = 0;
+  bool any = false;
+  for (const auto& e : entries) {
+    const double y = e.netBox.maxY / NEST_SCALE;
+    if (!any || y > top) top = y;
+    any = true;
+  }
+  return top;
+}
+
+bool betterRun(const Run& candidate, const Run& best) {
+  if (candidate.unplaced.size() != best.unplaced.size())
+    return candidate.unplaced.size() < best.unplaced.size();
+  return candidate.usedHeight < best.usedHeight - 1e-6;
+}
+
+double longerSide(const PackItem& i) {
+  return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
+}
+
+std::vector<std::vector<const PackItem*>> orderings(const std::vector<PackItem>& items) {
+  std::vector<const PackItem*> byArea, bySide;
+  for (const auto& i : items) byArea.push_back(&i);
+  bySide = byArea;
+  stableMergeSort(byArea, [](const PackItem* a, const PackItem* b) {
+    if (a->area != b->area) return a->area > b->area;
+    return longerSide(*a) > longerSide(*b);
+  });
+  stableMergeSort(bySide, [](const PackItem* a, const PackItem* b) {
+    if (longerSide(*a) != longerSide(*b)) return longerSide(*a) > longerSide(*b);
+    return a->area > b->area;
+  });
+  return {byArea, bySide};
+}
+
+std::vector<const PackItem*> itemsOfEntries(const Run& run, const std::vector<const PackItem*>& order) {
+  std::vector<const PackItem*> out;
+  for (const auto& e : run.entries)
+    for (const PackItem* i : order)
+      if (i->part == e.id) {
+        out.push_back(i);
+        break;
+      }
+  return out;
+}
+
+void park(NestingLayout& layout, const std::vector<std::string>& ids, const Sheet& s) {
+  double x = s.width + s.gap, y = 0, columnWidth = 0;
+  const auto& items = layout.packItems();
+  for (const auto& id : ids) {
+    const PackItem* item = nullptr;
+    for (const auto& i : items)
+      if (i.part == id) item = &i;
+    PartTransform t = layout.part(id)->transform;
+    t.dx = t.dy = 0;
+    // The turned box, so parked parts never lie on one another.
+    const GridBox box = geometry::gridBox(placePolys(item->polys, t));
+    const double w = (box.maxX - box.minX) / NEST_SCALE, h = (box.maxY - box.minY) / NEST_SCALE;
+    if (y > 0 && y + h > s.height) {
+      x += columnWidth + s.gap;
+      y = 0;
+      columnWidth = 0;
+    }
+    t.dx = x - box.minX / NEST_SCALE;
+    t.dy = y - box.minY / NEST_SCALE;
+    layout.apply(id, t);
+    columnWidth = std::max(columnWidth, w);
+    y += h + s.gap;
+  }
+}
+
+bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
+
+}  // namespace
+
+Utilization utilization(const NestingLayout& layout) {
+  Utilization u;
+  const double w = layout.stock.width, h = layout.stock.height;
+  const bool hasSheet = w > 0 && h > 0;
+  u.sheet = hasSheet ? w * h : 0;
+  u.parts = static_cast<int>(layout.parts.size());
+  if (layout.parts.empty()) return u;
+  const auto& items = layout.packItems();
+  const GridPaths sheetRect{{{0, 0}, {gridStep(w), 0}, {gridStep(w), gridStep(h)}, {0, gridStep(h)}}};
+  for (size_t i = 0; i < items.size(); ++i) {
+    const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
+    const double inside = hasSheet ? overlapArea(placed, sheetRect) : polysArea(placed);
+    u.area += inside;
+    if (!hasSheet || inside > 1e-6) ++u.onSheet;
+  }
+  u.ratio = hasSheet ? u.area / u.sheet : 0;
+  return u;
+}
+
+NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
+  const double gap = options.gap.value_or(layout.gap);
+  if (!finiteNonNegative(gap)) throw GeometryError(GAP_INVALID);
+  const std::vector<double> rotations = options.rotations.value_or(std::vector<double>{0, 90, 180, 270});
+  if (!options.rotationsValid || rotations.empty() ||
+      std::any_of(rotations.begin(), rotations.end(), [](double a) { return !std::isfinite(a); }))
+    throw GeometryError(ROTATIONS_INVALID);
+  if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
+
+  NestResult result;
+  const SplitOutcome split = splitWholeSets(layout, gap);
+  result.setsSplit = split.setsSplit;
+  result.setRanges = split.setRanges;
+  result.oversize = split.oversize;
+  result.touching = split.touching;
+  if (split.shelfLaidOut && options.margin.value_or(0) == 0) {
+    layout.gap = gap;
+    result.placed = static_cast<int>(layout.parts.size());
+    for (const auto& p : layout.placed()) result.usedHeight = std::max(result.usedHeight, p.bounds->maxY);
+    result.utilization = utilization(layout);
+    return result;
+  }
+
+  const std::vector<PackItem> items = layout.packItems();
+  if (items.empty()) throw GeometryError(NO_PARTS);
+  const double margin = options.margin.value_or(0);
+  if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
+
+  const Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
+  NoFitCache cache;
+  std::optional<Run> best;
+  for (const auto& order : orderings(items)) {
+    Run run = packingRun(order, layout, s, cache);
+    compact(run, s, itemsOfEntries(run, order));
+    run.usedHeight = usedHeightOf(run.entries);
+    if (!best || betterRun(run, *best)) best = std::move(run);
+  }
+
+  for (const auto& e : best->entries) layout.apply(e.id, e.transform);
+  layout.gap = gap;
+  park(layout, best->unplaced, s);
+
+  result.placed = static_cast<int>(best->entries.size());
+  result.unplaced = best->unplaced;
+  result.approx = best->approx;
+  result.usedHeight = best->usedHeight;
+  result.utilization = utilization(layout);
+  return result;
+}
+
+}  // namespace sm::nesting

@@ -1,0 +1,86 @@
+#include <cmath>
+#include <map>
+
+#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/part_paths.hpp"
+#include "sheetmetal/number_text.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using sheet::GeometryError;
+
+constexpr double SHEET_PATH_SLACK = 0.001;  // mm
+
+std::string pointKey(const sheet::Point& p) {
+  return std::to_string(static_cast<long long>(jsRound(p.x * 1e6))) + "," +
+         std::to_string(static_cast<long long>(jsRound(p.y * 1e6)));
+}
+
+void checkSheet(const sheet::Stock& s) {
+  const bool finite = std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0;
+  const bool both = (s.width == 0 && s.height == 0) || (s.width > 0 && s.height > 0);
+  if (!finite || !both) throw GeometryError(SHEET_INVALID);
+}
+
+// LINE-only drawings of several pieces that did not stitch cannot share edges safely.
+void refuseUnstitchedLinePieces(const NestingLayout& layout, const std::vector<sheet::CutPath>& paths) {
+  for (const auto& part : layout.placed()) {
+    std::vector<const sheet::SheetEntity*> cut;
+    for (const auto& e : part.entities)
+      if (e.layer == "CUT") cut.push_back(&e);
+    if (cut.size() < 3 || std::any_of(cut.begin(), cut.end(), [](auto* e) { return e->type != "LINE"; }))
+      continue;
+    bool allClosed = true;
+    for (const auto& p : paths)
+      if (p.partId == part.id && p.layer == "CUT" && !p.closed.value_or(false)) allClosed = false;
+    if (allClosed) continue;
+    std::map<std::string, int> ends;
+    for (const auto* e : cut) {
+      ++ends[pointKey(e->points[0])];
+      ++ends[pointKey(e->points[1])];
+    }
+    for (const auto& [key, count] : ends)
+      if (count > 2) throw GeometryError(LINE_PIECES_OPEN);
+  }
+}
+
+std::string entryList(const std::vector<OverlapEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) out += (out.empty() ? "" : "、") + e.partA + " / " + e.partB;
+  return out;
+}
+
+}  // namespace
+
+std::vector<sheet::CutPath> layoutCutPaths(const NestingLayout& layout) {
+  std::vector<sheet::CutPath> out;
+  for (const auto& part : layout.placed())
+    for (auto& p : partPaths(part.entities))
+      out.push_back({part.id, p.layer, std::move(p.segments), p.closed, std::nullopt});
+  return out;
+}
+
+void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config) {
+  checkSheet(layout.stock);
+  const std::vector<sheet::CutPath> paths = layoutCutPaths(layout);
+  if (config.commonEdge) refuseUnstitchedLinePieces(layout, paths);
+  const std::vector<OverlapEntry> found = overlapReport(paths, config.commonEdge);
+  if (!found.empty()) {
+    const bool open = std::any_of(found.begin(), found.end(), [](const OverlapEntry& e) { return e.open; });
+    throw GeometryError((open ? OPEN_CUT_CROSSES : PARTS_OVERLAP) + entryList(found));
+  }
+  const sheet::Stock& s = layout.stock;
+  if (!(s.width > 0 && s.height > 0)) return;
+  std::vector<sheet::SheetEntity> cut;
+  for (const auto& p : paths)
+    if (p.layer == "CUT")
+      for (const auto& seg : p.segments) cut.push_back(sheet::segmentEntity(seg, "CUT"));
+  if (cut.empty()) return;
+  const sheet::Bounds b = sheet::bounds(cut);
+  if (b.minX < -SHEET_PATH_SLACK || b.minY < -SHEET_PATH_SLACK || b.maxX > s.width + SHEET_PATH_SLACK ||
+      b.maxY > s.height + SHEET_PATH_SLACK)
+    throw GeometryError(PATHS_BEYOND_SHEET);
+}
+
+}  // namespace sm::nesting

@@ -1,0 +1,188 @@
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace sm::nesting {
+namespace {
+
+using sheet::GeometryError;
+
+bool blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+std::vector<sheet::SheetEntity> placedEntities(const NestingPart& p) {
+  std::vector<sheet::SheetEntity> out;
+  out.reserve(p.entities->size());
+  for (const auto& e : *p.entities) out.push_back(sheet::transformEntity(e, p.transform));
+  return out;
+}
+
+double finiteNumber(const Json& v) {
+  if (!v.is_number()) throw GeometryError(TRANSFORM_NOT_FINITE);
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) throw GeometryError(TRANSFORM_NOT_FINITE);
+  return d;
+}
+
+}  // namespace
+
+NestingLayout::NestingLayout(sheet::Stock s) : stock(s) {}
+
+NestingPart* NestingLayout::part(const std::string& id) {
+  for (auto& p : parts)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+const NestingPart* NestingLayout::part(const std::string& id) const {
+  return const_cast<NestingLayout*>(this)->part(id);
+}
+
+std::vector<sheet::PlacedPart> NestingLayout::placed() const {
+  std::vector<sheet::PlacedPart> out;
+  out.reserve(parts.size());
+  for (const auto& p : parts) {
+    sheet::PlacedPart pp{p.id, placedEntities(p), {}, p.source};
+    pp.bounds = sheet::bounds(pp.entities);
+    out.push_back(std::move(pp));
+  }
+  return out;
+}
+
+sheet::PartLayout NestingLayout::partLayout() const {
+  sheet::PartLayout l;
+  l.placed = [this] { return placed(); };
+  l.part = [this](const std::string& id) -> std::optional<sheet::PlacedPart> {
+    const NestingPart* p = part(id);
+    if (!p) return std::nullopt;
+    return sheet::PlacedPart{p->id, *p->entities, {}, p->source};
+  };
+  l.stock = stock;
+  return l;
+}
+
+std::string NestingLayout::freePartId(const std::vector<std::string>& taken) const {
+  std::set<std::string> used(taken.begin(), taken.end());
+  for (const auto& p : parts) used.insert(p.id);
+  for (const auto& p : tray) used.insert(p.id);
+  for (size_t n = 1;; ++n) {
+    std::string id = "part-" + std::to_string(n);
+    if (!used.count(id)) return id;
+  }
+}
+
+NestingPart& NestingLayout::addEntities(std::vector<sheet::SheetEntity> entities,
+                                        std::optional<std::string> id) {
+  if (id) {
+    if (blank(*id) || part(*id) ||
+        std::any_of(tray.begin(), tray.end(), [&](const NestingPart& p) { return p.id == *id; }))
+      throw GeometryError(PART_ID_TAKEN);
+  }
+  sheet::bounds(entities);
+  NestingPart p;
+  p.id = id ? *id : freePartId();
+  p.entities = std::make_shared<const std::vector<sheet::SheetEntity>>(std::move(entities));
+  parts.push_back(std::move(p));
+  return parts.back();
+}
+
+NestingPart& NestingLayout::apply(const std::string& id, const Json& patch) {
+  NestingPart* p = part(id);
+  if (!p) throw GeometryError(PART_MISSING + id);
+  sheet::PartTransform t = p->transform;
+  for (const char* key : {"dx", "dy", "angle"}) {
+    if (!patch.contains(key)) continue;
+    const double v = finiteNumber(patch[key]);
+    (std::string(key) == "dx" ? t.dx : std::string(key) == "dy" ? t.dy : t.angle) = v;
+  }
+  for (const char* key : {"mirrorX", "mirrorY"}) {
+    if (!patch.contains(key)) continue;
+    if (!patch[key].is_boolean()) throw GeometryError(MIRROR_NOT_BOOLEAN);
+    (std::string(key) == "mirrorX" ? t.mirrorX : t.mirrorY) = patch[key].get<bool>();
+  }
+  return apply(id, t);
+}
+
+NestingPart& NestingLayout::apply(const std::string& id, const sheet::PartTransform& t) {
+  NestingPart* p = part(id);
+  if (!p) throw GeometryError(PART_MISSING + id);
+  for (double v : {t.dx, t.dy, t.angle})
+    if (!std::isfinite(v)) throw GeometryError(TRANSFORM_NOT_FINITE);
+  NestingPart trial = *p;
+  trial.transform = t;
+  sheet::bounds(placedEntities(trial));
+  p->transform = t;
+  return *p;
+}
+
+NestingPart& NestingLayout::move(const std::string& id, double dx, double dy) {
+  return apply(id, Json{{"dx", dx}, {"dy", dy}});
+}
+
+NestingPart& NestingLayout::rotate(const std::string& id, double angle) {
+  return apply(id, Json{{"angle", angle}});
+}
+
+NestingPart& NestingLayout::mirror(const std::string& id, const std::string& axis) {
+  NestingPart* p = part(id);
+  if (!p) throw GeometryError(PART_MISSING + id);
+  if (axis == "x") return apply(id, Json{{"mirrorX", !p->transform.mirrorX}});
+  if (axis == "y") return apply(id, Json{{"mirrorY", !p->transform.mirrorY}});
+  throw GeometryError(MIRROR_AXIS);
+}
+
+void NestingLayout::remove(const std::string& id) {
+  auto gone = [&](const NestingPart& p) { return p.id == id; };
+  parts.erase(std::remove_if(parts.begin(), parts.end(), gone), parts.end());
+  tray.erase(std::remove_if(tray.begin(), tray.end(), gone), tray.end());
+}
+
+void NestingLayout::setCutOrder(const Json& order) {
+  if (order.is_null()) {
+    cutOrder.reset();
+    return;
+  }
+  if (!order.is_array()) throw GeometryError(CUT_ORDER_IDS);
+  std::vector<std::string> ids;
+  for (const auto& v : order) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) throw GeometryError(CUT_ORDER_IDS);
+    if (ids.size() < MAX_CUT_ORDER) ids.push_back(v.get<std::string>());
+  }
+  cutOrder = std::move(ids);
+}
+
+}  // namespace sm::nesting
+
+#include "sheetmetal/nesting/outlines.hpp"
+
+namespace sm::nesting {
+
+const std::vector<PackItem>& NestingLayout::packItems() const {
+  bool stale = cache_.size() != parts.size();
+  for (size_t i = 0; !stale && i < parts.size(); ++i) stale = cache_[i].entities != parts[i].entities;
+  if (!stale) {
+    for (size_t i = 0; i < parts.size(); ++i) items_[i].part = parts[i].id;
+    return items_;
+  }
+  std::vector<CachedItem> fresh;
+  fresh.reserve(parts.size());
+  for (const auto& p : parts) {
+    auto hit = std::find_if(cache_.begin(), cache_.end(),
+                            [&](const CachedItem& c) { return c.entities == p.entities; });
+    if (hit != cache_.end()) {
+      fresh.push_back(*hit);
+      fresh.back().item.part = p.id;
+    } else {
+      fresh.push_back({p.entities, partOutline(p.id, *p.entities)});
+    }
+  }
+  cache_ = std::move(fresh);
+  items_.clear();
+  for (const auto& c : cache_) items_.push_back(c.item);
+  return items_;
+}
+
+}  // namespace sm::nesting

@@ -1,0 +1,185 @@
+#include "sheetmetal/nesting/no_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPath;
+using geometry::GridPaths;
+using geometry::GridPoint;
+
+double distanceToLine(const GridPoint& p, const GridPoint& a, const GridPoint& b) {
+  const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+  const double len = std::hypot(dx, dy);
+  if (len == 0) return std::hypot(double(p.X - a.X), double(p.Y - a.Y));
+  return std::fabs(dx * double(p.Y - a.Y) - dy * double(p.X - a.X)) / len;
+}
+
+// Douglas-Peucker over path[from..to] (indices mod n), marking kept points.
+void simplifyRun(const GridPath& path, size_t from, size_t to, double tol, std::vector<char>& keep) {
+  const size_t n = path.size();
+  std::vector<std::pair<size_t, size_t>> stack{{from, to}};
+  while (!stack.empty()) {
+    auto [lo, hi] = stack.back();
+    stack.pop_back();
+    if (hi <= lo + 1) continue;
+    double worst = -1;
+    size_t at = lo;
+    for (size_t k = lo + 1; k < hi; ++k) {
+      const double d = distanceToLine(path[k % n], path[lo % n], path[hi % n]);
+      if (d > worst) worst = d, at = k;
+    }
+    if (worst > tol) {
+      keep[at % n] = 1;
+      stack.push_back({lo, at});
+      stack.push_back({at, hi});
+    }
+  }
+}
+
+// Within tol of the input; answers whether any point was dropped.
+bool simplify(GridPath& path, double tol) {
+  const size_t n = path.size();
+  if (n <= 4) return false;
+  size_t a = 0, b = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (path[i].X < path[a].X || (path[i].X == path[a].X && path[i].Y < path[a].Y)) a = i;
+    if (path[i].X > path[b].X || (path[i].X == path[b].X && path[i].Y > path[b].Y)) b = i;
+  }
+  if (a == b) return false;
+  std::vector<char> keep(n, 0);
+  keep[a] = keep[b] = 1;
+  const size_t lo = std::min(a, b), hi = std::max(a, b);
+  simplifyRun(path, lo, hi, tol, keep);
+  simplifyRun(path, hi, lo + n, tol, keep);
+  GridPath out;
+  for (size_t i = 0; i < n; ++i)
+    if (keep[i]) out.push_back(path[i]);
+  if (out.size() < 3 || out.size() == n) return false;
+  path = std::move(out);
+  return true;
+}
+
+GridPaths outers(const GridPaths& polys) {
+  GridPaths out;
+  for (const auto& p : geometry::unite(polys, geometry::Fill::EvenOdd))
+    if (geometry::gridArea(p) > 0) out.push_back(p);
+  return out;
+}
+
+GridPoint lowestCorner(const GridPaths& polys) {
+  const GridBox b = geometry::gridBox(polys);
+  return {b.minX, b.minY};
+}
+
+GridPaths shifted(const GridPaths& polys, ClipperLib::cInt ox, ClipperLib::cInt oy) {
+  GridPaths out = polys;
+  for (auto& poly : out)
+    for (auto& p : poly) p.X += ox, p.Y += oy;
+  return out;
+}
+
+// Exact point-in-region on the grid: 1 inside, 0 outside, -1 on a boundary.
+int pointInRegion(const GridPoint& p, const GridPaths& region, const std::vector<GridBox>& boxes) {
+  int inside = 0;
+  for (size_t i = 0; i < region.size(); ++i) {
+    const GridBox& b = boxes[i];
+    if (p.X < b.minX || p.X > b.maxX || p.Y < b.minY || p.Y > b.maxY) continue;
+    const int r = ClipperLib::PointInPolygon(p, region[i]);
+    if (r < 0) return -1;
+    inside ^= r;
+  }
+  return inside;
+}
+
+}  // namespace
+
+GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
+  GridPaths simple = outers(polys);
+  bool dropped = false;
+  for (auto& p : simple) dropped = simplify(p, tolerance) || dropped;
+  if (!dropped) return simple;
+  // Mitred growth covers the round offset, so the simplified outline covers the input.
+  ClipperLib::ClipperOffset offset(2.0);
+  offset.AddPaths(simple, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+  GridPaths grown;
+  offset.Execute(grown, std::ceil(tolerance) + 1);
+  return outers(grown);
+}
+
+GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
+  GridPaths pieces;
+  for (const auto& f : fixed)
+    for (const auto& m : moving) {
+      GridPaths sum = geometry::minkowskiSum(f, geometry::negated(m));
+      pieces.insert(pieces.end(), sum.begin(), sum.end());
+    }
+  return geometry::unite(pieces, geometry::Fill::NonZero);
+}
+
+// The pair's shapes relative to their box corners, as one flat key.
+std::vector<long long> shapeKey(const GridPaths& fixed, const GridPaths& moving) {
+  std::vector<long long> key;
+  for (const GridPaths* set : {&fixed, &moving}) {
+    const GridPoint c = lowestCorner(*set);
+    key.push_back(-1 - static_cast<long long>(set->size()));
+    for (const auto& poly : *set) {
+      key.push_back(-1 - static_cast<long long>(poly.size()));
+      for (const auto& p : poly) key.push_back(p.X - c.X), key.push_back(p.Y - c.Y);
+    }
+  }
+  return key;
+}
+
+GridPaths NoFitCache::get(const GridPaths& fixed, const GridPaths& moving) {
+  const GridPoint cf = lowestCorner(fixed), cm = lowestCorner(moving);
+  auto key = shapeKey(fixed, moving);
+  auto it = cache_.find(key);
+  if (it == cache_.end())
+    it = cache_
+             .emplace(std::move(key),
+                      noFitPolygon(shifted(fixed, -cf.X, -cf.Y), shifted(moving, -cm.X, -cm.Y)))
+             .first;
+  return shifted(it->second, cf.X - cm.X, cf.Y - cm.Y);
+}
+
+std::vector<GridPoint> freeCandidates(const FreeRegionQuery& q) {
+  const GridBox& band = q.band;
+  if (band.minX > band.maxX || band.minY > band.maxY) return {};
+  GridPaths forbidden;
+  for (const auto& nfp : q.nfps) {
+    const GridBox b = geometry::gridBox(nfp);
+    if (b.maxX <= band.minX - 1 || b.minX >= band.maxX + 1 || b.maxY <= band.minY - 1 ||
+        b.minY >= band.maxY + 1)
+      continue;
+    forbidden.insert(forbidden.end(), nfp.begin(), nfp.end());
+  }
+  const GridPaths blocked = geometry::unite(forbidden, geometry::Fill::NonZero);
+  // One unit wider than the band, so a region that narrows to a line along
+  // the band's edge survives the clipping as a sliver.
+  const GridPath grown{{band.minX - 1, band.minY - 1},
+                       {band.maxX + 1, band.minY - 1},
+                       {band.maxX + 1, band.maxY + 1},
+                       {band.minX - 1, band.maxY + 1}};
+  std::vector<GridPoint> points = q.extra;
+  for (const auto& poly : geometry::difference({grown}, blocked, geometry::Fill::NonZero))
+    points.insert(points.end(), poly.begin(), poly.end());
+  for (auto& p : points) {
+    p.X = std::clamp(p.X, band.minX, band.maxX);
+    p.Y = std::clamp(p.Y, band.minY, band.maxY);
+  }
+  std::sort(points.begin(), points.end(),
+            [](const GridPoint& a, const GridPoint& b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); });
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  std::vector<GridBox> boxes;
+  for (const auto& p : blocked) boxes.push_back(geometry::gridBox(p));
+  std::vector<GridPoint> out;
+  for (const auto& p : points)
+    if (pointInRegion(p, blocked, boxes) != 1) out.push_back(p);
+  return out;
+}
+
+}  // namespace sm::nesting

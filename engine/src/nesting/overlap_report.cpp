@@ -1,0 +1,158 @@
+#include <cmath>
+#include <map>
+
+#include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/number_text.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPath;
+using geometry::GridPaths;
+using sheet::GeometryError;
+
+constexpr double OPEN_CUT_MIN_LENGTH = 0.002;  // mm
+
+std::string partText(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+std::string pointKey(const sheet::Point& p) {
+  return std::to_string(static_cast<long long>(jsRound(p.x * 1e6))) + "," +
+         std::to_string(static_cast<long long>(jsRound(p.y * 1e6)));
+}
+
+std::string edgeKey(const std::string& part, const sheet::PathSegment& s) {
+  std::string a = pointKey(s.start), b = pointKey(s.end);
+  if (b < a) std::swap(a, b);
+  std::string key = part + "|" + a + "|" + b + "|";
+  if (!s.isArc()) return key + "L";
+  return key + "A" + pointKey(*s.center) + "|" + pointKey(sheet::along(s, 0.5));
+}
+
+void refuseDuplicateEdges(const std::vector<sheet::CutPath>& paths, bool allowShared) {
+  std::map<std::string, size_t> seen;  // key -> path index
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].layer != "CUT") continue;
+    const std::string part = partText(paths[i].partId);
+    for (const auto& s : paths[i].segments) {
+      auto [it, fresh] = seen.emplace(edgeKey(part, s), i);
+      if (fresh) continue;
+      const bool seam = allowShared && it->second != i && paths[i].closed.value_or(false) &&
+                        paths[it->second].closed.value_or(false);
+      if (!seam) throw GeometryError(DUPLICATE_EDGE + part);
+    }
+  }
+}
+
+bool isClosed(const sheet::CutPath& p) {
+  if (p.closed) return *p.closed;
+  if (p.segments.empty()) return false;
+  const auto& a = p.segments.back().end;
+  const auto& b = p.segments.front().start;
+  return std::hypot(a.x - b.x, a.y - b.y) <= 1e-6;
+}
+
+// Open cut sampled like a contour, its last end kept; a too-short one answers empty.
+GridPath openCutLine(const std::vector<sheet::PathSegment>& segs) {
+  long total = 1;
+  std::vector<int> counts;
+  for (const auto& s : segs) {
+    int n = 1;
+    if (s.isArc()) {
+      const sheet::ArcInfo info = sheet::arcInfo(s);
+      const double step = 2 * std::acos(std::max(-1.0, 1 - NEST_TOL / info.radius));
+      const double c = std::max(1.0, std::ceil(info.sweep / step));
+      if (!std::isfinite(c) || c > MAX_CONTOUR_POINTS) throw GeometryError(OPEN_CUT_TOO_COMPLEX);
+      n = static_cast<int>(c);
+    }
+    counts.push_back(n);
+    total += n;
+    if (total > MAX_CONTOUR_POINTS) throw GeometryError(OPEN_CUT_TOO_COMPLEX);
+  }
+  GridPath line;
+  auto add = [&](const sheet::PathSegment& s, double t) {
+    sheet::Point p;
+    try {
+      p = sheet::along(s, t);
+    } catch (const GeometryError&) {
+      throw GeometryError(OPEN_CUT_OUT_OF_RANGE);
+    }
+    if (std::fabs(p.x) > CONTOUR_LIMIT || std::fabs(p.y) > CONTOUR_LIMIT)
+      throw GeometryError(OPEN_CUT_OUT_OF_RANGE);
+    const geometry::GridPoint g{geometry::toGrid(p.x), geometry::toGrid(p.y)};
+    if (line.empty() || !(line.back() == g)) line.push_back(g);
+  };
+  for (size_t k = 0; k < segs.size(); ++k)
+    for (int i = 0; i < counts[k]; ++i) add(segs[k], static_cast<double>(i) / counts[k]);
+  if (!segs.empty()) add(segs.back(), 1);
+  return line.size() < 2 ? GridPath{} : line;
+}
+
+double pathLength(const GridPaths& paths) {
+  double sum = 0;
+  for (const auto& p : paths)
+    for (size_t i = 1; i < p.size(); ++i)
+      sum += std::hypot(double(p[i].X - p[i - 1].X), double(p[i].Y - p[i - 1].Y));
+  return sum / NEST_SCALE;
+}
+
+struct PartContours {
+  std::string part;
+  GridPaths polys;
+  GridBox box;
+};
+
+}  // namespace
+
+std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges) {
+  refuseDuplicateEdges(paths, allowSharedEdges);
+  std::vector<PartContours> parts;
+  auto groupOf = [&](const std::string& part) -> PartContours& {
+    for (auto& g : parts)
+      if (g.part == part) return g;
+    parts.push_back({part, {}, {}});
+    return parts.back();
+  };
+  for (const auto& p : paths)
+    if (p.layer == "CUT" && isClosed(p))
+      groupOf(partText(p.partId)).polys.push_back(contourPolygon(p.segments));
+  for (auto& g : parts) g.box = geometry::gridBox(g.polys);
+
+  std::vector<OverlapEntry> out;
+  for (const auto& g : parts)
+    for (size_t i = 0; i < g.polys.size(); ++i)
+      for (size_t j = i + 1; j < g.polys.size(); ++j) {
+        const double a = polysArea({g.polys[i]}), b = polysArea({g.polys[j]});
+        if (!boxesOverlap(geometry::gridBox(g.polys[i]), geometry::gridBox(g.polys[j]))) continue;
+        const double inter = overlapArea({g.polys[i]}, {g.polys[j]});
+        if (inter > NEST_AREA_EPS &&
+            (std::min(a, b) - inter > NEST_AREA_EPS || std::fabs(a - b) <= NEST_AREA_EPS))
+          out.push_back({g.part, g.part, inter});
+      }
+  for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t j = i + 1; j < parts.size(); ++j) {
+      if (!boxesOverlap(parts[i].box, parts[j].box)) continue;
+      const double inter = overlapArea(parts[i].polys, parts[j].polys);
+      if (inter > NEST_AREA_EPS) out.push_back({parts[i].part, parts[j].part, inter});
+    }
+  for (const auto& p : paths) {
+    if (p.layer != "CUT" || isClosed(p)) continue;
+    const GridPath line = openCutLine(p.segments);
+    if (line.empty()) continue;
+    const std::string self = partText(p.partId);
+    const GridBox lineBox = geometry::gridBox(line);
+    for (const auto& g : parts) {
+      if (g.part == self) continue;
+      if (lineBox.maxX < g.box.minX || lineBox.minX > g.box.maxX || lineBox.maxY < g.box.minY ||
+          lineBox.minY > g.box.maxY)
+        continue;
+      const double length = pathLength(geometry::clipOpenPaths({line}, g.polys, geometry::Fill::EvenOdd));
+      if (length > OPEN_CUT_MIN_LENGTH) out.push_back({self, g.part, 0, true, length});
+    }
+  }
+  return out;
+}
+
+}  // namespace sm::nesting

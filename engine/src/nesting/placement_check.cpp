@@ -1,0 +1,76 @@
+#include <cmath>
+
+#include "sheetmetal/nesting/auto_nest.hpp"
+#include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/number_text.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPaths;
+using sheet::GeometryError;
+
+constexpr double SHEET_SLACK = 0.001;  // grid units
+
+bool leavesSheet(const GridBox& b, const sheet::Stock& s) {
+  return b.minX < -SHEET_SLACK || b.minY < -SHEET_SLACK || b.maxX > s.width * NEST_SCALE + SHEET_SLACK ||
+         b.maxY > s.height * NEST_SCALE + SHEET_SLACK;
+}
+
+PlacementCheck blocked(std::string reason, std::string id) {
+  return {false, std::move(reason), std::move(id)};
+}
+
+}  // namespace
+
+PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, double dx, double dy,
+                        const PlacementQuery& query) {
+  const NestingPart* part = layout.part(id);
+  if (!part) throw GeometryError(PART_MISSING + id);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) throw GeometryError(POSITION_NOT_FINITE);
+  const double gap = query.gap.value_or(layout.gap);
+  if (!std::isfinite(gap) || gap < 0) throw GeometryError(GAP_INVALID);
+  if (query.angle && !std::isfinite(*query.angle)) throw GeometryError(ANGLE_NOT_FINITE);
+
+  const auto& items = layout.packItems();
+  size_t self = 0;
+  while (layout.parts[self].id != id) ++self;
+  sheet::PartTransform t = part->transform;
+  t.dx = dx;
+  t.dy = dy;
+  if (query.angle) t.angle = *query.angle;
+
+  const GridPaths net = placePolys(items[self].polys, t);
+  const GridBox netBox = geometry::gridBox(net);
+  const sheet::Stock& s = layout.stock;
+  if (s.width > 0 && s.height > 0 && leavesSheet(netBox, s))
+    return blocked("超出板界（材料规格 " + numberText(s.width) + "×" + numberText(s.height) + " mm）", "");
+
+  const GridPaths grown = gapOutline(net, gap);
+  const GridBox grownBox = geometry::gridBox(grown);
+  const GridPaths nowNet = placePolys(items[self].polys, part->transform);
+  const GridBox nowNetBox = geometry::gridBox(nowNet);
+  const GridPaths nowGap = gapOutline(nowNet, gap);
+  const GridBox nowGapBox = geometry::gridBox(nowGap);
+
+  for (size_t i = 0; i < layout.parts.size(); ++i) {
+    if (i == self) continue;
+    const GridPaths other = placePolys(items[i].polys, layout.parts[i].transform);
+    const GridBox otherBox = geometry::gridBox(other);
+    if (!polysOverlap(grown, grownBox, other, otherBox)) continue;
+    const bool real = gap > 0 ? polysOverlap(net, netBox, other, otherBox) : true;
+    const std::string& otherId = layout.parts[i].id;
+    if (real) return blocked("与 " + otherId + " 重叠", otherId);
+    // An old shortfall of gap never locks a part in place.
+    const bool shortNow = polysOverlap(nowGap, nowGapBox, other, otherBox);
+    const bool overlapsNow = polysOverlap(nowNet, nowNetBox, other, otherBox);
+    if (shortNow && !overlapsNow) continue;
+    return blocked("与 " + otherId + " 的间距不足 " + numberText(gap) + " mm", otherId);
+  }
+  return {};
+}
+
+}  // namespace sm::nesting

@@ -1,0 +1,321 @@
+#include "sheetmetal/nesting/project_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "sheetmetal/nesting/js_json.hpp"
+#include "sheetmetal/nesting/part_dxf.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using sheet::GeometryError;
+using sheet::SheetEntity;
+
+constexpr const char* FORMAT = "zederaveda-nesting";
+constexpr size_t LABEL_UNITS = 180, MATERIAL_UNITS = 80;
+constexpr double MAX_PIECE_COUNT = 500;
+
+// Refusals, in the order reading meets them.
+constexpr const char* NOT_JSON = "排版工程不是有效JSON";
+constexpr const char* BAD_FORMAT = "不支持的排版工程格式或版本";
+constexpr const char* BAD_TRAY = "排版工程待放组件格式无效";
+constexpr const char* BAD_INSTANCES = "排版工程构件实例格式无效";
+constexpr const char* NO_MACHINE = "排版工程设备设置缺失";
+constexpr const char* BAD_STOCK = "排版工程板材尺寸无效";
+constexpr const char* BAD_COMMON_EDGE = "排版工程共边设置无效";
+constexpr const char* BAD_GAP = "排版工程零件间距无效";
+constexpr const char* BAD_CUT_ORDER = "排版工程切割顺序无效";
+constexpr const char* BAD_INSTANCE = "排版工程构件实例无效";
+constexpr const char* DUPLICATE_INSTANCE = "排版工程构件实例重复";
+constexpr const char* BAD_PART = "排版工程零件数据无效";
+constexpr const char* PARTIAL_TRANSFORM = "排版工程变换数据不完整";
+constexpr const char* BAD_SOURCE = "排版工程构件来源无效";
+constexpr const char* BAD_ENTITIES = "排版工程几何实体无效";
+constexpr const char* BAD_VERTICES = "排版工程几何顶点无效";
+constexpr const char* BAD_POLYLINE = "排版工程多段线无效";
+constexpr const char* BAD_ARC = "排版工程圆弧无效";
+constexpr const char* BAD_ARC_ANGLES = "排版工程圆弧角度无效";
+constexpr const char* DXF_MISMATCH = "排版工程原始实体与DXF不一致";
+
+bool isFinite(const OrderedJson& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+bool isText(const OrderedJson& v) { return v.is_string(); }
+bool nonEmptyText(const OrderedJson& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }
+bool isWhole(const OrderedJson& v, double lo, double hi) {
+  if (!isFinite(v)) return false;
+  const double d = v.get<double>();
+  return d == std::floor(d) && d >= lo && d <= hi;
+}
+const OrderedJson& field(const OrderedJson& obj, const char* key) {
+  static const OrderedJson none;
+  auto it = obj.find(key);
+  return it == obj.end() ? none : *it;
+}
+bool has(const OrderedJson& obj, const char* key) { return obj.is_object() && obj.contains(key); }
+
+// --- entities -----------------------------------------------------------
+
+OrderedJson pointJson(const sheet::Point& p) { return OrderedJson{{"x", p.x}, {"y", p.y}}; }
+
+void checkLayer(const std::string& layer) {
+  if (layer.find_first_of("\r\n") != std::string::npos) throw GeometryError(BAD_ENTITIES);
+}
+
+OrderedJson entityJson(const SheetEntity& e) {
+  checkLayer(e.layer);
+  OrderedJson j{{"type", e.type}, {"layer", e.layer}};
+  OrderedJson pts = OrderedJson::array();
+  for (const auto& p : e.points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) throw GeometryError(BAD_VERTICES);
+    pts.push_back(pointJson(p));
+  }
+  j["points"] = pts;
+  if (e.type == "LINE") {
+    if (e.points.size() != 2) throw GeometryError(BAD_VERTICES);
+  } else if (e.type == "POLYLINE") {
+    if (e.points.size() < 2) throw GeometryError(BAD_VERTICES);
+    std::vector<double> bulges = e.bulges.empty() ? std::vector<double>(e.points.size(), 0) : e.bulges;
+    if (bulges.size() != e.points.size()) throw GeometryError(BAD_POLYLINE);
+    OrderedJson b = OrderedJson::array();
+    for (double v : bulges) {
+      if (!std::isfinite(v)) throw GeometryError(BAD_POLYLINE);
+      b.push_back(v);
+    }
+    j["closed"] = e.closed;
+    j["bulges"] = b;
+  } else if (e.type == "CIRCLE" || e.type == "ARC") {
+    if (!(e.r > 0) || !std::isfinite(e.r) || e.points.size() != 1 || e.points[0].x != e.x ||
+        e.points[0].y != e.y)
+      throw GeometryError(BAD_ARC);
+    j["x"] = e.x, j["y"] = e.y, j["r"] = e.r;
+    if (e.type == "ARC") {
+      if (!std::isfinite(e.a0) || !std::isfinite(e.a1)) throw GeometryError(BAD_ARC_ANGLES);
+      j["a0"] = e.a0, j["a1"] = e.a1, j["clockwise"] = e.clockwise;
+    }
+  } else {
+    throw GeometryError(BAD_ENTITIES);
+  }
+  return j;
+}
+
+sheet::Point pointOf(const OrderedJson& p) {
+  if (!p.is_object() || !isFinite(field(p, "x")) || !isFinite(field(p, "y")))
+    throw GeometryError(BAD_VERTICES);
+  return sheet::point(p["x"].get<double>(), p["y"].get<double>());
+}
+
+SheetEntity entityOf(const OrderedJson& j) {
+  if (!j.is_object() || !isText(field(j, "type")) || !isText(field(j, "layer")))
+    throw GeometryError(BAD_ENTITIES);
+  SheetEntity e;
+  e.type = j["type"].get<std::string>();
+  e.layer = j["layer"].get<std::string>();
+  checkLayer(e.layer);
+  if (e.type != "LINE" && e.type != "POLYLINE" && e.type != "CIRCLE" && e.type != "ARC")
+    throw GeometryError(BAD_ENTITIES);
+  const OrderedJson& pts = field(j, "points");
+  if (e.type == "LINE" || e.type == "POLYLINE") {
+    if (!pts.is_array() || (e.type == "LINE" ? pts.size() != 2 : pts.size() < 2))
+      throw GeometryError(BAD_VERTICES);
+    for (const auto& p : pts) e.points.push_back(pointOf(p));
+    if (e.type == "POLYLINE") {
+      const OrderedJson& bulges = field(j, "bulges");
+      if (!field(j, "closed").is_boolean() || !bulges.is_array() || bulges.size() != pts.size())
+        throw GeometryError(BAD_POLYLINE);
+      e.closed = j["closed"].get<bool>();
+      for (const auto& b : bulges) {
+        if (!isFinite(b)) throw GeometryError(BAD_POLYLINE);
+        e.bulges.push_back(b.get<double>());
+      }
+    }
+    return e;
+  }
+  if (!isFinite(field(j, "r")) || !(j["r"].get<double>() > 0) || !isFinite(field(j, "x")) ||
+      !isFinite(field(j, "y")) || !pts.is_array() || pts.size() != 1)
+    throw GeometryError(BAD_ARC);
+  e.points = {pointOf(pts[0])};
+  e.x = j["x"].get<double>(), e.y = j["y"].get<double>(), e.r = j["r"].get<double>();
+  if (e.points[0].x != e.x || e.points[0].y != e.y) throw GeometryError(BAD_ARC);
+  sheet::point(e.x, e.y);
+  if (e.type == "ARC") {
+    if (!isFinite(field(j, "a0")) || !isFinite(field(j, "a1")) || !field(j, "clockwise").is_boolean())
+      throw GeometryError(BAD_ARC_ANGLES);
+    e.a0 = j["a0"].get<double>(), e.a1 = j["a1"].get<double>(), e.clockwise = j["clockwise"].get<bool>();
+  }
+  return e;
+}
+
+// --- records ------------------------------------------------------------
+
+OrderedJson instanceOf(const OrderedJson& j) {
+  if (!j.is_object()) throw GeometryError(BAD_INSTANCE);
+  if (has(j, "schemaVersion") && !(isFinite(j["schemaVersion"]) && j["schemaVersion"].get<double>() == 1))
+    throw GeometryError(BAD_INSTANCE);
+  if (!nonEmptyText(field(j, "componentInstanceId")) || !nonEmptyText(field(j, "componentSnapshotId")) ||
+      !isText(field(j, "workgroupId")) || !isWhole(field(j, "requiredPieceCount"), 1, MAX_PIECE_COUNT) ||
+      !isWhole(field(j, "copyIndex"), 1, INFINITY))
+    throw GeometryError(BAD_INSTANCE);
+  return OrderedJson{{"schemaVersion", 1},
+                     {"componentInstanceId", j["componentInstanceId"]},
+                     {"componentSnapshotId", j["componentSnapshotId"]},
+                     {"workgroupId", j["workgroupId"]},
+                     {"requiredPieceCount", j["requiredPieceCount"]},
+                     {"copyIndex", j["copyIndex"]}};
+}
+
+OrderedJson sourceOf(const OrderedJson& j) {
+  if (!j.is_object()) throw GeometryError(BAD_SOURCE);
+  if (has(j, "schemaVersion") && !(isFinite(j["schemaVersion"]) && j["schemaVersion"].get<double>() == 1))
+    throw GeometryError(BAD_SOURCE);
+  if (!isText(field(j, "workgroupId")) || !nonEmptyText(field(j, "componentSnapshotId")) ||
+      !nonEmptyText(field(j, "componentInstanceId")) || !nonEmptyText(field(j, "cutPieceId")))
+    throw GeometryError(BAD_SOURCE);
+  for (const char* k : {"copyIndex", "pieceCopyIndex", "pieceOrdinal", "requiredPieceCount"})
+    if (!isWhole(field(j, k), 1, INFINITY)) throw GeometryError(BAD_SOURCE);
+  const double ordinal = j["pieceOrdinal"].get<double>(), required = j["requiredPieceCount"].get<double>();
+  if (ordinal > required || required > MAX_PIECE_COUNT) throw GeometryError(BAD_SOURCE);
+  OrderedJson out{{"schemaVersion", 1}};
+  for (const char* k : {"workgroupId", "componentSnapshotId", "componentInstanceId", "cutPieceId",
+                        "copyIndex", "pieceCopyIndex", "pieceOrdinal", "requiredPieceCount"})
+    out[k] = j[k];
+  return out;
+}
+
+OrderedJson toOrdered(const Json& j) { return OrderedJson::parse(j.dump()); }
+Json toPlain(const OrderedJson& j) { return Json::parse(j.dump()); }
+
+OrderedJson partEntry(const NestingPart& p) {
+  OrderedJson j{{"id", p.id}};
+  if (p.label && !p.label->empty()) j["label"] = *p.label;
+  if (p.material && !p.material->empty()) j["material"] = *p.material;
+  if (p.thickness && *p.thickness != 0) j["thickness"] = *p.thickness;
+  if (!p.source.is_null()) j["source"] = sourceOf(toOrdered(p.source));
+  const auto& t = p.transform;
+  j["transform"] = OrderedJson{
+      {"angle", t.angle}, {"mirrorX", t.mirrorX}, {"mirrorY", t.mirrorY}, {"dx", t.dx}, {"dy", t.dy}};
+  OrderedJson ents = OrderedJson::array();
+  for (const auto& e : *p.entities) ents.push_back(entityJson(e));
+  j["entities"] = ents;
+  j["dxf"] = sourceFormDxf(*p.entities);
+  return j;
+}
+
+// --- reading ------------------------------------------------------------
+
+void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
+  if (!entry.is_object() || !isText(field(entry, "dxf")) || !field(entry, "transform").is_object())
+    throw GeometryError(BAD_PART);
+  const OrderedJson& t = entry["transform"];
+  for (const char* k : {"dx", "dy", "angle", "mirrorX", "mirrorY"})
+    if (!t.contains(k)) throw GeometryError(PARTIAL_TRANSFORM);
+  const std::string& dxf = entry["dxf"].get_ref<const std::string&>();
+  const OrderedJson& id = field(entry, "id");
+  std::optional<std::string> given;
+  if (!id.is_null()) {
+    // Checked before the DXF is read, as adding a part does.
+    given = id.is_string() ? id.get<std::string>() : "";
+    if (given->find_first_not_of(" \t\r\n\f\v") == std::string::npos || layout.part(*given) ||
+        std::any_of(layout.tray.begin(), layout.tray.end(),
+                    [&](const NestingPart& p) { return p.id == *given; }))
+      throw GeometryError(PART_ID_TAKEN);
+  }
+  NestingPart& part = layout.addEntities(readPartDxf(dxf), given);
+  if (field(entry, "label").is_string())
+    part.label = utf16Prefix(entry["label"].get<std::string>(), LABEL_UNITS);
+  if (field(entry, "material").is_string())
+    part.material = utf16Prefix(entry["material"].get<std::string>(), MATERIAL_UNITS);
+  if (isFinite(field(entry, "thickness")) && entry["thickness"].get<double>() > 0)
+    part.thickness = entry["thickness"].get<double>();
+  if (has(entry, "source") && !entry["source"].is_null()) part.source = toPlain(sourceOf(entry["source"]));
+  if (has(entry, "entities")) {
+    const OrderedJson& ents = entry["entities"];
+    if (!ents.is_array() || ents.empty()) throw GeometryError(BAD_ENTITIES);
+    std::vector<SheetEntity> list;
+    for (const auto& e : ents) list.push_back(entityOf(e));
+    if (sourceFormDxf(list) != dxf) throw GeometryError(DXF_MISMATCH);
+    part.entities = std::make_shared<const std::vector<SheetEntity>>(std::move(list));
+  }
+  layout.apply(part.id, toPlain(t));
+  if (toTray) {
+    layout.tray.push_back(std::move(layout.parts.back()));
+    layout.parts.pop_back();
+  }
+}
+
+OrderedJson parseDocument(const std::string& text) {
+  try {
+    return parseJsJson(text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH});
+  } catch (const JsJsonError& e) {
+    if (e.kind == JsJsonError::TooLarge) throw GeometryError(PROJECT_TOO_LARGE);
+    if (e.kind == JsJsonError::TooDeep) throw GeometryError(PROJECT_TOO_DEEP);
+    throw GeometryError(NOT_JSON);
+  }
+}
+
+}  // namespace
+
+std::string serializeProject(const NestingLayout& layout) {
+  OrderedJson doc{{"format", FORMAT}, {"version", 2}, {"unit", "mm"}};
+  doc["stock"] = OrderedJson{{"width", layout.stock.width}, {"height", layout.stock.height}};
+  doc["machine"] = layout.machine.is_null() ? OrderedJson() : toOrdered(layout.machine);
+  doc["commonEdge"] = layout.commonEdge;
+  doc["gap"] = std::isfinite(layout.gap) ? layout.gap : 0;
+  if (layout.cutOrder && !layout.cutOrder->empty()) doc["cutOrder"] = *layout.cutOrder;
+  OrderedJson instances = OrderedJson::array();
+  for (const auto& i : layout.componentInstances) instances.push_back(instanceOf(toOrdered(i)));
+  doc["componentInstances"] = instances;
+  for (auto [key, list] : {std::pair{"parts", &layout.parts}, std::pair{"tray", &layout.tray}}) {
+    OrderedJson entries = OrderedJson::array();
+    for (const auto& p : *list) entries.push_back(partEntry(p));
+    doc[key] = entries;
+  }
+  return stringifyJs(doc);
+}
+
+NestingLayout deserializeProject(const std::string& text) {
+  const OrderedJson doc = parseDocument(text);
+  if (!doc.is_object() || field(doc, "format") != FORMAT || !isFinite(field(doc, "version")) ||
+      doc["version"].get<double>() != 2 || field(doc, "unit") != "mm" || !field(doc, "parts").is_array())
+    throw GeometryError(BAD_FORMAT);
+  if (has(doc, "tray") && !doc["tray"].is_array()) throw GeometryError(BAD_TRAY);
+  if (has(doc, "componentInstances") && !doc["componentInstances"].is_array())
+    throw GeometryError(BAD_INSTANCES);
+  if (!has(doc, "machine")) throw GeometryError(NO_MACHINE);
+  const size_t count = doc["parts"].size() + (has(doc, "tray") ? doc["tray"].size() : 0);
+  if (count > MAX_PROJECT_PARTS) throw GeometryError(PROJECT_TOO_MANY_PARTS);
+
+  const OrderedJson& stock = field(doc, "stock");
+  if (!stock.is_object() || !isFinite(field(stock, "width")) || !isFinite(field(stock, "height")) ||
+      !(stock["width"].get<double>() > 0) || !(stock["height"].get<double>() > 0))
+    throw GeometryError(BAD_STOCK);
+  if (!field(doc, "commonEdge").is_boolean()) throw GeometryError(BAD_COMMON_EDGE);
+  if (!isFinite(field(doc, "gap")) || doc["gap"].get<double>() < 0) throw GeometryError(BAD_GAP);
+
+  NestingLayout layout({stock["width"].get<double>(), stock["height"].get<double>()});
+  layout.commonEdge = doc["commonEdge"].get<bool>();
+  layout.gap = doc["gap"].get<double>();
+  if (has(doc, "cutOrder")) {
+    const OrderedJson& order = doc["cutOrder"];
+    if (!order.is_array() || order.size() > MAX_CUT_ORDER) throw GeometryError(BAD_CUT_ORDER);
+    layout.setCutOrder(toPlain(order));
+  }
+  if (!doc["machine"].is_null()) {
+    if (!doc["machine"].is_object()) throw GeometryError(NO_MACHINE);
+    layout.machine = toPlain(doc["machine"]);
+  }
+  std::set<std::string> instanceIds;
+  if (has(doc, "componentInstances"))
+    for (const auto& i : doc["componentInstances"]) {
+      OrderedJson normal = instanceOf(i);
+      if (!instanceIds.insert(normal["componentInstanceId"].get<std::string>()).second)
+        throw GeometryError(DUPLICATE_INSTANCE);
+      layout.componentInstances.push_back(toPlain(normal));
+    }
+  for (const auto& entry : doc["parts"]) readPart(layout, entry, false);
+  if (has(doc, "tray"))
+    for (const auto& entry : doc["tray"]) readPart(layout, entry, true);
+  return layout;
+}
+
+}  // namespace sm::nesting

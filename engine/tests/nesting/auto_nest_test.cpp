@@ -1,0 +1,164 @@
+#include "sheetmetal/nesting/auto_nest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nest_fixtures.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
+
+namespace {
+
+using namespace sm::nesting;
+using namespace sm::nesting::test;
+using sm::sheet::Bounds;
+
+Bounds placedBounds(const NestingLayout& l, const std::string& id) {
+  for (const auto& p : l.placed())
+    if (p.id == id) return *p.bounds;
+  ADD_FAILURE() << id;
+  return {};
+}
+
+TEST(AutoNest, OneRectangleLandsInTheCornerKeepingTheGapFromTheEdges) {
+  for (double gap : {0.0, 5.0}) {
+    NestingLayout l({1000, 2000});
+    l.addEntities({rect(0, 0, 100, 50)});
+    const NestResult r = autoNest(l, {gap});
+    EXPECT_EQ(r.placed, 1);
+    const Bounds b = placedBounds(l, "part-1");
+    EXPECT_NEAR(b.minX, gap, 1e-9);
+    EXPECT_NEAR(b.minY, gap, 1e-9);
+    EXPECT_NEAR(b.width, 100, 1e-9);  // the area ordering keeps it lying flat
+    EXPECT_EQ(l.gap, gap);
+  }
+}
+
+TEST(AutoNest, PartsThatOnlyFitTurnedAreTurnedOrParked) {
+  NestingLayout l({60, 250});
+  l.addEntities({rect(0, 0, 100, 50)});
+  l.addEntities({rect(0, 0, 100, 50)});
+  NestResult r = autoNest(l, {2.0});
+  EXPECT_EQ(r.placed, 2);
+  EXPECT_TRUE(r.unplaced.empty());
+  for (const char* id : {"part-1", "part-2"}) EXPECT_NEAR(placedBounds(l, id).width, 50, 1e-9);
+
+  NestingLayout flat({60, 250});
+  flat.addEntities({rect(0, 0, 100, 50)});
+  flat.addEntities({rect(0, 0, 100, 50)});
+  NestOptions only0{2.0};
+  only0.rotations = std::vector<double>{0};
+  r = autoNest(flat, only0);
+  EXPECT_EQ(r.placed, 0);
+  EXPECT_EQ(r.unplaced, (std::vector<std::string>{"part-1", "part-2"}));
+  // Parked in one column beside the sheet, one above the other.
+  EXPECT_NEAR(placedBounds(flat, "part-1").minX, 62, 1e-9);
+  EXPECT_NEAR(placedBounds(flat, "part-1").minY, 0, 1e-9);
+  EXPECT_NEAR(placedBounds(flat, "part-2").minY, 52, 1e-9);
+  EXPECT_EQ(r.utilization.onSheet, 0);
+}
+
+TEST(AutoNest, OpenLinesArePlacedByTheirBox) {
+  NestingLayout l({500, 500});
+  l.addEntities({line(0, 0, 40, 0), line(40, 0, 40, 30)});
+  const NestResult r = autoNest(l);
+  EXPECT_EQ(r.approx, std::vector<std::string>{"part-1"});
+  EXPECT_EQ(r.placed, 1);
+}
+
+TEST(AutoNest, Refusals) {
+  struct Case {
+    const char* name;
+    sm::sheet::Stock stock;
+    bool withPart;
+    NestOptions options;
+    const char* message;
+  };
+  NestOptions badRotations;
+  badRotations.rotations = std::vector<double>{};
+  NestOptions nanRotation;
+  nanRotation.rotations = std::vector<double>{0, NAN};
+  NestOptions notAList;
+  notAList.rotationsValid = false;
+  NestOptions badMargin;
+  badMargin.margin = -1;
+  const Case cases[] = {
+      {"negative gap", {100, 100}, true, {-1.0}, GAP_INVALID},
+      {"gap not a number", {100, 100}, true, {NAN}, GAP_INVALID},
+      {"no rotations", {100, 100}, true, badRotations, ROTATIONS_INVALID},
+      {"rotation not finite", {100, 100}, true, nanRotation, ROTATIONS_INVALID},
+      {"rotations not a list", {100, 100}, true, notAList, ROTATIONS_INVALID},
+      {"no sheet", {0, 100}, true, {}, NO_SHEET},
+      {"no parts", {100, 100}, false, {}, NO_PARTS},
+      {"bad margin", {100, 100}, true, badMargin, MARGIN_INVALID},
+  };
+  for (const auto& c : cases) {
+    NestingLayout l(c.stock);
+    if (c.withPart) l.addEntities({rect(0, 0, 10, 10)});
+    EXPECT_EQ(messageOf([&] { autoNest(l, c.options); }), c.message) << c.name;
+  }
+  NestingLayout crossed({100, 100});
+  crossed.addEntities({polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}})});
+  EXPECT_EQ(messageOf([&] { autoNest(crossed); }), "切割要求无自交的闭合轮廓");
+}
+
+TEST(AutoNest, FourHundredFiftySquaresFillTheSheetThatHoldsThem) {
+  NestingLayout l({1500, 3000});
+  for (int i = 0; i < 450; ++i) l.addEntities({rect(0, 0, 100, 100)});
+  const NestResult r = autoNest(l, {0.0});
+  EXPECT_EQ(r.placed, 450);
+  EXPECT_TRUE(r.unplaced.empty());
+  EXPECT_NEAR(r.utilization.ratio, 1, 1e-9);
+  // Whole squares on a 100 mm grid: every cell holds exactly one.
+  std::set<std::pair<long, long>> cells;
+  for (const auto& p : l.placed()) {
+    const Bounds& b = *p.bounds;
+    EXPECT_NEAR(b.minX / 100, std::round(b.minX / 100), 1e-9);
+    cells.insert({std::lround(b.minX), std::lround(b.minY)});
+  }
+  EXPECT_EQ(cells.size(), 450u);
+}
+
+TEST(AutoNest, RingKeepsItsHoleOutOfTheAreaAndSameInputSameLayout) {
+  auto build = [] {
+    NestingLayout l({400, 400});
+    l.addEntities({circle(0, 0, 100), circle(0, 0, 60)});
+    l.addEntities({rect(0, 0, 30, 30)});
+    l.addEntities({polyline({{0, 0}, {120, 0}, {120, 20}, {20, 20}, {20, 120}, {0, 120}})});
+    return l;
+  };
+  NestingLayout a = build(), b = build();
+  const NestResult ra = autoNest(a, {3.0});
+  autoNest(b, {3.0});
+  EXPECT_EQ(ra.placed, 3);
+  const double ringArea = M_PI * (100 * 100 - 60 * 60);
+  EXPECT_NEAR(ra.utilization.area, ringArea + 900 + 120 * 20 + 20 * 100, ringArea * 1e-4);
+  for (size_t i = 0; i < a.parts.size(); ++i) {
+    EXPECT_EQ(a.parts[i].transform.dx, b.parts[i].transform.dx);
+    EXPECT_EQ(a.parts[i].transform.dy, b.parts[i].transform.dy);
+    EXPECT_EQ(a.parts[i].transform.angle, b.parts[i].transform.angle);
+  }
+  // No placed pair overlaps, checked with the gap shrunk by a hair.
+  const auto& items = a.packItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const auto pi = gapOutline(placePolys(items[i].polys, a.parts[i].transform), 1.49);
+      const auto pj = gapOutline(placePolys(items[j].polys, a.parts[j].transform), 1.49);
+      EXPECT_LE(overlapArea(pi, pj), 1e-8) << i << " " << j;
+    }
+}
+
+TEST(AutoNest, UtilizationCountsOnlyTheInsideOfAHalfOutsidePart) {
+  NestingLayout l({100, 100});
+  l.addEntities({rect(0, 0, 40, 20)});
+  l.move("part-1", 80, 0);
+  const Utilization u = utilization(l);
+  EXPECT_DOUBLE_EQ(u.area, 400);
+  EXPECT_DOUBLE_EQ(u.ratio, 0.04);
+  EXPECT_EQ(u.onSheet, 1);
+  EXPECT_EQ(u.sheet, 10000);
+  l.move("part-1", 200, 0);
+  EXPECT_EQ(utilization(l).onSheet, 0);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Small parts for nesting tests, drawn on the CUT layer in their own coordinates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sheetmetal/sheet/geometry_core.hpp"
+
+namespace sm::nesting::test {
+
+inline sheet::SheetEntity polyline(std::vector<sheet::Point> pts, bool closed = true,
+                                   std::string layer = "CUT") {
+  sheet::SheetEntity e;
+  e.type = "POLYLINE";
+  e.layer = std::move(layer);
+  e.points = std::move(pts);
+  e.closed = closed;
+  e.bulges.assign(e.points.size(), 0);
+  return e;
+}
+
+inline sheet::SheetEntity rect(double x0, double y0, double x1, double y1) {
+  return polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+inline sheet::SheetEntity circle(double cx, double cy, double r) {
+  sheet::SheetEntity e;
+  e.type = "CIRCLE";
+  e.layer = "CUT";
+  e.points = {{cx, cy}};
+  e.x = cx;
+  e.y = cy;
+  e.r = r;
+  return e;
+}
+
+inline sheet::SheetEntity line(double x0, double y0, double x1, double y1, std::string layer = "CUT") {
+  sheet::SheetEntity e;
+  e.type = "LINE";
+  e.layer = std::move(layer);
+  e.points = {{x0, y0}, {x1, y1}};
+  return e;
+}
+
+template <typename F>
+std::string messageOf(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace sm::nesting::test

@@ -1,0 +1,243 @@
+// Nesting entry points. Layouts live in the engine behind integer handles;
+// the page owns each handle and frees it explicitly.
+#include <map>
+#include <memory>
+
+#include "entries.hpp"
+#include "json_args.hpp"
+#include "sheetmetal/nesting/auto_nest.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/part_dxf.hpp"
+#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/sheet/geometry_json.hpp"
+
+namespace sm::api {
+namespace {
+
+using namespace sm::nesting;
+
+std::map<int, std::unique_ptr<NestingLayout>>& layouts() {
+  static std::map<int, std::unique_ptr<NestingLayout>> table;
+  return table;
+}
+
+constexpr const char* UNKNOWN_HANDLE = "排版布局不存在或已释放";
+
+NestingLayout& layoutArg(const Json& args) {
+  const auto it = args.find("handle");
+  if (it == args.end() || !it->is_number_integer()) throw std::runtime_error(UNKNOWN_HANDLE);
+  auto found = layouts().find(it->get<int>());
+  if (found == layouts().end()) throw std::runtime_error(UNKNOWN_HANDLE);
+  return *found->second;
+}
+
+Json keep(NestingLayout layout) {
+  static int next = 0;
+  const int handle = ++next;
+  layouts()[handle] = std::make_unique<NestingLayout>(std::move(layout));
+  return Json{{"handle", handle}};
+}
+
+std::string textArg(const Json& args, const char* key) {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) throw std::runtime_error(std::string("缺少文本参数：") + key);
+  return it->get<std::string>();
+}
+
+// A number where the engine wants one; anything else reads as NaN so the
+// engine's own check refuses it with its sentence.
+std::optional<double> numberOrNan(const Json& obj, const char* key) {
+  const auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  return it->is_number() ? it->get<double>() : NAN;
+}
+
+Json partJson(const NestingPart& p) {
+  Json j{{"id", p.id}, {"unit", p.unit}, {"entities", *p.entities}, {"transform", p.transform}};
+  if (p.label) j["label"] = *p.label;
+  if (p.material) j["material"] = *p.material;
+  if (p.thickness) j["thickness"] = *p.thickness;
+  if (!p.source.is_null()) j["source"] = p.source;
+  return j;
+}
+
+Json createEntry(const Json& args) {
+  sheet::Stock stock;
+  if (args.contains("stock") && args["stock"].is_object()) {
+    stock.width = argNumber(args["stock"], "width", 0);
+    stock.height = argNumber(args["stock"], "height", 0);
+  }
+  return keep(NestingLayout(stock));
+}
+
+Json freeEntry(const Json& args) {
+  layoutArg(args);
+  layouts().erase(args["handle"].get<int>());
+  return true;
+}
+
+Json deserializeEntry(const Json& args) { return keep(deserializeProject(textArg(args, "text"))); }
+Json serializeEntry(const Json& args) { return serializeProject(layoutArg(args)); }
+
+std::optional<std::string> idArg(const Json& args) {
+  if (!args.contains("id") || args["id"].is_null()) return std::nullopt;
+  return args["id"].is_string() ? args["id"].get<std::string>() : "";
+}
+
+Json addEntitiesEntry(const Json& args) {
+  NestingLayout& l = layoutArg(args);
+  auto entities = args.value("entities", Json::array()).get<std::vector<sheet::SheetEntity>>();
+  return partJson(l.addEntities(std::move(entities), idArg(args)));
+}
+
+Json addDxfEntry(const Json& args) {
+  NestingLayout& l = layoutArg(args);
+  const std::optional<std::string> id = idArg(args);
+  if (id && (id->find_first_not_of(" \t\r\n") == std::string::npos || l.part(*id)))
+    throw std::runtime_error(PART_ID_TAKEN);
+  return partJson(l.addEntities(readPartDxf(textArg(args, "text")), id));
+}
+
+Json applyEntry(const Json& args) {
+  return partJson(layoutArg(args).apply(textArg(args, "id"), args.value("patch", Json::object())));
+}
+Json moveEntry(const Json& args) {
+  return partJson(layoutArg(args).apply(
+      textArg(args, "id"), Json{{"dx", args.value("dx", Json())}, {"dy", args.value("dy", Json())}}));
+}
+Json rotateEntry(const Json& args) {
+  return partJson(layoutArg(args).apply(textArg(args, "id"), Json{{"angle", args.value("angle", Json())}}));
+}
+Json mirrorEntry(const Json& args) {
+  return partJson(layoutArg(args).mirror(textArg(args, "id"), args.value("axis", std::string())));
+}
+Json removeEntry(const Json& args) {
+  layoutArg(args).remove(textArg(args, "id"));
+  return true;
+}
+Json setStockEntry(const Json& args) {
+  NestingLayout& l = layoutArg(args);
+  l.stock = {argNumber(args, "width"), argNumber(args, "height")};
+  return true;
+}
+Json setCutOrderEntry(const Json& args) {
+  layoutArg(args).setCutOrder(args.value("order", Json()));
+  return true;
+}
+
+Json stateEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  Json parts = Json::array(), tray = Json::array();
+  for (const auto& p : l.parts) parts.push_back(partJson(p));
+  for (const auto& p : l.tray) tray.push_back(partJson(p));
+  return finiteAnswer(Json{{"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
+                           {"gap", l.gap},
+                           {"commonEdge", l.commonEdge},
+                           {"machine", l.machine},
+                           {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()},
+                           {"parts", parts},
+                           {"tray", tray}});
+}
+
+Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
+
+Json utilizationJson(const Utilization& u) {
+  return Json{
+      {"area", u.area}, {"sheet", u.sheet}, {"ratio", u.ratio}, {"parts", u.parts}, {"onSheet", u.onSheet}};
+}
+
+Json autoNestEntry(const Json& args) {
+  NestingLayout& l = layoutArg(args);
+  const Json options = args.value("options", Json::object());
+  NestOptions o;
+  o.gap = numberOrNan(options, "gap");
+  o.margin = numberOrNan(options, "margin");
+  if (options.contains("rotations") && !options["rotations"].is_null()) {
+    const Json& r = options["rotations"];
+    o.rotationsValid = r.is_array();
+    if (r.is_array()) {
+      std::vector<double> angles;
+      for (const auto& a : r) angles.push_back(a.is_number() ? a.get<double>() : NAN);
+      o.rotations = angles;
+    }
+  }
+  const NestResult r = autoNest(l, o);
+  Json oversize = Json::array();
+  for (const auto& p : r.oversize)
+    oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});
+  return finiteAnswer(Json{{"placed", r.placed},
+                           {"unplaced", r.unplaced},
+                           {"approx", r.approx},
+                           {"usedHeight", r.usedHeight},
+                           {"utilization", utilizationJson(r.utilization)},
+                           {"setsSplit", r.setsSplit},
+                           {"setRanges", r.setRanges},
+                           {"oversize", oversize},
+                           {"touching", r.touching}});
+}
+
+Json utilizationEntry(const Json& args) {
+  return finiteAnswer(utilizationJson(utilization(layoutArg(args))));
+}
+
+Json canPlaceEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  const Json options = args.value("options", Json::object());
+  const double dx = numberOrNan(args, "dx").value_or(NAN), dy = numberOrNan(args, "dy").value_or(NAN);
+  const PlacementCheck c =
+      canPlace(l, textArg(args, "id"), dx, dy, {numberOrNan(options, "gap"), numberOrNan(options, "angle")});
+  Json j{{"ok", c.ok}};
+  if (!c.ok) j["reason"] = c.reason;
+  if (!c.blocker.empty()) j["blocker"] = c.blocker;
+  return j;
+}
+
+Json overlapReportEntry(const Json& args) {
+  std::vector<sheet::CutPath> paths;
+  if (args.contains("handle"))
+    paths = layoutCutPaths(layoutArg(args));
+  else
+    paths = args.value("paths", Json::array()).get<std::vector<sheet::CutPath>>();
+  const bool shared = args.value("options", Json::object()).value("allowSharedEdges", false) == true;
+  Json out = Json::array();
+  for (const auto& e : overlapReport(paths, shared)) {
+    Json j{{"partA", e.partA}, {"partB", e.partB}, {"area", e.area}};
+    if (e.open) j["kind"] = "open", j["length"] = e.length;
+    out.push_back(j);
+  }
+  return finiteAnswer(out);
+}
+
+Json validateCutLayoutEntry(const Json& args) {
+  const Json config = args.value("config", Json::object());
+  const bool commonEdge = config.is_object() && config.value("commonEdge", Json()) == true;
+  validateCutLayout(layoutArg(args), {commonEdge, config});
+  return nullptr;
+}
+
+}  // namespace
+
+void addNestingEntries(EntryTable& t) {
+  t["nesting.create"] = createEntry;
+  t["nesting.free"] = freeEntry;
+  t["nesting.deserialize"] = deserializeEntry;
+  t["nesting.serialize"] = serializeEntry;
+  t["nesting.addEntities"] = addEntitiesEntry;
+  t["nesting.addDxf"] = addDxfEntry;
+  t["nesting.apply"] = applyEntry;
+  t["nesting.move"] = moveEntry;
+  t["nesting.rotate"] = rotateEntry;
+  t["nesting.mirror"] = mirrorEntry;
+  t["nesting.remove"] = removeEntry;
+  t["nesting.setCutOrder"] = setCutOrderEntry;
+  t["nesting.setStock"] = setStockEntry;
+  t["nesting.state"] = stateEntry;
+  t["nesting.placed"] = placedEntry;
+  t["nesting.autoNest"] = autoNestEntry;
+  t["nesting.utilization"] = utilizationEntry;
+  t["nesting.canPlace"] = canPlaceEntry;
+  t["nesting.overlapReport"] = overlapReportEntry;
+  t["nesting.validateCutLayout"] = validateCutLayoutEntry;
+}
+
+}  // namespace sm::api
