@@ -2,6 +2,7 @@
 // socket band and two end caps. Every mode declares all three pieces.
 #include <cmath>
 
+#include "sheetmetal/drawing/figures.hpp"
 #include "box_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "sheetmetal/kernel/box.hpp"
@@ -160,15 +161,21 @@ ComponentOutput v4Run(const Request& rq) {
   const K::Records& shown = mode == "sock" ? sockGeo : mode == "cap" ? capGeo : beltGeo;
   o.nestingGeo = shown;
   o.cutGeo = cutRecordsOf(shown);
+  namespace fig = sm::drawing::fig;
+  const fig::Fmt f = fig::pageFmt(rq);
   if (mode == "sock") {
     o.fig = "earSock", o.figName = "插口展开";
+    const fig::EarSockOpt so{in.B, rq.isAuto() ? in.md : 0, in.ma};
+    o.draw = [box, so, sock, f] { return fig::earSock(box, so, sock, f); };
     sockKeys(o, box, in, rq);
   } else if (mode == "cap") {
     o.fig = "earCap", o.figName = "堵片展开";
+    o.draw = [box, outline = capGeo.at(0).p, face = capGeo.at(1).p, f] { return fig::earCap(box, outline, face, f); };
     capKeys(o, box, rq);
   } else {
     o.solid = 1;
     o.fig = "earBelt", o.figName = "带板展开";
+    o.draw = [box, f] { return fig::earBelt(box, f); };
     beltKeys(o, box, in, rq);
   }
   return o;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sheetmetal/drawing/figures.hpp"
 #include "box_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "sheetmetal/kernel/plate.hpp"
@@ -90,6 +91,8 @@ ComponentOutput v5Run(const Request& rq) {
   o.cutPieces = std::vector<CutPiece>{{"shell", "方桶展开", flat.cutGeo, std::nullopt}};
   o.fig = "box";
   o.figName = "方桶展开（1 张）";
+  const sm::drawing::fig::BarrelOpt bo{sheet, {d1, a1}, {d2, a2}, flat};
+  o.draw = [bo, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::box(bo, f); };
 
   o.key.push_back(len("展开长", "两侧搭接 + 各个非零面", rq, sheet.X, true));
   o.key.push_back(len("桶长", "", rq, length, true));

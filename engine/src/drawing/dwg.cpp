@@ -3,6 +3,7 @@
 #include "sheetmetal/drawing/dwg.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "sheetmetal/drawing/capture.hpp"
 #include "sheetmetal/number_text.hpp"
@@ -11,6 +12,17 @@ namespace sm::drawing {
 namespace {
 
 constexpr int CIRCLE_RECORD_STEPS = 24;
+constexpr double FAST_N3_LIMIT = 1e15;
+
+std::string slowN3(double x) {
+  std::string s = toFixed(x, 3);
+  if (s.find('e') != std::string::npos) return s;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
 
 bool finitePt(const Pt& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
@@ -239,15 +251,30 @@ double awayS(double x1, double y1, double x2, double y2, double cx, double cy) {
   return ((mx - cx) * (-dy / L) + (my - cy) * (dx / L)) > 0 ? 1 : -1;
 }
 
+// Same text as toFixed(x, 3) with its trailing zeros trimmed, without
+// toFixed's long decimal expansion: every coordinate of every figure passes
+// here. x = m·2^e exactly, so the rounding digit comes from integer shifts.
 std::string n3(double x) {
-  std::string s = toFixed(x, 3);
-  if (s.find('e') != std::string::npos) return s;
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+  const double ax = std::fabs(x);
+  if (!(ax < FAST_N3_LIMIT)) return slowN3(x);
+  int k = 0;
+  const double f = std::frexp(ax, &k);  // ax = f·2^k, f in [0.5, 1)
+  const auto m = static_cast<unsigned long long>(std::ldexp(f, 53));
+  const int shift = 53 - k;  // ax = m / 2^shift
+  unsigned __int128 q = static_cast<unsigned __int128>(m) * 10000u;
+  q = shift >= 128 ? 0 : shift >= 0 ? q >> shift : q << -shift;
+  unsigned long long kept = static_cast<unsigned long long>(q / 10);
+  if (q % 10 >= 5) ++kept;  // halves away from zero, on the exact value
+  std::string s = std::to_string(kept / 1000);
+  const unsigned frac = static_cast<unsigned>(kept % 1000);
+  if (frac != 0) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, ".%03u", frac);
+    std::string t = buf;
+    while (t.back() == '0') t.pop_back();
+    s += t;
   }
-  if (s == "-0") return "0";
-  return s;
+  return x < 0 && kept != 0 ? "-" + s : s;
 }
 
 std::string esc(const std::string& s) {

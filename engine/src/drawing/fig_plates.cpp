@@ -116,4 +116,45 @@ std::string arbTriangle(const TriangleFig& t, const Fmt& f) {
   return d.out(PAD);
 }
 
+std::string box(const BarrelOpt& o, const Fmt& f) {
+  const K::BoxSheet& bx = o.bx;
+  const K::BoxSheetFlat flat = o.flat ? *o.flat : K::boxSheetFlatGeometry(bx);
+  const double X = bx.X, Y = bx.Y, sp = 1.12 * std::max(X, Y), tk = sp / 60;
+  const bool cutEnds = bx.ends == "cut";
+  const Styles S = STY(sp);
+  Dwg d;
+  if (cutEnds) {
+    for (const auto& r : flat.cutGeo) d.poly(r.p, S.net, r.c);
+  } else {
+    // The stock's edges are the barrel's ends: only the sides and notches are cut.
+    d.poly(flat.outline, REF(sp), true);
+    for (const auto& r : flat.cutGeo) d.poly(r.p, S.seam, r.c);
+  }
+  auto notch = [&](const K::BoxNotch& n) { return f(n.d) + " 深 " + dec(n.a, 0) + "°"; };
+  d.hot(segsOf(closedRing(flat.outline)), "方桶展开（1 张）",
+        {{"展开长", f(X)},
+         {"桶长", f(Y)},
+         {"口端豁口", notch(o.m1)},
+         {"另一端豁口", notch(o.m2)},
+         {"两端边", cutEnds ? "切" : "不切（板边即桶端）"}});
+  for (size_t i = 0; i < bx.J.size(); ++i) {
+    d.line(bx.J[i], 0, bx.J[i], -Y, S.bend);
+    d.hot({{bx.J[i], 0, bx.J[i], -Y}}, "折线 " + count(static_cast<double>(i + 1)), {{"距料边", f(bx.J[i])}});
+  }
+  for (size_t i = 0; i < bx.faces.size() && i + 1 < bx.xs.size(); ++i) {
+    TxtOpt t = txo(0.56, INK3);
+    t.rot = 90;
+    d.txt((bx.xs[i] + bx.xs[i + 1]) / 2, -Y / 2, bx.faces[i].first + " " + f(bx.faces[i].second), t);
+  }
+  d.dim(0, 2.4 * tk, X, 2.4 * tk, "展开长 " + f(X), dmo(1.3, 1));
+  d.dim(X + 2.4 * tk, 0, X + 2.4 * tk, -Y, "桶长 " + f(Y), dmo(-1.3, 2, true));
+  d.txt(X / 2, -Y - 9.4 * tk, "上：口端 " + notch(o.m1) + " 标记豁口 · 下：另一端 " + notch(o.m2) + " 豁口",
+        txo(0.58, INK2));
+  if (!cutEnds)
+    d.txt(X / 2, 7.4 * tk,
+          "两端不切：板材边就是桶的两端，只切两条侧边和各个豁口（点划线只是参考轮廓，不进 DXF）",
+          txo(0.58, INK3));
+  return d.out(PAD);
+}
+
 }  // namespace sm::drawing::fig

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "sheetmetal/drawing/capture.hpp"
+#include "sheetmetal/number_text.hpp"
 
 namespace {
 
@@ -156,6 +157,43 @@ TEST(DrawingBuilder, OutWritesThreeDecimalsAndNothingForAnEmptyDrawing) {
   EXPECT_EQ(n3(-0.0004), "0");
   EXPECT_EQ(n3(2.5), "2.5");
   EXPECT_EQ(n3(1e21), "1e+21");
+}
+
+// The markup's number text is toFixed(3) with trailing zeros trimmed.
+TEST(DrawingBuilder, MarkupNumbersMatchToFixedEverywhere) {
+  auto expected = [](double x) {
+    std::string s = sm::toFixed(x, 3);
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? std::string("0") : s;
+  };
+  std::vector<double> xs = {0,
+                            -0.0,
+                            1.0005,
+                            2.0005,
+                            0.0005,
+                            -0.0005,
+                            0.00049999999999999,
+                            1.2345,
+                            123456.7895,
+                            -98765.4321,
+                            1e-300,
+                            5e-324,
+                            0.1 + 0.2,
+                            999999999999.9995,
+                            4503599627370495.5,
+                            1e14 + 0.0625,
+                            12.5,
+                            1e15 - 0.5};
+  unsigned long long seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double mag = std::ldexp(1.0, static_cast<int>(seed >> 58) - 20);
+    xs.push_back((static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * mag);
+  }
+  for (double x : xs) EXPECT_EQ(n3(x), expected(x)) << std::hexfloat << x;
 }
 
 TEST(DrawingBuilder, MarkupHasNoStyleAttributeAndEscapesEveryText) {

@@ -11,6 +11,7 @@
 #include "sheetmetal/catalogue/values.hpp"
 #include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/head.hpp"
+#include "sheetmetal/kernel/lugbox.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 #include "sheetmetal/kernel/profile.hpp"
 #include "sheetmetal/kernel/reducer.hpp"
@@ -127,6 +128,25 @@ struct BoxPlatesOpt {
   std::optional<RingSector> sector;
 };
 std::string boxPlates(const BoxPlatesOpt& o, const Fmt& f);
+
+// ---- lug boxes (fig_lugbox.cpp) -------------------------------------------------------------
+std::string earBelt(const sm::kernel::EarBoxModel& m, const Fmt& f);
+struct EarSockOpt {
+  double B = 0, md = 0, ma = 10;
+};
+std::string earSock(const sm::kernel::EarBoxModel& m, const EarSockOpt& o, const sm::kernel::BandPlate& plate,
+                    const Fmt& f);
+// outline and fold line as the kernel gives them (no y negation)
+std::string earCap(const sm::kernel::EarBoxModel& m, const sm::kernel::Polyline& outline,
+                   const sm::kernel::Polyline& face, const Fmt& f);
+
+// ---- barrel sheet (fig_plates.cpp) ---------------------------------------------------------
+struct BarrelOpt {
+  sm::kernel::BoxSheet bx;
+  sm::kernel::BoxNotch m1, m2;  // mouth-end notch as entered, other-end notch
+  std::optional<sm::kernel::BoxSheetFlat> flat;
+};
+std::string box(const BarrelOpt& o, const Fmt& f);
 
 // ---- plates (fig_plates.cpp) -----------------------------------------------------------
 std::string positiveCircle(double D, double C, double R, const Fmt& f);

@@ -1,0 +1,133 @@
+'use strict';
+// Every component's figure through the engine boundary: both builds agree,
+// the markup passes xmllint and renders in librsvg, the drawn outline covers
+// the run's cut box, and the numbered dimensions read the page's key rows.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadEngine } = require('./engine-loader.js');
+const { agreed } = require('./engine-agreement.js');
+const { xmllint, render, inked } = require('./drawing-render.js');
+
+const FIGURES = [
+  ['t1'], ['t1', { t1_mode: 'ecc' }], ['t2'], ['t3'], ['t3', { t3_view: '平面椭圆孔' }],
+  ['r1'], ['r1', { r1_parts: '3' }], ['r2'], ['r2', { r2_parts: '4' }], ['r3'], ['r3', { r3_sheets: '2' }], ['r5'], ['r7'],
+  ['s1'], ['s1', {}, 2], ['s1', {}, 1, 'AUTO'], ['s2'], ['s2', {}, 2],
+  ['e1'], ['e1', { e1_view: '整套' }], ['e2'], ['e2', { e2_view: '整套' }], ['e3'], ['e3', { e3_mode: 'link' }], ['e4'], ['e5'],
+  ['h1'], ['h1', { h1_view: '下料页' }], ['h2'],
+  ['v1'], ['v1', {}, 1, 'AUTO'], ['v1', { v1_mode: 'fl' }], ['v4'], ['v4', { v4_mode: 'sock' }], ['v4', { v4_mode: 'cap' }],
+  ['v5'], ['v5', { v5_ends: '切' }], ['v6'], ['v7'],
+];
+
+function request([k, vals = {}], unit, machining = 'MANUAL') {
+  return { k, vals, unit, machining };
+}
+
+// The svg's viewBox and its rendered size give the pixel box of drawing coordinates.
+function pixelBox(svg, img, [x0, y0, x1, y1]) {
+  const [vx, vy, vw, vh] = /viewBox="([^"]+)"/.exec(svg)[1].split(' ').map(Number);
+  const s = img.width / vw;
+  return [Math.floor((x0 - vx) * s), Math.floor((y0 - vy) * s), Math.ceil((x1 - vx) * s), Math.ceil((y1 - vy) * s)];
+}
+
+// v1 fl refuses its own millimetre defaults (a 25 mm lap on a small ring):
+// its centimetre defaults are converted as a unit switch would.
+function inUnit(engine, [k, vals = {}], unit) {
+  if (unit === 'cm' || !(k === 'v1' && vals.v1_mode === 'fl')) return vals;
+  const shown = engine.call('fields', { k, unit: 'cm', vals }).fields;
+  const all = Object.fromEntries(shown.map((f) => [f.id, vals[f.id] ?? f.defText]));
+  return engine.call('convertUnit', { vals: all, from: 0, to: 1 }).vals;
+}
+
+test('every figure agrees in both builds, is well-formed and renders in both units', async () => {
+  const engine = await loadEngine();
+  for (const fig of FIGURES) {
+    for (const unit of ['cm', 'mm']) {
+      const which = fig[2] || 1;
+      const args = { request: request([fig[0], inUnit(engine, fig, unit)], unit, fig[3]), which };
+      const { value, error } = agreed(engine, 'figure', args);
+      const where = JSON.stringify(args);
+      assert.equal(error, undefined, where);
+      assert.doesNotMatch(value.svg, /style=|NaN|Infinity/, where);
+      xmllint(value.svg);
+      const img = render(value.svg, 300);
+      assert.ok(inked(img) > 1000, `${where} renders blank`);
+      assert.ok(Object.keys(value.zones).length === 1, where);
+    }
+  }
+});
+
+// Drawn outlines stand where the cut geometry says: every outline point maps
+// through the view box onto painted pixels.
+test('the rendered outline covers the run’s cut box', async () => {
+  const engine = await loadEngine();
+  for (const fig of [['t1'], ['r3'], ['h1'], ['v6'], ['v5', { v5_ends: '切' }], ['s2']]) {
+    const rq = request(fig, 'cm');
+    const run = agreed(engine, 'run', rq).value;
+    const { value } = agreed(engine, 'figure', { request: rq });
+    const stretch = /放大 (\d+) 倍/.exec(value.svg);
+    const k = stretch ? Number(stretch[1]) : 1;
+    const img = render(value.svg.replace(/<pattern[\s\S]*?<\/pattern>|<rect [^>]*url\([^>]*>/g, ''), 600);
+    for (const rec of run.cutGeo.filter((r) => r.c)) {
+      const xs = rec.p.map((p) => p[0]), ys = rec.p.map((p) => p[1] * k);
+      const box = pixelBox(value.svg, img, [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)]);
+      // Each edge of the box, within 2 px, carries ink.
+      const [a, b, c, d] = box;
+      for (const edge of [[a - 2, b - 2, c + 2, b + 3], [a - 2, d - 3, c + 2, d + 2], [a - 2, b - 2, a + 3, d + 2], [c - 3, b - 2, c + 2, d + 2]])
+        assert.ok(inked(img, edge) > 0, `${fig[0]} edge ${edge} of ${box}`);
+    }
+  }
+});
+
+// Dimension number → key row whose value the label must read.
+const LABELS = [
+  ['t1', {}, { 1: '下料宽', 2: '份距', 3: '支管三通长', 5: '剪下值最大' }],
+  ['t1', { t1_mode: 'ecc' }, { 1: '下料宽', 3: '支管三通长', 5: '剪下值最大' }],
+  ['t2', {}, { 1: '下料宽', 3: '支管三通长' }],
+  ['t3', {}, { 2: '平均', 3: '管长度', 4: '最长' }],
+  ['r1', {}, { 3: '中间截取长', 4: '小头弦步' }],
+  ['r2', {}, { 1: '大头 24 平分', 2: '小头 24 平分' }],
+  ['r3', {}, { 1: '大平炫值', 2: '小平炫值', 3: '立用料全高', 6: '用料宽' }],
+  ['r5', {}, { 1: '每带上下用料', 4: '单片料宽' }],
+  ['r7', {}, { 1: '第 1 节大端平玄值', 2: '第 1 节小端平玄值', 3: '每节弧长' }],
+  ['e1', {}, { 1: '裁切横向宽', 2: '份距' }],
+  ['h1', {}, { 1: '封页总长', 3: '整页宽' }],
+  ['h1', { h1_view: '下料页' }, { 1: '下料页长' }],
+  ['h2', {}, { 1: '直径' }],
+  ['v4', {}, { 1: '展开宽', 2: '展开长' }],
+  ['v5', {}, { 1: '展开长', 2: '桶长' }],
+  ['v6', {}, { 1: '总宽', 2: '总长' }],
+  ['v7', {}, { 1: 'A 边', 2: 'B 边', 3: 'C 边' }],
+];
+
+test('numbered dimensions read the same values as the key rows', async () => {
+  const engine = await loadEngine();
+  for (const [k, vals, expected] of LABELS) {
+    for (const unit of ['cm', 'mm']) {
+      for (const machining of ['MANUAL', 'AUTO']) {
+        const rq = { k, vals, unit, machining };
+        const run = agreed(engine, 'run', rq).value;
+        const { value } = agreed(engine, 'figure', { request: rq, capture: true });
+        for (const [n, row] of Object.entries(expected)) {
+          const dim = value.capture.dims.find((d) => d.n === Number(n));
+          const key = run.key.find((r) => r[0] === row);
+          assert.ok(dim && key, `${k} ${unit} dimension ${n} / key ${row}`);
+          assert.equal(dim.label.slice(dim.label.lastIndexOf(' ') + 1), key[2], `${k} ${unit} ${machining} ${dim.label}`);
+        }
+      }
+    }
+  }
+});
+
+test('captures come from the memo without changing the answer, and rolled views are refused', async () => {
+  const engine = await loadEngine();
+  const args = { request: request(['r3'], 'mm'), capture: true, gid: 7 };
+  const first = agreed(engine, 'figure', args).value;
+  const again = engine.call('figure', args);
+  assert.deepEqual(again, first);
+  assert.doesNotMatch(first.capture.svg, /<pattern/);
+  assert.equal(first.capture.geo.filter((r) => r.l === 'cut' && r.c).length, 1);
+  for (const [k, tau] of [['r3', 0.0011], ['v1', 1], ['e1', 0.5]])
+    assert.match(agreed(engine, 'figure', { request: request([k], 'cm'), tau }).error, /立体卷圆视图还不能显示/);
+  assert.equal(agreed(engine, 'figure', { request: request(['r3'], 'cm'), tau: 0.001 }).error, undefined);
+  assert.equal(agreed(engine, 'figure', { request: request(['s1'], 'cm'), which: 2, tau: 1 }).value.kind, 'sq2r');
+});
