@@ -20,9 +20,13 @@ function flowStages() { return FLOW_VIEW.stages(); }
 
 // The catalogue: one block of tiles per family. Records, templates and the
 // outside-file entry join it from their own modules.
+function pageArt() {
+  return globalThis.OVPageArt || { BRAND: {}, ICON: {}, METAL_DEFS: '' };
+}
+
 function catalogueHTML() {
-  const icons = globalThis.ICON || {};
-  let h = '<div class="cats compact">';
+  const icons = pageArt().ICON;
+  let h = pageArt().METAL_DEFS + '<div class="cats compact">';
   CATS.forEach(([cat, title], n) => {
     const pages = Array.from(PAGES.values()).filter((p) => p.cat === cat);
     h += '<div class="sechead"><span class="sh-idx">' + String(n + 1).padStart(2, '0') + '</span><span class="sh-tt">' + esc(title)
@@ -54,7 +58,7 @@ function titleHTML() {
   } else if (isDesktopShell()) {
     h = '形态库<span class="k">选择构件开始计算</span>';
   } else {
-    const brand = globalThis.BRAND || {};
+    const brand = pageArt().BRAND;
     const mark = brand.markInverse || brand.mark;
     h = '<span class="brand">' + (mark ? '<img src="' + esc(mark) + '" alt="">' : '')
       + (brand.wordLight ? '<img src="' + esc(brand.wordLight) + '" alt="沃岚钣金">' : '沃岚钣金') + '</span>';
@@ -460,7 +464,7 @@ window.addEventListener('storage', onStorage);
 
 const NAV = globalThis.OVNavShell ? OVNavShell.create({
   model: () => ({
-    mark: (globalThis.BRAND || {}).mark, view: S.view, mode: S.manufacturingMode, unit: U().toUpperCase(),
+    mark: pageArt().BRAND.mark, view: S.view, mode: S.manufacturingMode, unit: U().toUpperCase(),
     modeName: workModeName(), modeHint: workModeHint(), version: APP_VERSION,
     status: S.member && S.member.phone ? '查看账号状态' : '登录 / 注册',
     statusLabel: S.member && S.member.phone ? '查看账号状态' : '登录 / 注册',
@@ -477,6 +481,11 @@ const NAV = globalThis.OVNavShell ? OVNavShell.create({
 document.addEventListener('keydown', onPageKey);
 platformInit();
 installHandlers();
+// The rail needs no engine, so it is there from the first paint.
+if (isDesktopShell() && NAV && !$('.navdrawer')) {
+  NAV.open();
+  NAV.asSidebar();
+}
 
 function linkParameters() {
   try {
@@ -507,10 +516,6 @@ Engine.ready.then(() => {
   document.documentElement.dataset.engine = 'ready';
   linkParameters();
   window.__back = pageBack;
-  if (isDesktopShell() && NAV && !$('.navdrawer')) {
-    NAV.open();
-    NAV.asSidebar();
-  }
   draw();
   if ($('#app') && $('.bar')) setTimeout(() => { try { modePromptMaybe(); } catch (e) { /* offered next time */ } }, 0);
 }).catch(engineFailed);

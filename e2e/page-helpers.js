@@ -28,7 +28,9 @@ async function openPage(site, options = {}) {
   if (options.csp) {
     await page.route(site.base + '/index.html*', async (route) => {
       const res = await route.fetch();
-      await route.fulfill({ response: res, headers: Object.assign({}, res.headers(), { 'content-security-policy': SHELL_CSP }) });
+      const body = (await res.text()).replaceAll('__OVSM_STYLE_NONCE__', 'pagetest');
+      await route.fulfill({ status: 200, body, contentType: 'text/html; charset=utf-8',
+        headers: { 'content-security-policy': SHELL_CSP } });
     });
   }
   await page.addInitScript(() => {

@@ -47,6 +47,7 @@ async function open(url, { width = 1300, height = 900, scheme = 'light' } = {}) 
   await page.setViewportSize({ width, height });
   await page.emulateMedia({ colorScheme: scheme, reducedMotion: 'no-preference' });
   await page.goto(base + url);
+  // The page's first draw replaces #app once the engine is ready.
   if (url.startsWith('/app/')) await page.waitForFunction(() => document.documentElement.dataset.engine);
   return page;
 }

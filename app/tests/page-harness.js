@@ -7,8 +7,12 @@ const { JSDOM } = require('jsdom');
 const { loadEngine } = require('./engine-loader.js');
 
 const APP = path.join(__dirname, '..');
-const PAGE_SCRIPTS = ['component-flow-view.js', 'panel-host.js', 'main-state.js', 'main-feedback.js',
-  'main-component.js', 'main.js'];
+// The page's classic scripts in document order; the engine comes separately.
+function pageScripts() {
+  const html = fs.readFileSync(path.join(APP, 'index.html'), 'utf8');
+  return Array.from(html.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1])
+    .filter((src) => !src.startsWith('engine/') && src !== 'engine-client.js');
+}
 
 function bodyMarkup() {
   const html = fs.readFileSync(path.join(APP, 'index.html'), 'utf8');
@@ -34,7 +38,7 @@ async function loadPage(options = {}) {
   if (options.before) options.before(w);
   // Appended as script elements so that each runs as a classic script, with
   // its declarations global like in the browser.
-  for (const f of PAGE_SCRIPTS) {
+  for (const f of pageScripts()) {
     const el = w.document.createElement('script');
     el.textContent = fs.readFileSync(path.join(APP, f), 'utf8');
     w.document.body.appendChild(el);
