@@ -120,19 +120,32 @@ struct FirstPass {
   size_t geometryRecords = 0;  // at most this many entities will be kept
 };
 
-// Walks every record once, so that every group code is checked before the
-// units are judged; the first SECTION named HEADER declares them.
+// Walks every tag once, so that every group code is checked before the
+// units are judged; the first SECTION named HEADER declares them. Only
+// SECTION records are gathered, until that header is found.
 FirstPass firstPass(std::string_view text) {
-  DxfRecordReader records(text);
-  DxfRecord r;
+  DxfTagReader tags(text);
+  DxfTag tag;
   FirstPass pass;
   std::optional<DxfRecord> header;
-  while (records.next(r)) {
-    if (isGeometryType(r.type)) ++pass.geometryRecords;
-    if (header || r.type != "SECTION") continue;
-    const DxfTag* name = r.find(2);
-    if (name && name->value == "HEADER") header = r;
+  DxfRecord section;
+  bool inSection = false;
+  auto judgeSection = [&] {
+    const DxfTag* name = section.find(2);
+    if (name && name->value == "HEADER") header = section;
+  };
+  while (tags.next(tag)) {
+    if (tag.code != 0) {
+      if (inSection) section.tags.push_back(tag);
+      continue;
+    }
+    if (inSection) judgeSection();
+    const std::string type = upperCaseType(tag.value);
+    if (isGeometryType(type)) ++pass.geometryRecords;
+    inSection = !header && type == "SECTION";
+    section.tags.clear();
   }
+  if (inSection) judgeSection();
   if (header) pass.units = headerUnits(*header);
   return pass;
 }

@@ -37,7 +37,7 @@ bool wideSpace(std::string_view s) {
 // Length of the space that starts the text, 0 when none does.
 size_t leadingSpace(std::string_view s) {
   if (s.empty()) return 0;
-  if (asciiSpace(s[0])) return 1;
+  if (static_cast<unsigned char>(s[0]) < 0x80) return asciiSpace(s[0]) ? 1 : 0;
   for (size_t n : {2, 3})
     if (s.size() >= n && wideSpace(s.substr(0, n))) return n;
   return 0;
@@ -45,7 +45,7 @@ size_t leadingSpace(std::string_view s) {
 
 size_t trailingSpace(std::string_view s) {
   if (s.empty()) return 0;
-  if (asciiSpace(s.back())) return 1;
+  if (static_cast<unsigned char>(s.back()) < 0x80) return asciiSpace(s.back()) ? 1 : 0;
   for (size_t n : {2, 3})
     if (s.size() >= n && wideSpace(s.substr(s.size() - n))) return n;
   return 0;
@@ -69,7 +69,6 @@ bool allDigits(std::string_view s) {
 }  // namespace
 
 std::string_view trimDxfValue(std::string_view s) {
-  // Most values start and end with a printable ASCII character.
   while (size_t n = leadingSpace(s)) s.remove_prefix(n);
   while (size_t n = trailingSpace(s)) s.remove_suffix(n);
   return s;
