@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "path_fixtures.hpp"
+#include "sheetmetal/number_text.hpp"
 #include "sheetmetal/sheet/sheet_geometry.hpp"
 
 namespace sm::sheet {
@@ -122,6 +123,21 @@ TEST(LayoutDxf, SourceFormAndPrecision) {
   source.fullPrecision = true;
   EXPECT_NE(dxfOf({circle(0.1 + 0.2, 0, 10)}, source).find("10\r\n0.30000000000000004\r\n"),
             std::string::npos);
+}
+
+TEST(LayoutDxf, AnglesKeepTheirDigits) {
+  SheetEntity a = circle(0, 0, 10);
+  a.type = "ARC";
+  a.a0 = 10.123456789, a.a1 = -20.5, a.clockwise = false;
+  const std::string text = dxfOf({a});
+  EXPECT_NE(text.find(lines({"50", "10.12345679", "51", "339.5"})), std::string::npos) << text;
+  DxfConfig full;
+  full.fullPrecision = true;
+  a.a0 = 10, a.a1 = 100;
+  // Full precision writes the start direction of the segment itself, to the last digit.
+  const PathSegment s = segments(a)[0];
+  const double start = deg(std::atan2(s.start.y, s.start.x));
+  EXPECT_NE(dxfOf({a}, full).find("50\r\n" + numberText(start) + "\r\n"), std::string::npos);
 }
 
 TEST(LayoutDxf, TiesRoundHalvesUpward) {
