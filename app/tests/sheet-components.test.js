@@ -154,6 +154,10 @@ test('as a new user would: the command line writes a DXF ezdxf reads', () => {
   assert.equal(report.auditErrors, 0);
   assert.equal(report.insunits, 4);
   assert.ok(report.count > 0);
+  const doc = JSON.parse(execFileSync(CLI, ['read-dxf', file], { encoding: 'utf8' }));
+  assert.equal(doc.unitsDeclared, true);
+  assert.deepEqual(doc.warnings, []);
+  assert.equal(doc.entities.length, report.count);
   assert.throws(() => execFileSync(CLI, ['dxf', 'nope'], { stdio: 'pipe' }), (e) => e.status === 1 && /未知的构件：nope/.test(e.stderr));
   fs.rmSync(dir, { recursive: true, force: true });
 });

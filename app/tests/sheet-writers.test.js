@@ -63,6 +63,8 @@ test('DXF golden texts', async () => {
       HEAD + dxf(0, 'CIRCLE', 8, CUT, 10, 0.3, 20, 0, 30, 0, 40, 10) + TAIL],
     [[circle(0.1 + 0.2, 0, 10)], { preserveSourceCircles: true, fullPrecision: true },
       HEAD + dxf(0, 'CIRCLE', 8, CUT, 10, '0.30000000000000004', 20, 0, 30, 0, 40, 10) + TAIL],
+    [[{ ...circle(0, 0, 10), type: 'ARC', a0: 10.123456789, a1: -20.5, clockwise: false }], {}, HEAD + dxf(
+      0, 'ARC', 8, CUT, 10, 0, 20, 0, 30, 0, 40, 10, 50, '10.12345679', 51, 339.5) + TAIL],
     [[line(0.001953125, -0.001953125, 1, 1)], {}, HEAD + dxf(
       0, 'LINE', 8, CUT, 10, '0.00195313', 20, '-0.00195312', 30, 0, 11, 1, 21, 1, 31, 0) + TAIL],
   ];

@@ -1,9 +1,14 @@
 // Sheet drawing, DXF/SVG writer and cutting-path entry points (see
 // sheet-entries.md). Layouts arrive as plain data: the placed parts and,
 // standing in for the page's part lookup, the stored parts' sources.
+#include <cmath>
+
+#include "component_request.hpp"
 #include "entries.hpp"
+#include "entries_drawing_json.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
+#include "sheetmetal/drawing/figure_bridge.hpp"
 #include "sheetmetal/kernel/profile.hpp"
 #include "sheetmetal/sheet/drawing_adapter_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
@@ -156,6 +161,54 @@ Json componentDxfEntry(const Json& args) {
 
 Json componentSvgEntry(const Json& args) { return sheetSvg(componentGeometry(args), dxfProfile("auto")); }
 
+// ---- figure bridge -------------------------------------------------------------------
+
+namespace dr = sm::drawing;
+
+const Json& requestOf(const Json& args) {
+  if (!args.contains("request") || !args["request"].is_object())
+    throw std::runtime_error("缺少构件请求 request");
+  return args["request"];
+}
+
+long nextGid(const Json& args) {
+  const double g = argNumber(args, "gid", 1);
+  if (g < 1 || g != std::floor(g) || g > 9e15) throw std::runtime_error("图号计数 gid 必须是正整数");
+  return static_cast<long>(g);
+}
+
+// As the figure entry, with the manufacturing CUT outline over a flat figure.
+Json renderFigureEntry(const Json& args) {
+  const Json& r = requestOf(args);
+  dr::FigureRequest req{&pageArg(r),   requestArg(r), argCount(args, "which", 1), argNumber(args, "tau", 0),
+                        nextGid(args), false};
+  const dr::FigureAnswer a = dr::renderFigure(req);
+  return {
+      {"kind", a.kind}, {"name", a.name}, {"svg", a.svg}, {"zones", zonesJson(a.zones)}, {"gid", a.nextGid}};
+}
+
+Json figGeoEntry(const Json& args) {
+  const Json& r = requestOf(args);
+  const auto* page =
+      r.contains("k") && r["k"].is_string() ? sm::catalogue::findPage(r["k"].get<std::string>()) : nullptr;
+  if (!page) return nullptr;
+  const auto g = dr::figGeo(page, requestArg(r), nextGid(args));
+  if (!g) return nullptr;
+  Json capture = captureJson(g->capture);
+  capture["geometry"] = finiteAnswer(g->geometry);
+  return capture;
+}
+
+Json selectedGeometryEntry(const Json& args, bool automatic) {
+  const Json& r = requestOf(args);
+  const auto& page = pageArg(r);
+  const auto rq = requestArg(r);
+  const auto out = dr::memoRun(page, rq);
+  const auto g = automatic ? dr::autoSourceGeometry(page, *out, rq.mmScale())
+                           : dr::directFigureGeometry(*out, rq.mmScale());
+  return g ? finiteAnswer(*g) : Json();
+}
+
 }  // namespace
 
 void addSheetPathEntries(EntryTable& t) {
@@ -178,6 +231,10 @@ void addSheetPathEntries(EntryTable& t) {
   t["sheet.composeFigure"] = composeFigureEntry;
   t["sheet.componentDxf"] = componentDxfEntry;
   t["sheet.componentSvg"] = componentSvgEntry;
+  t["figure.render"] = renderFigureEntry;
+  t["figGeo"] = figGeoEntry;
+  t["directFigureGeometry"] = [](const Json& a) { return selectedGeometryEntry(a, false); };
+  t["autoSourceGeometry"] = [](const Json& a) { return selectedGeometryEntry(a, true); };
 }
 
 }  // namespace sm::api

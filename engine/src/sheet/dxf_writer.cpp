@@ -19,9 +19,12 @@ class DxfText {
   void group(int code, const std::string& value) { text_ += std::to_string(code) + "\r\n" + value + "\r\n"; }
   void number(int code, double v) { group(code, numberText(rounded(v))); }
   // Degrees within [0, 360), reduced after rounding so 360 never appears.
+  // Angles already in range stay untouched: adding 360 would lose their last digits.
   void angle(int code, double degrees) {
-    const double r = rounded(degrees);
-    group(code, numberText(std::fmod(std::fmod(r, 360.0) + 360.0, 360.0)));
+    double r = std::fmod(rounded(degrees), 360.0);
+    if (r < 0) r += 360.0;
+    if (r >= 360.0) r -= 360.0;
+    group(code, numberText(r + 0.0));
   }
   std::string take() { return std::move(text_); }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "path_fixtures.hpp"
+#include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/dxf_reader.hpp"
 #include "sheetmetal/sheet/sheet_geometry.hpp"
 
 namespace sm::sheet {
@@ -124,10 +126,58 @@ TEST(LayoutDxf, SourceFormAndPrecision) {
             std::string::npos);
 }
 
+TEST(LayoutDxf, AnglesKeepTheirDigits) {
+  SheetEntity a = circle(0, 0, 10);
+  a.type = "ARC";
+  a.a0 = 10.123456789, a.a1 = -20.5, a.clockwise = false;
+  const std::string text = dxfOf({a});
+  EXPECT_NE(text.find(lines({"50", "10.12345679", "51", "339.5"})), std::string::npos) << text;
+  DxfConfig full;
+  full.fullPrecision = true;
+  a.a0 = 10, a.a1 = 100;
+  // Full precision writes the start direction of the segment itself, to the last digit.
+  const PathSegment s = segments(a)[0];
+  const double start = deg(std::atan2(s.start.y, s.start.x));
+  EXPECT_NE(dxfOf({a}, full).find("50\r\n" + numberText(start) + "\r\n"), std::string::npos);
+}
+
 TEST(LayoutDxf, TiesRoundHalvesUpward) {
   EXPECT_NE(
       dxfOf({line(0.001953125, -0.001953125, 1, 1)}).find(lines({"10", "0.00195313", "20", "-0.00195312"})),
       std::string::npos);
+}
+
+}  // namespace
+}  // namespace sm::sheet
+
+namespace sm::sheet {
+namespace {
+
+using namespace fixtures;
+
+TEST(LayoutDxf, ReadsBackThroughOurReader) {
+  SheetEntity bulged = polyline({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true);
+  bulged.bulges = {0, 0.4, 0, -0.25};
+  SheetEntity cw = circle(70, 10, 6);
+  cw.type = "ARC";
+  cw.a0 = 120, cw.a1 = -30, cw.clockwise = true;
+  const auto layout = layoutOf({part("s", {bulged, circle(20, 10, 3), cw, line(0, 30, 50, 30, "BEND")})});
+  const DxfDocument doc = parseDxfR12(layoutDxf(layout));
+  EXPECT_TRUE(doc.unitsDeclared);
+  EXPECT_TRUE(doc.warnings.empty());
+  std::vector<PathSegment> want, got;
+  for (const auto& p : cuttingPaths(layout)) want.insert(want.end(), p.segments.begin(), p.segments.end());
+  for (const auto& e : doc.entities)
+    for (const auto& s : segments(e)) got.push_back(s);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    // DXF arcs run counter-clockwise: a clockwise piece comes back reversed.
+    const bool flipped = want[i].isArc() && want[i].clockwise;
+    const PathSegment& w = want[i];
+    EXPECT_TRUE(near(got[i].start, flipped ? w.end : w.start, 1e-7)) << i;
+    EXPECT_TRUE(near(got[i].end, flipped ? w.start : w.end, 1e-7)) << i;
+    EXPECT_EQ(got[i].isArc(), w.isArc()) << i;
+  }
 }
 
 }  // namespace
