@@ -37,6 +37,7 @@ int callVerb(const Args& args) {
 void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
 void addSheetVerbs(std::vector<Verb>& v);      // verbs_sheet.cpp
 void addNestingVerbs(std::vector<Verb>& v);    // verbs_nesting.cpp
+void addMachineVerbs(std::vector<Verb>& v);    // verbs_machine.cpp
 
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
@@ -44,6 +45,7 @@ const std::vector<Verb>& extraVerbs() {
     addCatalogueVerbs(v);
     addSheetVerbs(v);
     addNestingVerbs(v);
+    addMachineVerbs(v);
     return v;
   }();
   return verbs;
