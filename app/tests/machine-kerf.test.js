@@ -11,6 +11,9 @@ const { loadEngine } = require('./engine-loader.js');
 const PYTHON = '/usr/bin/python3';
 const CHECK = path.join(__dirname, 'tools', 'kerf_check.py');
 const GRID = 0.0001;
+// Round joins are flattened within the offset tolerance, and the clean-up
+// may move the outline by up to 0.001 mm more: both add to the deviation.
+const CLEAN_DEVIATION = 0.001;
 
 const poly = (points, bulges) => ({ type: 'POLYLINE', layer: 'CUT', points: points.map(([x, y]) => ({ x, y })), closed: true, ...(bulges ? { bulges } : {}) });
 const circle = (x, y, r) => ({ type: 'CIRCLE', layer: 'CUT', points: [{ x, y }], x, y, r });
@@ -35,7 +38,7 @@ function ring(segments) {
     const dir = s.clockwise ? -1 : 1;
     let sweep = dir * (a1 - a0);
     while (sweep <= 0) sweep += 2 * Math.PI;
-    const n = Math.max(8, Math.ceil(sweep * 2000));
+    const n = Math.max(8, Math.ceil(sweep * 200));  // chord height under 0.00004 mm at r = 12
     for (let i = 0; i < n; i++) { const a = a0 + dir * sweep * i / n; pts.push([c.x + r * Math.cos(a), c.y + r * Math.sin(a)]); }
   }
   return pts;
@@ -57,7 +60,7 @@ test('compensated outlines match the round-joined buffer of the part', { skip: !
       const paths = engine.call('machine.compensatedPaths', { layout, config: { kerf } });
       const input = JSON.stringify({ part, compensated: region(paths), kerf });
       const out = JSON.parse(execFileSync(PYTHON, [CHECK], { input, encoding: 'utf8' }));
-      const tolerance = Math.min(0.002, kerf / 50) + 2 * GRID;
+      const tolerance = Math.min(0.002, kerf / 50) + CLEAN_DEVIATION + 2 * GRID;
       assert.ok(out.hausdorff <= tolerance, `${name} at ${kerf}: ${out.hausdorff}`);
       for (const p of paths) {
         if (!p.segments.every((s) => s.center)) continue;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../wasm/entries.hpp"
+#include "sheetmetal/machine/exporters.hpp"
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
@@ -117,12 +118,15 @@ int runVerb(const char* name, const Args& args, F body) {
 }
 
 int programVerb(const Args& args) {
-  return runVerb("program", args, [](const nesting::NestingLayout& layout, Json o) {
-    const auto paths = machine::machinePaths(layout, o);
-    o["kerf"] = 0;
-    o["stock"] = boxJson(machine::pathBounds(paths));
-    std::cout << machine::program(paths, o);
-  });
+  Request r;
+  if (!parse(args, r)) return std::cerr << "usage: sheetmetal-cli program" << USAGE_TAIL << "\n", 2;
+  try {
+    std::cout << machine::deviceExport(layoutOf(r), r.machine).text;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
 }
 
 int machinePathsVerb(const Args& args) {

@@ -1,6 +1,7 @@
 // Machine output entry points: configuration, post-processors, trial run.
 #include "entries.hpp"
 #include "json_args.hpp"
+#include "sheetmetal/machine/exporters.hpp"
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
@@ -77,15 +78,11 @@ Json cleanCutPathsEntry(const Json& args) {
 }
 Json pathBoundsEntry(const Json& args) { return finiteAnswer(pathBounds(pathsArg(args))); }
 
-// The device program of a layout: machine paths, their box as machine zero's
-// reference, the kerf already in the paths.
-Json machineProgramEntry(const Json& args) {
-  const std::vector<sheet::CutPath> paths = machinePaths(layoutOf(args), configArg(args));
-  const sheet::Bounds box = pathBounds(paths);
-  Json cfg = configArg(args);
-  cfg["kerf"] = 0;
-  cfg["stock"] = Json{{"minX", box.minX}, {"minY", box.minY}, {"maxX", box.maxX}, {"maxY", box.maxY}};
-  return program(paths, cfg);
+Json machineProgramEntry(const Json& args) { return machineProgram(layoutOf(args), configArg(args)); }
+
+Json exportEntry(const Json& args) {
+  const DeviceProgram d = deviceExport(layoutOf(args), configArg(args));
+  return Json{{"text", d.text}, {"extension", d.extension}, {"mime", d.mime}};
 }
 
 Json programEntry(const Json& args) {
@@ -183,6 +180,7 @@ void addMachineEntries(EntryTable& t) {
   t["machine.cleanCutPaths"] = cleanCutPathsEntry;
   t["machine.pathBounds"] = pathBoundsEntry;
   t["machine.machineProgram"] = machineProgramEntry;
+  t["machine.export"] = exportEntry;
   t["machine.trialRun"] = trialRunEntry;
   t["machine.trialAdopt"] = trialAdoptEntry;
   t["machine.trialLegAt"] = trialLegAtEntry;
