@@ -9,6 +9,8 @@
       ? Promise.resolve(factory(options || {}))
       : Promise.reject(new Error('计算引擎未能加载'))
     ).then((m) => { instance = m; });
+    // The page shows a failed load itself, in a script that runs later.
+    ready.catch(() => {});
 
     function call(entry, args, replacer) {
       if (!instance) throw new Error('计算引擎尚未就绪');

@@ -43,11 +43,16 @@
   const dateText = (d) => d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());
   const pdfDate = (d) => String(d.getFullYear()) + two(d.getMonth() + 1) + two(d.getDate()) + two(d.getHours()) + two(d.getMinutes());
 
+  // Products looked up per channel: the same doubles summed in the same order
+  // as 0.299·R + 0.587·G + 0.114·B, without three multiplications a pixel.
+  const weighted = (w) => Float64Array.from({ length: 256 }, (_, v) => w * v);
+  const RED = weighted(0.299), GREEN = weighted(0.587), BLUE = weighted(0.114);
+
   function greyBytes(ctx, w, h) {
     const rgba = ctx.getImageData(0, 0, w, h).data;
     const grey = new Uint8Array(w * h);
     for (let i = 0, p = 0; i < grey.length; i++, p += 4) {
-      grey[i] = Math.floor(0.299 * rgba[p] + 0.587 * rgba[p + 1] + 0.114 * rgba[p + 2]);
+      grey[i] = Math.floor(RED[rgba[p]] + GREEN[rgba[p + 1]] + BLUE[rgba[p + 2]]);
     }
     return grey;
   }
@@ -234,6 +239,9 @@
       svgExport,
       SVGC,
       PAGE_PX,
+      // The page-image steps on their own, for the benchmark.
+      greyBytes,
+      deflate,
     });
   }
 

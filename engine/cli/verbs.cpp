@@ -37,6 +37,8 @@ int callVerb(const Args& args) {
 void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
 void addSheetVerbs(std::vector<Verb>& v);      // verbs_sheet.cpp
 void addNestingVerbs(std::vector<Verb>& v);    // verbs_nesting.cpp
+void addDrawingVerbs(std::vector<Verb>& v);    // verbs_drawing.cpp
+void addDxfReadVerbs(std::vector<Verb>& v);    // verbs_dxf_read.cpp
 void addMachineVerbs(std::vector<Verb>& v);    // verbs_machine.cpp
 
 const std::vector<Verb>& extraVerbs() {
@@ -45,6 +47,8 @@ const std::vector<Verb>& extraVerbs() {
     addCatalogueVerbs(v);
     addSheetVerbs(v);
     addNestingVerbs(v);
+    addDrawingVerbs(v);
+    addDxfReadVerbs(v);
     addMachineVerbs(v);
     return v;
   }();

@@ -222,7 +222,9 @@ class Sheet {
     const auto number = k.value.isNumber ? std::optional<double>(k.value.number) : numberInText(k.value.text);
     std::string v = number && in_.decimals ? catalogue::fmt(*number, *in_.decimals) : k.value.text;
     if (trim(v).empty()) v = "—";
-    return v + " " + (k.unit && !k.unit->empty() ? *k.unit : in_.unit);
+    // A row's own unit wins, even an empty one (counts such as "2 片" carry theirs in the value).
+    if (k.unit) return k.unit->empty() ? v : v + " " + *k.unit;
+    return v + " " + in_.unit;
   }
 
   void keyTable() {

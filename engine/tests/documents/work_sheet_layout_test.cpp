@@ -163,6 +163,7 @@ TEST(WorkSheetLayout, RowTextsOfTheThreeTables) {
       {text("斜角"), text(""), number(12.345, "12.345"), std::string("°")},  // own unit, length decimals
       {text("余量"), text(""), text("")},
       {text("说明"), text(""), text("约 5")},
+      {text("分份"), text("共几片"), text("2 片"), std::string("")},
   };
   in.list = {{text("钢板"), text("δ0.5"), number(3, "3"), text("2 张")}, {text("铆钉"), text(""), number(40, "40")}};
   const SheetPage page = layoutWorkSheet(in)[0];
@@ -178,6 +179,7 @@ TEST(WorkSheetLayout, RowTextsOfTheThreeTables) {
       {"3. 斜角", "12.3 °"},
       {"4. 余量", "— mm"},
       {"5. 说明", "约 5 mm"},
+      {"6. 分份（共几片）", "2 片"},
       {"1. 钢板（δ0.5）", "3 mm　2 张"},
       {"2. 铆钉", "40 mm"},
   };
