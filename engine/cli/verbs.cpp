@@ -39,6 +39,7 @@ void addSheetVerbs(std::vector<Verb>& v);      // verbs_sheet.cpp
 void addNestingVerbs(std::vector<Verb>& v);    // verbs_nesting.cpp
 void addDrawingVerbs(std::vector<Verb>& v);    // verbs_drawing.cpp
 void addDxfReadVerbs(std::vector<Verb>& v);    // verbs_dxf_read.cpp
+void addMachineVerbs(std::vector<Verb>& v);    // verbs_machine.cpp
 
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
@@ -48,6 +49,7 @@ const std::vector<Verb>& extraVerbs() {
     addNestingVerbs(v);
     addDrawingVerbs(v);
     addDxfReadVerbs(v);
+    addMachineVerbs(v);
     return v;
   }();
   return verbs;

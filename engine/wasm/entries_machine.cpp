@@ -1,9 +1,13 @@
 // Machine output entry points: configuration, post-processors, trial run.
 #include "entries.hpp"
 #include "json_args.hpp"
+#include "sheetmetal/machine/exporters.hpp"
 #include "sheetmetal/machine/machine_config.hpp"
+#include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
 #include "sheetmetal/machine/trial_run_json.hpp"
+#include "sheetmetal/nesting/nesting_layout.hpp"
+#include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {
@@ -41,6 +45,44 @@ std::vector<sheet::CutPath> pathsArg(const Json& args) {
   const auto it = args.find("paths");
   if (it == args.end() || !it->is_array()) return {};
   return it->get<std::vector<sheet::CutPath>>();
+}
+
+// A layout as the nesting project file stores it ({project: text}), or the
+// plain form {stock: {width, height}, parts: [{id, entities, transform?}],
+// commonEdge?, cutOrder?}.
+nesting::NestingLayout layoutOf(const Json& args) {
+  if (args.contains("project")) return nesting::deserializeProject(args.value("project", std::string()));
+  const Json l = args.value("layout", Json::object());
+  nesting::NestingLayout layout(sheet::Stock{l.value("stock", Json::object()).value("width", 0.0),
+                                             l.value("stock", Json::object()).value("height", 0.0)});
+  for (const Json& part : l.value("parts", Json::array())) {
+    const std::string id = part.value("id", std::string());
+    layout.addEntities(part.value("entities", Json::array()).get<std::vector<sheet::SheetEntity>>(), id);
+    if (part.contains("transform")) layout.apply(id, part["transform"].get<sheet::PartTransform>());
+  }
+  layout.commonEdge = l.value("commonEdge", false) == true;
+  if (l.contains("cutOrder") && !l["cutOrder"].is_null()) layout.setCutOrder(l["cutOrder"]);
+  return layout;
+}
+
+Json configArg(const Json& args) { return args.contains("config") ? args["config"] : Json::object(); }
+
+Json compensatedPathsEntry(const Json& args) {
+  return finiteAnswer(compensatedPaths(layoutOf(args), configArg(args)));
+}
+Json machinePathsEntry(const Json& args) {
+  return finiteAnswer(machinePaths(layoutOf(args), configArg(args)));
+}
+Json cleanCutPathsEntry(const Json& args) {
+  return finiteAnswer(cleanCutPaths(pathsArg(args), argNumber(args, "shortest", SHORTEST_FRAGMENT)));
+}
+Json pathBoundsEntry(const Json& args) { return finiteAnswer(pathBounds(pathsArg(args))); }
+
+Json machineProgramEntry(const Json& args) { return machineProgram(layoutOf(args), configArg(args)); }
+
+Json exportEntry(const Json& args) {
+  const DeviceProgram d = deviceExport(layoutOf(args), configArg(args));
+  return Json{{"text", d.text}, {"extension", d.extension}, {"mime", d.mime}};
 }
 
 Json programEntry(const Json& args) {
@@ -133,6 +175,12 @@ void addMachineEntries(EntryTable& t) {
   t["machine.profiles"] = profilesEntry;
   t["machine.program"] = programEntry;
   t["machine.corners"] = cornersEntry;
+  t["machine.compensatedPaths"] = compensatedPathsEntry;
+  t["machine.machinePaths"] = machinePathsEntry;
+  t["machine.cleanCutPaths"] = cleanCutPathsEntry;
+  t["machine.pathBounds"] = pathBoundsEntry;
+  t["machine.machineProgram"] = machineProgramEntry;
+  t["machine.export"] = exportEntry;
   t["machine.trialRun"] = trialRunEntry;
   t["machine.trialAdopt"] = trialAdoptEntry;
   t["machine.trialLegAt"] = trialLegAtEntry;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "sheetmetal/machine/js_value.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::machine {
@@ -18,5 +19,22 @@ std::vector<sheet::CutPath> cleanCutPaths(const std::vector<sheet::CutPath>& pat
 
 // Box of every segment of the "CUT" paths with arc extremes; zero box when none.
 sheet::Bounds pathBounds(const std::vector<sheet::CutPath>& paths);
+
+}  // namespace sm::machine
+
+namespace sm::nesting {
+class NestingLayout;
+}
+
+namespace sm::machine {
+
+// The settings the path functions read, as the page passes them: kerf,
+// openPathPolicy, startCorner, commonEdge, cutOrder, commonEdgeTolerance.
+// The cut order comes from the layout when the settings give none.
+std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config);
+
+// Validated, compensated, cleaned and oriented paths for device output and
+// the trial run.
+std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, const Json& config);
 
 }  // namespace sm::machine

@@ -1,0 +1,47 @@
+// The paths a machine cuts: the layout validated, compensated, cleaned,
+// checked against the sheet and oriented from the start corner.
+#include "sheetmetal/machine/machine_paths.hpp"
+
+#include <cmath>
+
+#include "sheetmetal/machine/postprocessors.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_layout.hpp"
+#include "sheetmetal/sheet/cutting_paths.hpp"
+#include "sheetmetal/sheet/sheet_paths_json.hpp"
+
+namespace sm::machine {
+namespace {
+
+constexpr double SHEET_EDGE = 0.001;  // mm
+
+bool commonEdgeOn(const nesting::NestingLayout& layout, const Json& config) {
+  return config.contains("commonEdge") ? config["commonEdge"] == true : layout.commonEdge;
+}
+
+void checkWithinSheet(const nesting::NestingLayout& layout, const std::vector<sheet::CutPath>& paths) {
+  const sheet::Stock& s = layout.stock;
+  if (!(s.width > 0 && s.height > 0)) return;
+  const sheet::Bounds b = pathBounds(paths);
+  if (paths.empty()) return;
+  if (b.minX < -SHEET_EDGE || b.minY < -SHEET_EDGE || b.maxX > s.width + SHEET_EDGE ||
+      b.maxY > s.height + SHEET_EDGE)
+    throw MachineError("补偿后的切割路径超出板界，请移动零件或增大板材");
+}
+
+}  // namespace
+
+std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, const Json& config) {
+  const bool commonEdge = commonEdgeOn(layout, config);
+  nesting::validateCutLayout(layout, {commonEdge, config});
+  const std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config);
+  std::vector<sheet::CutPath> paths = commonEdge ? cleanCutPaths(compensated) : compensated;
+  const double kerf = given(config, "kerf") ? numberOf(config["kerf"]) : 0;
+  if (kerf > 0 && !nesting::overlapReport(paths).empty())
+    throw MachineError("割缝补偿后零件重叠；若同组有多片，请先剪切分组，再移动零件留出间距");
+  checkWithinSheet(layout, paths);
+  const std::optional<sheet::Corner> corner = sheet::cornerArg(config, "startCorner");
+  return corner ? sheet::orientPaths(std::move(paths), corner) : paths;
+}
+
+}  // namespace sm::machine
