@@ -14,12 +14,17 @@ EntryTable buildTable() {
   addCoreEntries(t);
   addKernelEntries(t);
   addSheetEntries(t);
+  addSheetPathEntries(t);
   addGeometryEntries(t);
   addKernelHelperEntries(t);
   addElbowEntries(t);
   addBoxEntries(t);
   addCatalogueEntries(t);
   addNestingEntries(t);
+  addDocumentsEntries(t);
+  addDrawingEntries(t);
+  addDxfEntries(t);
+  addMachineEntries(t);
   return t;
 }
 

@@ -23,11 +23,16 @@ const EntryTable& entries();
 void addCoreEntries(EntryTable& t);
 void addKernelEntries(EntryTable& t);
 void addSheetEntries(EntryTable& t);
+void addSheetPathEntries(EntryTable& t);
 void addGeometryEntries(EntryTable& t);
 void addKernelHelperEntries(EntryTable& t);
 void addElbowEntries(EntryTable& t);
 void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
 void addNestingEntries(EntryTable& t);
+void addDocumentsEntries(EntryTable& t);
+void addDrawingEntries(EntryTable& t);
+void addDxfEntries(EntryTable& t);
+void addMachineEntries(EntryTable& t);
 
 }  // namespace sm::api

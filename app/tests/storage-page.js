@@ -1,0 +1,67 @@
+// One page's storage modules (manufacturing store, bridge module) in a fresh
+// context over a given IndexedDB factory, plus small database helpers.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+const { IDBFactory } = require('fake-indexeddb');
+
+const read = (rel) => fs.readFileSync(path.join(__dirname, '..', rel), 'utf8');
+const MANUFACTURING = read('manufacturing-store.js');
+const BRIDGE = read('assets/index-CxYT3zTL.js');
+
+// options: indexedDB (shared between pages), snapshot (what OVAppStore.read
+// answers), Engine, SheetManufacturing, console.
+function loadPage(options = {}) {
+  const warnings = [];
+  const sandbox = {
+    indexedDB: options.indexedDB,
+    crypto: globalThis.crypto,
+    console: { warn: (...a) => warnings.push(a), log() {}, error() {} },
+    Engine: options.Engine,
+    SheetManufacturing: options.SheetManufacturing,
+    OVAppStore: { read: () => (options.snapshot === undefined ? null : options.snapshot) },
+    localStorage: options.localStorage,
+  };
+  sandbox.window = sandbox;
+  vm.createContext(sandbox);
+  vm.runInContext(MANUFACTURING, sandbox);
+  vm.runInContext(BRIDGE, sandbox);
+  return { win: sandbox, storage: sandbox.OVStorage, warnings };
+}
+
+function request(req) {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+// Direct access for checks and for planting stored data, as another program would.
+async function withDb(factory, fn, { version, upgrade } = {}) {
+  const open = version ? factory.open('orvane-sheetmetal', version) : factory.open('orvane-sheetmetal');
+  if (upgrade) open.onupgradeneeded = () => upgrade(open.result);
+  const db = await request(open);
+  try {
+    return await fn(db);
+  } finally {
+    db.close();
+  }
+}
+
+async function getAll(factory, store) {
+  return withDb(factory, (db) => request(db.transaction(store).objectStore(store).getAll()));
+}
+
+async function put(factory, store, value) {
+  return withDb(factory, async (db) => {
+    const tx = db.transaction(store, 'readwrite');
+    tx.objectStore(store).put(value);
+    await new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onabort = () => reject(tx.error); });
+  });
+}
+
+// A deep copy into this realm, so assert.deepEqual compares content only.
+const plain = (v) => JSON.parse(JSON.stringify(v));
+
+module.exports = { loadPage, newFactory: () => new IDBFactory(), getAll, put, withDb, request, plain };

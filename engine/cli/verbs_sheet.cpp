@@ -1,0 +1,71 @@
+// Sheet verbs: dxf <k>, svg <k> (the automatic-mode export of a component at
+// the given texts, written as is) and paths <layout.json> (ordered paths).
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "../wasm/entries.hpp"
+#include "verbs.hpp"
+
+namespace sm::cli {
+namespace {
+
+using Json = nlohmann::json;
+
+// <k> [--unit cm|mm] [id=text ...]
+bool componentArgs(const Args& args, Json& req) {
+  if (args.empty()) return false;
+  req = {{"k", args[0]}, {"vals", Json::object()}};
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--unit" && i + 1 < args.size())
+      req["unit"] = args[++i];
+    else if (auto eq = a.find('='); eq != std::string::npos && eq > 0)
+      req["vals"][a.substr(0, eq)] = a.substr(eq + 1);
+    else
+      return false;
+  }
+  return true;
+}
+
+// The text itself on success; the refusal on stderr and exit code 1.
+int printText(const std::string& entry, const Json& req) {
+  const Json answer = Json::parse(sm::api::callEntry(entry, req.dump()));
+  if (!answer["ok"].get<bool>()) {
+    std::cerr << answer["message"].get<std::string>() << "\n";
+    return 1;
+  }
+  std::cout << answer["value"].get<std::string>();
+  return 0;
+}
+
+int exportVerb(const Args& args, const char* name, const char* entry) {
+  Json req;
+  if (!componentArgs(args, req))
+    return std::cerr << "usage: sheetmetal-cli " << name << " <k> [--unit cm|mm] [id=text ...]\n", 2;
+  return printText(entry, req);
+}
+
+int pathsVerb(const Args& args) {
+  if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli paths <layout.json>\n", 2;
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) return std::cerr << "cannot read " << args[0] << "\n", 1;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const Json layout = Json::parse(text, nullptr, false);
+  if (layout.is_discarded()) return std::cerr << "not JSON: " << args[0] << "\n", 1;
+  const Json req = {{"layout", layout}, {"config", layout.value("config", Json::object())}};
+  return printAnswer("sheet.orderedPaths", req.dump());
+}
+
+}  // namespace
+
+void addSheetVerbs(std::vector<Verb>& v) {
+  v.push_back({"dxf", "dxf <k> [--unit cm|mm] [id=text ...]   automatic-mode component DXF",
+               [](const Args& a) { return exportVerb(a, "dxf", "sheet.componentDxf"); }});
+  v.push_back({"svg", "svg <k> [--unit cm|mm] [id=text ...]   automatic-mode component SVG",
+               [](const Args& a) { return exportVerb(a, "svg", "sheet.componentSvg"); }});
+  v.push_back({"paths", "paths <layout.json>        ordered cutting paths of a layout", pathsVerb});
+}
+
+}  // namespace sm::cli

@@ -1,0 +1,121 @@
+// The one DXF writer: a minimal R12 file of a layout's cutting paths, or in
+// its source form every entity as drawn with circles kept whole.
+#include <cmath>
+
+#include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/sheet_geometry.hpp"
+
+namespace sm::sheet {
+namespace {
+
+constexpr const char* NUMBER_ERROR = "DXF 坐标无效";
+constexpr const char* LAYER_ERROR = "图层名称无效";
+constexpr double DECIMALS = 1e8;
+
+class DxfText {
+ public:
+  explicit DxfText(bool fullPrecision) : full_(fullPrecision) {}
+
+  void group(int code, const std::string& value) { text_ += std::to_string(code) + "\r\n" + value + "\r\n"; }
+  void number(int code, double v) { group(code, numberText(rounded(v))); }
+  // Degrees within [0, 360), reduced after rounding so 360 never appears.
+  void angle(int code, double degrees) {
+    const double r = rounded(degrees);
+    group(code, numberText(std::fmod(std::fmod(r, 360.0) + 360.0, 360.0)));
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  double rounded(double v) const {
+    if (!std::isfinite(v)) throw GeometryError(NUMBER_ERROR);
+    if (full_) return v;
+    const double scaled = v * DECIMALS;
+    return std::isfinite(scaled) ? jsRound(scaled) / DECIMALS : v;
+  }
+
+  bool full_;
+  std::string text_;
+};
+
+void checkLayer(const std::string& layer) {
+  if (layer.find_first_of("\r\n") != std::string::npos) throw GeometryError(LAYER_ERROR);
+}
+
+void writeSegment(DxfText& out, const std::string& layer, const PathSegment& s) {
+  if (!s.isArc()) {
+    out.group(0, "LINE");
+    out.group(8, layer);
+    out.number(10, s.start.x);
+    out.number(20, s.start.y);
+    out.number(30, 0);
+    out.number(11, s.end.x);
+    out.number(21, s.end.y);
+    out.number(31, 0);
+    return;
+  }
+  const Point c = *s.center;
+  const double a0 = deg(std::atan2(s.start.y - c.y, s.start.x - c.x));
+  const double a1 = deg(std::atan2(s.end.y - c.y, s.end.x - c.x));
+  out.group(0, "ARC");
+  out.group(8, layer);
+  out.number(10, c.x);
+  out.number(20, c.y);
+  out.number(30, 0);
+  out.number(40, std::hypot(s.start.x - c.x, s.start.y - c.y));
+  // DXF arcs run counter-clockwise.
+  out.angle(50, s.clockwise ? a1 : a0);
+  out.angle(51, s.clockwise ? a0 : a1);
+}
+
+void writeCircle(DxfText& out, const SheetEntity& e) {
+  // Checked like every other point before it is written.
+  const Point c = point(e.x, e.y);
+  out.group(0, "CIRCLE");
+  out.group(8, e.layer);
+  out.number(10, c.x);
+  out.number(20, c.y);
+  out.number(30, 0);
+  out.number(40, e.r);
+}
+
+void writeSourceForm(DxfText& out, const PartLayout& layout) {
+  for (const auto& part : layout.placed ? layout.placed() : std::vector<PlacedPart>{})
+    for (const auto& e : part.entities) {
+      checkLayer(e.layer);
+      if (e.type == "CIRCLE") {
+        segments(e);  // validates centre and radius as the path form would
+        writeCircle(out, e);
+        continue;
+      }
+      for (const auto& s : segments(e)) writeSegment(out, e.layer, s);
+    }
+}
+
+}  // namespace
+
+std::string layoutDxf(const PartLayout& layout, const DxfConfig& config) {
+  DxfText out(config.fullPrecision);
+  for (auto [code, value] : {std::pair{0, "SECTION"},
+                             {2, "HEADER"},
+                             {9, "$ACADVER"},
+                             {1, "AC1009"},
+                             {9, "$INSUNITS"},
+                             {70, "4"},
+                             {0, "ENDSEC"},
+                             {0, "SECTION"},
+                             {2, "ENTITIES"}})
+    out.group(code, value);
+  if (config.preserveSourceCircles) {
+    writeSourceForm(out, layout);
+  } else {
+    for (const auto& path : cuttingPaths(layout, config.cutting)) {
+      checkLayer(path.layer);
+      for (const auto& s : path.segments) writeSegment(out, path.layer, s);
+    }
+  }
+  out.group(0, "ENDSEC");
+  out.group(0, "EOF");
+  return out.take();
+}
+
+}  // namespace sm::sheet
