@@ -19,7 +19,7 @@ using sheet::GeometryError;
 using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;             // grid units
-constexpr double COARSE_TOLERANCE = 0.25 * 1e4;  // grid units: no-fit outlines within 0.25 mm
+constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 

@@ -4,6 +4,7 @@
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/cutting_paths.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -54,16 +55,34 @@ std::string entryList(const std::vector<OverlapEntry>& entries) {
 }  // namespace
 
 std::vector<sheet::CutPath> layoutCutPaths(const NestingLayout& layout) {
-  std::vector<sheet::CutPath> out;
-  for (const auto& part : layout.placed())
-    for (auto& p : partPaths(part.entities))
-      out.push_back({part.id, p.layer, std::move(p.segments), p.closed, std::nullopt});
-  return out;
+  return sheet::orderedPaths(layout.partLayout());
 }
+
+namespace {
+
+sheet::OrderConfig orderConfigOf(const CutLayoutConfig& config, bool commonEdge) {
+  sheet::OrderConfig order;
+  const Json& raw = config.raw;
+  if (raw.is_object() && raw.contains("startCorner") && raw["startCorner"].is_string()) {
+    const std::string name = raw["startCorner"].get<std::string>();
+    order.startCorner = sheet::parseCorner(name);
+    if (!name.empty() && !order.startCorner) throw GeometryError(sheet::CORNER_ERROR);
+  }
+  if (raw.is_object() && raw.contains("cutOrder") && raw["cutOrder"].is_array())
+    for (const auto& id : raw["cutOrder"])
+      if (id.is_string()) order.cutOrder.push_back(id.get<std::string>());
+  if (raw.is_object() && raw.contains("commonEdgeTolerance") && raw["commonEdgeTolerance"].is_number())
+    order.commonEdgeTolerance = raw["commonEdgeTolerance"].get<double>();
+  order.commonEdge = commonEdge;
+  return order;
+}
+
+}  // namespace
 
 void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config) {
   checkSheet(layout.stock);
-  const std::vector<sheet::CutPath> paths = layoutCutPaths(layout);
+  const sheet::PartLayout parts = layout.partLayout();
+  const std::vector<sheet::CutPath> paths = sheet::orderedPaths(parts, orderConfigOf(config, false));
   if (config.commonEdge) refuseUnstitchedLinePieces(layout, paths);
   const std::vector<OverlapEntry> found = overlapReport(paths, config.commonEdge);
   if (!found.empty()) {
@@ -73,7 +92,7 @@ void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& confi
   const sheet::Stock& s = layout.stock;
   if (!(s.width > 0 && s.height > 0)) return;
   std::vector<sheet::SheetEntity> cut;
-  for (const auto& p : paths)
+  for (const auto& p : config.commonEdge ? sheet::orderedPaths(parts, orderConfigOf(config, true)) : paths)
     if (p.layer == "CUT")
       for (const auto& seg : p.segments) cut.push_back(sheet::segmentEntity(seg, "CUT"));
   if (cut.empty()) return;

@@ -13,8 +13,7 @@ namespace sm::nesting {
 std::string sourceFormDxf(const std::vector<sheet::SheetEntity>& entities);
 std::vector<sheet::SheetEntity> readPartDxf(const std::string& text);
 
-inline constexpr const char* DXF_NUMBER_INVALID = "DXF 坐标无效";
-inline constexpr const char* DXF_LAYER_INVALID = "图层名称无效";
-inline constexpr const char* DXF_UNREADABLE = "DXF 文件无法读取";
+// The entities as the one placed part of a layout; `entities` must outlive it.
+sheet::PartLayout singlePartLayout(const std::vector<sheet::SheetEntity>& entities);
 
 }  // namespace sm::nesting
