@@ -9,17 +9,14 @@ const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
 
-// The drawing comes from a stand-in until the figure capture is in the build.
+// The figure capture is not in the build yet: its stand-in gives the
+// adapter's millimetre drawing of the output (the geometry core only has to exist).
 function installStandIns() {
-  window.SheetPathGeometry = { SheetGeometry: class {
-    svg(profile, opts) {
-      const sw = (opts && opts.strokeWidth) || 0.2;
-      return '<svg xmlns="http://www.w3.org/2000/svg" width="202mm" height="102mm" viewBox="-1 -1 202 102">'
-        + '<path d="M0 0 L200 0 L200 100 L0 100 Z" fill="none" stroke="var(--accent)" stroke-width="' + sw + '"/></svg>';
-    }
-  } };
+  if (!window.SheetGeometryCore) window.SheetGeometryCore = Object.freeze({});
   window.__figGeoWorks = true;
-  window.figGeo = () => (window.__figGeoWorks ? { geometry: new SheetPathGeometry.SheetGeometry(), dims: [{ n: 1, label: '周长 1570.8' }] } : null);
+  window.figGeo = (k, out) => (window.__figGeoWorks
+    ? { geometry: SheetDrawingAdapter.fromOutput(out, U() === 'mm' ? 1 : 10, null, {}), dims: [{ n: 1, label: '周长 1570.8' }] }
+    : null);
   window.__saves = [];
   window.__answers = [];
   window.OVDesktop = { saveFile: (name, bytes, mime) => {
@@ -40,7 +37,9 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   await page.goto(base + 'index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await page.evaluate(installStandIns);
-  for (const name of ['manual-workflow.js', 'work-order.js', 'work-order-panel.js']) await page.addScriptTag({ url: base + name });
+  for (const name of ['sheet-geometry.js', 'drawing-adapter.js', 'manual-workflow.js', 'work-order.js', 'work-order-panel.js']) {
+    await page.addScriptTag({ url: base + name });
+  }
 
   const toastIs = (text) => page.waitForFunction((x) => {
     const el = document.querySelector('.toast');
