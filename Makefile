@@ -10,9 +10,9 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
-  python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils
+  python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
-.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean
+.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do \
@@ -54,7 +54,10 @@ $(WASM_INC)/.ready: $(CLIPPER_SRC)
 	@ln -sfn $(CURDIR)/$(B)/clipper/cpp/clipper.hpp $(WASM_INC)/polyclipping/clipper.hpp
 	@touch $@
 
-wasm: $(WASM_INC)/.ready
+$(WASM_INC)/fast_float: $(WASM_INC)/.ready
+	@ln -sfn /usr/include/fast_float $@
+
+wasm: $(WASM_INC)/.ready $(WASM_INC)/fast_float
 	@$(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
 	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) > $(B)/wasm-configure.log 2>&1 \
 	  || { cat $(B)/wasm-configure.log; exit 1; }
@@ -86,6 +89,22 @@ test-e2e:
 
 test-shell:
 	$(call run_suite,shell,xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash e2e/shell/run.sh,9)
+
+# The DXF reader under libFuzzer (not part of make test). FUZZ_SECONDS=600 by default.
+FUZZ_SECONDS ?= 600
+FUZZ_DIR := $(B)/fuzz
+FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) \
+  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/sheet/number_text.cpp
+$(FUZZ_DIR)/dxf_read_fuzz: $(FUZZ_SOURCES) $(wildcard engine/fuzz/*.hpp engine/src/sheet/dxf_*.hpp)
+	@mkdir -p $(FUZZ_DIR)
+	@clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
+	  -fno-sanitize-recover=undefined -DFMT_HEADER_ONLY -Iengine/include -Iengine/src $(FUZZ_SOURCES) -o $@
+
+fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
+	@mkdir -p $(FUZZ_DIR)/corpus engine/fuzz/crashes
+	@$(FUZZ_DIR)/dxf_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
+	  -dict=engine/fuzz/dxf.dict -artifact_prefix=engine/fuzz/crashes/ \
+	  $(FUZZ_DIR)/corpus engine/tests/sheet/fixtures/dxf
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \

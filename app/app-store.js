@@ -98,8 +98,11 @@
     return state;
   }
 
+  // Deletions are only ever read from a stored snapshot that can be read: a
+  // missing or damaged one says nothing about what the user deleted.
   function refreshCollections(state) {
     const stored = read();
+    if (!stored) return state;
     for (const key of MERGED) state[key] = reconcile(state[key], listOf(stored, key), key);
     rememberSeen(stored);
     return state;
@@ -119,6 +122,7 @@
     const stored = read();
     const copy = Object.assign({}, snapshot);
     for (const key of MERGED) {
+      if (!stored) continue;
       const storedList = listOf(stored, key);
       copy[key] = replace ? replaceList(copy[key], storedList, key) : reconcile(copy[key], storedList, key);
     }

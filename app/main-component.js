@@ -157,13 +157,14 @@ function syncTriInputs(k, out) {
 
 /* ---------- guarded run ---------- */
 
-function calcOutput(k) {
+// `forView`: the page's own views, which read no geometry, ask for less.
+function calcOutput(k, forView) {
   if (k === 'v7') triInit();
   const issue = inputIssue(k);
   if (issue) return E('参数没有填完整', issue.message + '；补齐后才能生成图纸和交付文件。');
   let out;
   try {
-    out = Engine.call('run', engineRequest(k));
+    out = Engine.call('run', forView ? Object.assign(engineRequest(k), { view: true }) : engineRequest(k));
   } catch (e) {
     const m = e && e.message !== undefined ? String(e.message) : String(e);
     if (m.startsWith('标记豁口')) return E('标记豁口不适合当前料边', m);
@@ -437,26 +438,30 @@ function deliveryHTML(out) {
     sub = ['tplbtn', 'pdfbtn'];
   }
   const list = (ids, gost) => ids.filter((id) => shown[id]).map((id) => btn(id, html[id], gost || id === 'workgroupbtn')).join('');
+  const more = list(sub, true);
   return '<div class="sect"><div class="acts-main">' + list(main) + list(side) + '</div>'
-    + '<details class="acts-more"><summary>更多保存与导出</summary><div class="acts-sub">' + list(sub, true) + '</div></details>'
+    + (more ? '<details class="acts-more"><summary>更多保存与导出</summary><div class="acts-sub">' + more + '</div></details>' : '')
     + '<p class="tip">' + (auto ? '生产交付请先排版，再导出整板 DXF 或设备程序；单构件 DXF 仅供外部 CAD 使用。'
       : '手动下料请看屏幕图纸与尺寸；可保存记录，作业单 PDF 可打印给工人。') + ' 全部在本机离线生成。</p></div>';
 }
 
 function resultsHTML(k, out) {
-  if (out === undefined) out = calcOutput(k);
-  if (out.err) return '';
+  if (out === undefined) out = calcOutput(k, true);
+  // An empty delivery stage keeps "next" on the last input step, which then
+  // says why the result cannot be delivered.
+  if (out.err) return '<div class="sect"><div class="acts-main"></div></div>';
   let h = '';
+  const tick = ((out.key || []).length || (out.list || []).length) ? doneKey(k, '') : '';
   const key = out.key || [];
   if (key.length) {
     h += '<div class="sect"><div class="hd">关键尺寸<span class="r">点一行可划掉</span></div><div class="list">'
-      + key.map((r, i) => rowHTML('k', i, r, rowUnit(r), S.done[doneKey(k, 'k' + i)], r[3] ? ' key-row' : '')).join('')
+      + key.map((r, i) => rowHTML('k', i, r, rowUnit(r), S.done[tick + 'k' + i], r[3] ? ' key-row' : '')).join('')
       + '</div></div>';
   }
   const list = out.list || [];
   if (list.length) {
     h += '<div class="sect"><div class="hd">料单<span class="r">' + list.length + ' 项</span></div><div class="list">'
-      + list.map((r, i) => rowHTML('l', i, r, U(), S.done[doneKey(k, 'l' + i)], '')).join('') + '</div></div>';
+      + list.map((r, i) => rowHTML('l', i, r, U(), S.done[tick + 'l' + i], '')).join('') + '</div></div>';
   }
   const tables = out.tables || (out.table ? [Object.assign({ title: '全部数据' }, out.table)] : []);
   for (const t of tables) h += tableHTML(t);
@@ -465,7 +470,7 @@ function resultsHTML(k, out) {
 }
 
 function page(k) {
-  const out = calcOutput(k);
+  const out = calcOutput(k, true);
   FLOW_RESULT_VALID = !out.err;
   return '<div id="flow-head" role="status" aria-live="polite"></div>'
     + '<div id="pfig">' + figuresHTML(k, out) + '</div>'

@@ -11,7 +11,7 @@ const FLOW_VIEW = OVComponentFlowView.create({
   isResultValid: () => FLOW_RESULT_VALID,
   componentName: () => (pageOf(S.cur) || {}).name || '',
   escape: esc,
-  validate: () => calcOutput(S.cur).err,
+  validate: () => calcOutput(S.cur, true).err,
   showError: (err) => toast(err[0] + '：' + err[1], 1),
 });
 function applyFlowStep() { FLOW_VIEW.apply(); }
@@ -140,7 +140,7 @@ function refresh() {
   }
   let out;
   try {
-    out = calcOutput(S.cur);
+    out = calcOutput(S.cur, true);
     FLOW_RESULT_VALID = !out.err;
     $('#plive').innerHTML = liveHTML(S.cur, out);
     $('#pfig').innerHTML = figuresHTML(S.cur, out);
@@ -495,8 +495,8 @@ function engineFailed(err) {
   document.documentElement.dataset.engine = 'failed';
   const app = $('#app');
   if (app) {
-    app.innerHTML = '<div class="sect"><div class="alert"><b>计算引擎没有加载</b>'
-      + esc(err && err.message !== undefined ? err.message : String(err)) + '</div></div>';
+    app.innerHTML = '<div class="sect"><div class="alert"><b>计算引擎没有加载</b>请关闭后重新打开；仍然不行请截图发给客服。'
+      + '<br><small>' + esc(err && err.message !== undefined ? err.message : String(err)) + '</small></div></div>';
   }
 }
 

@@ -1,6 +1,7 @@
-// Brand images, the component pictograms and the gradients they share.
-// Pictograms are inline SVG bodies for a 100 x 70 view box and paint with the
-// gradients of METAL_DEFS, so METAL_DEFS must be in the page before any of them.
+// The page constants BRAND (brand images), ICON (component pictograms) and
+// METAL_DEFS (the gradients they share). Pictograms are inline SVG bodies for a
+// 100 x 70 view box that paint with METAL_DEFS's gradients, so METAL_DEFS must be
+// in the page before any of them.
 (function (global) {
   'use strict';
 
@@ -112,5 +113,7 @@
       + '<path d="M56 54 H88 M80 46 L88 54 L80 62" stroke="#1565C0" stroke-width="4" fill="none" stroke-linecap="round" stroke-linejoin="round"/>',
   });
 
-  global.OVPageArt = Object.freeze({ BRAND, ICON, METAL_DEFS });
+  global.BRAND = BRAND;
+  global.ICON = ICON;
+  global.METAL_DEFS = METAL_DEFS;
 })(typeof window !== 'undefined' ? window : globalThis);

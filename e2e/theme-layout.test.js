@@ -40,11 +40,14 @@ test.before(async () => {
 });
 test.after(async () => { await browser.close(); server.close(); });
 
+// The real page draws its first view once the engine is up; checks that put
+// their own markup into #app start after that.
 async function open(url, { width = 1300, height = 900, scheme = 'light' } = {}) {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width, height });
   await page.emulateMedia({ colorScheme: scheme, reducedMotion: 'no-preference' });
   await page.goto(base + url);
+  if (url.startsWith('/app/')) await page.waitForFunction(() => document.documentElement.dataset.engine);
   return page;
 }
 
@@ -115,6 +118,11 @@ test('text-size mode raises every title-bar button to 54 px', async () => {
   assert.equal(big.length, 5);
   assert.ok(big.every((h) => h >= 54), String(big));
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '18px');
+  const clamp = await page.evaluate(() => {
+    document.getElementById('app').insertAdjacentHTML('beforeend', '<div class="menu"><button class="item"><span class="nm">名</span></button></div>');
+    return getComputedStyle(document.querySelector('.menu .item .nm')).webkitLineClamp;
+  });
+  assert.equal(clamp, '3', 'tile names may take three lines');
   await page.close();
 });
 
@@ -144,6 +152,60 @@ test('layers stack in the fixed order, and `hidden` wins over any display rule',
     nestask: '125', toast: '120', nestfs: '110', dlgov: '100', navov: '90', zoom: '60', bar: '30', flowNav: '21', pfig: '20',
     zbar: '8', zhandle: '7', zhint: '6', zcard: '5', hiddenDisplay: 'none', rail: '2',
   });
+  await page.close();
+});
+
+test('breakpoints change what the table says at each width', async () => {
+  const probe = () => {
+    document.getElementById('app').innerHTML = ''
+      + '<div class="menu"><button class="item"><svg viewBox="0 0 100 70"></svg></button></div>'
+      + '<div class="acts-sub"><button>a</button><button>b</button></div>'
+      + '<div class="scroll"><table><tr><th>x</th></tr><tr><td data-label="x">1</td></tr></table></div>';
+    document.querySelector('#title').insertAdjacentHTML('beforeend', '<span class="k">选择构件开始计算</span>');
+    document.body.insertAdjacentHTML('beforeend', '<div class="dlgov" id="exov"><div class="dlg">t</div></div>'
+      + '<div class="dlgov"><div class="dlg">a</div></div>');
+    const [task, account] = [...document.querySelectorAll('.dlg')].map((d) => d.getBoundingClientRect().height);
+    const cs = (sel) => getComputedStyle(document.querySelector(sel));
+    return {
+      titleNote: cs('#title .k').display !== 'none',
+      icon: document.querySelector('.menu .item svg').getBoundingClientRect().width,
+      actsColumns: cs('.acts-sub').gridTemplateColumns.split(' ').length,
+      headRow: cs('.scroll tr').display !== 'none',
+      account: Math.round(account / innerHeight * 100), task: Math.round(task / innerHeight * 100),
+    };
+  };
+  const cases = [
+    { width: 340, want: { titleNote: false, icon: 40, actsColumns: 1, headRow: false, account: 94 } },
+    { width: 400, want: { titleNote: false, icon: 64, actsColumns: 2, headRow: false, account: 94 } },
+    { width: 500, want: { titleNote: true, icon: 64, actsColumns: 2, headRow: false, account: 94 } },
+    { width: 800, want: { titleNote: true, icon: 64, actsColumns: 2, headRow: true } },
+  ];
+  for (const c of cases) {
+    const page = await open('/e2e/pages/nav-fake.html', { width: c.width, height: 800 });
+    await page.waitForFunction(() => document.documentElement.dataset.navReady === '1');
+    const seen = await page.evaluate(probe);
+    const { account, task, ...rest } = seen;
+    const { account: wantAccount, ...wantRest } = c.want;
+    assert.deepEqual(rest, wantRest, 'width ' + c.width);
+    if (wantAccount) assert.equal(account, wantAccount, 'account panel at ' + c.width);
+    assert.ok(task < 50, 'the task panel keeps its content height at ' + c.width);
+    await page.close();
+  }
+});
+
+test('reduced motion turns transitions off; a low landscape window gets a 52 px title bar', async () => {
+  const page = await open('/e2e/pages/nav-fake.html', { width: 800, height: 400 });
+  await page.waitForFunction(() => document.documentElement.dataset.navReady === '1');
+  const motion = () => page.evaluate(() => {
+    document.getElementById('navbtn').click();
+    const d = getComputedStyle(document.querySelector('.navdrawer')).transitionDuration;
+    window.NAV.close();
+    return d;
+  });
+  assert.equal(await motion(), '0.21s');
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await motion(), '0s');
+  assert.equal(await page.evaluate(() => document.querySelector('.bar-in').getBoundingClientRect().height), 52);
   await page.close();
 });
 
@@ -206,7 +268,6 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
   });
   await page.goto(base + '/app/index.html');
   const seen = await page.evaluate(async () => {
-    const { BRAND, ICON, METAL_DEFS } = OVPageArt;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
     // A stage of its own: the page's first draw may still replace #app.
     const stage = document.body.appendChild(document.createElement('div'));

@@ -1,6 +1,7 @@
-// The page's view of the desktop shell: OVDesktop turns page calls into the
-// shell's native commands and hands back their answers as promises. It exists
-// only when the shell offers its invoke function; elsewhere callers fall back.
+// The page's bridge module, run after the document has been parsed. OVDesktop
+// turns page calls into the shell's native commands and hands back their
+// answers as promises; it exists only when the shell offers its invoke
+// function, elsewhere callers fall back. OVStorage (below) exists everywhere.
 const SERVICE_ORIGIN = 'https://api.orvane.com';
 
 const hostInvoke = (() => {

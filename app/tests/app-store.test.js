@@ -141,6 +141,19 @@ test('a refused write throws, leaves storage and the memory of seen ids as they 
   assert.deepEqual(ids(page.store.write({ log: [rec(1700000000001)], tpl: [] }).snapshot.log), []);
 });
 
+test('a missing or damaged stored snapshot is not read as every record deleted', () => {
+  for (const damage of [(st) => st.removeItem('sm10'), (st) => st.setItem('sm10', '{"log":[')]) {
+    const storage = new FakeLocalStorage();
+    put(storage, { log: [rec(1700000000002), rec(1700000000001)], tpl: [] });
+    const page = openPage(storage);
+    damage(storage);
+    page.refresh();
+    assert.deepEqual(ids(page.S.log), ['r1700000000002', 'r1700000000001']);
+    page.save();
+    assert.deepEqual(ids(stored(storage).log), ['r1700000000002', 'r1700000000001'], 'the next write stores them again');
+  }
+});
+
 test('every write hands the written copy to the mirror; its failure does not fail the write', async () => {
   const storage = new FakeLocalStorage();
   const mirrored = [];

@@ -44,7 +44,7 @@ test('fields of every mode and part count agree, with their notes and steps', as
   assert.equal(e1.fields.find((f) => f.id === 'e1_48_f').measure, 'ratio');
   const e3 = agreed(engine, 'fields', { k: 'e3', vals: { e3_nh: '2', e3_mode: 'center' }, unit: 'cm' }).value;
   assert.deepEqual(e3.hiddenModes, ['center']);
-  assert.equal(e3.mode, 'edge');
+  assert.equal(e3.mode, 'link');  // the mode its run computes
   const e4 = agreed(engine, 'fields', { k: 'e4', vals: {}, unit: 'cm' }).value;
   assert.equal(e4.fields.find((f) => f.id === 'e4_Dd').hint, '建议 25.42');
   const h1 = agreed(engine, 'fields', { k: 'h1', vals: {}, unit: 'cm' }).value;

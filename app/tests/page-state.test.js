@@ -183,3 +183,18 @@ test('isLengthField on the named edge cases', async () => {
     ['t1_mode', false], ['e1_24_C', true], ['h1_15_sf', false], ['h1_15_C', true], ['t3_view', false]];
   for (const [id, want] of cases) assert.equal(w.isLengthField(id), want, id);
 });
+
+test('HOTS keeps 120 drawings and never evicts one on the page', async () => {
+  const w = await loadPage();
+  const zone = [{ title: 'z', rows: [], segments: [], points: [] }];
+  w.document.body.insertAdjacentHTML('beforeend', '<svg class="dwg" data-hid="g1"></svg>');
+  for (let i = 1; i <= 121; i++) w.registerHots('g' + i, zone);
+  const ids = () => JSON.parse(w.eval('JSON.stringify(Array.from(HOTS.keys()))'));
+  assert.equal(ids().length, 120);
+  assert.ok(ids().includes('g1'), 'the drawing on the page stays');
+  assert.ok(!ids().includes('g2'), 'the oldest drawing off the page goes');
+  w.registerHots('g122', zone);
+  assert.deepEqual([ids().length, ids().includes('g3'), ids().includes('g122')], [120, false, true]);
+  w.registerHots('g123', []);
+  assert.equal(ids().includes('g123'), false, 'a drawing without zones is not kept');
+});

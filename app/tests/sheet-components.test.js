@@ -82,6 +82,33 @@ function greyPixels(png) {
   return rows;
 }
 
+const PIXELS = 600;
+
+// librsvg draws the outline where the kernel put it: dark at the outline's
+// points and white elsewhere. The drawing is rendered at 600 pixels wide with
+// the line widened to 2 pixels (0.2 mm is far below a pixel at that size).
+function checkRendering(svg, base, points, name) {
+  const [vx, vy, W, H] = svg.match(/viewBox="([^"]+)"/)[1].split(' ').map(Number);
+  const s = PIXELS / W;
+  fs.writeFileSync(`${base}-wide.svg`, svg.replace('stroke-width="0.2"', `stroke-width="${2 / s}"`));
+  execFileSync('rsvg-convert', ['-w', String(PIXELS), '-b', 'white', '-o', `${base}.png`, `${base}-wide.svg`]);
+  const rows = greyPixels(fs.readFileSync(`${base}.png`));
+  const darkest = (px, py) => {
+    let m = 255;
+    for (let y = Math.max(0, py - 2); y <= Math.min(rows.length - 1, py + 2); y++) {
+      for (let x = Math.max(0, px - 2); x <= Math.min(rows[0].length - 1, px + 2); x++) m = Math.min(m, rows[y][x]);
+    }
+    return m;
+  };
+  for (const [x, y] of points.slice(0, 12)) {
+    const px = Math.round((x - vx) * s);
+    const py = Math.round((vy + H - y) * s);
+    assert.ok(darkest(px, py) < 128, `${name}: nothing drawn at outline point ${x}, ${y}`);
+  }
+  const dark = rows.flat().filter((v) => v < 128).length;
+  assert.ok(dark < 0.25 * rows.length * rows[0].length, `${name}: the inside is not white`);
+}
+
 test('automatic DXF and SVG of every component at its defaults', async () => {
   const engine = await loadEngine();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sheet-components-'));
@@ -102,12 +129,7 @@ test('automatic DXF and SVG of every component at its defaults', async () => {
       const svg = engine.call('sheet.componentSvg', { k: page.k, unit });
       fs.writeFileSync(svgFile, svg);
       execFileSync('xmllint', ['--noout', svgFile]);
-      const png = path.join(dir, `${name}.png`);
-      execFileSync('rsvg-convert', ['-w', '600', '-b', 'white', '-o', png, svgFile]);
-      const rows = greyPixels(fs.readFileSync(png));
-      const flat = rows.flat();
-      assert.ok(Math.min(...flat) < 128, `${name}: no dark outline drawn`);
-      assert.ok(rows[0][0] > 250, `${name}: the margin is not white`);
+      checkRendering(svg, path.join(dir, name), cases[cases.length - 1].points, name);
     }
   }
   assert.ok(cases.length >= 20, `only ${cases.length} exports checked`);

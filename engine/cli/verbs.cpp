@@ -37,6 +37,8 @@ int callVerb(const Args& args) {
 void addCatalogueVerbs(std::vector<Verb>& v);  // verbs_catalogue.cpp
 void addSheetVerbs(std::vector<Verb>& v);      // verbs_sheet.cpp
 void addNestingVerbs(std::vector<Verb>& v);    // verbs_nesting.cpp
+void addDrawingVerbs(std::vector<Verb>& v);    // verbs_drawing.cpp
+void addDxfReadVerbs(std::vector<Verb>& v);    // verbs_dxf_read.cpp
 
 const std::vector<Verb>& extraVerbs() {
   static const std::vector<Verb> verbs = [] {
@@ -44,6 +46,8 @@ const std::vector<Verb>& extraVerbs() {
     addCatalogueVerbs(v);
     addSheetVerbs(v);
     addNestingVerbs(v);
+    addDrawingVerbs(v);
+    addDxfReadVerbs(v);
     return v;
   }();
   return verbs;

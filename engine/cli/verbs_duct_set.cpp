@@ -25,8 +25,8 @@ struct FixedRun {
 // Duct sides, square-to-round, cone sectors, elbow pages, heads and plates.
 std::vector<FixedRun> fixedRuns() {
   return {
-      {"v6", {{"v6_w1", "600"}, {"v6_l1", "400"}, {"v6_w2", "300"}, {"v6_l2", "250"}}},
-      {"s1", Json::object()},
+      {"v6", {{"v6_w1", "300"}, {"v6_l1", "200"}, {"v6_w2", "200"}, {"v6_l2", "150"}}},
+      {"s1", {{"s1_L", "300"}, {"s1_W", "300"}, {"s1_C", "800"}}},
       {"r3", Json::object()},
       {"e1", Json::object()},
       {"h2", Json::object()},

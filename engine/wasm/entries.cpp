@@ -22,6 +22,9 @@ EntryTable buildTable() {
   addCatalogueEntries(t);
   addNestingEntries(t);
   addDocumentsEntries(t);
+  addDrawingEntries(t);
+  addDxfEntries(t);
+  addMachineEntries(t);
   return t;
 }
 

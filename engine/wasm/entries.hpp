@@ -31,5 +31,8 @@ void addBoxEntries(EntryTable& t);
 void addCatalogueEntries(EntryTable& t);
 void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
+void addDrawingEntries(EntryTable& t);
+void addDxfEntries(EntryTable& t);
+void addMachineEntries(EntryTable& t);
 
 }  // namespace sm::api

@@ -69,6 +69,12 @@ Json segmentMeasuresEntry(const Json& args) {
   return out;
 }
 
+// {n}: the 8-decimal SVG number text; anything not a finite number is refused.
+Json svgCoordEntry(const Json& args) {
+  const auto it = args.find("n");
+  return svgCoord(it != args.end() && it->is_number() ? it->get<double>() : NAN);
+}
+
 }  // namespace
 
 void addSheetEntries(EntryTable& t) {
@@ -80,6 +86,7 @@ void addSheetEntries(EntryTable& t) {
   t["sheet.transformEntity"] = transformEntityEntry;
   t["sheet.insideContours"] = insideContoursEntry;
   t["sheet.segmentMeasures"] = segmentMeasuresEntry;
+  t["sheet.svgCoord"] = svgCoordEntry;
 }
 
 }  // namespace sm::api

@@ -108,6 +108,12 @@ ComponentOutput runR5(const Request& rq) {
   out.cutPieces = cutPieces;
   out.fig = "bands";
   out.figName = "第 " + plain(b.m) + " 带单片料（含加口、搭节）";
+  auto rows = allowanceRows(rq, a);
+  rows.push_back({"每带上下用料", rq.fmt(box.h)});
+  rows.push_back({"单片料宽", rq.fmt(box.w)});
+  out.draw = [b, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
+    return sm::drawing::fig::bands(b, piece, rows, f);
+  };
   return out;
 }
 
@@ -179,6 +185,14 @@ ComponentOutput runR7(const Request& rq) {
   out.cutPieces = cutPieces;
   out.fig = "cap";
   out.figName = "第 " + plain(r.m) + " 节单页料（含加口、搭节）";
+  K::Allowances shown = allow;
+  if (atPole) shown.as = 0;
+  auto rows = allowanceRows(rq, shown);
+  rows.push_back({"单页料宽", rq.fmt(pieces[pick - 1].box.w)});
+  rows.push_back({"单页料高", rq.fmt(pieces[pick - 1].box.h)});
+  out.draw = [r, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
+    return sm::drawing::fig::cap(r, piece, rows, f);
+  };
   return out;
 }
 

@@ -4,6 +4,7 @@
 // square tube v5 register from their own files.
 #include <cmath>
 
+#include "sheetmetal/drawing/figures.hpp"
 #include "box_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
@@ -192,6 +193,36 @@ ComponentOutput flangeRun(const Request& rq) {
   o.cutPieces = pieces;
   o.fig = "valve1Fl";
   o.figName = std::string("插口带板 + ") + (hole ? "圆环端面" : "圆堵面") + "单份";
+  {
+    namespace fig = sm::drawing::fig;
+    fig::BoxPlatesOpt fo;
+    fo.band = parts.band;
+    fo.plate = K::endPlateOf(parts.plate);
+    fo.lap = in.lap, fo.sk = in.sk, fo.B = in.B;
+    fo.plateNets = {parts.plate.netOuter};
+    if (hole) fo.plateNets.push_back(parts.plate.netInner);
+    fo.bandName = "插口带板（单份）";
+    fo.plateName = hole ? "圆环端面（单份）" : "圆堵面（单份）";
+    fo.bandRows = {{"带板长", rq.fmt(parts.band.X)}, {"带板宽", rq.fmt(parts.band.Y)}, {"角豁口", "搭接 × " + rq.fmt(in.B)}};
+    fo.plateRows = {{"外圆切割半径", rq.fmt(parts.plate.rO)}};
+    if (hole)
+      fo.plateRows.push_back({"内孔切割半径", rq.fmt(parts.plate.rI)});
+    else
+      fo.plateRows.push_back({"端面", "整圆堵 · 不挖孔 · 无内圈开豁"});
+    fo.plateRows.push_back({"圆环份角", fmt(360 / in.n, 1) + "°"});
+    if (outerN || innerN) {
+      fo.plateRows.push_back({"圆环分缝搭接", rq.fmt(in.lap) + " · 两侧"});
+      fo.plateRows.push_back({"分缝坡口（搭接×斜切）", rq.fmt(in.lap) + " × " + rq.fmt(bevel) + " · " +
+                                                         (outerN && innerN ? "双面（外 / 内圈侧）"
+                                                          : outerN         ? "外圈单侧（内圈平口）"
+                                                                           : "内圈单侧（外圈平口）")});
+    }
+    fo.plateRows.push_back({"径向料宽", rq.fmt(parts.sector.radialW)});
+    fo.bandCount = "插口带板 " + plain(n) + " 张（整圈统一分份）";
+    fo.plateCount = std::string(hole ? "圆环端面 " : "圆堵面 ") + plain(2 * n) + " 片（每端 " + plain(n) + " 份）";
+    fo.sector = fig::RingSector{parts.sector.chord, parts.sector.radialW, parts.plate.rI, parts.plate.rO};
+    o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
+  }
 
   const double R = in.C / (2 * K::PI) + in.t, r = in.Ci / (2 * K::PI);
   o.key.push_back(len("外圆加棉半径", "", rq, R, true));
@@ -257,6 +288,31 @@ ComponentOutput valveBoxRun(const Request& rq) {
   o.cutPieces = pieces;
   o.fig = "valve1";
   o.figName = "插口带板 + 堵片";
+  {
+    namespace fig = sm::drawing::fig;
+    fig::BoxPlatesOpt fo;
+    fo.band = band;
+    fo.plate = K::endPlateOf(parts.plate);
+    fo.lap = lap, fo.sk = sk, fo.B = B;
+    fo.bends = {{w0, "折：盒顶角", false}, {parts.arc2, "起弧：下圆切点", true}};
+    fo.plateNet = parts.net;
+    fo.bandName = "插口带板（半圈）";
+    fo.plateName = "堵片（半片）";
+    fo.plateHName = "堵片高";
+    fo.bandRows = {{"带板长", rq.fmt(band.X)},
+                   {"带板宽", rq.fmt(band.Y)},
+                   {"折弯位置", rq.fmt(w0)},
+                   {"起弧位置", rq.fmt(box.quarter)},
+                   {"角豁口", "净线竖切 " + rq.fmt(B) + " + 斜切 " + rq.fmt(lap * K::BEVEL_SLOPE)}};
+    fo.plateRows = {{"堵片高（含加口）", rq.fmt(parts.pb.h)},
+                    {"半宽（含加口）", rq.fmt(w0 + a)},
+                    {"堵加口", rq.fmt(a)},
+                    {"分缝搭接", rq.fmt(lap)},
+                    {"对口坡口（宽 × 长）", rq.fmt(lap) + " × " + rq.fmt(groove) + " · 上下统一"}};
+    fo.bandCount = "插口带板 2 张（左右两个半圈）";
+    fo.plateCount = "堵片半片 4 张（两端各 2，左右对称）";
+    o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
+  }
 
   o.key.push_back(len("堵不加口上下高", "", rq, box.capH, false));
   o.key.push_back(len("堵加口上下高", "", rq, box.capHa, true));

@@ -163,6 +163,8 @@ std::string effectiveMode(const PageSpec& p, const Request& rq) {
   std::string mode = modeOf(p, rq.vals);
   auto hidden = hiddenModes(p, mode, rq);
   if (std::find(hidden.begin(), hidden.end(), mode) == hidden.end()) return mode;
+  const std::string& fallback = p.behaviour.hiddenFallback;
+  if (!fallback.empty() && std::find(hidden.begin(), hidden.end(), fallback) == hidden.end()) return fallback;
   for (const auto& m : p.modes)
     if (std::find(hidden.begin(), hidden.end(), m.id) == hidden.end()) return m.id;
   return mode;

@@ -1,3 +1,4 @@
+#include "sheetmetal/drawing/figures.hpp"
 #include "elbow_page_parts.hpp"
 
 #include <cstring>
@@ -56,6 +57,13 @@ Json profileJson(const sm::kernel::ProfileSpec& profile, const ProfileLabels& la
   if (labels.tag) j["tags"] = tags;
   if (labels.extra) j["extras"] = extras;
   return j;
+}
+
+std::function<std::string()> profileDraw(const sm::kernel::ProfileSpec& profile, const ProfileLabels& labels,
+                                         const Request& rq) {
+  namespace fig = sm::drawing::fig;
+  const fig::ProfileFig p{profile, labels.name, labels.nameLo, labels.firstName, labels.label, labels.tag, labels.extra};
+  return [p, f = fig::pageFmt(rq)] { return fig::profile(p, f); };
 }
 
 ResultTable setTable(const sm::kernel::ElbowSet& set, const Request& rq) {

@@ -41,6 +41,10 @@ ProfileFigure profileFigure(const sm::kernel::ElbowFigureOptions& options);
 // per-station arrays (labels, tags, extras).
 nlohmann::json profileJson(const sm::kernel::ProfileSpec& profile, const ProfileLabels& labels);
 
+// The flat figure of a drawn page with its labels.
+std::function<std::string()> profileDraw(const sm::kernel::ProfileSpec& profile, const ProfileLabels& labels,
+                                         const Request& rq);
+
 ResultTable setTable(const sm::kernel::ElbowSet& set, const Request& rq);
 std::string setTip(const sm::kernel::ElbowSet& set, bool whole, const Request& rq);
 

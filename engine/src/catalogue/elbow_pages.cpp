@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "sheetmetal/drawing/figures.hpp"
 #include "elbow_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
@@ -122,7 +123,8 @@ struct RoundResult {
   elbow::ProfileLabels labels;
 };
 
-void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double seam) {
+void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double seam, double edge,
+                      const Request& rq) {
   o.solid = 1;
   CutPiece piece{"set", setPieceLabel(r.pages), {}, std::nullopt};
   if (r.whole) {
@@ -131,12 +133,15 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
     piece.geo = r.sheet.cutGeo.value_or(K::Records{});
     o.fig = "elbowSet";
     o.figName = "整套排料（" + plain(r.pages) + " 页）";
+    const sm::drawing::fig::ElbowSetFig set{r.sheet.set, n, edge, seam, r.sheet.cutGeo};
+    o.draw = [set, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::elbowSet(set, f); };
   } else {
     const auto drawn = elbow::profileFigure(r.sheet.figureOptions);
     o.profile = elbow::profileJson(drawn.profile, r.labels);
     piece.geo = K::elbowSetFlatGeometry(r.sheet.set, n, seam);
     o.fig = "elbow";
     o.figName = "半页展开";
+    o.draw = elbow::profileDraw(drawn.profile, r.labels, rq);
   }
   o.cutPieces = std::vector<CutPiece>{piece};
 }
@@ -187,7 +192,7 @@ ComponentOutput e1Run(const Request& rq) {
       };
 
     ComponentOutput o;
-    putRoundGeometry(o, r, ni, seam);
+    putRoundGeometry(o, r, ni, seam, edge, rq);
     const auto& set = r.sheet.set;
     const int last = ni / 2;
     const double R = *m.R;
@@ -347,7 +352,7 @@ ComponentOutput e2Run(const Request& rq) {
       };
 
     ComponentOutput out;
-    putRoundGeometry(out, r, ni, seam);
+    putRoundGeometry(out, r, ni, seam, 0, rq);
     const auto& set = r.sheet.set;
     const double R = *m.R;
     out.key.push_back(len("中心r", "由外弧、内弧反推", rq, R, false));

@@ -38,12 +38,14 @@ ProfileLabels heartLabels(const char* name, const char* nameLo, const std::vecto
 
 // Draws the page of the mode and puts its profile, figure and cut width out.
 double putVariantPage(ComponentOutput& o, const K::VariantModel& m, const char* variant,
-                      const std::string& mode, double C, double seam, const ProfileLabels& labels) {
+                      const std::string& mode, double C, double seam, const ProfileLabels& labels,
+                      const Request& rq) {
   const K::VariantPattern pat = K::elbowVariantPattern({m, variant, mode, C, seam});
   const ProfileFigure drawn = profileFigure(pat.options);
   o.solid = 1;
   o.profile = profileJson(drawn.profile, labels);
   o.fig = pat.kind;
+  o.draw = profileDraw(drawn.profile, labels, rq);
   return drawn.cutWidth;
 }
 
@@ -121,7 +123,7 @@ ComponentOutput e3Run(const Request& rq) {
     const ProfileLabels labels = mode == "edge" ? edgeLabels("边高", 16)
                                                 : heartLabels(link ? "接边方向半页心" : "中心页半页",
                                                               link ? "接中心心页半页心" : "中心页半页", HN16);
-    const double cutWidth = putVariantPage(o, m, "door", mode, Cb, seam, labels);
+    const double cutWidth = putVariantPage(o, m, "door", mode, Cb, seam, labels, rq);
     o.figName = mode == "edge" ? "边展开" : link ? "接边心页（上：接边侧，下：接中心侧）" : "中心页";
     std::vector<CutPiece> pieces = {variantPiece(m, "door", "edge", "边页", Cb, seam, 2),
                                     variantPiece(m, "door", "link", "接边心页", Cb, seam, 2)};
@@ -210,7 +212,7 @@ ComponentOutput e4Run(const Request& rq) {
     const bool edge = mode == "edge";
     const ProfileLabels labels =
         edge ? edgeLabels("边高", 12) : heartLabels("心 2 分之一高", "心 2 分之一高", HN12);
-    const double cutWidth = putVariantPage(o, m, "cold12", mode, Cp, seam, labels);
+    const double cutWidth = putVariantPage(o, m, "cold12", mode, Cp, seam, labels, rq);
     o.figName = edge ? "边展开" : "心页（整页）";
     o.cutPieces = std::vector<CutPiece>{variantPiece(m, "cold12", "edge", "边页", Cp, seam, 2),
                                         variantPiece(m, "cold12", "heart", "心页", Cp, seam, nhi)};
@@ -283,7 +285,7 @@ ComponentOutput e5Run(const Request& rq) {
     const ProfileLabels labels = mode == "edge" ? edgeLabels("边页高", 16)
                                                 : heartLabels(link ? "按接边 2 分之一高" : "中心高",
                                                               link ? "接中心 2 分之一高" : "中心高", HN16);
-    const double cutWidth = putVariantPage(o, m, "cold16", mode, Cp, seam, labels);
+    const double cutWidth = putVariantPage(o, m, "cold16", mode, Cp, seam, labels, rq);
     o.figName = mode == "edge" ? "边页展开" : link ? "接边心页（上：靠边，下：靠中心）" : "中心页（整页）";
     if (nhi < 2) {
       o.manufacturingError =
@@ -323,7 +325,8 @@ ComponentOutput e5Run(const Request& rq) {
 
 void addVariantElbowPages(PageRegistry& r) {
   PageBehaviour e3;
-  e3.fields = e3Fields, e3.groups = e3Groups, e3.run = e3Run, e3.hideModes = e3HideModes;
+  e3.fields = e3Fields, e3.groups = e3Groups, e3.run = e3Run, e3.hideModes = e3HideModes,
+  e3.hiddenFallback = "link";
   r.add("e3", e3);
   PageBehaviour e4;
   e4.fields = e4Fields, e4.groups = e4Groups, e4.run = e4Run;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "page_table.hpp"
+#include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/kernel/reducer.hpp"
 
 namespace sm::catalogue::reducer {
@@ -27,6 +28,8 @@ ComponentOutput runR7(const Request& rq);
 // Shared by the run steps: the three allowances with their negative check.
 std::optional<ComponentOutput> readAllowances(const Request& rq, const std::string& k,
                                               sm::kernel::Allowances& a);
+// The figure rows of the three allowances.
+sm::drawing::fig::FigRows allowanceRows(const Request& rq, const sm::kernel::Allowances& a);
 // A slant not longer than the radius difference makes a sector of a full
 // turn or more that would overlap itself: no such cone can be made.
 std::optional<ComponentOutput> checkSlant(const Request& rq, const std::string& slantName, double L,

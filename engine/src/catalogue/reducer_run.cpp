@@ -4,6 +4,7 @@
 
 #include "page_helpers.hpp"
 #include "reducer_pages.hpp"
+#include "sheetmetal/drawing/figures.hpp"
 
 namespace sm::catalogue::reducer {
 namespace {
@@ -14,7 +15,13 @@ constexpr int TRI_PARTS = 24;
 
 std::string partsText(double parts) { return plain(parts) + " 片"; }
 
+namespace fig = sm::drawing::fig;
+
 }  // namespace
+
+fig::FigRows allowanceRows(const Request& rq, const K::Allowances& a) {
+  return {{"大头加口", rq.fmt(a.ab)}, {"小头加口", rq.fmt(a.as)}, {"环缝搭节（两边各）", rq.fmt(a.lap)}};
+}
 
 std::optional<ComponentOutput> readAllowances(const Request& rq, const std::string& k, K::Allowances& a) {
   a.ab = rq.val(k + "_ab", 5);
@@ -120,6 +127,12 @@ ComponentOutput runR1(const Request& rq) {
       "：1 份 = 一个接口在最低处（现在做法）；2 份 = 最低 + 最高；4 "
       "份再加左右两个四分点。排版按每片单独下料，图上分片线只作示意，不进 DXF。";
   setSplitDevelopment(out, {whole.cutGeo, geos, "大小头展开", "大小头展开", "reducer", "大小头展开"});
+  fig::FigRows rows = allowanceRows(rq, a);
+  rows.push_back({"用料宽", rq.fmt(whole.box.w)});
+  rows.push_back({"用料高", rq.fmt(whole.box.h)});
+  const K::ReducerShape shape = K::reducerShape(model);
+  const int count = static_cast<int>(parts);
+  out.draw = [=, f = fig::pageFmt(rq)] { return fig::reducer(model, shape, whole, count, rows, f); };
   return out;
 }
 
@@ -167,6 +180,8 @@ ComponentOutput runR2(const Request& rq) {
       "号两个四分点。每片两边的接缝都按环缝搭节加口。" +
       BR + bold("注意：") + "本表外偏距口径与「万能大小头」相反（这里正值使小头往外偏），待师傅确认。";
   setSplitDevelopment(out, {whole.cutGeo, geos, "三角形法大小头展开", "三角形法展开", "tri", "三角形法展开"});
+  const int count = static_cast<int>(parts);
+  out.draw = [=, f = fig::pageFmt(rq)] { return fig::tri(model, a, whole, count, f); };
   return out;
 }
 
@@ -231,6 +246,11 @@ ComponentOutput runR3(const Request& rq) {
             "：把整个扇形按展开角平分 " + plain(sheets) +
             " 份，也就是大头周长和小头周长同时平分；每片两条接缝都带搭节。排版按每片单独下料。";
   setSplitDevelopment(out, {sector.cutGeo, geos, "正大小头扇形展开", "正大小头扇形展开", "cone", "扇形展开"});
+  fig::FigRows rows = allowanceRows(rq, a);
+  rows.push_back({"立用料全高", rq.fmt(sector.box.h)});
+  rows.push_back({"用料宽", rq.fmt(sector.box.w)});
+  const int count = static_cast<int>(sheets);
+  out.draw = [=, f = fig::pageFmt(rq)] { return fig::cone(cone, sector, count, rows, f); };
   return out;
 }
 

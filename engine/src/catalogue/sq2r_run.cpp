@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
+#include "sheetmetal/sheet/square_round_plan.hpp"
 #include "sq2r_pages.hpp"
 
 namespace sm::catalogue::sq2r {
@@ -86,7 +88,8 @@ std::string sharedTip(const Request& rq, const Finishing& f, const NotchSummary&
 // Everything the two pages show alike about the pieces: the last three key
 // rows, the piece table, the tip ending, the geometry and the cut pieces.
 void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, const K::SqDevelopment& dev,
-               const std::string& authorTip) {
+               const std::string& authorTip, const sm::sheet::SquareRoundPlan& plan, double x0, double x1,
+               double W, double r) {
   const K::SqFlatGeometry flat = K::sqPieceFlatGeometry(dev);
   const NotchSummary notches = notchSummary(dev);
   double maxW = 0, maxH = 0;
@@ -117,6 +120,11 @@ void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, cons
   out.fig = "sqPieces";
   out.figName = plain(f.parts) + " 片展开 · " + (rq.isAuto() ? "豁口图（等离子）" : "分线图（手工）");
   out.fig2 = "sq2r";
+  namespace fig = sm::drawing::fig;
+  const fig::SqPiecesOpt o{rq.isAuto(), plan.name, f.aSq, f.aRd, f.lap, f.md, f.ma};
+  out.draw = [dev, o, flat, fmt = fig::pageFmt(rq)] { return fig::sqPieces(dev, o, flat, fmt); };
+  const fig::PlanFig planFig{x0, x1, W, r, 0, plan.lines};
+  out.draw2 = [planFig, fmt = fig::pageFmt(rq)] { return fig::sq2r(planFig, fmt); };
 }
 
 const char* const RANK_NAMES[] = {"最长斜线", "二长", "三长", "四长", "五长"};
@@ -148,6 +156,10 @@ ComponentOutput runS1(const Request& rq) {
     wide.push_back(
         lineRow(rq, "宽方向" + std::string(i == 0 && parts20 == 20 ? "一长" : rankName(i)), m.wide[i]));
   out.list.insert(out.list.end(), wide.rbegin(), wide.rend());
+  std::vector<std::string> longNames, wideNames;
+  for (size_t i = 0; i < m.long_.size(); ++i) longNames.push_back(out.list[i].label);
+  for (const auto& w : wide) wideNames.push_back(w.label);
+  const sm::sheet::SquareRoundPlan plan = sm::sheet::squareRoundPlan(m, L, W, parts20, longNames, wideNames);
 
   out.key = {{"长三角中垂线", "", rq.fmt(m.hLong), true, {}},
              {"宽三角中垂线", "", rq.fmt(m.hWide), true, {}},
@@ -157,7 +169,8 @@ ComponentOutput runS1(const Request& rq) {
   const K::SqDevelopment dev = develop(rq, f, -L / 2, L / 2, W, H, m.r, parts20);
   addPieces(out, rq, f, dev,
             "作者提示：默认正方时，长 k 对宽 "
-            "k、长中垂线对宽中垂线、二分之一长对二分之一宽都应相等，否则出错。角度从正对长边的方向量起。");
+            "k、长中垂线对宽中垂线、二分之一长对二分之一宽都应相等，否则出错。角度从正对长边的方向量起。",
+            plan, -L / 2, L / 2, W, m.r);
   out.fig2Name = "俯视图（一角编号）";
   return out;
 }
@@ -192,7 +205,8 @@ ComponentOutput runS2(const Request& rq) {
              {"二分之一宽", "", rq.fmt(W / 2), false, {}}};
   const K::SqDevelopment dev = develop(rq, f, -m.a, m.b, W, H, m.r, 36);
   addPieces(out, rq, f, dev,
-            "作者提示：默认界面下长三角高、短端宽三角斜长、宽三角斜长三个数相等，否则说明表被改坏了。");
+            "作者提示：默认界面下长三角高、短端宽三角斜长、宽三角斜长三个数相等，否则说明表被改坏了。",
+            sm::sheet::offsetSquareRoundPlan(m, W), -m.a, m.b, W, m.r);
   out.fig2Name = "俯视图（上半编号）";
   return out;
 }

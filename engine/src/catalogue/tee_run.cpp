@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "page_helpers.hpp"
+#include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 #include "tee_pages.hpp"
 
@@ -37,7 +38,8 @@ int deepestStation(const K::TeeModel& model) {
 
 // List, tables, outline and cut piece of a tee branch.
 void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model, const K::TeePiece& piece,
-               const std::function<std::string(int)>& label, const std::string& pieceLabel) {
+               const std::function<std::string(int)>& label, const std::string& pieceLabel,
+               const std::string& figPieceName) {
   ResultTable heights{"剪下值与三通下料高", {"站", "角度", "剪下值", "三通下料高"}, {}, std::nullopt};
   for (size_t j = 0; j < piece.st.size(); ++j) {
     const auto& s = piece.st[j];
@@ -55,6 +57,9 @@ void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model
   out.cutPieces = std::vector<CutPiece>{{"branch", pieceLabel, flat.cutGeo, std::nullopt}};
   out.fig = "teePiece";
   out.figName = "支管三通下料 · 含剪下值";
+  sm::drawing::fig::TeePieceOpt o{piece, model.seq, model.pitch, label, true, figPieceName, "三通长", "下料高",
+                                  flat, sm::drawing::fig::pageFmt(rq)};
+  out.draw = [o] { return sm::drawing::fig::teePiece(o); };
 }
 
 std::string lapTip(const Request& rq, double lap) {
@@ -85,7 +90,7 @@ ComponentOutput runT1(const Request& rq) {
   const K::TeeModel model = K::calcTee({Cm, Cb, n, ecc ? std::optional<double>(e) : std::nullopt});
   const K::TeePiece piece = K::teePiece(model, {Cb, L, lap});
   const int last = static_cast<int>(model.st.size()) - 1, deep = deepestStation(model);
-  auto label = [&](int j) {
+  auto label = [=](int j) {
     std::string s = "站 " + plain(j + 1);
     if (ecc) return s + (j == 0 ? " 外或脊背" : j == last ? " 内或窝里" : j == last / 2 ? " 侧或接头处" : "");
     return s + (j == 0 ? " 侧面（剪下 0）" : j == last ? " 窝里（正前后）" : "");
@@ -100,7 +105,7 @@ ComponentOutput runT1(const Request& rq) {
   if (ecc)
     out.key.push_back({"偏心距", "支管轴线偏离主管轴线（算出，不能填写）", rq.fmt(model.F), false, {}});
   out.key.push_back({"主管直径 / 支管直径", "", rq.fmt(2 * R) + " / " + rq.fmt(2 * r), false, {}});
-  addBranch(out, rq, model, piece, label, "支管三通");
+  addBranch(out, rq, model, piece, label, "支管三通", "支管三通（下料件）");
   out.tip =
       (ecc ? bold("注意剪下值") + "照旧：从原料上沿按站剪掉。偏心距 = 主管半径 −（外偏距 + 支管半径）。"
            : "剪下值照旧：从原料上沿按站剪掉，侧面为 0。" + bold("等径三通") + "把两个周长填成一样即可。") +
@@ -134,7 +139,7 @@ ComponentOutput runT2(const Request& rq) {
              {"份距", "支管棉周长 ÷ " + plain(UNI_PARTS), rq.fmt(model.pitch), true, {}},
              {"窝里剪下值", "站 9", rq.fmt(model.st.at(8).h), false, {}},
              {"三通角度（参考）", "支管与主管夹角", fmt(angle, 1), false, DEG}};
-  addBranch(out, rq, model, piece, label, "万能三通支管");
+  addBranch(out, rq, model, piece, label, "万能三通支管", "万能三通支管（下料件）");
   out.tip = bold("注意剪下值") +
             "照旧：各站从原料上沿剪掉的长度。剪完剩下的就是三通：从最低处（窝里）量起为" +
             bold("支管三通长") + "，" + "各站三通下料高 = 三通长 + 剪下值最大 − 该站剪下值；展开条两头各加" +
@@ -188,6 +193,15 @@ ComponentOutput runT3(const Request& rq) {
                                               : CutPiece{"pipe", "管斜接展开", outline, std::nullopt}};
   out.fig = plane ? "miterPlane" : "teePiece";
   out.figName = plane ? "平面椭圆孔" : "管斜接下料";
+  const auto f = sm::drawing::fig::pageFmt(rq);
+  if (plane) {
+    out.draw = [plate, f] { return sm::drawing::fig::miterPlane(plate, std::nullopt, f); };
+  } else {
+    sm::drawing::fig::TeePieceOpt o{piece, model.seq, model.pitch,
+                                    [](int j) { return std::string(MITER_NAMES[j]); },
+                                    false, "管斜接（下料件）", "管长", "斜长（含管长）", std::nullopt, f};
+    out.draw = [o] { return sm::drawing::fig::teePiece(o); };
+  }
   out.tip = plane ? "平面孔按管子斜口的正投影计算：短轴 = 管直径，长轴 = √（直径² + "
                     "斜最长度²）；椭圆居中，四周各留 " +
                         rq.fmt(margin) + "。"

@@ -19,14 +19,22 @@ using sheet::GeometryError;
 using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;             // grid units
-constexpr double COARSE_TOLERANCE = 0.05 * 1e4;  // grid units: no-fit outlines within 0.05 mm
+constexpr double COARSE_TOLERANCE = 0.25 * 1e4;  // grid units: no-fit outlines within 0.25 mm
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 
 struct Sheet {
   double width, height, gap, margin;
   std::vector<double> rotations;
+  bool anyCurved = false;
 };
+
+// Sampled arcs lie inside the true ones by up to the chord height, so curved
+// outlines keep that much more apart: the true arcs never touch or cross,
+// also when the cut paths are sampled again after placing.
+double spacingOf(const Sheet& s, const PackItem& item) {
+  return s.gap + (item.curved ? NEST_TOL : 0) + (s.anyCurved ? NEST_TOL : 0);
+}
 
 // Translations that keep a gap box inside the band m <= x <= W - m, m <= y <= H - m.
 struct Band {
@@ -36,9 +44,13 @@ struct Band {
   }
 };
 
-Band bandOf(const Sheet& s) {
-  return {s.margin * NEST_SCALE - BAND_SLACK, s.margin * NEST_SCALE - BAND_SLACK,
-          (s.width - s.margin) * NEST_SCALE + BAND_SLACK, (s.height - s.margin) * NEST_SCALE + BAND_SLACK};
+// Arcs bulge past their sampled chords by up to the chord height; a part
+// whose true arcs reach past its polygon keeps them inside the sheet too.
+Band bandOf(const Sheet& s, const PackItem& item) {
+  const double in = std::ceil(item.overhang * NEST_SCALE);
+  return {s.margin * NEST_SCALE - BAND_SLACK + in, s.margin * NEST_SCALE - BAND_SLACK + in,
+          (s.width - s.margin) * NEST_SCALE + BAND_SLACK - in,
+          (s.height - s.margin) * NEST_SCALE + BAND_SLACK - in};
 }
 
 struct Entry {
@@ -94,7 +106,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
       (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
     return std::nullopt;
-  const Band band = bandOf(s);
+  const Band band = bandOf(s, *mv.item);
   FreeRegionQuery q;
   q.band = {static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)),
             static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)),
@@ -126,7 +138,7 @@ Run packingRun(const std::vector<const PackItem*>& order, const NestingLayout& l
   Run run;
   for (const PackItem* item : order) {
     const PartTransform& current = layout.part(item->part)->transform;
-    const Moving mv{item, gapOutline(item->polys, s.gap), current.mirrorX, current.mirrorY};
+    const Moving mv{item, gapOutline(item->polys, spacingOf(s, *item)), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
     for (double angle : s.rotations) {
       std::optional<Entry> e = placeAtAngle(mv, angle, run.entries, s, cache);
@@ -165,15 +177,16 @@ bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const
 // Slides every part down and left in shrinking steps until nothing moves.
 void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems) {
   std::vector<GridPaths> ownGaps;
-  for (const PackItem* item : placedItems) ownGaps.push_back(gapOutline(item->polys, s.gap));
-  const Band band = bandOf(s);
+  for (const PackItem* item : placedItems) ownGaps.push_back(gapOutline(item->polys, spacingOf(s, *item)));
   for (int pass = 0; pass < COMPACTION_PASSES; ++pass) {
     bool moved = false;
-    for (size_t k = run.entries.size(); k-- > 0;)
+    for (size_t k = run.entries.size(); k-- > 0;) {
+      const Band band = bandOf(s, *placedItems[k]);
       for (double step : COMPACTION_STEPS) {
         while (tryShift(run.entries, k, 0, -step, band, ownGaps, placedItems)) moved = true;
         while (tryShift(run.entries, k, -step, 0, band, ownGaps, placedItems)) moved = true;
       }
+    }
     if (!moved) break;
   }
 }
@@ -301,7 +314,8 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
-  const Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
+  Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
+  s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   NoFitCache cache;
   std::optional<Run> best;
   for (const auto& order : orderings(items)) {

@@ -95,6 +95,60 @@ int pointInRegion(const GridPoint& p, const GridPaths& region, const std::vector
   return inside;
 }
 
+__int128 cross(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
+  return static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
+}
+
+// Every turn to the same side (collinear runs allowed).
+bool convex(const GridPath& p) {
+  const size_t n = p.size();
+  if (n < 3) return false;
+  int side = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const __int128 c = cross(p[i], p[(i + 1) % n], p[(i + 2) % n]);
+    const int s = c > 0 ? 1 : c < 0 ? -1 : 0;
+    if (s && side && s != side) return false;
+    if (s) side = s;
+  }
+  return side != 0;
+}
+
+GridPath counterClockwise(GridPath p) {
+  if (geometry::gridArea(p) < 0) std::reverse(p.begin(), p.end());
+  return p;
+}
+
+size_t lowestIndex(const GridPath& p) {
+  size_t at = 0;
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i].Y < p[at].Y || (p[i].Y == p[at].Y && p[i].X < p[at].X)) at = i;
+  return at;
+}
+
+// Sum of two convex polygons by merging their edges in angle order: exact on the grid.
+GridPath convexSum(const GridPath& a0, const GridPath& b0) {
+  const GridPath a = counterClockwise(a0), b = counterClockwise(b0);
+  const size_t n = a.size(), m = b.size();
+  size_t i = lowestIndex(a), j = lowestIndex(b), ia = 0, jb = 0;
+  GridPath out;
+  out.reserve(n + m);
+  GridPoint at{a[i].X + b[j].X, a[i].Y + b[j].Y};
+  while (ia < n || jb < m) {
+    out.push_back(at);
+    const GridPoint ea{a[(i + 1) % n].X - a[i].X, a[(i + 1) % n].Y - a[i].Y};
+    const GridPoint eb{b[(j + 1) % m].X - b[j].X, b[(j + 1) % m].Y - b[j].Y};
+    const __int128 turn = static_cast<__int128>(ea.X) * eb.Y - static_cast<__int128>(ea.Y) * eb.X;
+    if (jb >= m || (ia < n && turn > 0)) {
+      at = {at.X + ea.X, at.Y + ea.Y}, i = (i + 1) % n, ++ia;
+    } else if (ia >= n || turn < 0) {
+      at = {at.X + eb.X, at.Y + eb.Y}, j = (j + 1) % m, ++jb;
+    } else {
+      at = {at.X + ea.X + eb.X, at.Y + ea.Y + eb.Y}, i = (i + 1) % n, j = (j + 1) % m, ++ia, ++jb;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
@@ -114,10 +168,15 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
   GridPaths pieces;
   for (const auto& f : fixed)
     for (const auto& m : moving) {
-      GridPaths sum = geometry::minkowskiSum(f, geometry::negated(m));
+      const GridPath back = geometry::negated(m);
+      if (convex(f) && convex(back)) {
+        pieces.push_back(convexSum(f, back));
+        continue;
+      }
+      GridPaths sum = geometry::minkowskiSum(f, back);
       pieces.insert(pieces.end(), sum.begin(), sum.end());
     }
-  return geometry::unite(pieces, geometry::Fill::NonZero);
+  return pieces.size() == 1 ? pieces : geometry::unite(pieces, geometry::Fill::NonZero);
 }
 
 // The pair's shapes relative to their box corners, as one flat key.

@@ -1,5 +1,6 @@
 #include "sheetmetal/nesting/outlines.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -31,6 +32,19 @@ PackItem partOutline(const std::string& id, const std::vector<sheet::SheetEntity
   }
   item.area = polysArea(item.polys);
   item.box = geometry::gridBox(item.polys);
+  std::vector<sheet::SheetEntity> cut;
+  for (const auto& e : entities)
+    if (e.layer == "CUT") cut.push_back(e);
+  for (const auto& e : cut)
+    item.curved = item.curved || e.type == "ARC" || e.type == "CIRCLE" ||
+                  std::any_of(e.bulges.begin(), e.bulges.end(), [](double b) { return b != 0; });
+  item.curved = item.curved && !item.approx;
+  if (!cut.empty() && !item.approx) {
+    const sheet::Bounds exact = sheet::bounds(cut);
+    const GridBox& b = item.box;
+    item.overhang = std::max({0.0, b.minX / NEST_SCALE - exact.minX, exact.maxX - b.maxX / NEST_SCALE,
+                              b.minY / NEST_SCALE - exact.minY, exact.maxY - b.maxY / NEST_SCALE});
+  }
   return item;
 }
 

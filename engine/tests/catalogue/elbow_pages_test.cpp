@@ -230,7 +230,9 @@ TEST(ElbowPages, E3HeartCountDecidesTheModesAndPieces) {
   const Request two{{{"e3_nh", "2"}}, UNIT_CM, "MANUAL"};
   EXPECT_EQ(hiddenModes(e3, "edge", two), std::vector<std::string>{"center"});
   EXPECT_TRUE(hiddenModes(e3, "edge", Request{}).empty());
-  EXPECT_EQ(effectiveMode(e3, Request{{{"e3_nh", "2"}, {"e3_mode", "center"}}, UNIT_CM, "MANUAL"}), "edge");
+  // The mode shown must be the one the run computes below.
+  EXPECT_EQ(effectiveMode(e3, Request{{{"e3_nh", "2"}, {"e3_mode", "center"}}, UNIT_CM, "MANUAL"}), "link");
+  EXPECT_EQ(effectiveMode(e3, Request{{{"e3_nh", "3"}, {"e3_mode", "center"}}, UNIT_CM, "MANUAL"}), "center");
 
   const Json fell = run("e3", {{"e3_nh", "2"}, {"e3_mode", "center"}});
   EXPECT_EQ(fell["figName"], "接边心页（上：接边侧，下：接中心侧）");

@@ -40,6 +40,9 @@ struct PageBehaviour {
   // A part-count choice whose sets carry their own field ids and defaults
   // (e1_n, e2_n, h1_n): conversion makes the defaults of every set explicit.
   std::string setField;
+  // The mode the run step uses when the stored one is hidden; empty means
+  // the first mode still offered.
+  std::string hiddenFallback;
 };
 
 struct PageSpec {

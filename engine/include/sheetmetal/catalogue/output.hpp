@@ -63,6 +63,9 @@ struct ComponentOutput {
   std::optional<int> solid;
   std::string fig, figName;    // fig: the figure kind that draws the result
   std::string fig2, fig2Name;  // a second, flat figure
+  // The flat drawings of fig and fig2 with the page's own options; empty while
+  // a kind is not drawn yet.
+  std::function<std::string()> draw, draw2;
   std::optional<sm::kernel::Records> cutGeo, nestingGeo;
   std::optional<nlohmann::json> profile;  // plain data of an elbow page
   std::optional<std::vector<CutPiece>> cutPieces;

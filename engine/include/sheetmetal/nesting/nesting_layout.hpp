@@ -36,6 +36,8 @@ struct PackItem {
   double area = 0;            // mm²
   bool approx = false;        // no closed CUT contour: the box stands in
   geometry::GridBox box;
+  double overhang = 0;  // mm: how far the true CUT arcs reach past the sampled box
+  bool curved = false;  // some CUT contour has arcs, so its polygon lies inside the true outline
 };
 
 class NestingLayout {

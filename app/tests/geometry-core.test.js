@@ -1,0 +1,177 @@
+// SheetGeometryCore over the WebAssembly engine: decoding a DXF file's bytes
+// in the page, reading and mapping it in the engine; the native front end
+// reads the same fixtures to the same document.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+const { loadEngine, ROOT, CLI } = require('./engine-loader.js');
+
+const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
+
+let core = null;
+async function geometryCore() {
+  if (!core) {
+    globalThis.Engine = await loadEngine();
+    core = require('../geometry-core.js');
+  }
+  return core;
+}
+
+const enc = (s) => new TextEncoder().encode(s);
+const withCodePage = (page, body) => Buffer.concat([
+  Buffer.from(`  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\n${page}\n  0\nENDSEC\n`, 'latin1'), body]);
+const GBK_ZHONGWEN = Buffer.from([0xd6, 0xd0, 0xce, 0xc4]); // 中文
+
+function refusal(fn) {
+  try {
+    fn();
+  } catch (e) {
+    return e.message;
+  }
+  return '(accepted)';
+}
+
+test('decodeDxfBytes picks the declared code page and decodes strictly', async () => {
+  const { decodeDxfBytes } = await geometryCore();
+  assert.equal(refusal(() => decodeDxfBytes(GBK_ZHONGWEN)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+  assert.ok(decodeDxfBytes(withCodePage('ANSI_936', GBK_ZHONGWEN)).endsWith('ENDSEC\n中文'));
+  // letter case, blanks and tabs around the markers, CR LF lines
+  const loose = Buffer.from('  9\r\n$dwgcodepage\t \r\n003\r\n ansi_936 \r\n', 'latin1');
+  assert.ok(decodeDxfBytes(Buffer.concat([loose, GBK_ZHONGWEN])).endsWith('中文'));
+  // Node decodes windows-1252 as Latin-1 (browsers do not), so the label is what is checked here.
+  const labels = [];
+  const RealDecoder = globalThis.TextDecoder;
+  globalThis.TextDecoder = class extends RealDecoder {
+    constructor(label, options) {
+      super(label, options);
+      labels.push([label, options.fatal]);
+    }
+  };
+  try {
+    for (let n = 1250; n <= 1258; n += 1) decodeDxfBytes(withCodePage(`ANSI_${n}`, Buffer.from('x')));
+  } finally {
+    globalThis.TextDecoder = RealDecoder;
+  }
+  assert.deepEqual(labels, Array.from({ length: 9 }, (_, i) => [`windows-${1250 + i}`, true]));
+  assert.ok(decodeDxfBytes(withCodePage('ANSI_1251', Buffer.from([0xc6]))).endsWith('Ж'));
+  for (const page of ['UTF8', 'UTF-8', 'ANSI_65001']) {
+    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('中文'))).endsWith('中文'));
+  }
+  assert.equal(refusal(() => decodeDxfBytes(withCodePage('UTF8', GBK_ZHONGWEN))),
+    'DXF 文本编码与 UTF8 不符；请核对来源并重新导出');
+  // bytes outside the declared code page are refused, never replaced
+  assert.equal(refusal(() => decodeDxfBytes(withCodePage('ANSI_932', Buffer.from([0xa0])))),
+    'DXF 文本编码与 ANSI_932 不符；请核对来源并重新导出');
+  assert.equal(refusal(() => decodeDxfBytes(withCodePage('ANSI_936', Buffer.from([0x81, 0x20])))),
+    'DXF 文本编码与 ANSI_936 不符；请核对来源并重新导出');
+  for (const page of ['ANSI_1259', 'ANSI_437', '']) {
+    assert.equal(refusal(() => decodeDxfBytes(withCodePage(page, Buffer.from('x')))),
+      `不支持 DXF 文本编码 ${page}；请另存为 UTF-8 或已支持的 ANSI 编码`);
+  }
+  // a declaration past the first 64 KiB is not seen
+  const late = Buffer.concat([Buffer.from('999\n' + 'x'.repeat(65536) + '\n'), withCodePage('ANSI_936', GBK_ZHONGWEN)]);
+  assert.equal(refusal(() => decodeDxfBytes(late)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+});
+
+test('decodeDxfBytes takes buffers and views, drops the byte-order mark, refuses anything else', async () => {
+  const { decodeDxfBytes } = await geometryCore();
+  const bytes = enc('\ufeff  0\nEOF\n');
+  assert.equal(decodeDxfBytes(bytes), '  0\nEOF\n');
+  assert.equal(decodeDxfBytes(bytes.buffer), '  0\nEOF\n');
+  assert.equal(decodeDxfBytes(new DataView(bytes.buffer, 3)), '  0\nEOF\n');
+  assert.equal(decodeDxfBytes(new Uint8Array(bytes.buffer, 3, 4)), '  0\n');
+  for (const bad of ['  0\nEOF\n', [48], null, undefined, 7, {}]) {
+    assert.equal(refusal(() => decodeDxfBytes(bad)), 'DXF 文件字节无效');
+  }
+});
+
+function readNative(file) {
+  const r = spawnSync(CLI, ['read-dxf', file], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+  return r.status === 0 ? JSON.parse(r.stdout) : { refused: r.stderr.trim(), status: r.status };
+}
+
+test('every fixture reads to the same document or refusal in both builds', async () => {
+  const { decodeDxfBytes, parseDxfR12 } = await geometryCore();
+  const files = fs.readdirSync(FIXTURES).filter((f) => f.endsWith('.dxf'));
+  assert.ok(files.length > 30);
+  for (const f of files) {
+    const file = path.join(FIXTURES, f);
+    let page;
+    try {
+      page = parseDxfR12(decodeDxfBytes(fs.readFileSync(file)));
+    } catch (e) {
+      page = { refused: e.message, status: 1 };
+    }
+    assert.deepEqual(page, readNative(file), f);
+  }
+});
+
+test('read-dxf refuses a file that is not UTF-8 and a missing file', () => {
+  const tmp = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'dxf-'));
+  const gbk = path.join(tmp, 'gbk.dxf');
+  fs.writeFileSync(gbk, Buffer.concat([Buffer.from('  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n'), GBK_ZHONGWEN]));
+  assert.deepEqual(readNative(gbk), { refused: 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出', status: 1 });
+  assert.equal(readNative(path.join(tmp, 'none.dxf')).status, 1);
+});
+
+test('mapDxfLayers takes own entries only, "__proto__" included', async () => {
+  const { parseDxfR12, mapDxfLayers } = await geometryCore();
+  const doc = parseDxfR12([
+    '0', 'SECTION', '2', 'ENTITIES',
+    '0', 'LINE', '8', '__proto__', '10', '0', '20', '0', '11', '1', '21', '0',
+    '0', 'CIRCLE', '8', 'constructor', '10', '0', '20', '0', '40', '1',
+    '0', 'ENDSEC', '0', 'EOF'].join('\n'));
+  const mapping = JSON.parse('{"__proto__": "CUT", "constructor": "IGNORE"}');
+  const mapped = mapDxfLayers(doc, mapping);
+  assert.deepEqual(mapped.entities.map((e) => e.layer), ['CUT']);
+  assert.deepEqual(mapped.warnings, doc.warnings);
+  assert.equal(doc.entities[0].layer, '__proto__');
+  // a literal's __proto__ with a text value makes no entry; a computed key does
+  assert.equal(refusal(() => mapDxfLayers(doc, { __proto__: 'CUT', constructor: 'CUT' })), '请指定图层用途：__proto__');
+  assert.equal(mapDxfLayers(doc, { ['__proto__']: 'CUT', constructor: 'BEND' }).entities.length, 2);
+  // inherited entries are not the operator's
+  assert.equal(refusal(() => mapDxfLayers(doc, { ['__proto__']: 'CUT' })), '请指定图层用途：constructor');
+  assert.equal(refusal(() => mapDxfLayers(doc, Object.create({ __proto__: 'CUT' }))), '请确认DXF图层用途');
+  assert.equal(refusal(() => mapDxfLayers(doc, JSON.parse('{"__proto__": "CUT"}'))), '请指定图层用途：constructor');
+  for (const bad of [[['__proto__', 'CUT']], null, 'CUT', new Map(), undefined]) {
+    assert.equal(refusal(() => mapDxfLayers(doc, bad)), '请确认DXF图层用途');
+  }
+  assert.equal(refusal(() => mapDxfLayers(doc, JSON.parse('{"__proto__": "IGNORE", "constructor": "BEND"}'))),
+    '至少指定一个有几何实体的CUT切割图层');
+  assert.equal(refusal(() => mapDxfLayers(doc, JSON.parse('{"__proto__": 1, "constructor": "CUT"}'))),
+    '请指定图层用途：__proto__');
+});
+
+test('the geometry members answer through the engine', async () => {
+  const g = await geometryCore();
+  assert.ok(Object.isFrozen(g));
+  assert.equal(g.TAU, 2 * Math.PI);
+  assert.equal(g.deg(g.rad(90)), 90);
+  assert.equal(g.positiveAngle(-Math.PI / 2), 1.5 * Math.PI);
+  assert.deepEqual(g.point(1e7, -1e7), { x: 1e7, y: -1e7 });
+  for (const bad of [[NaN, 0], [0, Infinity], [1e7 + 0.001, 0]]) {
+    assert.equal(refusal(() => g.point(...bad)), '几何坐标超出有效范围');
+  }
+  assert.equal(refusal(() => g.rotate({ x: 1, y: 0 }, NaN)), '几何坐标超出有效范围');
+  const r = g.rotate({ x: 1, y: 0 }, 90);
+  assert.ok(Math.abs(r.x) < 1e-15 && r.y === 1);
+  assert.equal(g.svgCoord(0.001953125), '0.00195313');
+  assert.equal(g.svgCoord(-0.001953125), '-0.00195312');
+  assert.equal(g.svgCoord(1.5e-7), '1.5e-7');
+  assert.equal(refusal(() => g.svgCoord(NaN)), 'SVG坐标无效');
+  const half = { start: { x: 0, y: 2 }, end: { x: 0, y: -2 }, center: { x: 0, y: 0 } };
+  assert.equal(g.segmentLength(half), 2 * Math.PI);
+  assert.deepEqual(g.along(half, 0.5), { x: -2, y: g.along(half, 0.5).y });
+  assert.equal(g.arcInfo(half).direction, 1);
+  assert.equal(g.segmentEntity(half, 'CUT').type, 'ARC');
+  const circle = { type: 'CIRCLE', layer: 'CUT', points: [{ x: 0, y: 0 }], x: 0, y: 0, r: 5 };
+  assert.equal(g.svgPathData(circle), 'M 5 0 A 5 5 0 0 1 -5 0 M -5 0 A 5 5 0 0 1 5 0');
+  assert.equal(g.segments(circle).length, 2);
+  assert.deepEqual(g.bounds([circle]), { minX: -5, minY: -5, maxX: 5, maxY: 5, width: 10, height: 10 });
+  assert.equal(g.insideContours({ x: 1, y: 1 }, [{ segments: g.segments(circle) }]), true);
+  assert.equal(g.tx({ x: 1, y: 2 }, { mirrorX: true, dx: 3 }).x, 2);
+  assert.equal(g.transformEntity(circle, { dx: 1 }).x, 1);
+});

@@ -1,0 +1,54 @@
+// Shared set-up of the page tests: the app served on 127.0.0.1, one Chromium,
+// pages that record their errors and policy violations.
+'use strict';
+const path = require('node:path');
+const { serve } = require('./static-server.js');
+const { launchBrowser } = require('./browser.js');
+
+const APP = path.join(__dirname, '..', 'app');
+// The desktop shell's policy once it has put a style nonce in place.
+const SHELL_CSP = "default-src 'self'; img-src 'self' blob: data:; script-src 'self' 'wasm-unsafe-eval'; "
+  + "style-src 'self' 'unsafe-inline' 'nonce-pagetest'";
+
+async function startSite(t) {
+  const server = await serve(APP, 0);
+  const browser = await launchBrowser();
+  t.after(async () => { await browser.close(); server.close(); });
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return { base, context: browser.context, server };
+}
+
+// options: query, storage (object stored as "sm10"), csp, clock, beforeGoto(page)
+async function openPage(site, options = {}) {
+  const page = await site.context.newPage();
+  // Animation frames run only in the tab in front.
+  await page.bringToFront();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (options.csp) {
+    await page.route(site.base + '/index.html*', async (route) => {
+      const res = await route.fetch();
+      await route.fulfill({ response: res, headers: Object.assign({}, res.headers(), { 'content-security-policy': SHELL_CSP }) });
+    });
+  }
+  await page.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+  });
+  if (options.storage !== undefined) {
+    await page.addInitScript((text) => {
+      if (!sessionStorage.getItem('seeded')) {
+        localStorage.clear();
+        if (text !== null) localStorage.setItem('sm10', text);
+        sessionStorage.setItem('seeded', '1');
+      }
+    }, options.storage === null ? null : JSON.stringify(options.storage));
+  }
+  if (options.clock) await page.clock.install();
+  if (options.beforeGoto) await options.beforeGoto(page);
+  await page.goto(site.base + '/index.html' + (options.query || ''));
+  if (!options.noWait) await page.waitForFunction(() => document.documentElement.dataset.engine);
+  return { page, errors };
+}
+
+module.exports = { startSite, openPage, SHELL_CSP };

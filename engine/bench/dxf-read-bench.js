@@ -1,0 +1,67 @@
+#!/usr/bin/env node
+// DXF reading rates on seeded ~16 MB and ~100 MB drawings: the native reader
+// (Google Benchmark), the reader inside WebAssembly, the whole page path
+// (decode, boundary call, JSON answer) and ezdxf on the same file. Prints
+// MB/s and the ratio to each target; never fails on a slow result.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { benchFile } = require('./dxf-bench-data.js');
+const { loadEngine, ROOT } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+
+const DIR = path.join(ROOT, 'build', 'bench');
+const SIZES_MB = [16, 100];
+const NATIVE_TARGET = 100; // MB/s
+const WASM_TARGET = 50; // MB/s
+const EZDXF_MB = 16; // ezdxf reads only the smaller file (about 4 MB/s)
+
+const mbps = (bytes, ms) => bytes / 1e6 / (ms / 1000);
+const show = (label, rate, target) =>
+  console.log(`  ${label.padEnd(34)} ${rate.toFixed(1).padStart(7)} MB/s` + (target ? `   ${(rate / target).toFixed(2)} of ${target} MB/s` : ''));
+
+function best(fn, runs) {
+  let ms = Infinity;
+  for (let i = 0; i < runs; i += 1) {
+    const t = process.hrtime.bigint();
+    fn();
+    ms = Math.min(ms, Number(process.hrtime.bigint() - t) / 1e6);
+  }
+  return ms;
+}
+
+function nativeRates(files) {
+  const bench = path.join(ROOT, 'build', 'bin', 'engine_bench');
+  const out = execFileSync(bench, ['--benchmark_filter=DxfRead', '--benchmark_format=json'], {
+    env: { ...process.env, SM_DXF_BENCH_FILES: files.join(':') }, encoding: 'utf8', maxBuffer: 16 << 20,
+  });
+  return JSON.parse(out).benchmarks.map((b) => b.bytes_per_second / 1e6);
+}
+
+function ezdxfRate(file) {
+  const script = 'import sys,time,ezdxf\nt=time.perf_counter()\nezdxf.readfile(sys.argv[1])\nprint(time.perf_counter()-t)';
+  const seconds = Number(execFileSync('/usr/bin/python3', ['-c', script, file], { encoding: 'utf8' }));
+  return fs.statSync(file).size / 1e6 / seconds;
+}
+
+(async () => {
+  const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
+  const native = nativeRates(files);
+  globalThis.Engine = await loadEngine();
+  const core = require(path.join(ROOT, 'app', 'geometry-core.js'));
+  for (const [i, file] of files.entries()) {
+    const bytes = fs.readFileSync(file);
+    const text = bytes.toString('utf8');
+    console.log(`${path.basename(file)} (${(bytes.length / 1e6).toFixed(1)} MB)`);
+    show('native parseDxfR12', native[i], NATIVE_TARGET);
+    const reps = 4;
+    const repeatMs = best(() => Engine.call('sheet.dxfReadRepeat', { text, reps }), 2);
+    const onceMs = best(() => Engine.call('sheet.dxfReadRepeat', { text, reps: 1 }), 2);
+    show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
+    show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
+    if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

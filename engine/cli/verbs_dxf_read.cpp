@@ -1,0 +1,38 @@
+// read-dxf <file>: the file as strict UTF-8 through the DXF reader; prints the
+// document, or the refusal on the error stream with exit code 1.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
+
+#include "sheetmetal/sheet/dxf_reader_json.hpp"
+#include "verbs.hpp"
+
+namespace sm::cli {
+namespace {
+
+int readDxfVerb(const Args& args) {
+  if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli read-dxf <file>\n", 2;
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) return std::cerr << "无法读取文件：" << args[0] << "\n", 1;
+  try {
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const sheet::DxfDocument doc = sheet::parseDxfR12(sheet::requireDxfUtf8(bytes));
+    std::cout << nlohmann::json(doc).dump() << "\n";
+    return 0;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "DXF 文件过大，内存不足以读取；请拆分图纸后再导入\n";
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace
+
+void addDxfReadVerbs(std::vector<Verb>& v) {
+  v.push_back(
+      {"read-dxf", "read-dxf <file>            the DXF reader's document (strict UTF-8)", readDxfVerb});
+}
+
+}  // namespace sm::cli

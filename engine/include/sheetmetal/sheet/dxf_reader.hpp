@@ -1,0 +1,37 @@
+// Reading outside DXF drawings into millimetre entities: the strict two-
+// dimensional subset a cutting path can use, from the ENTITIES section only.
+// Every refusal is a GeometryError carrying the operator's sentence.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sheetmetal/sheet/geometry_core.hpp"
+
+namespace sm::sheet {
+
+struct DxfDocument {
+  std::string unit = "mm";  // always millimetres
+  double scale = 1;         // always 1:1
+  bool unitsDeclared = false;
+  std::vector<SheetEntity> entities;
+  std::vector<SheetAnnotation> annotations;  // from TEXT
+  std::vector<std::string> warnings;         // in the order met, repeats kept
+};
+
+DxfDocument parseDxfR12(std::string_view text);
+
+// Source layer -> "CUT", "BEND", "CENTER", "MARK" or "IGNORE". Pairs, so any
+// name (even one a script object would treat specially) is its own entry.
+using DxfLayerMapping = std::vector<std::pair<std::string, std::string>>;
+// A mapping that is not a plain object of such entries.
+inline constexpr const char* DXF_MAPPING_INVALID = "请确认DXF图层用途";
+DxfDocument mapDxfLayers(const DxfDocument& document, const DxfLayerMapping& mapping);
+
+// The bytes of a file as strict UTF-8 text (byte-order mark kept for the
+// reader to drop); refuses any invalid sequence with the mismatch sentence.
+std::string_view requireDxfUtf8(std::string_view bytes);
+
+}  // namespace sm::sheet

@@ -1,0 +1,380 @@
+// The upper layer of the DXF reader: records into entities, annotations and
+// warnings. Reading runs in two linear passes over the tags: the first checks
+// every group code and finds the unit declaration, the second walks the
+// sections and builds the entities.
+#include "sheetmetal/sheet/dxf_reader.hpp"
+
+#include <cmath>
+#include <new>
+#include <optional>
+#include <unordered_map>
+
+#include "sheet/dxf_number.hpp"
+#include "sheet/dxf_tags.hpp"
+
+namespace sm::sheet {
+namespace {
+
+using namespace dxf;
+
+constexpr double DEFAULT_TEXT_HEIGHT = 2.5;  // mm
+constexpr int INSUNITS_UNITLESS = 0;
+constexpr int INSUNITS_MILLIMETRES = 4;
+constexpr int POLYLINE_CLOSED = 1;
+constexpr int LWPOLYLINE_PLINEGEN = 128;
+
+constexpr const char* NOT_PAIRED = "DXF 组码和值不成对";
+constexpr const char* NO_UNITS_WARNING = "DXF 未声明毫米单位；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
+constexpr const char* UNITLESS_WARNING = "DXF 单位为未指定；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
+constexpr const char* UNITS_INVALID = "DXF 单位声明无效";
+constexpr const char* UNITS_NOT_MM = "仅接受毫米 DXF；请先按实际毫米导出";
+constexpr const char* AFTER_EOF = "DXF EOF 后仍有内容";
+constexpr const char* SECTION_OPEN = "DXF SECTION 未结束";
+constexpr const char* SECTION_UNNAMED = "DXF SECTION 缺少名称";
+constexpr const char* SECTION_STRUCTURE = "DXF SECTION/EOF 结构无效";
+constexpr const char* NO_SEQEND = "POLYLINE 缺少 SEQEND";
+constexpr const char* OUTSIDE_SECTION = "DXF 实体位于 SECTION 外";
+constexpr const char* LONE_SEQEND = "孤立的 SEQEND";
+constexpr const char* LONE_VERTEX = "孤立的 VERTEX";
+constexpr const char* TOO_FEW_VERTICES = "多段线至少需要两个顶点";
+constexpr const char* NOT_DEFAULT_PLANE = "排版仅支持默认 XY 平面";
+constexpr const char* POLYLINE_FLAGS = "仅支持二维直线/圆弧多段线";
+constexpr const char* LWPOLYLINE_ELEVATION = "排版仅支持 Z=0 的平面多段线";
+constexpr const char* LWPOLYLINE_COUNT = "LWPOLYLINE 顶点数与声明不符";
+constexpr const char* LINE_NOT_FLAT = "排版仅支持平面 XY 几何";
+constexpr const char* RADIUS_NOT_POSITIVE = "圆半径必须大于零";
+constexpr const char* TEXT_HEIGHT = "文字高度必须大于零";
+constexpr const char* UNSUPPORTED = "暂不支持 DXF 实体：";
+constexpr const char* INCOMPLETE = "DXF 缺少 ENDSEC 或 EOF，文件可能不完整";
+constexpr const char* NO_GEOMETRY = "DXF 没有可排版的几何实体";
+constexpr const char* OUT_OF_MEMORY = "DXF 文件过大，内存不足以读取；请拆分图纸后再导入";
+
+constexpr const char* LAYER_UNMAPPED = "请指定图层用途：";
+constexpr const char* NO_CUT_LAYER = "至少指定一个有几何实体的CUT切割图层";
+
+[[noreturn]] void refuse(const std::string& message) { throw GeometryError(message); }
+
+// A name from the file as it appears inside a sentence: a NUL would end the
+// sentence early wherever it is read as C text, so it is shown as ␀.
+std::string shown(std::string_view name) {
+  std::string out;
+  for (char c : name) c == '\0' ? out += "\xE2\x90\x80" : out += c;
+  return out;
+}
+
+double numberOf(const DxfTag& tag, const std::string& type) {
+  const auto v = readDxfNumber(tag.value);
+  if (!v) refuse(shown(type) + " 坐标无效（组码 " + std::to_string(tag.code) + "）");
+  return *v;
+}
+
+double required(const DxfRecord& r, int code) {
+  const DxfTag* t = r.find(code);
+  if (!t) refuse(shown(r.type) + " 坐标无效（组码 " + std::to_string(code) + "）");
+  return numberOf(*t, r.type);
+}
+
+double optional(const DxfRecord& r, int code, double absent) {
+  const DxfTag* t = r.find(code);
+  return t ? numberOf(*t, r.type) : absent;
+}
+
+std::string layerOf(const DxfRecord& r) {
+  const DxfTag* t = r.find(8);
+  return t ? std::string(t->value) : std::string("0");
+}
+
+// Flags given as a whole number holding no bit beyond `allowed`.
+bool flagsWithin(double flags, int allowed) {
+  return flags >= 0 && flags <= 0xFFFF && flags == std::floor(flags) &&
+         (static_cast<int>(flags) & ~allowed) == 0;
+}
+
+// ---- units ----------------------------------------------------------------
+
+enum class Units { Undeclared, Unitless, Millimetres };
+
+// $INSUNITS (group 9) and the first group 70 after it, before the next 9.
+Units headerUnits(const DxfRecord& header) {
+  const auto& tags = header.tags;
+  size_t i = 0;
+  while (i < tags.size() && !(tags[i].code == 9 && tags[i].value == "$INSUNITS")) ++i;
+  if (i == tags.size()) return Units::Undeclared;
+  for (++i; i < tags.size() && tags[i].code != 9; ++i) {
+    if (tags[i].code != 70) continue;
+    const auto v = readDxfNumber(tags[i].value);
+    if (!v || *v != std::floor(*v)) refuse(UNITS_INVALID);
+    if (*v == INSUNITS_UNITLESS) return Units::Unitless;
+    if (*v == INSUNITS_MILLIMETRES) return Units::Millimetres;
+    refuse(UNITS_NOT_MM);
+  }
+  refuse(UNITS_INVALID);
+}
+
+bool isGeometryType(const std::string& type) {
+  return type == "LINE" || type == "ARC" || type == "CIRCLE" || type == "LWPOLYLINE" || type == "POLYLINE";
+}
+
+struct FirstPass {
+  Units units = Units::Undeclared;
+  size_t geometryRecords = 0;  // at most this many entities will be kept
+};
+
+// Walks every record once, so that every group code is checked before the
+// units are judged; the first SECTION named HEADER declares them.
+FirstPass firstPass(std::string_view text) {
+  DxfRecordReader records(text);
+  DxfRecord r;
+  FirstPass pass;
+  std::optional<DxfRecord> header;
+  while (records.next(r)) {
+    if (isGeometryType(r.type)) ++pass.geometryRecords;
+    if (header || r.type != "SECTION") continue;
+    const DxfTag* name = r.find(2);
+    if (name && name->value == "HEADER") header = r;
+  }
+  if (header) pass.units = headerUnits(*header);
+  return pass;
+}
+
+// ---- entities ---------------------------------------------------------------
+
+void requireDefaultPlane(const DxfRecord& r) {
+  const double z = optional(r, 30, 0);
+  const double ex = optional(r, 210, 0), ey = optional(r, 220, 0), ez = optional(r, 230, 1);
+  if (z != 0 || ex != 0 || ey != 0 || ez != 1) refuse(NOT_DEFAULT_PLANE);
+}
+
+SheetEntity entityOf(const char* type, const DxfRecord& r) {
+  SheetEntity e;
+  e.type = type;
+  e.layer = layerOf(r);
+  return e;
+}
+
+SheetEntity lineOf(const DxfRecord& r) {
+  const double x0 = required(r, 10), y0 = required(r, 20);
+  const double x1 = required(r, 11), y1 = required(r, 21);
+  if (optional(r, 31, 0) != 0) refuse(LINE_NOT_FLAT);
+  SheetEntity e = entityOf("LINE", r);
+  e.points = {point(x0, y0), point(x1, y1)};
+  return e;
+}
+
+SheetEntity circleOrArcOf(const DxfRecord& r) {
+  const bool isArc = r.type == "ARC";
+  const double x = required(r, 10), y = required(r, 20), radius = required(r, 40);
+  const double a0 = isArc ? required(r, 50) : NAN, a1 = isArc ? required(r, 51) : NAN;
+  if (!(radius > 0)) refuse(RADIUS_NOT_POSITIVE);
+  SheetEntity e = entityOf(isArc ? "ARC" : "CIRCLE", r);
+  e.points = {point(x, y)};
+  e.x = x;
+  e.y = y;
+  e.r = radius;
+  e.a0 = a0;
+  e.a1 = a1;
+  return e;
+}
+
+// Groups in order: 10 opens a vertex, 20 sets its y, 42 its bulge; a vertex
+// without both coordinates is dropped.
+SheetEntity lwpolylineOf(const DxfRecord& r) {
+  const double flags = optional(r, 70, 0);
+  if (!flagsWithin(flags, POLYLINE_CLOSED | LWPOLYLINE_PLINEGEN)) refuse(POLYLINE_FLAGS);
+  SheetEntity e = entityOf("POLYLINE", r);
+  e.closed = static_cast<int>(flags) & POLYLINE_CLOSED;
+  struct Vertex {
+    double x = 0, y = 0, bulge = 0;
+    bool open = false, hasY = false;
+  } v;
+  auto keep = [&] {
+    if (!v.open || !v.hasY) return;
+    e.points.push_back(point(v.x, v.y));
+    e.bulges.push_back(v.bulge);
+  };
+  for (const DxfTag& t : r.tags) {
+    if (t.code == 10) {
+      keep();
+      v = Vertex{numberOf(t, r.type), 0, 0, true, false};
+    } else if (t.code == 20) {
+      v.y = numberOf(t, r.type);
+      v.hasY = true;
+    } else if (t.code == 42) {
+      v.bulge = numberOf(t, r.type);
+    } else if (t.code == 38) {
+      if (numberOf(t, r.type) != 0) refuse(LWPOLYLINE_ELEVATION);
+    }
+  }
+  keep();
+  if (e.points.size() < 2) refuse(TOO_FEW_VERTICES);
+  if (r.find(90) && required(r, 90) != static_cast<double>(e.points.size())) refuse(LWPOLYLINE_COUNT);
+  return e;
+}
+
+SheetAnnotation textOf(const DxfRecord& r) {
+  const double halign = optional(r, 72, 0), valign = optional(r, 73, 0);
+  const double x = optional(r, 10, 0), y = optional(r, 20, 0);
+  const bool aligned = halign != 0 || valign != 0;
+  const Point at = aligned ? Point{optional(r, 11, x), optional(r, 21, y)} : Point{x, y};
+  const double height = optional(r, 40, DEFAULT_TEXT_HEIGHT);
+  if (!(height > 0)) refuse(TEXT_HEIGHT);
+  const DxfTag* text = r.find(1);
+  SheetAnnotation a;
+  const Point p = point(at.x, at.y);
+  a.x = p.x;
+  a.y = p.y;
+  a.height = height;
+  a.text = text ? std::string(text->value) : std::string();
+  a.angle = optional(r, 50, 0);
+  a.anchor = halign == 2 ? "end" : halign == 1 ? "middle" : "start";
+  return a;
+}
+
+bool isAnnotationOnly(const std::string& type) {
+  return type == "TEXT" || type == "MTEXT" || type == "DIMENSION" || type == "POINT";
+}
+
+class EntityBuilder {
+ public:
+  explicit EntityBuilder(DxfDocument& doc) : doc_(doc) {}
+
+  void take(const DxfRecord& r) {
+    if (afterEof_) refuse(AFTER_EOF);
+    if (r.type == "SECTION") return openSection(r);
+    if (r.type == "ENDSEC") return closeSection();
+    if (r.type == "EOF") return endOfFile();
+    if (!section_) refuse(OUTSIDE_SECTION);
+    if (*section_ == "ENTITIES") entity(r);
+  }
+
+  void finish() {
+    if (polyline_) refuse(NO_SEQEND);
+    if (section_ || !afterEof_) refuse(INCOMPLETE);
+    if (!sawEntities_ || doc_.entities.empty()) refuse(NO_GEOMETRY);
+  }
+
+ private:
+  void openSection(const DxfRecord& r) {
+    if (section_) refuse(SECTION_OPEN);
+    const DxfTag* name = r.find(2);
+    if (!name || name->value.empty()) refuse(SECTION_UNNAMED);
+    section_ = std::string(name->value);
+    sawEntities_ = sawEntities_ || *section_ == "ENTITIES";
+  }
+
+  void closeSection() {
+    if (!section_) refuse(SECTION_STRUCTURE);
+    if (polyline_) refuse(NO_SEQEND);
+    section_.reset();
+  }
+
+  void endOfFile() {
+    if (polyline_) refuse(NO_SEQEND);
+    if (section_) refuse(SECTION_STRUCTURE);
+    afterEof_ = true;
+  }
+
+  void entity(const DxfRecord& r) {
+    if (r.type == "SEQEND") return closePolyline();
+    if (r.type == "VERTEX") return addVertex(r);
+    if (polyline_) refuse(NO_SEQEND);
+    requireDefaultPlane(r);
+    if (r.type == "POLYLINE") return openPolyline(r);
+    if (r.type == "LWPOLYLINE") return doc_.entities.push_back(lwpolylineOf(r));
+    if (r.type == "LINE") return doc_.entities.push_back(lineOf(r));
+    if (r.type == "ARC" || r.type == "CIRCLE") return doc_.entities.push_back(circleOrArcOf(r));
+    if (r.type == "TEXT") doc_.annotations.push_back(textOf(r));
+    if (!isAnnotationOnly(r.type)) refuse(UNSUPPORTED + shown(r.type));
+    doc_.warnings.push_back("非切割实体 " + r.type + " 未进入切割路径");
+  }
+
+  void openPolyline(const DxfRecord& r) {
+    const double flags = optional(r, 70, 0);
+    if (!flagsWithin(flags, POLYLINE_CLOSED)) refuse(POLYLINE_FLAGS);
+    polyline_ = entityOf("POLYLINE", r);
+    polyline_->closed = static_cast<int>(flags) & POLYLINE_CLOSED;
+  }
+
+  // The vertex's own layer and flags are not read: the polyline's hold.
+  void addVertex(const DxfRecord& r) {
+    if (!polyline_) refuse(LONE_VERTEX);
+    requireDefaultPlane(r);
+    const double x = required(r, 10), y = required(r, 20), bulge = optional(r, 42, 0);
+    polyline_->points.push_back(point(x, y));
+    polyline_->bulges.push_back(bulge);
+  }
+
+  void closePolyline() {
+    if (!polyline_) refuse(LONE_SEQEND);
+    if (polyline_->points.size() < 2) refuse(TOO_FEW_VERTICES);
+    doc_.entities.push_back(std::move(*polyline_));
+    polyline_.reset();
+  }
+
+  DxfDocument& doc_;
+  std::optional<std::string> section_;
+  std::optional<SheetEntity> polyline_;
+  bool afterEof_ = false;
+  bool sawEntities_ = false;
+};
+
+DxfDocument readDocument(std::string_view text) {
+  const DxfLines lines(text);
+  if (lines.lineCount() % 2 != 0) refuse(NOT_PAIRED);
+  DxfDocument doc;
+  const FirstPass pass = firstPass(lines.text());
+  // Growing a vector of hundreds of thousands of entities would move them
+  // all several times over.
+  doc.entities.reserve(pass.geometryRecords);
+  switch (pass.units) {
+    case Units::Undeclared:
+      doc.warnings.push_back(NO_UNITS_WARNING);
+      break;
+    case Units::Unitless:
+      doc.warnings.push_back(UNITLESS_WARNING);
+      break;
+    case Units::Millimetres:
+      doc.unitsDeclared = true;
+      break;
+  }
+  EntityBuilder builder(doc);
+  DxfRecordReader records(lines.text());
+  DxfRecord r;
+  while (records.next(r)) builder.take(r);
+  builder.finish();
+  return doc;
+}
+
+bool isLayerTarget(const std::string& t) {
+  return t == "CUT" || t == "BEND" || t == "CENTER" || t == "MARK" || t == "IGNORE";
+}
+
+}  // namespace
+
+DxfDocument parseDxfR12(std::string_view text) {
+  try {
+    return readDocument(text);
+  } catch (const std::bad_alloc&) {
+    refuse(OUT_OF_MEMORY);
+  }
+}
+
+DxfDocument mapDxfLayers(const DxfDocument& document, const DxfLayerMapping& mapping) {
+  std::unordered_map<std::string, std::string> targets;
+  for (const auto& [layer, target] : mapping) targets.emplace(layer, target);
+  DxfDocument out = document;
+  out.entities.clear();
+  bool anyCut = false;
+  for (const SheetEntity& e : document.entities) {
+    const auto it = targets.find(e.layer);
+    if (it == targets.end() || !isLayerTarget(it->second)) refuse(LAYER_UNMAPPED + shown(e.layer));
+    if (it->second == "IGNORE") continue;
+    anyCut = anyCut || it->second == "CUT";
+    out.entities.push_back(e);
+    out.entities.back().layer = it->second;
+  }
+  if (!anyCut) refuse(NO_CUT_LAYER);
+  return out;
+}
+
+}  // namespace sm::sheet

@@ -1,0 +1,14 @@
+// JSON form of the drawing builder's results, shared by the drawing entries.
+#pragma once
+
+#include "entries.hpp"
+#include "sheetmetal/drawing/capture.hpp"
+
+namespace sm::api {
+
+// Zones by drawing id; a segment or point holding a non-finite number is left out.
+Json zonesJson(const std::vector<std::pair<std::string, std::vector<sm::drawing::HotZone>>>& zones);
+// {svg, geo, dims: [{n, label}], annotations}; refused when not finite.
+Json captureJson(const sm::drawing::FigureCapture& cap);
+
+}  // namespace sm::api
