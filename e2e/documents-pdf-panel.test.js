@@ -9,14 +9,8 @@ const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
 
-// The figure capture is not in the build yet: its stand-in gives the
-// adapter's millimetre drawing of the output (the geometry core only has to exist).
+// The page's own modules draw the sheet; only the desktop bridge is a stand-in.
 function installStandIns() {
-  if (!window.SheetGeometryCore) window.SheetGeometryCore = Object.freeze({});
-  window.__figGeoWorks = true;
-  window.figGeo = (k, out) => (window.__figGeoWorks
-    ? { geometry: SheetDrawingAdapter.fromOutput(out, U() === 'mm' ? 1 : 10, null, {}), dims: [{ n: 1, label: '周长 1570.8' }] }
-    : null);
   window.__saves = [];
   window.__answers = [];
   window.OVDesktop = { saveFile: (name, bytes, mime) => {
@@ -37,9 +31,6 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   await page.goto(base + 'index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await page.evaluate(installStandIns);
-  for (const name of ['sheet-geometry.js', 'drawing-adapter.js', 'manual-workflow.js', 'work-order.js', 'work-order-panel.js']) {
-    await page.addScriptTag({ url: base + name });
-  }
 
   const toastIs = (text) => page.waitForFunction((x) => {
     const el = document.querySelector('.toast');
@@ -88,7 +79,11 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   assert.ok(saved.name.endsWith('-作业单-' + no1 + '.pdf'), saved.name);
   assert.equal(saved.wo.n, 1);
   assert.deepEqual(saved.wo.used, [no1]);
-  checkPdf(Buffer.from(saved.bytes), { pages: 1, title: saved.title + ' 下料作业单 ' + no1, images: [{ w: 1654, h: 2339, kind: 'gray' }] });
+  // s1 prints its plan view too, on a page of its own when the first is full.
+  const pdf = Buffer.from(saved.bytes);
+  const pages = (pdf.toString('latin1').match(/\/Type \/Page /g) || []).length;
+  assert.ok(pages >= 1);
+  checkPdf(pdf, { pages, title: saved.title + ' 下料作业单 ' + no1, images: Array(pages).fill({ w: 1654, h: 2339, kind: 'gray' }) });
 
   // A generation that finishes after the panel closed is dropped without a word.
   await page.evaluate(() => openPdfSheet());
@@ -112,7 +107,8 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   assert.equal(wo.n, 1);
   assert.deepEqual(wo.used, [no1, '手写-7']);
 
-  await page.evaluate(() => { window.__figGeoWorks = false; openPdfSheet(); });
+  // A capture that yields no drawing (the figure hook answers null).
+  await page.evaluate(() => { window.figGeo = () => null; openPdfSheet(); });
   await clickSave();
   await toastIs('生成失败：作业单展开图几何无效');
   assert.ok(await page.$('#exov'));

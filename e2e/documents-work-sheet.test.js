@@ -12,11 +12,6 @@ const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
 
-// The sheet modules need the geometry core only to be present when they load.
-function stubGeometryCore() {
-  if (!window.SheetGeometryCore) window.SheetGeometryCore = Object.freeze({});
-}
-
 function sheetInput(rows) {
   const params = [];
   for (let i = 0; i < 24; i++) params.push(['参数项' + i, 100 + i * 12.5]);
@@ -76,10 +71,6 @@ test('Chromium paints work sheets that become valid PDFs', async (t) => {
     const page = await browser.context.newPage();
     await page.goto(base + 'index.html');
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-    await page.evaluate(stubGeometryCore);
-    for (const name of ['sheet-geometry.js', 'drawing-adapter.js', 'manual-workflow.js', 'work-order.js']) {
-      await page.addScriptTag({ url: base + name });
-    }
     const out = await page.evaluate(makeSheet, options);
     await page.close();
     return out;
