@@ -32,14 +32,49 @@
       .map((f) => [f.label, String(val(f.id, f.def))]);
   }
 
+  const mmScale = () => (U() === 'mm' ? 1 : 10);
+
+  // A figure of the current run drawn for documents (no grid), in the user's unit.
+  function captureOf(k, which) {
+    return Engine.call('figure', { request: engineRequest(k), which, tau: 0, capture: true }).capture;
+  }
+
+  // The flat drawing in millimetres with its numbered dimensions: the page's
+  // figure capture where it has one, else composed here the same way.
+  function flatDrawing(k, out) {
+    if (typeof global.figGeo === 'function') {
+      const c = global.figGeo(k, out);
+      return c && c.geometry ? { geometry: c.geometry, dims: c.dims || [] } : null;
+    }
+    try {
+      const capture = captureOf(k, 1);
+      const direct = SheetDrawingAdapter.fromOutput(out, mmScale(), null, {});
+      const composed = SheetDrawingAdapter.composeFigure(capture, mmScale(), direct, HUGE_V);
+      return composed && composed.geometry ? { geometry: composed.geometry, dims: capture.dims || [] } : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The plan view only helps reading the sheet; one that cannot be drawn is left out.
+  function auxDrawing(k) {
+    try {
+      return SheetDrawingAdapter.toSheet(captureOf(k, 2), mmScale());
+    } catch (e) {
+      return null;
+    }
+  }
+
   async function woRender(k, no, note) {
     const out = calcOutput(k);
     if (!out || out.err) throw new Error((out && out.err && out.err[1]) || '算不出来');
-    const capture = typeof global.figGeo === 'function' ? global.figGeo(k, out) : null;
-    if (!capture || !capture.geometry) throw new Error('作业单展开图几何无效');
+    const drawing = flatDrawing(k, out);
+    if (!drawing) throw new Error('作业单展开图几何无效');
+    const aux = out.fig2 ? auxDrawing(k) : null;
     return SheetWorkOrder.render({
       name: pageOf(k).name, modeName: modeTitle(k), unit: U(), no, note,
-      geometry: capture.geometry, dims: capture.dims || [],
+      geometry: drawing.geometry, dims: drawing.dims,
+      auxGeometry: aux, auxName: out.fig2Name || '俯视图',
       key: out.key || [], list: out.list || [], parameters: parametersOf(k),
       decimals: U() === 'mm' ? 1 : 2,
     });

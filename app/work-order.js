@@ -168,6 +168,16 @@
       }
     }
 
+    // The page record's height in mm: the lowest content above the footer.
+    function contentEnd(layoutPage) {
+      let y = 12;
+      for (const op of layoutPage.ops) {
+        const bottom = op.op === 'line' ? op.y2 : op.op === 'text' ? op.y : op.y + op.h;
+        if (bottom < 269.0001) y = Math.max(y, bottom);
+      }
+      return y;
+    }
+
     async function paintPage(layoutPage, drawings) {
       const canvas = newCanvas();
       const ctx = canvas.getContext('2d');
@@ -175,7 +185,6 @@
       ctx.fillRect(0, 0, canvas.width, canvas.height);
       ctx.scale(PX_PER_MM, PX_PER_MM);
       ctx.textBaseline = 'alphabetic';
-      let y = 12;
       for (const op of layoutPage.ops) {
         if (op.op === 'image') {
           const geometry = drawings[op.slot];
@@ -184,9 +193,8 @@
         } else {
           paintOp(ctx, op);
         }
-        if (op.y !== undefined && op.y < 269) y = Math.max(y, op.y);
       }
-      return { canvas, ctx, y };
+      return { canvas, ctx, y: contentEnd(layoutPage) };
     }
 
     function layoutInput(input, at) {

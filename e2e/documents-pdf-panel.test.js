@@ -9,17 +9,8 @@ const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
 
-// The drawing comes from a stand-in until the figure capture is in the build.
+// The page's own modules draw the sheet; only the desktop bridge is a stand-in.
 function installStandIns() {
-  window.SheetPathGeometry = { SheetGeometry: class {
-    svg(profile, opts) {
-      const sw = (opts && opts.strokeWidth) || 0.2;
-      return '<svg xmlns="http://www.w3.org/2000/svg" width="202mm" height="102mm" viewBox="-1 -1 202 102">'
-        + '<path d="M0 0 L200 0 L200 100 L0 100 Z" fill="none" stroke="var(--accent)" stroke-width="' + sw + '"/></svg>';
-    }
-  } };
-  window.__figGeoWorks = true;
-  window.figGeo = () => (window.__figGeoWorks ? { geometry: new SheetPathGeometry.SheetGeometry(), dims: [{ n: 1, label: '周长 1570.8' }] } : null);
   window.__saves = [];
   window.__answers = [];
   window.OVDesktop = { saveFile: (name, bytes, mime) => {
@@ -40,7 +31,6 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   await page.goto(base + 'index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await page.evaluate(installStandIns);
-  for (const name of ['manual-workflow.js', 'work-order.js', 'work-order-panel.js']) await page.addScriptTag({ url: base + name });
 
   const toastIs = (text) => page.waitForFunction((x) => {
     const el = document.querySelector('.toast');
@@ -89,7 +79,11 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   assert.ok(saved.name.endsWith('-作业单-' + no1 + '.pdf'), saved.name);
   assert.equal(saved.wo.n, 1);
   assert.deepEqual(saved.wo.used, [no1]);
-  checkPdf(Buffer.from(saved.bytes), { pages: 1, title: saved.title + ' 下料作业单 ' + no1, images: [{ w: 1654, h: 2339, kind: 'gray' }] });
+  // s1 prints its plan view too, on a page of its own when the first is full.
+  const pdf = Buffer.from(saved.bytes);
+  const pages = (pdf.toString('latin1').match(/\/Type \/Page /g) || []).length;
+  assert.ok(pages >= 1);
+  checkPdf(pdf, { pages, title: saved.title + ' 下料作业单 ' + no1, images: Array(pages).fill({ w: 1654, h: 2339, kind: 'gray' }) });
 
   // A generation that finishes after the panel closed is dropped without a word.
   await page.evaluate(() => openPdfSheet());
@@ -113,7 +107,8 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   assert.equal(wo.n, 1);
   assert.deepEqual(wo.used, [no1, '手写-7']);
 
-  await page.evaluate(() => { window.__figGeoWorks = false; openPdfSheet(); });
+  // A capture that yields no drawing (the figure hook answers null).
+  await page.evaluate(() => { window.figGeo = () => null; openPdfSheet(); });
   await clickSave();
   await toastIs('生成失败：作业单展开图几何无效');
   assert.ok(await page.$('#exov'));

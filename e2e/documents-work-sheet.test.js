@@ -12,25 +12,12 @@ const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
 
-// Until the sheet-geometry module lands, a stand-in drawing: a frame with a diagonal.
-function installStandIns() {
-  window.SheetPathGeometry = { SheetGeometry: class {
-    constructor(g) { this.g = g || {}; }
-    svg(profile, opts) {
-      const sw = (opts && opts.strokeWidth) || 0.2;
-      const [w, h] = this.g.size || [200, 100];
-      return `<svg xmlns="http://www.w3.org/2000/svg" width="${w + 2}mm" height="${h + 2}mm" viewBox="-1 -1 ${w + 2} ${h + 2}">` +
-        `<g fill="none" stroke="var(--accent)" stroke-width="${sw}"><path d="M0 0 L${w} 0 L${w} ${h} L0 ${h} Z M0 0 L${w} ${h}"/></g></svg>`;
-    }
-  } };
-}
-
 function sheetInput(rows) {
   const params = [];
   for (let i = 0; i < 24; i++) params.push(['参数项' + i, 100 + i * 12.5]);
   return {
     name: '天圆地方', modeName: '偏心', unit: 'mm', no: 'OV-261213-001', note: '3 号炉 A 段保温',
-    size: [200, 100], auxSize: rows > 10 ? null : [300, 300],
+    withAux: rows <= 10,
     dims: Array.from({ length: 12 }, (_, i) => ({ n: i + 1, label: '边' + (i + 1) + ' ' + (100 + i) })),
     key: Array.from({ length: rows }, (_, i) => ['关键尺寸' + i, i % 3 ? '' : '备注', 100 + i * 1.25, false]),
     list: [['钢板', 'δ0.5', 3, '2 张'], ['铆钉', '', 40]],
@@ -41,11 +28,10 @@ function sheetInput(rows) {
 // Runs in the page: renders, measures, writes the PDF; answers what the test checks.
 async function makeSheet({ input, withoutDeflate }) {
   if (withoutDeflate) delete window.CompressionStream;
-  const G = SheetPathGeometry.SheetGeometry;
-  const full = Object.assign({}, input, {
-    geometry: new G({ size: input.size }),
-    auxGeometry: input.auxSize ? new G({ size: input.auxSize }) : null,
-  });
+  // The s1 development in millimetres, as the drawing adapter builds it.
+  const run = Engine.call('run', { k: 's1', vals: {}, unit: 1, machining: 'MANUAL' });
+  const geometry = SheetDrawingAdapter.fromOutput(run, 1, null, {});
+  const full = Object.assign({}, input, { geometry, auxGeometry: input.withAux ? geometry : null });
   const layout = SheetWorkOrder.layout(full);
   const ctx = document.createElement('canvas').getContext('2d');
   ctx.font = '600 ' + (3 * 200 / 25.4) + 'px "Source Han Sans CN", "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif';
@@ -85,8 +71,6 @@ test('Chromium paints work sheets that become valid PDFs', async (t) => {
     const page = await browser.context.newPage();
     await page.goto(base + 'index.html');
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-    await page.evaluate(installStandIns);
-    for (const name of ['file-delivery.js', 'manual-workflow.js', 'work-order.js']) await page.addScriptTag({ url: base + name });
     const out = await page.evaluate(makeSheet, options);
     await page.close();
     return out;
