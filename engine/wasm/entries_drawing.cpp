@@ -1,5 +1,6 @@
 // Drawing entry points (see drawing-entries.md): `figure` draws one figure of a
 // component run; `drawingOps` runs builder operations for tests.
+#include <cmath>
 #include <stdexcept>
 
 #include "component_request.hpp"
@@ -30,6 +31,12 @@ Json figureEntry(const Json& args) {
   req.rq = requestArg(r);
   req.which = argCount(args, "which", 1);
   req.tau = argNumber(args, "tau", 0);
+  if (args.contains("view") && args["view"].is_object()) {
+    const Json& v = args["view"];
+    if (v.contains("yaw") && v["yaw"].is_number()) req.yaw = v["yaw"].get<double>();
+    // A missing elevation is drawn at the default one.
+    req.el = v.contains("el") && v["el"].is_number() ? v["el"].get<double>() : NAN;
+  }
   req.gid = gidArg(args);
   req.capture = args.contains("capture") && args["capture"].is_boolean() && args["capture"].get<bool>();
   const dr::FigureAnswer a = dr::drawFigure(req);

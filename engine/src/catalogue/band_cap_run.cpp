@@ -5,6 +5,7 @@
 
 #include "reducer_pages.hpp"
 #include "sheetmetal/catalogue/units.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 
 namespace sm::catalogue::reducer {
 namespace {
@@ -114,6 +115,9 @@ ComponentOutput runR5(const Request& rq) {
   out.draw = [b, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
     return sm::drawing::fig::bands(b, piece, rows, f);
   };
+  out.roll = [piece = pieces[pick - 1], per = static_cast<int>(n)](double tau, double yaw, double el) {
+    return sm::drawing::sectorSolid(piece, piece.A * per, tau, piece.A, {}, {yaw, el});
+  };
   return out;
 }
 
@@ -192,6 +196,10 @@ ComponentOutput runR7(const Request& rq) {
   rows.push_back({"单页料高", rq.fmt(pieces[pick - 1].box.h)});
   out.draw = [r, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
     return sm::drawing::fig::cap(r, piece, rows, f);
+  };
+  out.roll = [piece = pieces[pick - 1], page = r.bw / r.rout, g = static_cast<int>(gores)](double tau, double yaw,
+                                                                                      double el) {
+    return sm::drawing::sectorSolid(piece, page * g, tau, page, {}, {yaw, el});
   };
   return out;
 }

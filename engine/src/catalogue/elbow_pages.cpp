@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "elbow_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
@@ -142,6 +143,11 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
     o.fig = "elbow";
     o.figName = "半页展开";
     o.draw = elbow::profileDraw(drawn.profile, r.labels, rq);
+    std::vector<double> hs;
+    for (int i : drawn.profile.idx) hs.push_back(drawn.profile.hi.at(static_cast<size_t>(i)));
+    o.roll = [pos = drawn.profile.pos, hs](double tau, double yaw, double el) {
+      return sm::drawing::elbowSolid(pos, hs, tau, {yaw, el});
+    };
   }
   o.cutPieces = std::vector<CutPiece>{piece};
 }

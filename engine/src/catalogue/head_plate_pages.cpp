@@ -8,6 +8,7 @@
 #include "page_table.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/head.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 
@@ -156,6 +157,9 @@ ComponentOutput h1Run(const Request& rq) {
       };
     else
       o.draw = [gore, segments, f = fig::pageFmt(rq)] { return fig::gore(gore, segments, f); };
+    o.roll = [gore, page, cutView, pages](double tau, double yaw, double el) {
+      return sm::drawing::goreSolid(gore, cutView ? &page : nullptr, tau, pages, {yaw, el});
+    };
   }
 
   o.key.push_back(len("封页总长", "含加长", rq, gore.total, true));

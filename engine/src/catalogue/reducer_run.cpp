@@ -5,6 +5,7 @@
 #include "page_helpers.hpp"
 #include "reducer_pages.hpp"
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 
 namespace sm::catalogue::reducer {
 namespace {
@@ -133,6 +134,11 @@ ComponentOutput runR1(const Request& rq) {
   const K::ReducerShape shape = K::reducerShape(model);
   const int count = static_cast<int>(parts);
   out.draw = [=, f = fig::pageFmt(rq)] { return fig::reducer(model, shape, whole, count, rows, f); };
+  out.roll = [whole, model](double tau, double yaw, double el) {
+    std::vector<double> stations;
+    for (const auto& d : model.dev) stations.push_back(d.phi);
+    return sm::drawing::sectorSolid(whole, model.totalAngle, tau, model.totalAngle, stations, {yaw, el});
+  };
   return out;
 }
 
@@ -251,6 +257,9 @@ ComponentOutput runR3(const Request& rq) {
   rows.push_back({"用料宽", rq.fmt(sector.box.w)});
   const int count = static_cast<int>(sheets);
   out.draw = [=, f = fig::pageFmt(rq)] { return fig::cone(cone, sector, count, rows, f); };
+  out.roll = [sector, ang = cone.ang](double tau, double yaw, double el) {
+    return sm::drawing::sectorSolid(sector, ang, tau, ang, {}, {yaw, el});
+  };
   return out;
 }
 

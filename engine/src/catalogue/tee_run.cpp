@@ -3,6 +3,7 @@
 
 #include "page_helpers.hpp"
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 #include "tee_pages.hpp"
 
@@ -60,6 +61,9 @@ void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model
   sm::drawing::fig::TeePieceOpt o{piece, model.seq, model.pitch, label, true, figPieceName, "三通长", "下料高",
                                   flat, sm::drawing::fig::pageFmt(rq)};
   out.draw = [o] { return sm::drawing::fig::teePiece(o); };
+  out.roll = [piece, surf = K::teeSurf(model.kind, model, piece), xs = flat.xs](double tau, double yaw, double el) {
+    return sm::drawing::teeSolid(piece, surf, xs, tau, {yaw, el});
+  };
 }
 
 std::string lapTip(const Request& rq, double lap) {

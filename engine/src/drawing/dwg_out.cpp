@@ -69,7 +69,7 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
     widen(mb.minX * sx_ / ov.scale, -mb.maxY * sy_ / ov.scale);
     widen(mb.maxX * sx_ / ov.scale, -mb.minY * sy_ / ov.scale);
   }
-  if (b_[0] > b_[2]) return "";
+  if (b_[0] > b_[2] && !box) return "";  // an empty view with a given frame is still a view
   double w = std::max(b_[2] - b_[0], 0.0), h = std::max(b_[3] - b_[1], 0.0);
   if (w == 0) w = 1;
   if (h == 0) h = 1;

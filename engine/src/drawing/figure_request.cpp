@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <stdexcept>
@@ -57,7 +58,8 @@ FigureAnswer drawFigure(const FigureRequest& req) {
   const auto& draw = req.which == 1 ? out->draw : out->draw2;
   if (kind.empty())
     throw std::runtime_error("“" + req.page->name + "”没有" + (req.which == 1 ? "展开图" : "第二张图"));
-  if (req.tau > FLAT_TAU && hasRolledView(kind))
+  const bool rolled = !req.capture && req.which == 1 && req.tau > FLAT_TAU && hasRolledView(kind);
+  if (rolled && !out->roll)
     throw std::runtime_error("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
   if (!draw) throw std::runtime_error("“" + req.page->name + "”的展开图还不能画");
 
@@ -65,7 +67,9 @@ FigureAnswer drawFigure(const FigureRequest& req) {
   a.kind = kind;
   a.name = req.which == 1 ? out->figName : out->fig2Name;
   SessionScope session(req.gid);
-  if (req.capture) {
+  if (rolled) {
+    a.svg = out->roll(std::min(req.tau, 1.0), req.yaw, req.el);
+  } else if (req.capture) {
     a.capture = collectFig(draw, false);
     a.svg = a.capture->svg;
   } else {

@@ -66,6 +66,9 @@ struct ComponentOutput {
   // The flat drawings of fig and fig2 with the page's own options; empty while
   // a kind is not drawn yet.
   std::function<std::string()> draw, draw2;
+  // The rolled view of fig at roll fraction tau under view yaw, elevation;
+  // empty while a kind has none.
+  std::function<std::string(double tau, double yaw, double el)> roll;
   std::optional<sm::kernel::Records> cutGeo, nestingGeo;
   std::optional<nlohmann::json> profile;  // plain data of an elbow page
   std::optional<std::vector<CutPiece>> cutPieces;

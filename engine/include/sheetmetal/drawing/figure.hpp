@@ -23,6 +23,7 @@ struct FigureRequest {
   sm::catalogue::Request rq;
   int which = 1;  // 1: fig, 2: fig2
   double tau = 0;
+  double yaw = -0.62, el = 0.30;  // view of the rolled figure
   long gid = 1;  // the page's next drawing id
   bool capture = false;
 };
