@@ -49,7 +49,7 @@ std::optional<FigureGeometry> figGeo(const sm::catalogue::PageSpec* page, const 
     const auto out = memoRun(*page, rq);
     if (out->err || out->fig.empty()) return std::nullopt;
     const auto direct = directFigureGeometry(*out, rq.mmScale());
-    FigureRequest req{page, rq, 1, 0, gid, true};
+    FigureRequest req{.page = page, .rq = rq, .which = 1, .tau = 0, .gid = gid, .capture = true};
     FigureAnswer drawn = drawFigure(req);
     if (!drawn.capture) return std::nullopt;
     auto geometry =
