@@ -22,7 +22,7 @@ long gidArg(const Json& args) {
   return static_cast<long>(g);
 }
 
-Json figureEntry(const Json& args) {
+dr::FigureRequest parseFigureRequest(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
     throw std::runtime_error("缺少构件请求 request");
   const Json& r = args["request"];
@@ -39,6 +39,11 @@ Json figureEntry(const Json& args) {
   }
   req.gid = gidArg(args);
   req.capture = args.contains("capture") && args["capture"].is_boolean() && args["capture"].get<bool>();
+  return req;
+}
+
+Json figureEntry(const Json& args) {
+  const dr::FigureRequest req = parseFigureRequest(args);
   const dr::FigureAnswer a = dr::drawFigure(req);
   Json j = {
       {"kind", a.kind}, {"name", a.name}, {"svg", a.svg}, {"zones", zonesJson(a.zones)}, {"gid", a.nextGid}};
@@ -225,5 +230,7 @@ void addDrawingEntries(EntryTable& t) {
   t["figure"] = figureEntry;
   t["drawingOps"] = drawingOpsEntry;
 }
+
+sm::drawing::FigureRequest figureRequestArg(const Json& args) { return parseFigureRequest(args); }
 
 }  // namespace sm::api

@@ -3,6 +3,7 @@
 
 #include "entries.hpp"
 #include "sheetmetal/drawing/capture.hpp"
+#include "sheetmetal/drawing/figure.hpp"
 
 namespace sm::api {
 
@@ -10,5 +11,7 @@ namespace sm::api {
 Json zonesJson(const std::vector<std::pair<std::string, std::vector<sm::drawing::HotZone>>>& zones);
 // {svg, geo, dims: [{n, label}], annotations}; refused when not finite.
 Json captureJson(const sm::drawing::FigureCapture& cap);
+// The figure request {request, which, tau, view, gid, capture} as the figure entries read it.
+sm::drawing::FigureRequest figureRequestArg(const Json& args);
 
 }  // namespace sm::api

@@ -179,9 +179,8 @@ long nextGid(const Json& args) {
 
 // As the figure entry, with the manufacturing CUT outline over a flat figure.
 Json renderFigureEntry(const Json& args) {
-  const Json& r = requestOf(args);
-  dr::FigureRequest req{&pageArg(r),   requestArg(r), argCount(args, "which", 1), argNumber(args, "tau", 0),
-                        nextGid(args), false};
+  dr::FigureRequest req = figureRequestArg(args);
+  req.capture = false;
   const dr::FigureAnswer a = dr::renderFigure(req);
   return {
       {"kind", a.kind}, {"name", a.name}, {"svg", a.svg}, {"zones", zonesJson(a.zones)}, {"gid", a.nextGid}};
