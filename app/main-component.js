@@ -197,12 +197,17 @@ function registerHots(id, zones) {
   }
 }
 
+// Drawing ids count on across the page's life, so every drawing's grid and
+// tap zones keep a name of their own.
+let GID = 1;
+
 function renderFigure(k, which, tau) {
   const ans = Engine.call('figure', {
-    request: engineRequest(k), which, tau, view: { yaw: S.rot.yaw, el: S.rot.el },
+    request: engineRequest(k), which: which === 'fig2' ? 2 : 1, tau, gid: GID,
+    view: { yaw: S.rot.yaw, el: S.rot.el },
   });
-  if (typeof ans === 'string') return ans;
-  for (const d of ans.drawings || []) registerHots(d.id, d.zones);
+  GID = ans.gid;
+  for (const [id, zones] of Object.entries(ans.zones || {})) registerHots(id, zones);
   return ans.svg || '';
 }
 
