@@ -126,8 +126,10 @@ test('captures come from the memo without changing the answer, and rolled views 
   assert.deepEqual(again, first);
   assert.doesNotMatch(first.capture.svg, /<pattern/);
   assert.equal(first.capture.geo.filter((r) => r.l === 'cut' && r.c).length, 1);
-  for (const [k, tau] of [['r3', 0.0011], ['v1', 1], ['e1', 0.5]])
+  for (const [k, tau] of [['v1', 1], ['s1', 0.5]])
     assert.match(agreed(engine, 'figure', { request: request([k], 'cm'), tau }).error, /立体卷圆视图还不能显示/);
+  // Just above the threshold the reducer is already the rolled view: no grid.
+  assert.doesNotMatch(agreed(engine, 'figure', { request: request(['r3'], 'cm'), tau: 0.0011 }).value.svg, /<pattern/);
   assert.equal(agreed(engine, 'figure', { request: request(['r3'], 'cm'), tau: 0.001 }).error, undefined);
   assert.equal(agreed(engine, 'figure', { request: request(['s1'], 'cm'), which: 2, tau: 1 }).value.kind, 'sq2r');
 });
