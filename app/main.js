@@ -21,7 +21,8 @@ function flowStages() { return FLOW_VIEW.stages(); }
 // The catalogue: one block of tiles per family. Records, templates and the
 // outside-file entry join it from their own modules.
 function pageArt() {
-  return globalThis.OVPageArt || { BRAND: {}, ICON: {}, METAL_DEFS: '' };
+  const g = globalThis;
+  return { BRAND: g.BRAND || {}, ICON: g.ICON || {}, METAL_DEFS: g.METAL_DEFS || '' };
 }
 
 function catalogueHTML() {
