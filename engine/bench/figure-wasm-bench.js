@@ -3,6 +3,7 @@
 // entry), the figure drawn from the memo (a repeat of the same request), their
 // sum, the markup size, and the ratio of the sum to the 2 ms goal.
 'use strict';
+const { msPer } = require('./ms-per.js');
 const path = require('node:path');
 const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
 
@@ -20,17 +21,6 @@ const LARGEST = [
   { name: 's1 8 pieces, 36 parts', request: { k: 's1', vals: { s1_parts: '8', s1_n: '36' } } },
 ];
 
-function msPer(fn, minMs = 200) {
-  let reps = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0;
-  while (elapsed < minMs) {
-    fn();
-    reps++;
-    elapsed = Number(process.hrtime.bigint() - start) / 1e6;
-  }
-  return elapsed / reps;
-}
 
 (async () => {
   const engine = await loadEngine();

@@ -4,6 +4,7 @@
 // whole boundary call with its JSON answer. Prints ms per call and the
 // share of one 16 ms animation frame.
 'use strict';
+const { msPer } = require('./ms-per.js');
 const path = require('node:path');
 const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
 
@@ -24,17 +25,6 @@ const CASES = [
   },
 ];
 
-function msPer(fn, minMs = 300) {
-  let reps = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0;
-  while (elapsed < minMs) {
-    fn();
-    reps++;
-    elapsed = Number(process.hrtime.bigint() - start) / 1e6;
-  }
-  return elapsed / reps;
-}
 
 function line(label, ms) {
   return `  ${label.padEnd(28)} ${ms.toFixed(4).padStart(9)} ms   ${(ms / FRAME_MS).toFixed(4)} of a frame`;

@@ -4,22 +4,12 @@
 // facade) on a 20,000-segment run. Prints ms per call and legAt's share of a
 // 16 ms frame.
 'use strict';
+const { msPer } = require('./ms-per.js');
 const path = require('node:path');
 const { machinePage } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'machine-page.js'));
 
 const FRAME_MS = 16;
 
-function msPer(fn, minMs = 300) {
-  let reps = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0;
-  while (elapsed < minMs) {
-    fn(reps);
-    reps++;
-    elapsed = Number(process.hrtime.bigint() - start) / 1e6;
-  }
-  return elapsed / reps;
-}
 
 function sheetOfParts() {
   const parts = [];
