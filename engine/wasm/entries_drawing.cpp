@@ -15,12 +15,6 @@ namespace {
 
 namespace dr = sm::drawing;
 
-// The page's next drawing id: a whole number from 1 on.
-long gidArg(const Json& args) {
-  const double g = argNumber(args, "gid", 1);
-  if (g < 1 || g != std::floor(g) || g > 9e15) throw std::runtime_error("图号计数 gid 必须是正整数");
-  return static_cast<long>(g);
-}
 
 dr::FigureRequest parseFigureRequest(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
@@ -229,6 +223,13 @@ Json drawingOpsEntry(const Json& args) {
 void addDrawingEntries(EntryTable& t) {
   t["figure"] = figureEntry;
   t["drawingOps"] = drawingOpsEntry;
+}
+
+// The page's next drawing id: a whole number from 1 on.
+long gidArg(const Json& args) {
+  const double g = argNumber(args, "gid", 1);
+  if (g < 1 || g != std::floor(g) || g > 9e15) throw std::runtime_error("图号计数 gid 必须是正整数");
+  return static_cast<long>(g);
 }
 
 sm::drawing::FigureRequest figureRequestArg(const Json& args) { return parseFigureRequest(args); }

@@ -11,6 +11,8 @@ namespace sm::api {
 Json zonesJson(const std::vector<std::pair<std::string, std::vector<sm::drawing::HotZone>>>& zones);
 // {svg, geo, dims: [{n, label}], annotations}; refused when not finite.
 Json captureJson(const sm::drawing::FigureCapture& cap);
+// The page's next drawing id `gid`: a whole number from 1 on.
+long gidArg(const Json& args);
 // The figure request {request, which, tau, view, gid, capture} as the figure entries read it.
 sm::drawing::FigureRequest figureRequestArg(const Json& args);
 

@@ -171,12 +171,6 @@ const Json& requestOf(const Json& args) {
   return args["request"];
 }
 
-long nextGid(const Json& args) {
-  const double g = argNumber(args, "gid", 1);
-  if (g < 1 || g != std::floor(g) || g > 9e15) throw std::runtime_error("图号计数 gid 必须是正整数");
-  return static_cast<long>(g);
-}
-
 // As the figure entry, with the manufacturing CUT outline over a flat figure.
 Json renderFigureEntry(const Json& args) {
   dr::FigureRequest req = figureRequestArg(args);
@@ -191,7 +185,7 @@ Json figGeoEntry(const Json& args) {
   const auto* page =
       r.contains("k") && r["k"].is_string() ? sm::catalogue::findPage(r["k"].get<std::string>()) : nullptr;
   if (!page) return nullptr;
-  const auto g = dr::figGeo(page, requestArg(r), nextGid(args));
+  const auto g = dr::figGeo(page, requestArg(r), gidArg(args));
   if (!g) return nullptr;
   Json capture = captureJson(g->capture);
   capture["geometry"] = finiteAnswer(g->geometry);
