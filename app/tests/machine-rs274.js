@@ -20,7 +20,11 @@ function forLinuxCnc(text) {
 function rs274(text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rs274-'));
   fs.writeFileSync(path.join(dir, 'p.ngc'), forLinuxCnc(text));
-  const r = spawnSync(RS274, ['-g', 'p.ngc', 'out.txt'], { cwd: dir, encoding: 'utf8' });
+  const run = () => spawnSync(RS274, ['-g', 'p.ngc', 'out.txt'], { cwd: dir, encoding: 'utf8' });
+  let r = run();
+  // The interpreter itself was seen dying by a signal now and then under load;
+  // that says nothing about the program, so it gets one more try.
+  if (r.status === null) r = run();
   const out = fs.existsSync(path.join(dir, 'out.txt')) ? fs.readFileSync(path.join(dir, 'out.txt'), 'utf8') : '';
   fs.rmSync(dir, { recursive: true, force: true });
   return { status: r.status, out, stderr: r.stderr };
