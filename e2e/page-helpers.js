@@ -20,6 +20,9 @@ async function startSite(t) {
 
 // options: query, storage (object stored as "sm10"), csp, clock, beforeGoto(page)
 async function openPage(site, options = {}) {
+  // A page left open by an earlier case shares the storage and may still save
+  // into it (a pending delayed save), overwriting this case's seed.
+  for (const other of site.context.pages()) await other.close();
   const page = await site.context.newPage();
   // Animation frames run only in the tab in front.
   await page.bringToFront();
