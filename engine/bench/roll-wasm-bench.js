@@ -35,7 +35,7 @@ const CASES = [
   ['e5 edge', { k: 'e5' }],
   ['v1 defaults', { k: 'v1' }],
   ['v1 flange', { k: 'v1', vals: { v1_mode: 'fl' } }],
-  ['v1 120 sectors', { k: 'v1', vals: { v1_mode: 'fl', v1_fn: '120' } }],
+  ['v1 120 sectors', { k: 'v1', vals: { v1_mode: 'fl', v1_fn: '120', v1_flap: '0.1' } }],
   ['v4 defaults', { k: 'v4' }],
   ['v5 defaults', { k: 'v5' }],
 ];
