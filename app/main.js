@@ -26,8 +26,12 @@ function pageArt() {
 }
 
 function catalogueHTML() {
+  return pageArt().METAL_DEFS + familiesHTML();
+}
+
+function familiesHTML() {
   const icons = pageArt().ICON;
-  let h = pageArt().METAL_DEFS + '<div class="cats compact">';
+  let h = '<div class="cats compact">';
   CATS.forEach(([cat, title], n) => {
     const pages = Array.from(PAGES.values()).filter((p) => p.cat === cat);
     h += '<div class="sechead"><span class="sh-idx">' + String(n + 1).padStart(2, '0') + '</span><span class="sh-tt">' + esc(title)
