@@ -80,6 +80,7 @@ function drawInto() {
     if (app) app.removeAttribute('data-flow-kind');
   }
   applyShell();
+  ensureRail();
   root.setAttribute('data-theme', S.theme || '');
   root.setAttribute('data-big', S.big ? '1' : '');
   syncSystemBars();
@@ -253,14 +254,22 @@ function waitDesktopBridge(limit = 1500) {
   });
 }
 
+// The bridge may appear after start-up; the shell marker set then still
+// needs its rail, or the page would be left without a menu. Once shown, a
+// forced close is final.
+let RAIL_SHOWN = false;
+function ensureRail() {
+  if (RAIL_SHOWN || !isDesktopShell() || !NAV || $('.navdrawer')) return;
+  RAIL_SHOWN = true;
+  NAV.open();
+  NAV.asSidebar();
+}
+
 async function platformInit() {
   applyShell();
   await waitDesktopBridge();
   applyShell();
-  if (isDesktopShell() && NAV && !$('.navdrawer')) {
-    NAV.open();
-    NAV.asSidebar();
-  }
+  ensureRail();
 }
 
 /* ---------- file names ---------- */
@@ -487,10 +496,7 @@ document.addEventListener('keydown', onPageKey);
 platformInit();
 installHandlers();
 // The rail needs no engine, so it is there from the first paint.
-if (isDesktopShell() && NAV && !$('.navdrawer')) {
-  NAV.open();
-  NAV.asSidebar();
-}
+ensureRail();
 
 function linkParameters() {
   try {
