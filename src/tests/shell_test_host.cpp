@@ -1,15 +1,19 @@
 // The real shell with a test asset table, for tests under Xvfb. It adds what a
 // test needs and the program never has: a report channel from the page, a
 // second origin to prove that calls from elsewhere are refused, a recorder of
-// links sent to the system browser, and a scripted answer to the Save As dialog.
+// links sent to the system browser, a scripted answer to the Save As dialog,
+// and a script that acts as the user on a page that has no test code of its own.
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
+//                   [--user-script FILE]
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
 // how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@ struct TestRun {
   std::string save_into;
   bool save_cancel = false;
   int timeout_seconds = 60;
+  std::string user_script;  // source text, run at the end of every page load
   bool timed_out = false;
   int confirmations = 0;  // questions before replacing a file
   int activations = 0;    // starts that reached this running instance
@@ -112,8 +117,10 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]\n",
-               stderr);
+    std::fputs(
+        "usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]"
+        " [--user-script FILE]\n",
+        stderr);
     return 2;
   }
   TestRun run;
@@ -125,6 +132,16 @@ int main(int argc, char** argv) {
       run.save_cancel = true;
     else if (flag == "--timeout" && i + 1 < argc)
       run.timeout_seconds = std::stoi(argv[++i]);
+    else if (flag == "--user-script" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", argv[i]);
+        return 2;
+      }
+      std::ostringstream text;
+      text << in.rdbuf();
+      run.user_script = text.str();
+    }
   }
 
   auto context = ovsm::build_context_on_startup_thread();
@@ -150,6 +167,13 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
                                            &run, nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
+    if (!run.user_script.empty()) {
+      WebKitUserScript* script =
+          webkit_user_script_new(run.user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
     g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
