@@ -1,5 +1,5 @@
 // Acts as a new user on the real page inside the shell (shell_test_host
-// --user-script): answers the first-use question, opens a component from its
+// --inject, at document start): answers the first-use question, opens a component from its
 // tile, saves a work sheet and drawings through the panels and the Save As
 // dialog, and reports what the page showed. ?phase=save or ?phase=cancel.
 (function () {
@@ -20,10 +20,10 @@
     }
   }
 
-  // Toasts fade; every one shown is kept in order.
+  // Toasts fade; every one shown is kept in order (watched once the body exists).
   const toasts = [];
   let read = 0;
-  new MutationObserver((records) => {
+  const watchToasts = () => new MutationObserver((records) => {
     for (const r of records) {
       for (const n of r.addedNodes) {
         if (n.classList && n.classList.contains('toast')) toasts.push(n.textContent);
@@ -108,6 +108,7 @@
 
   async function main() {
     const r = { desktop: false };
+    watchToasts();
     try {
       await until(() => ['ready', 'failed'].includes(document.documentElement.dataset.engine), 'the engine');
       if (document.documentElement.dataset.engine !== 'ready') throw new Error('the engine did not start');

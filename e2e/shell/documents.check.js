@@ -16,7 +16,7 @@ const LAYERS = path.join(ROOT, 'app', 'tests', 'tools', 'dxf_layers.py');
 const SECONDS = 150;
 
 async function drive(phase, env, saveArgs) {
-  const answer = await runHost('/app.html?phase=' + phase, env, [...saveArgs, '--user-script', DRIVER], SECONDS);
+  const answer = await runHost('/app.html?phase=' + phase, env, [...saveArgs, '--inject', DRIVER], SECONDS);
   const report = reportOf(answer, 'documents');
   assert.ok(report, JSON.stringify(answer));
   assert.equal(report.results.failed, undefined, report.results.failed);

@@ -149,3 +149,27 @@ test('without a display the program stops with exit code 101', async () => {
   assert.equal(code, 101);
   assert.match(stderr, /^沃岚钣金 Windows 客户端启动失败: /m);
 });
+
+test('the program\'s own page: shell mark before the bridge, every component as the native run, no violation', async () => {
+  const { native, expectedValues, sweepVals } = require('../native-answers.js');
+  const catalogue = native('catalogue', {});
+  for (const unit of [0, 1]) {
+    const { dir, env } = profile();
+    const pages = catalogue.pages.map((p) => Object.assign({ k: p.k },
+      expectedValues(native('run', { k: p.k, vals: sweepVals(p.k), unit, machining: 'MANUAL' }), ['cm', 'mm'][unit])));
+    const seed = { modeChosen: true, manufacturingMode: 'MANUAL', unit };
+    const driver = path.join(dir, 'driver.js');
+    fs.writeFileSync(driver, 'const EXPECTED = ' + JSON.stringify({ seed, pages }) + ';\n'
+      + fs.readFileSync(path.join(__dirname, 'app-page-driver.js'), 'utf8'));
+    const answer = await runHost('/app.html', env, ['--inject', driver]);
+    const app = reportOf(answer, 'app');
+    assert.ok(app, JSON.stringify(answer));
+    assert.equal(app.engine, 'ready', JSON.stringify(app));
+    // The page knows it is in the shell from its origin, before the bridge module has run.
+    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', bridgeThen: false });
+    assert.deepEqual([app.shellNow, app.bridgeNow], ['desktop', true]);
+    assert.deepEqual(app.mismatches, [], `unit ${unit}`);
+    assert.deepEqual(app.violations, []);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

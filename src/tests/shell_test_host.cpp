@@ -1,19 +1,21 @@
 // The real shell with a test asset table, for tests under Xvfb. It adds what a
 // test needs and the program never has: a report channel from the page, a
 // second origin to prove that calls from elsewhere are refused, a recorder of
-// links sent to the system browser, a scripted answer to the Save As dialog,
-// and a script that acts as the user on a page that has no test code of its own.
+// links sent to the system browser, and a scripted answer to the Save As dialog.
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
-//                   [--user-script FILE]
+//                   [--inject SCRIPT_FILE]
+//
+// --inject runs a script at document start in every page, outside the page's
+// policy, so a test can drive the program's own page and report from it.
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
 // how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,13 +34,20 @@ struct TestRun {
   std::string save_into;
   bool save_cancel = false;
   int timeout_seconds = 60;
-  std::string user_script;  // source text, run at the end of every page load
   bool timed_out = false;
   int confirmations = 0;  // questions before replacing a file
   int activations = 0;    // starts that reached this running instance
   GApplication* app = nullptr;
   std::string invoke_key;
+  std::string injected_script;
 };
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A page of another origin that knows the run's key and still must be refused.
 void serve_other_origin(WebKitURISchemeRequest* request, gpointer data) {
@@ -117,10 +126,8 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(
-        "usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]"
-        " [--user-script FILE]\n",
-        stderr);
+    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S] [--inject F]\n",
+               stderr);
     return 2;
   }
   TestRun run;
@@ -132,16 +139,8 @@ int main(int argc, char** argv) {
       run.save_cancel = true;
     else if (flag == "--timeout" && i + 1 < argc)
       run.timeout_seconds = std::stoi(argv[++i]);
-    else if (flag == "--user-script" && i + 1 < argc) {
-      std::ifstream in(argv[++i]);
-      if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", argv[i]);
-        return 2;
-      }
-      std::ostringstream text;
-      text << in.rdbuf();
-      run.user_script = text.str();
-    }
+    else if (flag == "--inject" && i + 1 < argc)
+      run.injected_script = read_whole_file(argv[++i]);
   }
 
   auto context = ovsm::build_context_on_startup_thread();
@@ -167,10 +166,10 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
                                            &run, nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
-    if (!run.user_script.empty()) {
-      WebKitUserScript* script =
-          webkit_user_script_new(run.user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    if (!run.injected_script.empty()) {
+      WebKitUserScript* script = webkit_user_script_new(
+          run.injected_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
