@@ -1,7 +1,8 @@
-// Acts as a new user on the real page inside the shell (shell_test_host
-// --inject, at document start): answers the first-use question, opens a component from its
-// tile, saves a work sheet and drawings through the panels and the Save As
-// dialog, and reports what the page showed. ?phase=save or ?phase=cancel.
+// Acts as a new user on the real page inside the shell (injected by
+// shell_test_host --inject at document start): answers the first-use question,
+// opens a component from its tile, saves a work sheet and drawings through the
+// panels and the Save As dialog, and reports what the page showed.
+// ?phase=save or ?phase=cancel.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
