@@ -42,7 +42,12 @@ function bindFig() {
   if ((S.tau[k] || 0) > 0.5) {
     if (box && !calcOutput(k, true).err) {
       const request = frozenRequest(k);
-      FIG_IX.attachRotate(box, () => { box.innerHTML = figureOf(request, 'fig', 1); }, FIG_ROT, elClamp, () => save());
+      const render = () => {
+        try {
+          box.innerHTML = figureOf(request, 'fig', 1);
+        } catch (e) { /* the last turned drawing stays */ }
+      };
+      FIG_IX.attachRotate(box, render, FIG_ROT, elClamp, () => save());
     }
   } else if (box) {
     FIG_IX.attachTap(box, $('#popslot'));

@@ -122,8 +122,13 @@
 
       // A fresh drawing whose view box is widened to the box's shape.
       function paint() {
-        const markup = v.first !== undefined ? v.first : spec.draw();
+        let markup = v.first;
         v.first = undefined;
+        try {
+          if (markup === undefined) markup = spec.draw();
+        } catch (e) {
+          return; // the drawing on screen stays
+        }
         box.replaceChildren();
         box.insertAdjacentHTML('beforeend', markup);
         const d = svg();
