@@ -265,8 +265,16 @@ function ensureRail() {
   NAV.asSidebar();
 }
 
+// The bridge module runs after the document is parsed, before DOMContentLoaded;
+// a page drawn earlier (a cached engine is quick) must look again then.
+function documentParsed() {
+  if (document.readyState !== 'loading') return Promise.resolve();
+  return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
+}
+
 async function platformInit() {
   applyShell();
+  await documentParsed();
   await waitDesktopBridge();
   applyShell();
   ensureRail();
