@@ -276,8 +276,11 @@ async function platformInit() {
   applyShell();
   await documentParsed();
   await waitDesktopBridge();
+  const was = isDesktopShell();
   applyShell();
   ensureRail();
+  // The title bar reads differently in the shell.
+  if (!was && isDesktopShell() && ENGINE_OK) draw();
 }
 
 /* ---------- file names ---------- */

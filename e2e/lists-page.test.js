@@ -123,6 +123,8 @@ test('lists in Chromium', async (t) => {
     });
     await page.setViewportSize({ width: 800, height: 900 });
     await page.waitForSelector('.navdrawer[role="navigation"]');
+    // A bridge that arrives after the first draw still gets the shell's title.
+    await page.waitForFunction(() => document.querySelector('#title').textContent.startsWith('形态库'));
     const current = () => page.evaluate(() => Array.from(document.querySelectorAll('.navitem[aria-current="page"]'),
       (e) => e.getAttribute('data-navview')));
     for (const view of ['tpl', 'log', 'home']) {
