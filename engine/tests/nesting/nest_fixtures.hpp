@@ -1,6 +1,9 @@
 // Small parts for nesting tests, drawn on the CUT layer in their own coordinates.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,12 @@ std::string messageOf(F&& f) {
     return e.what();
   }
   return "";
+}
+
+// A folder of our own: other checkouts run the same tests at the same time.
+inline std::string freshDir() {
+  std::string dir = testing::TempDir() + "nesting-XXXXXX";
+  return mkdtemp(dir.data()) ? dir + "/" : testing::TempDir();
 }
 
 }  // namespace sm::nesting::test
