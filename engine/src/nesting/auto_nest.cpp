@@ -423,6 +423,9 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   std::optional<Run> best;
   for (const auto& order : orderings(items)) {
     Run run = packingRun(order, layout, s, memo);
+    // Compaction never changes how many parts fit: a run with more parked
+    // parts than the best so far loses either way.
+    if (best && run.unplaced.size() > best->unplaced.size()) continue;
     compact(run, s, itemsOfEntries(run, order), memo);
     run.usedHeight = usedHeightOf(run.entries);
     if (!best || betterRun(run, *best)) best = std::move(run);
