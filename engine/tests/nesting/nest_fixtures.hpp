@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ std::string messageOf(F&& f) {
     return e.what();
   }
   return "";
+}
+
+// A folder of our own: other checkouts run the same tests at the same time.
+inline std::string freshDir() {
+  std::string dir = testing::TempDir() + "nesting-XXXXXX";
+  return mkdtemp(dir.data()) ? dir + "/" : testing::TempDir();
 }
 
 }  // namespace sm::nesting::test
