@@ -59,3 +59,20 @@ test('as a new user would: a program from the command line straight into LinuxCN
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.stdout, /STRAIGHT_FEED|ARC_FEED/);
 });
+
+test('the command line takes the configuration\'s own field names and refuses what it cannot read', () => {
+  const laser = cli(['program', 't1', '--unit', 'mm', '--machineType', 'laser', '--power', '800', '--powerMaximum', '1000']);
+  assert.equal(laser.status, 0, laser.stderr);
+  assert.match(laser.stdout, /\r\nM3 S800\r\n/);
+  const cases = [
+    [['--thickness', 'abc'], 2, /usage: sheetmetal-cli program/],
+    [['--machineType', 'laser'], 1, /^激光输出须填写控制器功率上限及有效S功率值\n$/],
+    [['--openPathPolicy', 'offset'], 1, /^开线补偿策略无效\n$/],
+    [['--post', 'laser-cypcut', '--kerf', '0.2'], 1, /^CypCut DXF 为净轮廓/],
+  ];
+  for (const [extra, status, stderr] of cases) {
+    const r = cli(['program', 't1', '--unit', 'mm', ...extra]);
+    assert.equal(r.status, status, extra.join(' '));
+    assert.match(r.stderr, stderr, extra.join(' '));
+  }
+});
