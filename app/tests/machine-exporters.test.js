@@ -169,6 +169,9 @@ test('a component drawing keeps CUT and BEND and no notes; with common edge the 
   assert.equal(read.errors, 0);
   assert.deepEqual([...new Set(read.entities.map(([, layer]) => layer))].sort(), ['BEND', 'CUT']);
   assert.ok(read.entities.every(([type]) => type !== 'TEXT' && type !== 'MTEXT'));
+  // The same drawing the path module writes of the automatic profile, so a
+  // panel that switches to this exporter writes the same file.
+  assert.equal(auto.dxf(geometry), page.SheetPathGeometry.layoutDxf(geometry.layout('auto'), {}));
 
   const overlapping = pageLayout([
     { id: 'a', entities: [rect(10, 10, 60, 40)] },
