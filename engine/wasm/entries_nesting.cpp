@@ -5,6 +5,7 @@
 
 #include "entries.hpp"
 #include "json_args.hpp"
+#include "nesting_handles.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
@@ -232,6 +233,9 @@ Json validateCutLayoutEntry(const Json& args) {
 }
 
 }  // namespace
+
+NestingLayout& nestingLayoutArg(const Json& args) { return layoutArg(args); }
+Json nestingPartJson(const NestingPart& p) { return partJson(p); }
 
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;

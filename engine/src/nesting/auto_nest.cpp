@@ -399,7 +399,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
 
   NestResult result;
-  const SplitOutcome split = splitWholeSets(layout, gap);
+  const SplitOutcome split = splitWholeSets(layout, gap, options.rotations);
   result.setsSplit = split.setsSplit;
   result.setRanges = split.setRanges;
   result.oversize = split.oversize;
