@@ -235,6 +235,23 @@ function figureBody(k, which, tau) {
   }
 }
 
+// The machine outline as the automatic exporters will cut it, in millimetres.
+function machineContourHTML(k) {
+  let svg = '';
+  try {
+    const g = Engine.call('autoSourceGeometry', { request: engineRequest(k) });
+    if (g) svg = Engine.call('sheet.svg', { unit: 'mm', entities: g.entities, annotations: g.annotations, profile: 'auto' });
+  } catch (e) {
+    svg = '';
+  }
+  if (!svg) return '<div class="sect"><div class="alert">此构件尚无独立机器几何，不能据此预览下料。</div></div>';
+  svg = svg.replace(/^<\?xml[^>]*\?>\s*/, '').replace(/^<svg\b/, '<svg class="dwg" role="img" aria-label="机器制造几何，单位毫米"');
+  return '<div class="sect"><div class="hd figbar"><b class="figname">机器制造轮廓 · mm</b></div>'
+    + '<div id="auto-cut-preview" class="sheet">' + svg + '</div>'
+    + '<div class="key">' + swatch('sw-fig', 'CUT 实线切割') + swatch('sw-mark', 'BEND 虚线仅供折弯参考') + '</div>'
+    + '<p class="exnote">这里显示统一几何的净轮廓；排版、共边及割缝补偿须在自动化排版中确认，屏幕缩放不是实物比例。</p></div>';
+}
+
 function figuresHTML(k, out) {
   if (out.err) return '<div class="sect"><div class="alert"><b>' + esc(out.err[0]) + '</b>' + esc(out.err[1]) + '</div></div>';
   let h = '';
@@ -279,6 +296,7 @@ function figuresHTML(k, out) {
     h += '<div id="popslot2"></div><div class="key">' + swatch('sw-accent-ink', '展开轮廓') + swatch('sw-mark', '标注')
       + '<span class="fig-caption">点线条看尺寸</span></div></div>';
   }
+  if (S.manufacturingMode === 'AUTO') h += machineContourHTML(k);
   return h;
 }
 

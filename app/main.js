@@ -26,8 +26,12 @@ function pageArt() {
 }
 
 function catalogueHTML() {
+  return pageArt().METAL_DEFS + familiesHTML();
+}
+
+function familiesHTML() {
   const icons = pageArt().ICON;
-  let h = pageArt().METAL_DEFS + '<div class="cats compact">';
+  let h = '<div class="cats compact">';
   CATS.forEach(([cat, title], n) => {
     const pages = Array.from(PAGES.values()).filter((p) => p.cat === cat);
     h += '<div class="sechead"><span class="sh-idx">' + String(n + 1).padStart(2, '0') + '</span><span class="sh-tt">' + esc(title)
@@ -76,6 +80,7 @@ function drawInto() {
     if (app) app.removeAttribute('data-flow-kind');
   }
   applyShell();
+  ensureRail();
   root.setAttribute('data-theme', S.theme || '');
   root.setAttribute('data-big', S.big ? '1' : '');
   syncSystemBars();
@@ -249,14 +254,22 @@ function waitDesktopBridge(limit = 1500) {
   });
 }
 
+// The bridge may appear after start-up; the shell marker set then still
+// needs its rail, or the page would be left without a menu. Once shown, a
+// forced close is final.
+let RAIL_SHOWN = false;
+function ensureRail() {
+  if (RAIL_SHOWN || !isDesktopShell() || !NAV || $('.navdrawer')) return;
+  RAIL_SHOWN = true;
+  NAV.open();
+  NAV.asSidebar();
+}
+
 async function platformInit() {
   applyShell();
   await waitDesktopBridge();
   applyShell();
-  if (isDesktopShell() && NAV && !$('.navdrawer')) {
-    NAV.open();
-    NAV.asSidebar();
-  }
+  ensureRail();
 }
 
 /* ---------- file names ---------- */
@@ -483,10 +496,7 @@ document.addEventListener('keydown', onPageKey);
 platformInit();
 installHandlers();
 // The rail needs no engine, so it is there from the first paint.
-if (isDesktopShell() && NAV && !$('.navdrawer')) {
-  NAV.open();
-  NAV.asSidebar();
-}
+ensureRail();
 
 function linkParameters() {
   try {

@@ -8,17 +8,8 @@ const path = require('node:path');
 const { serve } = require('./static-server.js');
 const { launchBrowser } = require('./browser.js');
 const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
+const { installDesktopSave } = require('./documents-stand-ins.js');
 
-// The page's own modules draw the sheet; only the desktop bridge is a stand-in.
-function installStandIns() {
-  window.__saves = [];
-  window.__answers = [];
-  window.OVDesktop = { saveFile: (name, bytes, mime) => {
-    window.__saves.push({ name, bytes, mime });
-    const answer = window.__answers.shift();
-    return typeof answer === 'function' ? answer() : Promise.resolve(answer);
-  } };
-}
 
 test('the PDF panel saves, cancels and fails as the user sees it', async (t) => {
   const server = await serve(path.join(__dirname, '..', 'app'), 0);
@@ -30,7 +21,8 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(base + 'index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await page.evaluate(installStandIns);
+  // The page's own modules draw the sheet; only the desktop bridge is a stand-in.
+  await page.evaluate(installDesktopSave);
 
   const toastIs = (text) => page.waitForFunction((x) => {
     const el = document.querySelector('.toast');

@@ -3,21 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startSite, openPage } = require('./page-helpers.js');
+const { startSite, openPage, untilReady } = require('./page-helpers.js');
 
 const CHOSEN = { modeChosen: true, manufacturingMode: 'MANUAL' };
-
-// Lets the engine load under the fake clock, then stops the clock's own flow.
-async function untilReady(page) {
-  for (let i = 0; i < 200; i++) {
-    if (await page.evaluate(() => document.documentElement.dataset.engine)) {
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-      return;
-    }
-    await page.clock.runFor(50);
-  }
-  throw new Error('engine never ready');
-}
 
 test('page core in Chromium', async (t) => {
   const site = await startSite(t);

@@ -56,4 +56,16 @@ async function openPage(site, options = {}) {
   return { page, errors };
 }
 
-module.exports = { startSite, openPage, SHELL_CSP };
+// Lets the engine load under the fake clock, then stops the clock's own flow.
+async function untilReady(page) {
+  for (let i = 0; i < 200; i++) {
+    if (await page.evaluate(() => document.documentElement.dataset.engine)) {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      return;
+    }
+    await page.clock.runFor(50);
+  }
+  throw new Error('engine never ready');
+}
+
+module.exports = { startSite, openPage, untilReady, SHELL_CSP };

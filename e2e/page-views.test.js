@@ -3,18 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
+const { native, expectedValues, sweepVals } = require('./native-answers.js');
 
-const CLI = path.join(__dirname, '..', 'build', 'bin', 'sheetmetal-cli');
 const CHOSEN = { modeChosen: true, manufacturingMode: 'MANUAL' };
-
-function native(entry, args) {
-  const answer = JSON.parse(execFileSync(CLI, ['call', entry, JSON.stringify(args)], { encoding: 'utf8', maxBuffer: 1 << 28 }));
-  if (!answer.ok) throw new Error(answer.message);
-  return answer.value;
-}
 
 // What a user reads: the live line and the key rows, as text.
 async function shownValues(page) {
@@ -23,15 +15,6 @@ async function shownValues(page) {
     keys: Array.from(document.querySelectorAll('#pout [data-done^="k"]'), (b) => b.querySelector('.v').textContent),
     crash: document.body.textContent.includes('这个页面打不开了'),
   }));
-}
-
-function expectedValues(out, unit) {
-  if (out.err) return { live: out.err[0] + '：' + out.err[1], keys: [] };
-  const key = out.key || [];
-  const u = (r) => (r.length > 4 && r[4] !== null && r[4] !== undefined ? r[4] : unit);
-  const hl = key.filter((r) => r[3]);
-  const live = key.length ? (hl.length ? hl : key).slice(0, 2).map((r) => r[0] + ' ' + r[2] + u(r)).join('') : '图纸已更新';
-  return { live: live.replace(/<[^>]*>/g, ''), keys: key.map((r) => String(r[2]).replace(/<[^>]*>/g, '') + u(r)) };
 }
 
 async function stepToDelivery(page) {
@@ -51,8 +34,7 @@ test('component pages in Chromium', async (t) => {
       const { page, errors } = await openPage(site, { storage: Object.assign({ unit }, CHOSEN), csp: true });
       for (const p of catalogue.pages) {
         await page.evaluate((k) => go('calc', k), p.k);
-        const vals = p.k === 'v7' ? { v7_A: '50', v7_B: '40', v7_C: '30' } : {};
-        const want = expectedValues(native('run', { k: p.k, vals, unit, machining: 'MANUAL' }), ['cm', 'mm'][unit]);
+        const want = expectedValues(native('run', { k: p.k, vals: sweepVals(p.k), unit, machining: 'MANUAL' }), ['cm', 'mm'][unit]);
         const got = await shownValues(page);
         assert.equal(got.crash, false, p.k);
         assert.equal(got.live, want.live, `${p.k} ${unit}`);
@@ -216,6 +198,31 @@ test('component pages in Chromium', async (t) => {
     await page.evaluate(() => go('calc', 't1'));
     assert.equal(await page.evaluate(() => document.querySelectorAll('#app img').length), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  });
+
+  await t.test('automatic mode previews the machine outline in millimetres; the manual mode shows none', async () => {
+    const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
+    const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=e1', csp: true });
+    const seen = () => page.evaluate(() => {
+      const box = document.getElementById('auto-cut-preview');
+      const sect = box ? box.closest('.sect') : null;
+      const svg = box && box.querySelector('svg');
+      return box ? {
+        head: sect.querySelector('.figname').textContent,
+        svg: [svg.getAttribute('class'), svg.getAttribute('aria-label')],
+        layers: Array.from(svg.querySelectorAll('[data-layer]'), (g) => g.getAttribute('data-layer')),
+        legend: Array.from(sect.querySelectorAll('.key .sw-item'), (i) => i.textContent),
+      } : null;
+    });
+    assert.deepEqual(await seen(), {
+      head: '机器制造轮廓 · mm', svg: ['dwg', '机器制造几何，单位毫米'], layers: ['CUT', 'BEND'],
+      legend: ['CUT 实线切割', 'BEND 虚线仅供折弯参考'],
+    });
+    await page.evaluate(() => { S.manufacturingMode = 'MANUAL'; go('calc', 'e1'); });
+    assert.equal(await page.evaluate(() => document.querySelector('#auto-cut-preview')), null);
+    assert.deepEqual(await page.evaluate(() => document.querySelectorAll('#pfig .alert').length), 0);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
   });
 
   await t.test('links: a slow engine still lands on the linked page formed; a blocked one says why', async () => {

@@ -5,6 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { CLI } = require('./engine-loader.js');
 const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
@@ -47,4 +49,13 @@ test('components at defaults: each program runs in LinuxCNC or is refused', { sk
     }
   });
   assert.ok(ran > 0);
+});
+
+test('as a new user would: a program from the command line straight into LinuxCNC', { skip: !fs.existsSync(RS274) }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'newuser-'));
+  const r = spawnSync('sh', ['-c', `"${CLI}" program t1 --unit mm --kerf 1.5 > t1.ngc && ${RS274} -g t1.ngc out.txt && grep FEED out.txt`],
+    { cwd: dir, encoding: 'utf8' });
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(r.status, 0, r.stderr);
+  assert.match(r.stdout, /STRAIGHT_FEED|ARC_FEED/);
 });

@@ -6,11 +6,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadEngine } = require('./engine-loader.js');
 
-const MODULES = ['postprocessors.js', 'machine-config.js', 'nesting-simulate.js'];
+const MODULES = ['postprocessors.js', 'machine-config.js', 'geometry-core.js', 'sheet-geometry.js', 'manual-workflow.js',
+  'manufacturing-machine.js', 'workflows.js', 'nesting-simulate.js'];
 
-async function machinePage(modules = MODULES) {
+// `globals` seeds the page before its scripts run (a manufacturing object, say).
+async function machinePage(modules = MODULES, globals = {}) {
   const Engine = await loadEngine();
-  const context = vm.createContext({ Engine, FinalizationRegistry });
+  const context = vm.createContext({ Engine, FinalizationRegistry, TextDecoder, atob, ...globals });
   context.globalThis = context;
   for (const file of modules) {
     const full = path.join(__dirname, '..', file);
@@ -19,4 +21,4 @@ async function machinePage(modules = MODULES) {
   return context;
 }
 
-module.exports = { machinePage };
+module.exports = { machinePage, MODULES };

@@ -153,3 +153,42 @@ test('the relative program reaches every vertex within 0.05 mm and parks at the 
     }
   }
 });
+
+test('every refusal of the writers reads the same in both builds', async () => {
+  const page = await machinePage();
+  const sq = [SQUARE];
+  const laser = { postprocessor: 'laser-generic', stock: BOX };
+  const cam = { postprocessor: 'plasma-cam-std', stock: BOX };
+  const bend = (segments) => ({ partId: null, layer: 'BEND', segments, closed: false });
+  const cases = [
+    [sq, { postprocessor: 'plasma-router' }, '未知设备后处理配置'],
+    [sq, { postprocessor: 'laser-cypcut' }, '未知设备后处理配置'],
+    [sq, { machineType: 'laser' }, '设备类型与后处理配置不一致'],
+    [sq, { speed: 0 }, '切割速度必须是正数'],
+    [sq, { speed: 'abc' }, '切割速度必须是正数'],
+    [sq, { speed: 1e-7 }, '切割速度超出机床可输出数值范围'],
+    [sq, { startCorner: 'centre' }, '切割起点无效'],
+    [sq, { startCorner: 'top-left' }, '切割起点不在下左时，需要有效的零件组外包框（按角换算机器坐标）'],
+    [sq, { arcCenterMode: 'centre' }, '圆心模式必须为 relative 或 absolute'],
+    [sq, { postprocessor: 'plasma-fangling-f2100', arcCenterMode: 'absolute' }, '方菱 F2100B 的 I/J 必须为相对圆心'],
+    [sq, laser, '激光输出须填写控制器功率上限及有效S功率值'],
+    [sq, { ...laser, power: 0, powerMaximum: 1000 }, '激光输出须填写控制器功率上限及有效S功率值'],
+    [sq, { ...laser, power: 800 }, '激光输出须填写控制器功率上限及有效S功率值'],
+    [sq, { ...laser, power: 1e-7, powerMaximum: 1 }, '激光功率超出机床可输出数值范围'],
+    [[bend([line(P(0, 0), P(1, 0))])], {}, '没有选中可切割的图层'],
+    [[], {}, '没有选中可切割的图层'],
+    [[cut([line(P(0, 0), P(1, 0)), line(P(1, 0.002), P(2, 0))])], {}, '切割路径不连续，禁止在起弧状态下跨越断点'],
+    [[cut([line(P(1, 0), P(1.0004, 0))])], {}, '切割线段小于设备坐标精度0.001mm，无法安全输出'],
+    [[cut([arc(P(0, 0), P(0.0006, 0.0006), P(0.0003, 0.0003), false)])], {}, '圆弧半径小于设备坐标精度0.001mm，无法安全输出'],
+    [[cut([arc(P(0, 0), P(2, 0.01), P(1, 0), false)])], {}, '圆弧起点和终点半径不一致，无法安全输出'],
+    [[cut([line(P(0, 0), P(5, 0)), line(P(5, 0), P(0, 0))])], {}, '设备坐标取整后出现重复切割边，请调整零件间距或共边设置'],
+    [[cut([arc(P(0, 0), P(0, 0), P(0, 0), false)])], cam, '圆弧半径无效，无法输出'],
+    [[cut([line(P(10, 10), P(20, 10)), line(P(20, 10), P(10.04, 10))])], cam, '设备坐标取整后出现重复切割边，请调整零件间距或共边设置'],
+    [[bend([line(P(0, 0), P(1, 0))])], cam, '没有选中可切割的图层'],
+  ];
+  for (const [paths, cfg, message] of cases) {
+    const name = `${message} ${JSON.stringify(cfg)}`;
+    assert.throws(() => page.SheetPostprocessors.program(paths, cfg), { message }, name);
+    assert.throws(() => callNative('machine.program', { paths, config: cfg }), { message }, `${name} native`);
+  }
+});

@@ -4,42 +4,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { spawn, execFileSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
-const PROGRAM = path.join(ROOT, 'build', 'bin', 'sheetmetal');
+const { HOST, PROGRAM, profile, runProgram, runHost, reportOf } = require('./shell-host.js');
 
-// One profile (web-view data) per test, kept across the runs of that test.
-function profile() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-shell-'));
-  return { dir, env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') } };
-}
-
-function runProgram(file, args, env, timeoutMs = 90000) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (d) => { stdout += d; });
-    child.stderr.on('data', (d) => { stderr += d; });
-    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('timed out\n' + stderr)); }, timeoutMs);
-    child.on('close', (code) => { clearTimeout(timer); resolve({ code, stdout, stderr }); });
-  });
-}
-
-async function runHost(start, env, extra = []) {
-  const { code, stdout, stderr } = await runProgram(HOST, [start, '--timeout', '60', ...extra], env);
-  const line = stdout.trim().split('\n').pop();
-  let answer;
-  try { answer = JSON.parse(line); } catch (e) { throw new Error('no report (exit ' + code + ')\n' + stderr); }
-  assert.equal(answer.timedOut, false, 'the page never finished\n' + stderr);
-  return answer;
-}
-
-const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('the page runs under the policy and reaches every command through the bridge', async () => {
@@ -179,4 +148,28 @@ test('without a display the program stops with exit code 101', async () => {
   const { code, stderr } = await runProgram(PROGRAM, [], env);
   assert.equal(code, 101);
   assert.match(stderr, /^沃岚钣金 Windows 客户端启动失败: /m);
+});
+
+test('the program\'s own page: shell mark before the bridge, every component as the native run, no violation', async () => {
+  const { native, expectedValues, sweepVals } = require('../native-answers.js');
+  const catalogue = native('catalogue', {});
+  for (const unit of [0, 1]) {
+    const { dir, env } = profile();
+    const pages = catalogue.pages.map((p) => Object.assign({ k: p.k },
+      expectedValues(native('run', { k: p.k, vals: sweepVals(p.k), unit, machining: 'MANUAL' }), ['cm', 'mm'][unit])));
+    const seed = { modeChosen: true, manufacturingMode: 'MANUAL', unit };
+    const driver = path.join(dir, 'driver.js');
+    fs.writeFileSync(driver, 'const EXPECTED = ' + JSON.stringify({ seed, pages }) + ';\n'
+      + fs.readFileSync(path.join(__dirname, 'app-page-driver.js'), 'utf8'));
+    const answer = await runHost('/app.html', env, ['--inject', driver]);
+    const app = reportOf(answer, 'app');
+    assert.ok(app, JSON.stringify(answer));
+    assert.equal(app.engine, 'ready', JSON.stringify(app));
+    // The page knows it is in the shell from its origin, before the bridge module has run.
+    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', bridgeThen: false });
+    assert.deepEqual([app.shellNow, app.bridgeNow], ['desktop', true]);
+    assert.deepEqual(app.mismatches, [], `unit ${unit}`);
+    assert.deepEqual(app.violations, []);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

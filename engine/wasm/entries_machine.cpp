@@ -48,17 +48,30 @@ std::vector<sheet::CutPath> pathsArg(const Json& args) {
 }
 
 // A layout as the nesting project file stores it ({project: text}), or the
-// plain form {stock: {width, height}, parts: [{id, entities, transform?}],
-// commonEdge?, cutOrder?}.
+// plain form {stock: {width, height}, parts: [{id, entities, transform?,
+// source?}], commonEdge?, cutOrder?}. The source keeps a part in its set.
+constexpr const char* NO_LAYOUT = "设备导出需要SheetGeometry或排版工程";
+
+// Absent is no sheet; anything but a number reads as NaN, which the sheet check refuses.
+double stockSide(const Json& stock, const char* key) {
+  return stock.is_object() && given(stock, key) ? numberOf(stock[key]) : 0;
+}
+
 nesting::NestingLayout layoutOf(const Json& args) {
   if (args.contains("project")) return nesting::deserializeProject(args.value("project", std::string()));
   const Json l = args.value("layout", Json::object());
-  nesting::NestingLayout layout(sheet::Stock{l.value("stock", Json::object()).value("width", 0.0),
-                                             l.value("stock", Json::object()).value("height", 0.0)});
+  if (!l.is_object() || (l.contains("parts") && !l["parts"].is_array())) throw std::runtime_error(NO_LAYOUT);
+  const Json stock = l.value("stock", Json::object());
+  nesting::NestingLayout layout(sheet::Stock{stockSide(stock, "width"), stockSide(stock, "height")});
   for (const Json& part : l.value("parts", Json::array())) {
-    const std::string id = part.value("id", std::string());
-    layout.addEntities(part.value("entities", Json::array()).get<std::vector<sheet::SheetEntity>>(), id);
-    if (part.contains("transform")) layout.apply(id, part["transform"].get<sheet::PartTransform>());
+    std::optional<std::string> id;
+    if (!part.is_object()) throw std::runtime_error(NO_LAYOUT);
+    if (part.contains("id") && !part["id"].is_null())
+      id = part["id"].is_string() ? part["id"].get<std::string>() : part["id"].dump();
+    nesting::NestingPart& added =
+        layout.addEntities(part.value("entities", Json::array()).get<std::vector<sheet::SheetEntity>>(), id);
+    if (part.contains("source")) added.source = part["source"];
+    if (part.contains("transform")) layout.apply(added.id, part["transform"].get<sheet::PartTransform>());
   }
   layout.commonEdge = l.value("commonEdge", false) == true;
   if (l.contains("cutOrder") && !l["cutOrder"].is_null()) layout.setCutOrder(l["cutOrder"]);
@@ -79,6 +92,10 @@ Json cleanCutPathsEntry(const Json& args) {
 Json pathBoundsEntry(const Json& args) { return finiteAnswer(pathBounds(pathsArg(args))); }
 
 Json machineProgramEntry(const Json& args) { return machineProgram(layoutOf(args), configArg(args)); }
+
+Json autoDxfEntry(const Json& args) { return autoDxf(layoutOf(args), configArg(args)); }
+Json laserExportEntry(const Json& args) { return laserExport(layoutOf(args), configArg(args)); }
+Json plasmaExportEntry(const Json& args) { return plasmaExport(layoutOf(args), configArg(args)); }
 
 Json exportEntry(const Json& args) {
   const DeviceProgram d = deviceExport(layoutOf(args), configArg(args));
@@ -181,6 +198,9 @@ void addMachineEntries(EntryTable& t) {
   t["machine.pathBounds"] = pathBoundsEntry;
   t["machine.machineProgram"] = machineProgramEntry;
   t["machine.export"] = exportEntry;
+  t["machine.autoDxf"] = autoDxfEntry;
+  t["machine.laserExport"] = laserExportEntry;
+  t["machine.plasmaExport"] = plasmaExportEntry;
   t["machine.trialRun"] = trialRunEntry;
   t["machine.trialAdopt"] = trialAdoptEntry;
   t["machine.trialLegAt"] = trialLegAtEntry;

@@ -4,11 +4,17 @@
 // links sent to the system browser, and a scripted answer to the Save As dialog.
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
+//                   [--inject SCRIPT_FILE]
+//
+// --inject runs a script at document start in every page, outside the page's
+// policy, so a test can drive the program's own page and report from it.
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
 // how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -33,7 +39,15 @@ struct TestRun {
   int activations = 0;    // starts that reached this running instance
   GApplication* app = nullptr;
   std::string invoke_key;
+  std::string injected_script;
 };
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A page of another origin that knows the run's key and still must be refused.
 void serve_other_origin(WebKitURISchemeRequest* request, gpointer data) {
@@ -112,7 +126,7 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S]\n",
+    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S] [--inject F]\n",
                stderr);
     return 2;
   }
@@ -125,6 +139,8 @@ int main(int argc, char** argv) {
       run.save_cancel = true;
     else if (flag == "--timeout" && i + 1 < argc)
       run.timeout_seconds = std::stoi(argv[++i]);
+    else if (flag == "--inject" && i + 1 < argc)
+      run.injected_script = read_whole_file(argv[++i]);
   }
 
   auto context = ovsm::build_context_on_startup_thread();
@@ -150,6 +166,13 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
                                            &run, nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
+    if (!run.injected_script.empty()) {
+      WebKitUserScript* script = webkit_user_script_new(
+          run.injected_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
     g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "box_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
@@ -223,6 +224,12 @@ ComponentOutput flangeRun(const Request& rq) {
     fo.sector = fig::RingSector{parts.sector.chord, parts.sector.radialW, parts.plate.rI, parts.plate.rO};
     o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
   }
+  sm::drawing::ValveBoxOpt mesh;
+  mesh.R = parts.m.r, mesh.L = in.Lf, mesh.innerR = parts.ri, mesh.a = in.a, mesh.partDivisionCount = n;
+  mesh.X = parts.band.X, mesh.lap = in.lap, mesh.sk = in.sk;
+  o.roll = [mesh](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::valveBoxMesh(mesh, tau), {yaw, el});
+  };
 
   const double R = in.C / (2 * K::PI) + in.t, r = in.Ci / (2 * K::PI);
   o.key.push_back(len("外圆加棉半径", "", rq, R, true));
@@ -313,6 +320,12 @@ ComponentOutput valveBoxRun(const Request& rq) {
     fo.plateCount = "堵片半片 4 张（两端各 2，左右对称）";
     o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
   }
+  sm::drawing::ValveBoxOpt mesh;
+  mesh.R = w0, mesh.L = Lb, mesh.top = box.top, mesh.yc = box.yc, mesh.a = a;
+  mesh.X = band.X, mesh.lap = lap, mesh.sk = sk;
+  o.roll = [mesh](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::valveBoxMesh(mesh, tau), {yaw, el});
+  };
 
   o.key.push_back(len("堵不加口上下高", "", rq, box.capH, false));
   o.key.push_back(len("堵加口上下高", "", rq, box.capHa, true));

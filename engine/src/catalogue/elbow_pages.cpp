@@ -122,6 +122,7 @@ struct RoundResult {
   bool whole;
   double pages;
   elbow::ProfileLabels labels;
+  sm::drawing::ElbowAxis axis;  // where the whole elbow's pages stand
 };
 
 void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double seam, double edge,
@@ -136,6 +137,11 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
     o.figName = "整套排料（" + plain(r.pages) + " 页）";
     const sm::drawing::fig::ElbowSetFig set{r.sheet.set, n, edge, seam, r.sheet.cutGeo};
     o.draw = [set, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::elbowSet(set, f); };
+    o.roll = [set = r.sheet.set, ax = r.axis](double tau, double yaw, double el) {
+      sm::drawing::SolidOpt so;
+      so.polys = sm::drawing::elbowSetFaces(set, ax, tau);
+      return sm::drawing::solid({}, so, {yaw, el});
+    };
   } else {
     const auto drawn = elbow::profileFigure(r.sheet.figureOptions);
     o.profile = elbow::profileJson(drawn.profile, r.labels);
@@ -143,10 +149,8 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
     o.fig = "elbow";
     o.figName = "半页展开";
     o.draw = elbow::profileDraw(drawn.profile, r.labels, rq);
-    std::vector<double> hs;
-    for (int i : drawn.profile.idx) hs.push_back(drawn.profile.hi.at(static_cast<size_t>(i)));
-    o.roll = [pos = drawn.profile.pos, hs](double tau, double yaw, double el) {
-      return sm::drawing::elbowSolid(pos, hs, tau, {yaw, el});
+    o.roll = [fo = r.sheet.figureOptions](double tau, double yaw, double el) {
+      return sm::drawing::solid(sm::drawing::elbowMesh(fo, tau), {yaw, el});
     };
   }
   o.cutPieces = std::vector<CutPiece>{piece};
@@ -188,7 +192,7 @@ ComponentOutput e1Run(const Request& rq) {
     sp.m = m, sp.n = ni, sp.P = kp.P, sp.C = C, sp.seam = seam, sp.edge = edge, sp.gap = gap,
     sp.whole = whole;
     for (const auto& s : m.st) sp.half.push_back(s.h), sp.top.push_back(s.lower), sp.bot.push_back(s.upper);
-    RoundResult r{K::elbowSheetPattern(sp), whole, P, {}};
+    RoundResult r{K::elbowSheetPattern(sp), whole, P, {}, {*m.R, m.rho, *m.th, ni}};
     r.labels.name = "半页高";
     r.labels.label = [ni](int j) { return elbLab(j, ni); };
     if (f != 0)
@@ -349,7 +353,7 @@ ComponentOutput e2Run(const Request& rq) {
     sp.whole = whole;
     for (const auto& s : m.st) sp.half.push_back(used(s));
     sp.top = sp.half, sp.bot = sp.half;
-    RoundResult r{K::elbowSheetPattern(sp), whole, Pset, {}};
+    RoundResult r{K::elbowSheetPattern(sp), whole, Pset, {}, {*m.R, m.rho, *m.th, ni}};
     r.labels.name = cut != 0 ? "改后半页高" : "半页宽";
     r.labels.label = [ni](int j) { return elbLab(j, ni); };
     if (cut != 0)

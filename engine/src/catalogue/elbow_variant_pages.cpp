@@ -6,6 +6,7 @@
 #include "elbow_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
 
 namespace sm::catalogue::elbow {
@@ -46,6 +47,10 @@ double putVariantPage(ComponentOutput& o, const K::VariantModel& m, const char* 
   o.profile = profileJson(drawn.profile, labels);
   o.fig = pat.kind;
   o.draw = profileDraw(drawn.profile, labels, rq);
+  o.roll = [fo = pat.options, heart = pat.kind == "stadium"](double tau, double yaw, double el) {
+    return sm::drawing::solid(heart ? sm::drawing::stadiumMesh(fo, tau) : sm::drawing::elbowMesh(fo, tau),
+                              {yaw, el});
+  };
   return drawn.cutWidth;
 }
 

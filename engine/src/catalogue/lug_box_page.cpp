@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "box_page_parts.hpp"
 #include "page_helpers.hpp"
 #include "sheetmetal/kernel/box.hpp"
@@ -176,6 +177,8 @@ ComponentOutput v4Run(const Request& rq) {
     o.solid = 1;
     o.fig = "earBelt", o.figName = "带板展开";
     o.draw = [box, f] { return fig::earBelt(box, f); };
+    // Shown formed at any roll fraction: the box is not rolled from its pieces.
+    o.roll = [box](double, double yaw, double el) { return sm::drawing::solid(sm::drawing::earMesh(box), {yaw, el}); };
     beltKeys(o, box, in, rq);
   }
   return o;

@@ -188,6 +188,9 @@ ComponentOutput runR2(const Request& rq) {
   setSplitDevelopment(out, {whole.cutGeo, geos, "三角形法大小头展开", "三角形法展开", "tri", "三角形法展开"});
   const int count = static_cast<int>(parts);
   out.draw = [=, f = fig::pageFmt(rq)] { return fig::tri(model, a, whole, count, f); };
+  out.roll = [model, a, whole](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::triMesh(model, a, whole, tau), {yaw, el});
+  };
   return out;
 }
 

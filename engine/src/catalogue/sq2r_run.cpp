@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
 #include "sheetmetal/sheet/square_round_plan.hpp"
 #include "sq2r_pages.hpp"
@@ -123,6 +124,9 @@ void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, cons
   namespace fig = sm::drawing::fig;
   const fig::SqPiecesOpt o{rq.isAuto(), plan.name, f.aSq, f.aRd, f.lap, f.md, f.ma};
   out.draw = [dev, o, flat, fmt = fig::pageFmt(rq)] { return fig::sqPieces(dev, o, flat, fmt); };
+  out.roll = [dev, flat](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::sqPiecesMesh(dev, flat, tau), {yaw, el});
+  };
   const fig::PlanFig planFig{x0, x1, W, r, 0, plan.lines};
   out.draw2 = [planFig, fmt = fig::pageFmt(rq)] { return fig::sq2r(planFig, fmt); };
 }

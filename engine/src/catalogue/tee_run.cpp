@@ -205,6 +205,13 @@ ComponentOutput runT3(const Request& rq) {
                                     [](int j) { return std::string(MITER_NAMES[j]); },
                                     false, "管斜接（下料件）", "管长", "斜长（含管长）", std::nullopt, f};
     out.draw = [o] { return sm::drawing::fig::teePiece(o); };
+    K::TeeSurf pipe;
+    pipe.r = C / (2 * K::PI);
+    pipe.pt = [rho = pipe.r](double psi, double y) { return K::Pt3{rho * std::cos(psi), rho * std::sin(psi), y}; };
+    out.roll = [piece, pipe, xs = K::teePieceFlatGeometry(piece, MITER_PARTS).xs](double tau, double yaw,
+                                                                                  double el) {
+      return sm::drawing::teeSolid(piece, pipe, xs, tau, {yaw, el});
+    };
   }
   out.tip = plane ? "平面孔按管子斜口的正投影计算：短轴 = 管直径，长轴 = √（直径² + "
                     "斜最长度²）；椭圆居中，四周各留 " +

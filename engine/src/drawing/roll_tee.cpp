@@ -65,26 +65,4 @@ std::string teeSolid(const sm::kernel::TeePiece& pc, const sm::kernel::TeeSurf& 
   return solid(rows, o, v);
 }
 
-std::pair<Rows3, Rows3> tubeRows(double r, double C, const std::vector<double>& xs,
-                                 const std::vector<double>& hs) {
-  Rows3 flat(2), formed(2);
-  for (size_t j = 0; j < xs.size(); ++j) {
-    const double x = xs[j], h = j < hs.size() ? hs[j] : 0, th = TWO_PI * x / C - M_PI;
-    flat[0].push_back({x, 0, 0});
-    flat[1].push_back({x, h, 0});
-    formed[0].push_back({r * std::sin(th), r * std::cos(th), 0});
-    formed[1].push_back({r * std::sin(th), r * std::cos(th), h});
-  }
-  return {flat, formed};
-}
-
-std::string elbowSolid(const std::vector<double>& pos, const std::vector<double>& heights, double tau,
-                       const View& v) {
-  const double C = pos.empty() ? 0 : pos.back() - pos.front();
-  const auto [flat, formed] = tubeRows(C / TWO_PI, C, pos, heights);
-  SolidOpt o;
-  o.seg = true;
-  return solid(morphRows(flat, formed, tau), o, v);
-}
-
 }  // namespace sm::drawing

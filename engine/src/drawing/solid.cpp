@@ -147,6 +147,8 @@ std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
   return d.out(0, false, frame);
 }
 
+std::string solid(const Mesh& m, const View& v) { return solid(m.rows, m.opt, v); }
+
 P3 lerp3(const P3& flat, const P3& formed, double tau) {
   return {flat[0] + (formed[0] - flat[0]) * tau, flat[1] + (formed[1] - flat[1]) * tau,
           flat[2] + (formed[2] - flat[2]) * tau};

@@ -10,20 +10,26 @@
 namespace sm::machine {
 namespace {
 
-// The layout with only the entities of one layer on its parts.
-sheet::PartLayout layerView(const sheet::PartLayout& base, const std::string& layer) {
-  sheet::PartLayout view = base;
-  view.placed = [base, layer] {
-    std::vector<sheet::PlacedPart> parts = base.placed();
-    for (auto& p : parts) {
-      std::vector<sheet::SheetEntity> kept;
-      for (auto& e : p.entities)
-        if (e.layer == layer) kept.push_back(std::move(e));
-      p.entities = std::move(kept);
-      p.bounds.reset();
-    }
-    return parts;
-  };
+constexpr const char* CYPCUT = "laser-cypcut";
+
+// The layout with only the entities of the given layers on its sheet parts.
+// Ids, sources, stock, flags and the manual order stay, so sets are still
+// cut together.
+nesting::NestingLayout layersView(const nesting::NestingLayout& layout, std::initializer_list<const char*> layers) {
+  nesting::NestingLayout view(layout.stock);
+  view.commonEdge = layout.commonEdge;
+  view.gap = layout.gap;
+  view.cutOrder = layout.cutOrder;
+  view.componentInstances = layout.componentInstances;
+  for (const auto& part : layout.parts) {
+    auto kept = std::make_shared<std::vector<sheet::SheetEntity>>();
+    for (const auto& e : *part.entities)
+      for (const char* layer : layers)
+        if (e.layer == layer) kept->push_back(e);
+    nesting::NestingPart copy = part;
+    copy.entities = std::move(kept);
+    view.parts.push_back(std::move(copy));
+  }
   return view;
 }
 
@@ -35,10 +41,27 @@ std::string netContourDxf(const nesting::NestingLayout& layout, const Json& opti
   if (given(options, "kerf") && numberOf(options["kerf"]) != 0)
     throw MachineError("CypCut DXF 为净轮廓；请将 App 割缝设为 0，并在 CypCut 中设置割缝补偿");
   nesting::validateCutLayout(layout, {commonEdgeOn(layout, options), options});
-  return sheet::layoutDxf(layerView(layout.partLayout(), "CUT"), sheet::dxfConfigArg(options));
+  return sheet::layoutDxf(layersView(layout, {"CUT"}).partLayout(), sheet::dxfConfigArg(options));
+}
+
+Json withMachine(const Json& config, const char* machineType) {
+  Json options = config.is_object() ? config : Json::object();
+  options["machineType"] = machineType;
+  if (!given(options, "postprocessor")) options["postprocessor"] = std::string(machineType) + "-generic";
+  return options;
 }
 
 }  // namespace
+
+nesting::NestingLayout autoView(const nesting::NestingLayout& layout) { return layersView(layout, {"CUT", "BEND"}); }
+
+std::string autoDxf(const nesting::NestingLayout& layout, const Json& config) {
+  const Json options = config.is_object() ? config : Json::object();
+  const nesting::NestingLayout view = autoView(layout);
+  if (options.contains("commonEdge") && options["commonEdge"] == true)
+    nesting::validateCutLayout(view, {true, options});
+  return sheet::layoutDxf(view.partLayout(), sheet::dxfConfigArg(options));
+}
 
 std::string machineProgram(const nesting::NestingLayout& layout, const Json& config) {
   const std::vector<sheet::CutPath> paths = machinePaths(layout, config);
@@ -49,13 +72,26 @@ std::string machineProgram(const nesting::NestingLayout& layout, const Json& con
   return program(paths, options);
 }
 
+std::string laserExport(const nesting::NestingLayout& layout, const Json& config) {
+  if (config.is_object() && config.value("postprocessor", Json()) == CYPCUT) return netContourDxf(layout, config);
+  return machineProgram(layout, withMachine(config, "laser"));
+}
+
+std::string plasmaExport(const nesting::NestingLayout& layout, const Json& config) {
+  return machineProgram(layout, withMachine(config, "plasma"));
+}
+
 DeviceProgram deviceExport(const nesting::NestingLayout& layout, const Json& config) {
   const MachineConfig machine = machineConfig(config);
+  const nesting::NestingLayout view = autoView(layout);
   Json options = config;
   for (auto& [key, value] : storedFields(machine)) options[key] = value;
-  if (machine.postprocessor == "laser-cypcut")
-    return {netContourDxf(layout, options), "dxf", "application/dxf"};
-  return {machineProgram(layout, options), machine.fileExtension, "text/plain"};
+  if (machine.machineType == "laser") {
+    const std::string text = laserExport(view, options);
+    if (machine.postprocessor == CYPCUT) return {text, "dxf", "application/dxf"};
+    return {text, machine.fileExtension, "text/plain"};
+  }
+  return {plasmaExport(view, options), machine.fileExtension, "text/plain"};
 }
 
 }  // namespace sm::machine

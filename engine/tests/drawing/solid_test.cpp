@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
@@ -125,24 +126,61 @@ TEST(Solid, MorphBlendsStraightFromFlatToFormed) {
   EXPECT_EQ(half[0][0], (P3{1, 2, 3}));
 }
 
-// The figure entry answers the rolled view above the flat threshold.
-TEST(RolledFigure, RollsAboveTheThresholdAndStaysFlatBelow) {
-  for (const char* k : {"r1", "r3", "r5", "r7", "t1", "t2", "h1"}) {
-    SCOPED_TRACE(k);
-    FigureRequest rq;
-    rq.page = sm::catalogue::findPage(k);
-    ASSERT_NE(rq.page, nullptr);
-    rq.tau = 0.0005;
-    const FigureAnswer flat = drawFigure(rq);
-    EXPECT_NE(flat.svg.find("<pattern"), std::string::npos);
-    for (double tau : {0.0011, 0.5, 1.0}) {
-      rq.tau = tau;
-      const FigureAnswer rolled = drawFigure(rq);
-      EXPECT_EQ(rolled.svg.find("<pattern"), std::string::npos);
-      EXPECT_EQ(rolled.svg.find("nan"), std::string::npos);
-      EXPECT_NE(rolled.svg.find("fill-opacity"), std::string::npos);
+// Every page in each of its modes and views: a rolled view above the flat
+// threshold (members without one stay flat), the flat drawing below it, and
+// never a non-finite number.
+std::vector<sm::catalogue::Vals> variantsOf(const sm::catalogue::PageSpec& page) {
+  static const std::map<std::string, std::vector<std::string>> VIEWS{{"e1", {"半页", "整套"}},
+                                                                     {"e2", {"半页", "整套"}},
+                                                                     {"h1", {"原图", "下料页"}},
+                                                                     {"t3", {"管斜接展开", "平面椭圆孔"}}};
+  std::vector<sm::catalogue::Vals> out{{}};
+  if (!page.modes.empty()) {
+    out.clear();
+    for (const auto& m : page.modes) out.push_back({{page.k + "_mode", m.id}});
+  }
+  const auto views = VIEWS.find(page.k);
+  if (views == VIEWS.end()) return out;
+  std::vector<sm::catalogue::Vals> withViews;
+  for (const auto& v : out)
+    for (const auto& view : views->second) {
+      auto vals = v;
+      vals[page.k + "_view"] = view;
+      withViews.push_back(vals);
+    }
+  return withViews;
+}
+
+TEST(RolledFigure, EveryPageRollsAboveTheThresholdAndStaysFlatBelow) {
+  const std::regex NON_FINITE("(^|[^a-z])(nan|inf)", std::regex::icase);
+  int rolledKinds = 0;
+  for (const auto& page : sm::catalogue::pages()) {
+    if (!page.behaviour.run) continue;
+    for (const auto& vals : variantsOf(page)) {
+      SCOPED_TRACE(page.k + " " + (vals.empty() ? "" : vals.begin()->second + " " + vals.rbegin()->second));
+      FigureRequest rq;
+      rq.page = &page;
+      rq.rq.vals = vals;
+      rq.tau = 0.0005;
+      FigureAnswer flat;
+      try {
+        flat = drawFigure(rq);
+      } catch (const std::exception&) {
+        continue;  // no figure on this page
+      }
+      EXPECT_NE(flat.svg.find("<pattern"), std::string::npos);
+      const bool rolls = hasRolledView(flat.kind);
+      rolledKinds += rolls;
+      for (double tau : {0.0011, 0.5, 1.0}) {
+        rq.tau = tau;
+        const FigureAnswer drawn = drawFigure(rq);
+        EXPECT_EQ(drawn.svg.find("<pattern") == std::string::npos, rolls) << flat.kind << " " << tau;
+        EXPECT_FALSE(std::regex_search(drawn.svg, NON_FINITE));
+        if (rolls) EXPECT_NE(drawn.svg.find("fill-opacity"), std::string::npos);
+      }
     }
   }
+  EXPECT_GT(rolledKinds, 0);
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/head.hpp"
+#include "sheetmetal/kernel/lugbox.hpp"
+#include "sheetmetal/kernel/plate.hpp"
+#include "sheetmetal/kernel/profile.hpp"
 #include "sheetmetal/kernel/reducer.hpp"
+#include "sheetmetal/kernel/sq2r.hpp"
 #include "sheetmetal/kernel/tee.hpp"
 
 namespace sm::drawing {
@@ -61,6 +66,13 @@ std::array<double, 4> solidFrame(const Rows3& rows, const SolidOpt& o, const Vie
 
 std::string solid(const Rows3& rows, const SolidOpt& o, const View& v);
 
+// A model ready to draw: grid rows and everything else solid takes.
+struct Mesh {
+  Rows3 rows;
+  SolidOpt opt;
+};
+std::string solid(const Mesh& m, const View& v);
+
 P3 lerp3(const P3& flat, const P3& formed, double tau);
 Rows3 morphRows(const Rows3& flat, const Rows3& formed, double tau);
 
@@ -87,13 +99,6 @@ Rows3 teeBranchRows(const sm::kernel::TeePiece& pc, const Surface& pt, const std
 std::string teeSolid(const sm::kernel::TeePiece& pc, const sm::kernel::TeeSurf& surf,
                      const std::vector<double>& xs, double tau, const View& v);
 
-// Cylinder strip: flat rows (x, 0, 0), (x, h, 0); formed round the z axis.
-std::pair<Rows3, Rows3> tubeRows(double r, double C, const std::vector<double>& xs,
-                                 const std::vector<double>& hs);
-// An elbow half page (heights above its centre line) rolled into its tube.
-std::string elbowSolid(const std::vector<double>& pos, const std::vector<double>& heights, double tau,
-                       const View& v);
-
 // ---- heads (roll_head.cpp) ----------------------------------------------------------------
 inline constexpr int MAX_DRAWN_GORES = 120;
 // The whole head: at most 120 gores, evenly picked; with a cut page its nodes
@@ -102,5 +107,53 @@ std::vector<PolyFace> goreFaces(const sm::kernel::GoreModel& g, const sm::kernel
                                 int gores);
 std::string goreSolid(const sm::kernel::GoreModel& g, const sm::kernel::HeadCut* page, double tau, int gores,
                       const View& v);
+
+// ---- elbows (roll_elbow.cpp) ------------------------------------------------------------
+// Cylinder strip: flat rows (x, 0, 0), (x, h, 0); formed round the z axis.
+std::pair<Rows3, Rows3> tubeRows(double r, double C, const std::vector<double>& xs,
+                                 const std::vector<double>& hs);
+// A half page or edge page rolled into its round tube.
+Mesh elbowMesh(const sm::kernel::ElbowFigureOptions& o, double tau);
+// Point [x, y] at arc length s round a racetrack section; s = 0 is the middle
+// of the top straight.
+std::array<double, 2> stadiumPt(double r, double ext, double s);
+// A heart page rolled round its racetrack section.
+Mesh stadiumMesh(const sm::kernel::ElbowFigureOptions& o, double tau);
+struct ElbowAxis {
+  double R = 0, rho = 0, th = 0;  // centre radius, tube radius, half-page angle
+  int n = 12;
+};
+// The whole elbow: every page of the set on its own straight piece of tube,
+// the end pages running on as straight tails.
+std::vector<PolyFace> elbowSetFaces(const sm::kernel::ElbowSet& set, const ElbowAxis& ax, double tau);
+
+// ---- triangulated reducer (roll_tri.cpp) ---------------------------------------------------
+Mesh triMesh(const sm::kernel::TriModel& m, const sm::kernel::Allowances& a, const sm::kernel::TriFlat& flat,
+             double tau);
+
+// ---- square-to-round (roll_sq2r.cpp) -------------------------------------------------------
+// Every piece from its place in the flat layout to its place in the transition.
+Mesh sqPiecesMesh(const sm::kernel::SqDevelopment& dev, const sm::kernel::SqFlatGeometry& flat, double tau);
+
+// Boxes on a pipe: a section point (x, y), y toward the roof, at distance d
+// along the pipe; the roof stays on top in the view.
+inline P3 onSection(double x, double y, double d) { return {x, d, y}; }
+
+// ---- valve and flange boxes (roll_box.cpp) ---------------------------------------------------
+struct ValveBoxOpt {
+  double R = 0, L = 0;
+  std::optional<double> top;  // roof height; none for the round flange box
+  double yc = 0, innerR = 0, a = 0;
+  std::optional<int> partDivisionCount;  // sectors of the flange box
+  double X = 0, lap = 0, sk = 0;         // band length, its end lap, socket allowance
+};
+Mesh valveBoxMesh(const ValveBoxOpt& o, double tau);
+
+// ---- lug box (roll_lugbox.cpp) -------------------------------------------------------------------
+Mesh earMesh(const sm::kernel::EarBoxModel& m);
+
+// ---- folded barrel (roll_barrel.cpp) -----------------------------------------------------------
+Mesh barrelMesh(const sm::kernel::BoxSheet& bx, const std::vector<double>& sides, double lapW, double lapL,
+                double tau);
 
 }  // namespace sm::drawing

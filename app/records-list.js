@@ -1,0 +1,113 @@
+// Project records: saving the component page as one, the records list and its
+// rows, opening and deleting a record.
+'use strict';
+
+const LOG_KEEP = 60;
+const SAVE_FLASH_MS = 1400;
+let SAVE_FLASH_T = 0;
+
+function recordTime(d) {
+  const two = (n) => String(n).padStart(2, '0');
+  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':'
+    + two(d.getMinutes());
+}
+
+function recordPreview(k) {
+  const info = fieldsInfo(k);
+  const title = info.modes && info.modes.length ? modeTitle(info, info.mode) : '';
+  const fields = fieldPreview(info.fields, (f) => String(val(f.id, f.def)));
+  return title ? title + IDEO_SPACE + fields : fields;
+}
+
+// Two saves within one millisecond must not share an id.
+function freshId(prefix, list) {
+  let n = Date.now();
+  const taken = new Set(list.filter(isPlainRecord).map((e) => e.id));
+  while (taken.has(prefix + n)) n += 1;
+  return prefix + n;
+}
+
+function newRecord(k) {
+  const rec = {
+    id: freshId('r', S.log), k, t: recordTime(new Date()), pv: recordPreview(k), note: '', vals: valsOf(k), unit: S.unit,
+    calculationVersion: APP_VERSION,
+  };
+  return Object.assign(rec, manufacturingMetadata(k));
+}
+
+function flashSaveButton(ok) {
+  const b = $('#savebtn');
+  if (!b) return;
+  clearTimeout(SAVE_FLASH_T);
+  if (!b.hasAttribute('data-label')) b.setAttribute('data-label', b.innerHTML);
+  b.classList.add('ok');
+  b.textContent = ok ? '已存' : '未存';
+  SAVE_FLASH_T = setTimeout(() => {
+    b.classList.remove('ok');
+    b.innerHTML = b.getAttribute('data-label');
+    b.removeAttribute('data-label');
+  }, SAVE_FLASH_MS);
+}
+
+function addLog() {
+  const k = S.cur;
+  if (!pageOf(k)) return;
+  let rec;
+  try {
+    rec = newRecord(k);
+  } catch (e) {
+    toast('工程记录没有保存：' + errorText(e), 1);
+    flashSaveButton(false);
+    return;
+  }
+  const before = S.log;
+  S.log = [rec].concat(Array.isArray(before) ? before : []).slice(0, LOG_KEEP);
+  const ok = save();
+  if (!ok) {
+    S.log = before;
+    toast('工程记录没有保存：本机存储空间不足，请先导出或截图留存', 1);
+  }
+  flashSaveButton(ok);
+}
+
+function recHTML(r) {
+  const p = pageOf(r.k);
+  const pv = entryText(r.pv);
+  const unit = entryUnitName(r);
+  const summary = manufacturingSummary(r);
+  const note = entryText(r.note);
+  return entryRowHTML({
+    idAttr: 'data-id', id: entryText(r.id), openAttr: 'data-open', delAttr: 'data-del', canOpen: !!p,
+    search: searchTextOf([p ? p.name : '', pv, note, summary, unit]),
+    name: (p ? p.name : '不可用构件') + (isConflictCopy(r) ? ' · 冲突副本' : ''),
+    time: entryText(r.t),
+    preview: (pv ? pv + ' · ' : '') + unit + ' · ' + entryVersion(r),
+    summary,
+    input: '<input class="note" type="text" data-note="' + esc(entryText(r.id)) + '" value="' + esc(note)
+      + '" placeholder="备注：管线号、部位、班组…" aria-label="备注">',
+  });
+}
+
+function logPage() {
+  const recs = listEntries('log');
+  return '<p class="eyebrow">本机最近 ' + recs.length + ' 条</p>'
+    + listSearchHTML('搜索工程记录', '搜索构件、参数、单位或备注')
+    + (recs.length ? '<div class="log">' + recs.map(recHTML).join('') + '</div>' : emptyListHTML('还没有记录。'));
+}
+
+function openLog(id) {
+  const rec = listEntries('log').find((r) => r.id === id);
+  if (!rec || !pageOf(rec.k)) return;
+  const ok = applyStoredEntry(rec, {
+    badUnit: '这条工程记录的单位无法识别（只认 cm 或 mm），没有调出',
+    badMachine: '工程设备参数无效：',
+    badValues: '这条工程记录调不出来：',
+  });
+  if (!ok) return;
+  if (!save()) toast('本机存储写不进去（空间满或隐私模式），记录可能丢，请先导出或截图留存', 1);
+  go('calc', rec.k);
+}
+
+function delLog(id) {
+  return deleteListEntry('record', id);
+}

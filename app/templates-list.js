@@ -1,0 +1,137 @@
+// Parameter templates: the save panel, the template list and its rows,
+// opening and deleting a template.
+'use strict';
+
+const TPL_KEEP = 200;
+
+function templateDefaultName(k) {
+  const info = fieldsInfo(k);
+  const title = info.modes && info.modes.length ? modeTitle(info, info.mode) : '';
+  return pageOf(k).name + (title ? '-' + title : '') + ' ' + stamp().slice(0, 5);
+}
+
+function newTemplate(k, name) {
+  const now = Date.now();
+  const tpl = {
+    id: freshId('t', S.tpl), name, k, md: modeOf(k), unit: S.unit, calculationVersion: APP_VERSION,
+  };
+  Object.assign(tpl, manufacturingMetadata(k));
+  tpl.vals = valsOf(k);
+  tpl.at = now;
+  return tpl;
+}
+
+// Any refusal keeps the panel open with the typed name.
+function tplSaveFrom(k, input, fallback) {
+  const name = input.value.trim() || fallback;
+  let tpl;
+  try {
+    tpl = newTemplate(k, name);
+  } catch (e) {
+    toast('模板没有保存：' + errorText(e), 1);
+    return;
+  }
+  const before = S.tpl;
+  S.tpl = [tpl].concat(Array.isArray(before) ? before : []).slice(0, TPL_KEEP);
+  if (!save()) {
+    S.tpl = before;
+    toast('模板没有保存：本机存储空间不足，请清理后重试', 1);
+    return;
+  }
+  ovClose();
+  toast('已存模板：' + name);
+}
+
+function tplSave() {
+  const k = S.cur;
+  if (!pageOf(k)) return;
+  const fallback = templateDefaultName(k);
+  ovOpen('存为模板', '<label class="fld wide"><span class="lb">模板名称</span><input type="text" id="tplnm" value="'
+    + esc(fallback) + '"></label><p class="tip">形态、参数、单位一起存下，下次点模板名即可原样调出。</p>'
+    + '<button type="button" id="tplgo" class="save-btn">保存模板</button><p class="exnote">存本机，离线可用</p>');
+  const panel = EX_OV;
+  const input = panel && panel.querySelector('#tplnm');
+  if (!input) return;
+  panel.querySelector('#tplgo').addEventListener('click', () => tplSaveFrom(k, input, fallback));
+  input.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter' || ev.isComposing) return;
+    ev.preventDefault();
+    tplSaveFrom(k, input, fallback);
+  });
+  // After the panel host has focused its close button.
+  requestAnimationFrame(() => {
+    if (EX_OV !== panel) return;
+    input.focus();
+    input.select();
+  });
+}
+
+function templateDate(at) {
+  const n = Number(at);
+  const d = new Date(Number.isFinite(n) && at !== undefined && at !== null ? n : Date.now());
+  return recordTime(Number.isNaN(d.getTime()) ? new Date() : d).slice(0, 10);
+}
+
+function templatePreview(t, p) {
+  if (!p) return '';
+  const vals = isPlainRecord(t.vals) ? t.vals : {};
+  return fieldPreview(fieldsOf(t.k), (f) => {
+    const v = vals[f.id];
+    return v === undefined || v === null || String(v) === '' ? f.defText : String(v);
+  });
+}
+
+function templateModeTitle(t, p) {
+  if (!p || !p.modes || !p.modes.length || t.md === undefined || t.md === null) return '';
+  const m = p.modes.find((x) => x[0] === t.md);
+  return m ? m[1] : '';
+}
+
+function tplHTML(t) {
+  const p = pageOf(t.k);
+  const name = entryText(t.name);
+  const mode = templateModeTitle(t, p);
+  const preview = templatePreview(t, p);
+  const unit = entryUnitName(t);
+  const summary = manufacturingSummary(t);
+  const head = p ? p.name + (mode ? IDEO_SPACE + mode : '') + IDEO_SPACE : '';
+  return entryRowHTML({
+    idAttr: 'data-tid', id: entryText(t.id), openAttr: 'data-tplopen', delAttr: 'data-tpldel', canOpen: !!p,
+    search: searchTextOf([name, p ? p.name : '', mode, preview, summary, unit]),
+    name: (p ? name : '不可用模板') + (isConflictCopy(t) ? ' · 冲突副本' : ''),
+    time: templateDate(t.at),
+    preview: (head + preview ? head + preview + ' · ' : '') + unit + ' · ' + entryVersion(t),
+    summary,
+    input: '<input class="tplname" type="text" data-tplnm="' + esc(entryText(t.id)) + '" value="' + esc(name)
+      + '" placeholder="模板名称" aria-label="模板名称">',
+  });
+}
+
+function tplPage() {
+  const tpls = listEntries('tpl');
+  return '<p class="eyebrow">本机最近 ' + tpls.length + ' 个</p>'
+    + listSearchHTML('搜索模板', '搜索模板、构件、参数或单位')
+    + (tpls.length ? '<div class="log">' + tpls.map(tplHTML).join('') + '</div>'
+      : emptyListHTML('还没有模板。算完一组，点页面底部的「存为模板」，写个认得出的名字（如「3 号炉 φ200 弯头」）。'));
+}
+
+function tplOpen(id) {
+  const t = listEntries('tpl').find((x) => x.id === id);
+  const p = t ? pageOf(t.k) : null;
+  if (!p) return;
+  const ok = applyStoredEntry(t, {
+    badUnit: '这个模板的单位无法识别（只认 cm 或 mm），没有调出',
+    badMachine: '模板设备参数无效：',
+    badValues: '这个模板调不出来：',
+  });
+  if (!ok) return;
+  if (t.md !== undefined && t.md !== null && p.modes && p.modes.length) S.vals[t.k + '_mode'] = String(t.md);
+  const saved = save();
+  go('calc', t.k);
+  if (saved) toast('已调出模板：' + entryText(t.name));
+  else toast('本机存储写不进去（空间满或隐私模式），记录可能丢，请先导出或截图留存', 1);
+}
+
+function tplDelete(id) {
+  return deleteListEntry('template', id);
+}

@@ -1,0 +1,62 @@
+// Injected by the shell test host at document start of the program's own page
+// (not part of the page; it runs outside the page's policy). Preceded by
+//   const EXPECTED = { seed, pages: [{ k, live, keys }] };
+// it seeds the stored state once, watches when the shell mark appears, then
+// opens every component and reports what a user would read.
+(() => {
+  if (location.pathname !== '/app.html') return;
+  const report = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
+  const marks = { shellAtFirstSight: null, bridgeThen: null };
+  const violations = [];
+  document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective + ' ' + e.blockedURI));
+  try {
+    localStorage.clear();
+    localStorage.setItem('sm10', JSON.stringify(EXPECTED.seed));
+  } catch (e) {
+    report({ page: 'app', done: true, failed: 'seeding: ' + e });
+    return;
+  }
+  const watch = new MutationObserver(() => {
+    const root = document.documentElement;
+    if (!root || marks.shellAtFirstSight !== null || !root.hasAttribute('data-shell')) return;
+    marks.shellAtFirstSight = root.getAttribute('data-shell');
+    marks.bridgeThen = 'OVDesktop' in window;
+  });
+  watch.observe(document, { attributes: true, subtree: true, childList: true, attributeFilter: ['data-shell'] });
+
+  const shown = () => ({
+    live: document.querySelector('#plive').textContent,
+    keys: Array.from(document.querySelectorAll('#pout [data-done^="k"]'), (b) => b.querySelector('.v').textContent),
+    crash: document.body.textContent.includes('这个页面打不开了'),
+  });
+
+  function sweep() {
+    const mismatches = [];
+    for (const want of EXPECTED.pages) {
+      try {
+        go('calc', want.k);
+        const got = shown();
+        if (got.crash || got.live !== want.live || JSON.stringify(got.keys) !== JSON.stringify(want.keys))
+          mismatches.push({ k: want.k, got, want: { live: want.live, keys: want.keys } });
+      } catch (e) {
+        mismatches.push({ k: want.k, thrown: String(e && e.message || e) });
+      }
+    }
+    return mismatches;
+  }
+
+  let waited = 0;
+  const poll = setInterval(() => {
+    const state = document.documentElement && document.documentElement.dataset.engine;
+    waited += 100;
+    if (state !== 'ready' && waited < 40000) return;
+    clearInterval(poll);
+    watch.disconnect();
+    const result = { page: 'app', engine: state || null, marks, shellNow: document.documentElement.getAttribute('data-shell'),
+      bridgeNow: 'OVDesktop' in window };
+    if (state === 'ready') result.mismatches = sweep();
+    result.violations = violations;
+    result.done = true;
+    report(result);
+  }, 100);
+})();

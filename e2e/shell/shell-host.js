@@ -1,0 +1,43 @@
+// Running the shell's test host under the display and bus that run.sh provides.
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
+const PROGRAM = path.join(ROOT, 'build', 'bin', 'sheetmetal');
+
+// One profile (web-view data) per test, kept across the runs of that test.
+function profile() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-shell-'));
+  return { dir, env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') } };
+}
+
+function runProgram(file, args, env, timeoutMs = 90000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => { stdout += d; });
+    child.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('timed out\n' + stderr)); }, timeoutMs);
+    child.on('close', (code) => { clearTimeout(timer); resolve({ code, stdout, stderr }); });
+  });
+}
+
+async function runHost(start, env, extra = [], seconds = 60) {
+  const { code, stdout, stderr } = await runProgram(HOST, [start, '--timeout', String(seconds), ...extra], env,
+    (seconds + 30) * 1000);
+  const line = stdout.trim().split('\n').pop();
+  let answer;
+  try { answer = JSON.parse(line); } catch (e) { throw new Error('no report (exit ' + code + ')\n' + stderr); }
+  assert.equal(answer.timedOut, false, 'the page never finished\n' + stderr);
+  return answer;
+}
+
+const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
+
+module.exports = { ROOT, HOST, PROGRAM, profile, runProgram, runHost, reportOf };
