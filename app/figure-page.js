@@ -26,15 +26,6 @@ function frozenRequest(k) {
   return JSON.parse(JSON.stringify(engineRequest(k)));
 }
 
-function figureOf(request, which, tau) {
-  const ans = Engine.call('figure', {
-    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el },
-  });
-  GID = ans.gid;
-  for (const [id, zones] of Object.entries(ans.zones || {})) registerHots(id, zones);
-  return ans.svg || '';
-}
-
 function bindFig() {
   if (S.view !== 'calc') return;
   const k = S.cur;
