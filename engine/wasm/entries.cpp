@@ -25,6 +25,8 @@ EntryTable buildTable() {
   addDrawingEntries(t);
   addDxfEntries(t);
   addMachineEntries(t);
+  addEditingEntries(t);
+  addSessionEntries(t);
   return t;
 }
 
