@@ -108,7 +108,6 @@ test('the figure entry refuses what it cannot draw with a sentence', async () =>
   const engine = await loadEngine();
   const refusals = [
     [{ request: { k: 't1' }, which: 2 }, '“三通”没有第二张图'],
-    [{ request: { k: 's1' }, tau: 0.5 }, '“天方地圆”的立体卷圆视图还不能显示，请看平面展开图'],
     [{ request: { k: 't1' }, which: 3 }, '图号只能是 1 或 2'],
     [{ request: { k: 't1' }, gid: 0 }, '图号计数 gid 必须是正整数'],
     [{ request: { k: 'x9' } }, '未知的构件：x9'],

@@ -113,12 +113,11 @@ std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
                    [](const Face& a, const Face& b) { return a.depth > b.depth; });
 
   Dwg d;
+  // Every face shares its stroke; only the fill opacity is its own.
+  const std::string faceStroke =
+      "\" stroke=\"var(--fig)\" stroke-width=\"" + n3(sw) + "\" stroke-opacity=\"0.35\"";
   for (const auto& f : faces)
-    d.poly(f.pts,
-           {"fill=\"var(--fig)\" fill-opacity=\"" + n3(f.opacity) +
-                "\" stroke=\"var(--fig)\" stroke-width=\"" + n3(sw) + "\" stroke-opacity=\"0.35\"",
-            NO_LAYER},
-           true);
+    d.poly(f.pts, {"fill=\"var(--fig)\" fill-opacity=\"" + n3(f.opacity) + faceStroke, NO_LAYER}, true);
 
   std::vector<size_t> outline;
   if (o.outlineRows) {
