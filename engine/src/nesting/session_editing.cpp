@@ -18,7 +18,9 @@ Json mirrorInPlace(NestingLayout&, const std::string&, const std::string&) { una
 int joinCommonEdges(NestingLayout&, const std::vector<std::string>&) { unavailable("共边贴紧"); }
 Json duplicateUp(NestingLayout&, const std::string&, double) { unavailable("向上复制"); }
 Json optimizeForCam(NestingLayout&, double, bool) { unavailable("切割优化"); }
-Json repeat(NestingLayout&, const std::string&, const Json&) { unavailable("批量复制"); }
+Json repeat(NestingLayout&, const std::string&, const Json&, const std::vector<std::string>&) {
+  unavailable("批量复制");
+}
 Json split(NestingLayout&, const std::string&, const Json&) { unavailable("按直线剪切"); }
 
 }  // namespace sm::nesting::session_editing

@@ -82,6 +82,7 @@ TEST(NestingSession, RefusalsLeaveLayoutFlagsAndHistoryAsTheyWere) {
       {"auto", {{"options", {{"rotations", "x"}}}}, ROTATIONS_INVALID},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 51}}, "每次添加数量须为 1 至 50 件"},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 0.5}}, "每次添加数量须为 1 至 50 件"},
+      {"add-dxf", {{"text", rectDxf(10, 10)}, {"layerMap", {"CUT"}}}, "请确认DXF图层用途"},
       // The gap is refused only inside the re-nest, after the part was added.
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"nestOptions", {{"gap", -1}}}}, GAP_INVALID},
       {"add-component", addComponentArgs(snapshotFor(2.0, "galvanized", 1), 1),
