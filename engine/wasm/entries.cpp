@@ -25,6 +25,7 @@ EntryTable buildTable() {
   addDrawingEntries(t);
   addDxfEntries(t);
   addMachineEntries(t);
+  addEditingEntries(t);
   addSessionEntries(t);
   return t;
 }

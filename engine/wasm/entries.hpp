@@ -34,6 +34,7 @@ void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
 void addMachineEntries(EntryTable& t);
+void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
 
 }  // namespace sm::api

@@ -5,6 +5,7 @@
 
 #include "entries.hpp"
 #include "json_args.hpp"
+#include "nesting_handles.hpp"
 #include "layout_handles.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
@@ -89,12 +90,28 @@ Json addEntitiesEntry(const Json& args) {
   return partJson(l.addEntities(std::move(entities), idArg(args)));
 }
 
+// layerMap: [[layer, target]...], pairs so that every layer name is its own entry.
+std::optional<sheet::DxfLayerMapping> layerMapArg(const Json& args) {
+  const auto it = args.find("layerMap");
+  if (it == args.end() || it->is_null()) return std::nullopt;
+  if (!it->is_array()) throw sheet::GeometryError(sheet::DXF_MAPPING_INVALID);
+  sheet::DxfLayerMapping mapping;
+  for (const Json& p : *it) {
+    if (!p.is_array() || p.size() != 2 || !p[0].is_string())
+      throw sheet::GeometryError(sheet::DXF_MAPPING_INVALID);
+    // A target that is not text maps to nothing valid; the layer check names it.
+    mapping.emplace_back(p[0].get<std::string>(), p[1].is_string() ? p[1].get<std::string>() : std::string());
+  }
+  return mapping;
+}
+
 Json addDxfEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
   const std::optional<std::string> id = idArg(args);
   if (id && (id->find_first_not_of(" \t\r\n") == std::string::npos || l.part(*id)))
     throw std::runtime_error(PART_ID_TAKEN);
-  return partJson(l.addEntities(readPartDxf(textArg(args, "text")), id));
+  const std::optional<sheet::DxfLayerMapping> layers = layerMapArg(args);
+  return partJson(l.addEntities(readPartDxf(textArg(args, "text"), layers ? &*layers : nullptr), id));
 }
 
 Json applyEntry(const Json& args) {
@@ -185,6 +202,9 @@ Json validateCutLayoutEntry(const Json& args) {
 }
 
 }  // namespace
+
+NestingLayout& nestingLayoutArg(const Json& args) { return layoutArg(args); }
+Json nestingPartJson(const NestingPart& p) { return partJson(p); }
 
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;

@@ -2,6 +2,9 @@
 // nesting. The layout keeps its parts when no set needs cutting.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "sheetmetal/nesting/auto_nest.hpp"
 
 namespace sm::nesting {
@@ -13,6 +16,7 @@ struct SplitOutcome {
   bool touching = false;
 };
 
-SplitOutcome splitWholeSets(NestingLayout& layout, double gap);
+SplitOutcome splitWholeSets(NestingLayout& layout, double gap,
+                            const std::optional<std::vector<double>>& rotations = std::nullopt);
 
 }  // namespace sm::nesting
