@@ -5,7 +5,6 @@
 
 #include "entries.hpp"
 #include "json_args.hpp"
-#include "nesting_handles.hpp"
 #include "layout_handles.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
@@ -203,8 +202,6 @@ Json validateCutLayoutEntry(const Json& args) {
 
 }  // namespace
 
-NestingLayout& nestingLayoutArg(const Json& args) { return layoutArg(args); }
-Json nestingPartJson(const NestingPart& p) { return partJson(p); }
 
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;

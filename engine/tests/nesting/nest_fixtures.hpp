@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,13 +10,6 @@
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting::test {
-
-// A folder of this process's own: several checkouts may run these tests at once.
-inline std::string privateTempDir() {
-  std::string pattern = ::testing::TempDir() + "nesting-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return ::testing::TempDir();
-  return pattern + "/";
-}
 
 inline sheet::SheetEntity polyline(std::vector<sheet::Point> pts, bool closed = true,
                                    std::string layer = "CUT") {

@@ -14,7 +14,6 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
   const std::string cli = SM_CLI;
   const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
-  const std::string dir = sm::nesting::test::privateTempDir();
   const std::string dir = sm::nesting::test::freshDir();
   for (int n : {50, 200}) {
     const std::string set = dir + "duct" + std::to_string(n) + ".json";
@@ -31,7 +30,6 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
 
 TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string cli = SM_CLI;
-  const std::string dir = sm::nesting::test::privateTempDir();
   const std::string dir = sm::nesting::test::freshDir();
   ASSERT_EQ(run(cli + " duct-set 30 > " + dir + "a.json && " + cli + " duct-set 30 > " + dir + "b.json"), 0);
   EXPECT_EQ(run("cmp -s " + dir + "a.json " + dir + "b.json"), 0);
