@@ -126,6 +126,12 @@ TEST(NestingSession, EachChangeTakesOneStepThatUndoBringsBack) {
       {"gap", {{"gap", 2.5}}, nullptr},
       {"common-edge", {{"enabled", true}}, nullptr},
       {"machine", {{"machine", {{"material", "galvanized"}}}}, nullptr},
+      {"rotate", {{"id", "part-1"}, {"angle", 90}}, nullptr},
+      {"mirror", {{"id", "part-2"}, {"axis", "y"}}, nullptr},
+      {"share-edges", {{"ids", {"part-1", "part-2"}}}, 2},
+      {"duplicate", {{"id", "part-1"}}, nullptr},
+      {"split", {{"id", "part-1"}, {"line", {{"x", 30}, {"y", 0}, {"angle", 90}}}}, nullptr},
+      {"batch", {{"id", "part-2"}, {"options", {{"count", 2}, {"stepY", 100}}}}, nullptr},
   };
   for (const auto& c : cases) {
     NestingLayout l = galvanized();
