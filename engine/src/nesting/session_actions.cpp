@@ -60,6 +60,13 @@ double numberArg(const Json& args, const char* key) {
   return v.is_number() ? v.get<double>() : NAN;
 }
 
+// Texts of a list; anything else reads as empty, which the check of its use refuses.
+std::vector<std::string> textsArg(const Json& args, const char* key) {
+  std::vector<std::string> out;
+  for (const Json& v : arg(args, key)) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
+  return out;
+}
+
 bool onSheet(const NestingLayout& l, const std::string& id) { return l.part(id) != nullptr; }
 
 bool inTray(const NestingLayout& l, const std::string& id) {
@@ -230,9 +237,7 @@ void checkAgainstPresent(const NestingLayout& l, const std::vector<PartRequest>&
 }
 
 Json addComponentAction(NestingSession& s, const Json& args, const LayoutResolver&) {
-  std::vector<std::string> instanceIds;
-  for (const Json& id : arg(args, "instanceIds"))
-    instanceIds.push_back(id.is_string() ? id.get<std::string>() : std::string());
+  const std::vector<std::string> instanceIds = textsArg(args, "instanceIds");
   const Json& group = arg(args, "groupId");
   const std::vector<PartRequest> requests =
       instanceRequests(arg(args, "snapshot"), arg(args, "quantity"),
@@ -284,7 +289,8 @@ Json trayPlaceAction(NestingSession& s, const Json& args, const LayoutResolver&)
 }
 
 Json batchAction(NestingSession& s, const Json& args, const LayoutResolver&) {
-  Json copies = session_editing::repeat(s.layout, idArg(args), arg(args, "options"));
+  Json copies =
+      session_editing::repeat(s.layout, idArg(args), arg(args, "options"), textsArg(args, "instanceIds"));
   renest(s, arg(args, "nestOptions"));
   s.flags.autoRan = true;
   return copies;

@@ -1,24 +1,80 @@
-// Until the layout editing operations are built into this program, the
-// actions that need them refuse with a sentence instead of doing nothing.
+// The session's editing actions call the layout editing operations and
+// answer in the page's JSON form.
 #include "session_editing.hpp"
 
-#include "sheetmetal/sheet/geometry_core.hpp"
+#include <cmath>
+
+#include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/part_json.hpp"
 
 namespace sm::nesting::session_editing {
 namespace {
 
-[[noreturn]] void unavailable(const char* what) {
-  throw sheet::GeometryError(std::string("此版本暂不支持排版编辑：") + what);
+// Not a number reads as NaN, so the operation's own check refuses it.
+double numberIn(const Json& obj, const char* key, double absent) {
+  if (!obj.is_object() || !obj.contains(key) || obj[key].is_null()) return absent;
+  return obj[key].is_number() ? obj[key].get<double>() : NAN;
+}
+
+Json openPathsJson(const std::vector<OpenPath>& paths) {
+  Json out = Json::array();
+  for (const auto& p : paths) out.push_back({{"partId", p.partId}, {"gap", p.gap}});
+  return out;
+}
+
+Json partsJson(const std::vector<NestingPart>& parts) {
+  Json out = Json::array();
+  for (const auto& p : parts) out.push_back(partJson(p));
+  return out;
 }
 
 }  // namespace
 
-Json rotateInPlace(NestingLayout&, const std::string&, double) { unavailable("原位旋转"); }
-Json mirrorInPlace(NestingLayout&, const std::string&, const std::string&) { unavailable("原位镜像"); }
-int joinCommonEdges(NestingLayout&, const std::vector<std::string>&) { unavailable("共边贴紧"); }
-Json duplicateUp(NestingLayout&, const std::string&, double) { unavailable("向上复制"); }
-Json optimizeForCam(NestingLayout&, double, bool) { unavailable("切割优化"); }
-Json repeat(NestingLayout&, const std::string&, const Json&) { unavailable("批量复制"); }
-Json split(NestingLayout&, const std::string&, const Json&) { unavailable("按直线剪切"); }
+Json rotateInPlace(NestingLayout& layout, const std::string& id, double angle) {
+  return partJson(nesting::rotateInPlace(layout, id, angle));
+}
+
+Json mirrorInPlace(NestingLayout& layout, const std::string& id, const std::string& axis) {
+  return partJson(nesting::mirrorInPlace(layout, id, axis));
+}
+
+int joinCommonEdges(NestingLayout& layout, const std::vector<std::string>& ids) {
+  return nesting::joinCommonEdges(layout, ids);
+}
+
+Json duplicateUp(NestingLayout& layout, const std::string& id, double gap) {
+  const CopyResult r = nesting::duplicateUp(layout, id, {gap});
+  Json j{{"partId", r.partId}, {"placed", r.placed}};
+  if (r.reason) j["reason"] = *r.reason;
+  return j;
+}
+
+Json optimizeForCam(NestingLayout& layout, double tolerance, bool enableCommonEdge) {
+  const OptimizeReport r = nesting::optimizeForCam(layout, {tolerance, enableCommonEdge});
+  Json j{{"closed", r.closed},
+         {"remainingOpen", openPathsJson(r.remainingOpen)},
+         {"commonEdge", r.commonEdge},
+         {"sharedEdges", r.sharedEdges},
+         {"overlapping", r.overlapping}};
+  if (r.overlapCheckError) j["overlapCheckError"] = *r.overlapCheckError;
+  return j;
+}
+
+Json repeat(NestingLayout& layout, const std::string& id, const Json& options,
+            const std::vector<std::string>& ids) {
+  const RepeatOptions o{numberIn(options, "count", NAN), numberIn(options, "columns", 1),
+                        numberIn(options, "stepX", 0), numberIn(options, "stepY", 0)};
+  size_t next = 0;
+  const auto newInstanceId = [&]() -> std::string {
+    if (next >= ids.size()) throw sheet::GeometryError("缺少新构件实例编号");
+    return ids[next++];
+  };
+  return partsJson(nesting::repeat(layout, id, o, newInstanceId));
+}
+
+Json split(NestingLayout& layout, const std::string& id, const Json& line) {
+  const CutLine cut{numberIn(line, "x", NAN), numberIn(line, "y", NAN), numberIn(line, "angle", NAN)};
+  return partsJson(nesting::split(layout, id, cut));
+}
 
 }  // namespace sm::nesting::session_editing

@@ -15,7 +15,9 @@ Json mirrorInPlace(NestingLayout& layout, const std::string& id, const std::stri
 int joinCommonEdges(NestingLayout& layout, const std::vector<std::string>& ids);
 Json duplicateUp(NestingLayout& layout, const std::string& id, double gap);
 Json optimizeForCam(NestingLayout& layout, double tolerance, bool enableCommonEdge);
-Json repeat(NestingLayout& layout, const std::string& id, const Json& options);
+// `instanceIds`: the page's new set ids, one per copy of a single-piece set.
+Json repeat(NestingLayout& layout, const std::string& id, const Json& options,
+            const std::vector<std::string>& instanceIds);
 Json split(NestingLayout& layout, const std::string& id, const Json& line);
 
 }  // namespace sm::nesting::session_editing

@@ -82,6 +82,7 @@ TEST(NestingSession, RefusalsLeaveLayoutFlagsAndHistoryAsTheyWere) {
       {"auto", {{"options", {{"rotations", "x"}}}}, ROTATIONS_INVALID},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 51}}, "每次添加数量须为 1 至 50 件"},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 0.5}}, "每次添加数量须为 1 至 50 件"},
+      {"add-dxf", {{"text", rectDxf(10, 10)}, {"layerMap", {"CUT"}}}, "请确认DXF图层用途"},
       // The gap is refused only inside the re-nest, after the part was added.
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"nestOptions", {{"gap", -1}}}}, GAP_INVALID},
       {"add-component", addComponentArgs(snapshotFor(2.0, "galvanized", 1), 1),
@@ -125,6 +126,12 @@ TEST(NestingSession, EachChangeTakesOneStepThatUndoBringsBack) {
       {"gap", {{"gap", 2.5}}, nullptr},
       {"common-edge", {{"enabled", true}}, nullptr},
       {"machine", {{"machine", {{"material", "galvanized"}}}}, nullptr},
+      {"rotate", {{"id", "part-1"}, {"angle", 90}}, nullptr},
+      {"mirror", {{"id", "part-2"}, {"axis", "y"}}, nullptr},
+      {"share-edges", {{"ids", {"part-1", "part-2"}}}, 2},
+      {"duplicate", {{"id", "part-1"}}, nullptr},
+      {"split", {{"id", "part-1"}, {"line", {{"x", 30}, {"y", 0}, {"angle", 90}}}}, nullptr},
+      {"batch", {{"id", "part-2"}, {"options", {{"count", 2}, {"stepY", 100}}}}, nullptr},
   };
   for (const auto& c : cases) {
     NestingLayout l = galvanized();

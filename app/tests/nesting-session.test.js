@@ -1,0 +1,252 @@
+// The session's actions over a live layout, and its autosave against a
+// repository whose writes the test settles by hand.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+
+// Every write waits until the test settles it; the last settled success is stored.
+function handRepository() {
+  const writes = [];
+  let stored = null;
+  return {
+    writes,
+    stored: () => stored,
+    writeDraft(draft) {
+      return new Promise((resolve, reject) => {
+        writes.push({
+          draft,
+          ok: () => { stored = draft; resolve(); },
+          fail: (message) => reject(new Error(message)),
+        });
+      });
+    },
+    readDraft: (tag) => (stored && stored.tag === tag ? stored : null),
+  };
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+async function fixture(repository) {
+  const f = await loadNestingFacades();
+  const layout = new f.mf.NestingLayout({ width: 1000, height: 1000 });
+  const state = {};
+  const statuses = [];
+  const errors = [];
+  const session = f.sessions.create({
+    layout,
+    session: state,
+    sourceTag: 'current-project',
+    repository,
+    model: f.model,
+    onSaveStatus: (s) => statuses.push(s),
+    onSaveError: (e) => errors.push(e.message),
+  });
+  return { ...f, layout, state, statuses, errors, session, dxf: rectDxf(f.mf, 100, 50) };
+}
+
+test('create refuses a missing repository', async () => {
+  const { sessions, mf } = await loadNestingFacades();
+  assert.throws(() => sessions.create({ layout: new mf.NestingLayout() }), { message: '排版工程仓储未提供' });
+});
+
+test('a change takes one step and one write; a change that alters nothing takes neither', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  const ids = f.session.act('add-dxf', { text: f.dxf, count: 2, nestOptions: { rotations: [0] } });
+  assert.deepEqual(ids, ['part-1', 'part-2']);
+  assert.equal(f.state.history.length, 1);
+  assert.equal(repo.writes.length, 1);
+  assert.equal(repo.writes[0].draft.parts, 2);
+  assert.equal(repo.writes[0].draft.data, f.layout.serialize());
+  assert.deepEqual(f.statuses, ['saving']);
+
+  f.session.act('common-edge', { enabled: false });
+  const at = f.layout.parts[0].transform;
+  assert.equal(at.dx, 0);
+  f.session.act('move', { id: 'part-1', dx: -0, dy: at.dy });
+  assert.equal(f.state.history.length, 1);
+  assert.equal(repo.writes.length, 1);
+
+  f.session.act('move', { id: 'part-2', dx: 300, dy: 600 });
+  assert.equal(f.state.history.length, 2);
+  assert.equal(repo.writes.length, 2);
+  assert.deepEqual(f.layout.parts[1].transform, { angle: 0, mirrorX: false, mirrorY: false, dx: 300, dy: 600 });
+});
+
+test('a refused action changes nothing, takes no step and writes nothing', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  f.session.act('add-dxf', { text: f.dxf, count: 2 });
+  f.state.autoRan = true;
+  f.state.sourceTags.add('tag-a');
+  const before = f.session.snapshot();
+  const cases = [
+    ['move', { id: 'part-1', dx: 50, dy: 0 }, /重叠/],
+    ['move', { id: 'part-1', dx: NaN, dy: 0 }, /有限数字/],
+    ['gap', { gap: -1 }, /零件间距必须是非负毫米数值/],
+    ['add-dxf', { text: f.dxf, nestOptions: { gap: -1 } }, /零件间距/],
+    ['add-component', { snapshot: {}, quantity: 1 }, /构件缺少下料图形/],
+    ['import-project', { layout: {} }, /排版工程数据无效/],
+    ['fly', {}, /未知排版动作：fly/],
+  ];
+  for (const [type, args, message] of cases) {
+    assert.throws(() => f.session.act(type, args), message, type);
+    assert.equal(f.session.snapshot(), before, type);
+  }
+  assert.equal(f.state.history.length, 1);
+  assert.equal(repo.writes.length, 1);
+  assert.equal(f.state.autoRan, true);
+  assert.deepEqual([...f.state.sourceTags], ['tag-a']);
+});
+
+test('add-component needs the model', async (t) => {
+  const f = await fixture(handRepository());
+  t.after(() => f.layout.free());
+  const bare = f.sessions.create({ layout: f.layout, session: f.state, sourceTag: 'x', repository: handRepository() });
+  assert.throws(() => bare.act('add-component', { snapshot: {}, quantity: 1 }), { message: '构件数据模型未加载' });
+});
+
+test('51 changes leave 50 undos, each autosaved', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  for (let g = 1; g <= 51; g += 1) f.session.act('gap', { gap: g });
+  assert.equal(f.state.history.length, 50);
+  for (let i = 0; i < 50; i += 1) assert.equal(f.session.undo(), true);
+  assert.equal(f.session.undo(), false);
+  assert.equal(f.layout.gap, 1);
+  assert.equal(repo.writes.length, 101);
+});
+
+test('undo restores the flags the change altered', async (t) => {
+  const f = await fixture(handRepository());
+  t.after(() => f.layout.free());
+  f.session.act('add-dxf', { text: f.dxf });
+  const other = f.mf.NestingLayout.deserialize(f.layout.serialize());
+  t.after(() => other.free());
+  other.setCutOrder(['part-1']);
+  f.session.act('import-project', { layout: other });
+  assert.deepEqual(f.layout.cutOrder, ['part-1']);
+  assert.equal(f.state.projectImported, true);
+  assert.equal(f.state.autoRan, true);
+  assert.equal(f.session.undo(), true);
+  assert.equal(f.state.projectImported, false);
+  assert.equal(f.state.autoRan, false);
+  assert.equal(f.layout.cutOrder, null);
+});
+
+test('seeded random actions undo back to the starting project text', async (t) => {
+  const f = await fixture(handRepository());
+  t.after(() => f.layout.free());
+  f.session.act('add-dxf', { text: f.dxf, count: 3 });
+  f.state.history.length = 0;
+  const start = f.layout.serialize();
+  let seed = 7;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const someId = () => { const all = [...f.layout.parts, ...f.layout.tray]; return all.length ? all[next(all.length)].id : 'none'; };
+  for (let i = 0; i < 40; i += 1) {
+    const menu = [
+      ['move', { id: someId(), dx: next(900), dy: next(900) }],
+      ['delete', { id: someId() }],
+      ['add-dxf', { text: f.dxf, count: 1 + next(2) }],
+      ['gap', { gap: next(3) }],
+      ['stock', { stock: { width: 200 + next(800), height: 200 + next(800) } }],
+      ['cut-order', { order: next(2) ? null : [someId()] }],
+      ['auto', { options: { rotations: [0, 90] } }],
+    ];
+    const [type, args] = menu[next(menu.length)];
+    try { f.session.act(type, args); } catch (_) { /* refusals are part of the walk */ }
+  }
+  while (f.session.undo()) { /* back to the start */ }
+  assert.equal(f.layout.serialize(), start);
+});
+
+test('two writes settled in reverse order end in the state of the second', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  f.session.act('add-dxf', { text: f.dxf });
+  f.session.act('gap', { gap: 4 });
+  repo.writes[1].ok();
+  await settle();
+  repo.writes[0].fail('disk full');
+  await settle();
+  assert.equal(f.state.saveState, 'saved');
+  assert.deepEqual(f.errors, []);
+  assert.deepEqual(f.statuses, ['saving', 'saving', 'saved']);
+
+  f.session.act('gap', { gap: 5 });
+  f.session.act('gap', { gap: 6 });
+  repo.writes[3].fail('disk full');
+  await settle();
+  repo.writes[2].ok();
+  await settle();
+  assert.equal(f.state.saveState, 'failed');
+  assert.deepEqual(f.errors, ['disk full']);
+});
+
+test('a run of failures reports one error; a success ends the run', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  for (const [gap, outcome] of [[1, 'fail'], [2, 'fail'], [3, 'ok'], [4, 'fail']]) {
+    f.session.act('gap', { gap });
+    repo.writes[repo.writes.length - 1][outcome]('quota');
+    await settle();
+  }
+  assert.deepEqual(f.errors, ['quota', 'quota']);
+  assert.equal(f.state.saveState, 'failed');
+  // The same text is written again after a failure: retrying is not skipped.
+  f.session.rememberLayout();
+  assert.equal(repo.writes.length, 5);
+});
+
+test('undo while a write is pending stores the layout, not the undone change', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  f.session.act('add-dxf', { text: f.dxf });
+  repo.writes[0].ok();
+  await settle();
+  f.session.act('move', { id: 'part-1', dx: 200, dy: 100 });
+  assert.equal(f.session.undo(), true);
+  assert.equal(repo.writes.length, 3, 'the undo is written although it equals what was stored');
+  repo.writes[1].ok();
+  await settle();
+  repo.writes[2].ok();
+  await settle();
+  assert.equal(repo.stored().data, f.layout.serialize());
+  assert.equal(f.state.saveState, 'saved');
+  assert.deepEqual(f.session.readLast(), repo.stored());
+});
+
+test('an autosave that throws or cannot serialise never fails the action', async (t) => {
+  const f = await fixture({
+    writeDraft() { throw new Error('storage gone'); },
+    readDraft: () => null,
+  });
+  t.after(() => f.layout.free());
+  assert.deepEqual(f.session.act('add-dxf', { text: f.dxf }), ['part-1']);
+  assert.equal(f.state.saveState, 'failed');
+  assert.deepEqual(f.errors, ['storage gone']);
+  assert.equal(f.session.readLast(), null);
+});
+
+test('the draft record counts parts, waiting parts and the sheet', async (t) => {
+  const repo = handRepository();
+  const f = await fixture(repo);
+  t.after(() => f.layout.free());
+  f.session.act('stock', { stock: { width: 120, height: 60 } });
+  f.session.act('add-dxf', { text: f.dxf, count: 3, nestOptions: { rotations: [0] } });
+  const draft = repo.writes[repo.writes.length - 1].draft;
+  assert.equal(draft.tag, 'current-project');
+  assert.equal(draft.parts, 3);
+  assert.equal(draft.waiting, 2);
+  assert.deepEqual(draft.stock, { width: 120, height: 60 });
+  assert.equal(draft.autoRan, true);
+  assert.ok(Number.isFinite(draft.at));
+  assert.equal(f.layout.tray.length, 2);
+});
