@@ -101,23 +101,23 @@
     const out = calcOutput(k);
     const source = out && !out.err ? machineGeometry(k, out) : null;
     if (!source) return { refusal: NO_DRAWING };
-    const cutOnly = new SheetPathGeometry.SheetGeometry({ entities: source.entities.filter((e) => e.layer === 'CUT') });
-    if (!cutOnly.entities.length) return { refusal: NO_CUT };
-    const exporter = autoExporter();
-    let full;
-    let cut;
+    // Every engine answer below comes from the page's own geometry; a failure
+    // is still told in its words rather than left to break the button.
     try {
-      full = summarise(OVExportFormats.generate('component-dxf', { exporter, geometry: source }).data);
-      cut = summarise(OVExportFormats.generate('component-dxf', { exporter, geometry: cutOnly }).data);
+      const cutOnly = new SheetPathGeometry.SheetGeometry({ entities: source.entities.filter((e) => e.layer === 'CUT') });
+      if (!cutOnly.entities.length) return { refusal: NO_CUT };
+      const exporter = autoExporter();
+      const full = summarise(OVExportFormats.generate('component-dxf', { exporter, geometry: source }).data);
+      const cut = summarise(OVExportFormats.generate('component-dxf', { exporter, geometry: cutOnly }).data);
+      if (!full.cnt.cut) return { refusal: NO_CUT };
+      return {
+        name: p.name, figName: out.figName || '', exporter, source, cutOnly, full, cut,
+        name0: p.name + '-图纸-' + stamp().slice(0, 5),
+        facts: facts(source, full),
+      };
     } catch (e) {
       return { refusal: messageOf(e) };
     }
-    if (!full.cnt.cut) return { refusal: NO_CUT };
-    return {
-      name: p.name, figName: out.figName || '', exporter, source, cutOnly, full, cut,
-      name0: p.name + '-图纸-' + stamp().slice(0, 5),
-      facts: facts(source, full),
-    };
   }
 
   function openDxfSheet() {

@@ -78,7 +78,8 @@ function sectionHeadHTML(title, count, link) {
     + '<span class="sh-rule"></span>' + (link || '') + '</div>';
 }
 
-// One list row. `row` holds already escaped markup pieces except where named.
+// One list row. Texts in `row` are escaped here; `input` is ready markup and
+// the *Attr members are fixed attribute names.
 function entryRowHTML(row) {
   const id = esc(row.id);
   const open = row.canOpen ? '<button type="button" ' + row.openAttr + '="' + id + '" aria-label="调出">' + ICON_OPEN

@@ -201,14 +201,19 @@ function registerHots(id, zones) {
 // tap zones keep a name of their own.
 let GID = 1;
 
-function renderFigure(k, which, tau) {
+// `request` may be a copy taken earlier: a drag or the viewer keeps drawing
+// what was bound, whatever is typed meanwhile.
+function figureOf(request, which, tau) {
   const ans = Engine.call('figure', {
-    request: engineRequest(k), which: which === 'fig2' ? 2 : 1, tau, gid: GID,
-    view: { yaw: S.rot.yaw, el: S.rot.el },
+    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el },
   });
   GID = ans.gid;
   for (const [id, zones] of Object.entries(ans.zones || {})) registerHots(id, zones);
   return ans.svg || '';
+}
+
+function renderFigure(k, which, tau) {
+  return figureOf(engineRequest(k), which, tau);
 }
 
 function hasAction(name) {

@@ -265,11 +265,22 @@ function ensureRail() {
   NAV.asSidebar();
 }
 
+// The bridge module runs after the document is parsed, before DOMContentLoaded;
+// a page drawn earlier (a cached engine is quick) must look again then.
+function documentParsed() {
+  if (document.readyState !== 'loading') return Promise.resolve();
+  return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
+}
+
 async function platformInit() {
   applyShell();
+  await documentParsed();
   await waitDesktopBridge();
+  const was = isDesktopShell();
   applyShell();
   ensureRail();
+  // The title bar reads differently in the shell.
+  if (!was && isDesktopShell() && ENGINE_OK) draw();
 }
 
 /* ---------- file names ---------- */

@@ -69,16 +69,19 @@
     }
   }
 
+  function attachWaiting() {
+    if (global.SheetManufacturing) for (const more of waiting.splice(0)) attach(global.SheetManufacturing, more);
+  }
+
+  // The first assignment becomes a plain property again and takes the members.
   function watchAssignment() {
-    let current;
     Object.defineProperty(global, 'SheetManufacturing', {
       configurable: true,
       enumerable: true,
-      get: () => current,
+      get: () => undefined,
       set(value) {
-        current = value;
         Object.defineProperty(global, 'SheetManufacturing', { value, writable: true, configurable: true, enumerable: true });
-        for (const more of waiting.splice(0)) attach(value, more);
+        attachWaiting();
       },
     });
   }
@@ -88,7 +91,11 @@
       attach(global.SheetManufacturing, more);
       return;
     }
-    if (waiting.length === 0) watchAssignment();
+    if (waiting.length === 0) {
+      watchAssignment();
+      // An object defined rather than assigned is found once the document is read.
+      if (typeof global.addEventListener === 'function') global.addEventListener('DOMContentLoaded', attachWaiting, { once: true });
+    }
     waiting.push(more);
   }
 

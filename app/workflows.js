@@ -13,6 +13,7 @@
   function createWorkflows(options) {
     const o = options || {};
     if (!o.machinePaths || typeof o.machinePaths.layoutData !== 'function' || !o.paths) throw new Error('请先加载排版几何模块');
+    if (typeof o.MachineConfig !== 'function') throw new Error('请先加载设备配置模块');
     if (!o.manual) throw new Error('请先加载手工加工工作流');
     const { engine, manual, MachineConfig } = o;
     const { SheetGeometry } = o.paths;

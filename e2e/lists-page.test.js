@@ -99,6 +99,23 @@ test('lists in Chromium', async (t) => {
     assert.equal(await page.evaluate(() => S.view), 'tpl');
   });
 
+  await t.test('the drawer on the real page: removes a toast, switches the unit in place, Escape returns the focus', async () => {
+    const { page, errors } = await openPage(site, { storage: state({ unit: 0 }) });
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await page.evaluate(() => toast('旧提示'));
+    await page.click('#navbtn');
+    assert.equal(await page.$('.toast'), null);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.matches('.navclose'));
+    await page.click('.navdrawer [data-navsettings]');
+    await page.click('.navdrawer [data-setting="unitb"]');
+    assert.deepEqual(await page.evaluate(() => [S.unit, document.querySelector('#unitl').textContent,
+      document.querySelector('[data-setting="unitb"] b').textContent, !!document.querySelector('.navov')]), [1, 'MM', 'MM', true]);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.navov', { state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'navbtn');
+    assert.deepEqual(errors, []);
+  });
+
   await t.test('the rail in the desktop shell stays through entries and marks each view', async () => {
     const { page } = await openPage(site, {
       storage: state({ log: [rec(0)], tpl: [tpl(0)] }),
@@ -106,6 +123,8 @@ test('lists in Chromium', async (t) => {
     });
     await page.setViewportSize({ width: 800, height: 900 });
     await page.waitForSelector('.navdrawer[role="navigation"]');
+    // A bridge that arrives after the first draw still gets the shell's title.
+    await page.waitForFunction(() => document.querySelector('#title').textContent.startsWith('形态库'));
     const current = () => page.evaluate(() => Array.from(document.querySelectorAll('.navitem[aria-current="page"]'),
       (e) => e.getAttribute('data-navview')));
     for (const view of ['tpl', 'log', 'home']) {

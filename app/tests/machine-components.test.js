@@ -59,3 +59,44 @@ test('as a new user would: a program from the command line straight into LinuxCN
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.stdout, /STRAIGHT_FEED|ARC_FEED/);
 });
+
+test('the command line takes the configuration\'s own field names and refuses what it cannot read', () => {
+  const laser = cli(['program', 't1', '--unit', 'mm', '--machineType', 'laser', '--power', '800', '--powerMaximum', '1000']);
+  assert.equal(laser.status, 0, laser.stderr);
+  assert.match(laser.stdout, /\r\nM3 S800\r\n/);
+  const cases = [
+    [['--thickness', 'abc'], 2, /usage: sheetmetal-cli program/],
+    [['--machineType', 'laser'], 1, /^激光输出须填写控制器功率上限及有效S功率值\n$/],
+    [['--openPathPolicy', 'offset'], 1, /^开线补偿策略无效\n$/],
+    [['--post', 'laser-cypcut', '--kerf', '0.2'], 1, /^CypCut DXF 为净轮廓/],
+  ];
+  for (const [extra, status, stderr] of cases) {
+    const r = cli(['program', 't1', '--unit', 'mm', ...extra]);
+    assert.equal(r.status, status, extra.join(' '));
+    assert.match(r.stderr, stderr, extra.join(' '));
+  }
+});
+
+test('program --layout prints the device export of a nesting project, as the page writes it', async () => {
+  const { loadEngine } = require('./engine-loader.js');
+  const engine = await loadEngine();
+  const { handle } = engine.call('nesting.create', { stock: { width: 400, height: 300 } });
+  const pt = (x, y) => ({ x, y });
+  for (const [id, x] of [['a', 10], ['b', 150]]) {
+    engine.call('nesting.addEntities', { handle, id, entities: [
+      { type: 'POLYLINE', layer: 'CUT', closed: true, points: [pt(x, 10), pt(x + 100, 10), pt(x + 100, 80), pt(x, 80)] },
+      { type: 'CIRCLE', layer: 'CUT', points: [pt(x + 50, 45)], x: x + 50, y: 45, r: 12 },
+      { type: 'LINE', layer: 'BEND', points: [pt(x + 20, 10), pt(x + 20, 80)] },
+    ] });
+  }
+  const project = engine.call('nesting.serialize', { handle });
+  engine.call('nesting.free', { handle });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'layout-'));
+  const file = path.join(dir, 'p.json');
+  fs.writeFileSync(file, project);
+  const config = { kerf: 1.5, startCorner: 'top-right', postprocessor: 'plasma-qtplasmac', machineType: 'plasma' };
+  const r = cli(['program', '--layout', file, '--post', 'plasma-qtplasmac', '--kerf', '1.5', '--corner', 'top-right']);
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.stdout, engine.call('machine.export', { project, config }).text);
+});

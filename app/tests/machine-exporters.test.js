@@ -82,12 +82,24 @@ test('the members join SheetManufacturing whether it comes before or after them'
   assert.equal(typeof late.SheetManufacturing.machinePaths, 'function');
   assert.equal(late.SheetManufacturing.pathBounds(), 'own', 'a member the object already has stays its own');
   assert.equal(late.SheetManufacturing.AutoExporter, late.SheetManufacturing.AutoWorkflow);
+
+  // Defined rather than assigned: found when the document has been read.
+  const listeners = {};
+  const defined = await machinePage(MODULES, { addEventListener: (type, fn) => { listeners[type] = fn; } });
+  const object = {};
+  Object.defineProperty(defined, 'SheetManufacturing', { value: object, configurable: true });
+  assert.equal(object.AutoExporter, undefined);
+  listeners.DOMContentLoaded();
+  assert.equal(typeof object.AutoExporter.export, 'function');
+  assert.equal(typeof object.machinePaths, 'function');
 });
 
 test('load order: each missing module is named', async () => {
   assert.throws(() => createWorkflows({}), { message: '请先加载排版几何模块' });
   const page = await machinePage();
-  const deps = { engine: page.Engine, machinePaths: page.SheetMachinePaths, paths: page.SheetPathGeometry, MachineConfig: page.SheetMachineConfig };
+  const deps = { engine: page.Engine, machinePaths: page.SheetMachinePaths, paths: page.SheetPathGeometry };
+  assert.throws(() => createWorkflows(deps), { message: '请先加载设备配置模块' });
+  deps.MachineConfig = page.SheetMachineConfig;
   assert.throws(() => createWorkflows(deps), { message: '请先加载手工加工工作流' });
   const w = createWorkflows({ ...deps, manual: page.SheetManualWorkflow, postprocessorsLoaded: () => false });
   assert.throws(() => w.AutoWorkflow.export(plates()), { message: '设备后处理模块未加载' });
@@ -157,6 +169,9 @@ test('a component drawing keeps CUT and BEND and no notes; with common edge the 
   assert.equal(read.errors, 0);
   assert.deepEqual([...new Set(read.entities.map(([, layer]) => layer))].sort(), ['BEND', 'CUT']);
   assert.ok(read.entities.every(([type]) => type !== 'TEXT' && type !== 'MTEXT'));
+  // The same drawing the path module writes of the automatic profile, so a
+  // panel that switches to this exporter writes the same file.
+  assert.equal(auto.dxf(geometry), page.SheetPathGeometry.layoutDxf(geometry.layout('auto'), {}));
 
   const overlapping = pageLayout([
     { id: 'a', entities: [rect(10, 10, 60, 40)] },

@@ -34,9 +34,12 @@ function richProject(engine) {
     engine.call('nesting.apply', { handle, id: 'part-3', patch: { dx: 1e-7 } });
     engine.call('nesting.setCutOrder', { handle, order: ['part-2', 'part-1'] });
     const doc = JSON.parse(engine.call('nesting.serialize', { handle }));
-    // The third part waits in the tray; a machine setting rides along.
+    // The third part waits in the tray; machine settings ride along as their stored copy.
     doc.tray.push(doc.parts.pop());
-    doc.machine = { kerf: 1.2, name: 'plasma' };
+    doc.machine = {
+      machineType: 'plasma', material: 'galvanized', thickness: 1, kerf: 1.2, speed: 1200,
+      postprocessor: 'plasma-generic', fileExtension: 'txt', openPathPolicy: 'reject',
+    };
     return JSON.stringify(doc, null, 2);
   } finally {
     engine.call('nesting.free', { handle });

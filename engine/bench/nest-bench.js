@@ -17,6 +17,7 @@ const COUNTS = args.length ? args.map(Number) : [50, 200, 500];
 const WIDTH = 1500;
 const SHEETS = [['strip', WIDTH, 100000], ['sheet', WIDTH, 3000]];
 const GAP = 2;
+const TARGET = { parts: 200, ms: 2000, build: 'wasm' };  // 200 parts within 2 s in WebAssembly
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -70,6 +71,12 @@ async function main() {
       const t = times[build];
       const ratios = t.slice(1).map((x, i) => (x / t[i]).toFixed(2));
       console.log(`${name} ${build} time ratios ${COUNTS.join(' -> ')}: ${ratios.join(', ')}`);
+    }
+    const at = COUNTS.indexOf(TARGET.parts);
+    if (at >= 0) {
+      const ms = times[TARGET.build][at];
+      console.log(`${name} target ${TARGET.parts} parts <= ${TARGET.ms} ms (${TARGET.build}): ` +
+        `${ms.toFixed(0)} ms, ratio ${(ms / TARGET.ms).toFixed(2)} (1.00 or less meets it)`);
     }
   }
 }

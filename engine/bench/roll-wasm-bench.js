@@ -12,6 +12,7 @@ const ROUNDS = 20;
 // Defaults and the pages' largest counts.
 const CASES = [
   ['r1 defaults', { k: 'r1' }],
+  ['r2 defaults', { k: 'r2' }],
   ['r3 defaults', { k: 'r3' }],
   ['r5 defaults', { k: 'r5' }],
   ['r7 defaults', { k: 'r7' }],
@@ -19,8 +20,24 @@ const CASES = [
   ['t1 defaults', { k: 't1' }],
   ['t1 at tau 0.98', { k: 't1' }, [0.98]],
   ['t2 defaults', { k: 't2' }],
+  ['t3 defaults', { k: 't3' }],
+  ['s1 defaults', { k: 's1' }],
+  ['s1 8 pieces x 36', { k: 's1', vals: { s1_parts: '8', s1_n: '36' } }],
+  ['s2 defaults', { k: 's2' }],
   ['h1 defaults', { k: 'h1' }],
+  ['h1 2000 gores', { k: 'h1', vals: { h1_15_N: '2000' } }],
+  ['e1 defaults', { k: 'e1' }],
+  ['e1 whole set', { k: 'e1', vals: { e1_view: '整套' } }],
+  ['e1 500 pages', { k: 'e1', vals: { e1_view: '整套', e1_12_P: '500' } }],
   ['e2 defaults', { k: 'e2' }],
+  ['e3 heart', { k: 'e3', vals: { e3_mode: 'link' } }],
+  ['e4 heart', { k: 'e4', vals: { e4_mode: 'heart' } }],
+  ['e5 edge', { k: 'e5' }],
+  ['v1 defaults', { k: 'v1' }],
+  ['v1 flange', { k: 'v1', vals: { v1_mode: 'fl' } }],
+  ['v1 120 sectors', { k: 'v1', vals: { v1_mode: 'fl', v1_fn: '120', v1_flap: '0.1' } }],
+  ['v4 defaults', { k: 'v4' }],
+  ['v5 defaults', { k: 'v5' }],
 ];
 
 function timeCall(engine, args) {

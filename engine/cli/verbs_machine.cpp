@@ -1,5 +1,6 @@
 // Machine verbs: program, machine-paths and trial, for one component in
 // automatic mode or for a nesting project file (--layout FILE).
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -30,7 +31,17 @@ struct Request {
 
 const char* const USAGE_TAIL =
     " (<k> [--unit cm|mm] [id=text ...] | --layout FILE) [--post ID] [--kerf MM] [--corner C] [--speed V]"
-    " [--ij relative|absolute] [--power S --power-max S]";
+    " [--ij relative|absolute] [--power S --power-max S] [--<field> V ...]";
+
+// Settings a --<field> option may give, named as the machine configuration names them.
+const char* const NUMBER_FIELDS[] = {"thickness", "kerf", "speed", "power", "powerMaximum"};
+const char* const TEXT_FIELDS[] = {"machineType",    "material",    "laserSource",  "postprocessor",
+                                   "fileExtension",  "openPathPolicy", "startCorner", "arcCenterMode"};
+
+template <size_t N>
+bool named(const char* const (&names)[N], const std::string& key) {
+  return std::find(std::begin(names), std::end(names), key) != std::end(names);
+}
 
 double numberArg(const std::string& text) {
   size_t used = 0;
@@ -44,6 +55,12 @@ bool parse(const Args& args, Request& r) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    // Short names for the common settings, else the configuration's own.
+    const std::string field = a == "--corner" ? "startCorner"
+                              : a == "--ij"   ? "arcCenterMode"
+                              : a == "--power-max" ? "powerMaximum"
+                              : a.rfind("--", 0) == 0 ? a.substr(2)
+                                                      : std::string();
     if (a == "--layout" && hasValue) {
       r.layoutFile = args[++i];
     } else if (a == "--unit" && hasValue) {
@@ -52,16 +69,14 @@ bool parse(const Args& args, Request& r) {
       r.machine["postprocessor"] = args[++i];
       const std::string& post = r.machine["postprocessor"].get_ref<const std::string&>();
       r.machine["machineType"] = post.substr(0, post.find('-'));
-    } else if ((a == "--kerf" || a == "--speed" || a == "--power" || a == "--power-max") && hasValue) {
+    } else if (named(TEXT_FIELDS, field) && hasValue) {
+      r.machine[field] = args[++i];
+    } else if (named(NUMBER_FIELDS, field) && hasValue) {
       try {
-        r.machine[a == "--power-max" ? "powerMaximum" : a.substr(2)] = numberArg(args[++i]);
+        r.machine[field] = numberArg(args[++i]);
       } catch (const std::exception&) {
         return false;
       }
-    } else if (a == "--corner" && hasValue) {
-      r.machine["startCorner"] = args[++i];
-    } else if (a == "--ij" && hasValue) {
-      r.machine["arcCenterMode"] = args[++i];
     } else if (auto eq = a.find('='); eq != std::string::npos && eq > 0 && a[0] != '-') {
       r.component["vals"][a.substr(0, eq)] = a.substr(eq + 1);
     } else if (a[0] != '-' && !r.component.contains("k")) {

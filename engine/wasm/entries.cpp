@@ -26,6 +26,7 @@ EntryTable buildTable() {
   addDxfEntries(t);
   addMachineEntries(t);
   addEditingEntries(t);
+  addSessionEntries(t);
   return t;
 }
 

@@ -35,5 +35,6 @@ void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);
+void addSessionEntries(EntryTable& t);
 
 }  // namespace sm::api

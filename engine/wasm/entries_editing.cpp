@@ -4,7 +4,8 @@
 
 #include "entries.hpp"
 #include "json_args.hpp"
-#include "nesting_handles.hpp"
+#include "layout_handles.hpp"
+#include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
@@ -17,7 +18,7 @@ constexpr const char* MISSING_INSTANCE_ID = "缺少新构件实例编号";
 
 template <typename Edit>
 auto onCopy(const Json& args, Edit edit) {
-  NestingLayout& layout = nestingLayoutArg(args);
+  NestingLayout& layout = layoutByHandle(args.value("handle", Json()));
   NestingLayout trial = layout;
   auto result = edit(trial);
   layout = std::move(trial);
@@ -58,19 +59,19 @@ Json openPathsJson(const std::vector<OpenPath>& paths) {
 
 Json applyInPlaceEntry(const Json& args) {
   return onCopy(args, [&](NestingLayout& l) {
-    return nestingPartJson(applyInPlace(l, textOf(args, "id"), args.value("patch", Json::object())));
+    return partJson(applyInPlace(l, textOf(args, "id"), args.value("patch", Json::object())));
   });
 }
 
 Json rotateInPlaceEntry(const Json& args) {
   return onCopy(args, [&](NestingLayout& l) {
-    return nestingPartJson(rotateInPlace(l, textOf(args, "id"), numberOr(args, "angle", NAN)));
+    return partJson(rotateInPlace(l, textOf(args, "id"), numberOr(args, "angle", NAN)));
   });
 }
 
 Json mirrorInPlaceEntry(const Json& args) {
   return onCopy(args, [&](NestingLayout& l) {
-    return nestingPartJson(mirrorInPlace(l, textOf(args, "id"), textOf(args, "axis")));
+    return partJson(mirrorInPlace(l, textOf(args, "id"), textOf(args, "axis")));
   });
 }
 
@@ -128,7 +129,7 @@ Json repeatEntry(const Json& args) {
   };
   return onCopy(args, [&](NestingLayout& l) {
     Json out = Json::array();
-    for (const auto& p : repeat(l, textOf(args, "id"), options, newId)) out.push_back(nestingPartJson(p));
+    for (const auto& p : repeat(l, textOf(args, "id"), options, newId)) out.push_back(partJson(p));
     return finiteAnswer(out);
   });
 }
@@ -136,7 +137,7 @@ Json repeatEntry(const Json& args) {
 Json splitEntry(const Json& args) {
   return onCopy(args, [&](NestingLayout& l) {
     Json out = Json::array();
-    for (const auto& p : split(l, textOf(args, "id"), lineArg(args))) out.push_back(nestingPartJson(p));
+    for (const auto& p : split(l, textOf(args, "id"), lineArg(args))) out.push_back(partJson(p));
     return finiteAnswer(out);
   });
 }
@@ -150,7 +151,7 @@ Json splitGeometryEntry(const Json& args) {
 Json commonEdgesEntry(const Json& args) {
   const double tolerance = numberOr(args, "tolerance", 1e-6);
   Json out = Json::array();
-  for (const auto& e : commonEdges(nestingLayoutArg(args), tolerance))
+  for (const auto& e : commonEdges(layoutByHandle(args.value("handle", Json())), tolerance))
     out.push_back({{"a", e.a}, {"b", e.b}, {"edge", {e.edgeStart, e.edgeEnd}}, {"segment", e.segment}});
   return finiteAnswer(out);
 }

@@ -5,10 +5,12 @@
 
 #include "entries.hpp"
 #include "json_args.hpp"
-#include "nesting_handles.hpp"
+#include "layout_handles.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
+#include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
@@ -24,13 +26,18 @@ std::map<int, std::unique_ptr<NestingLayout>>& layouts() {
 
 constexpr const char* UNKNOWN_HANDLE = "排版布局不存在或已释放";
 
-NestingLayout& layoutArg(const Json& args) {
-  const auto it = args.find("handle");
-  if (it == args.end() || !it->is_number_integer()) throw std::runtime_error(UNKNOWN_HANDLE);
-  auto found = layouts().find(it->get<int>());
+}  // namespace
+
+NestingLayout& layoutByHandle(const Json& handle) {
+  if (!handle.is_number_integer()) throw std::runtime_error(UNKNOWN_HANDLE);
+  auto found = layouts().find(handle.get<int>());
   if (found == layouts().end()) throw std::runtime_error(UNKNOWN_HANDLE);
   return *found->second;
 }
+
+namespace {
+
+NestingLayout& layoutArg(const Json& args) { return layoutByHandle(args.value("handle", Json())); }
 
 Json keep(NestingLayout layout) {
   static int next = 0;
@@ -51,15 +58,6 @@ std::optional<double> numberOrNan(const Json& obj, const char* key) {
   const auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return std::nullopt;
   return it->is_number() ? it->get<double>() : NAN;
-}
-
-Json partJson(const NestingPart& p) {
-  Json j{{"id", p.id}, {"unit", p.unit}, {"entities", *p.entities}, {"transform", p.transform}};
-  if (p.label) j["label"] = *p.label;
-  if (p.material) j["material"] = *p.material;
-  if (p.thickness) j["thickness"] = *p.thickness;
-  if (!p.source.is_null()) j["source"] = p.source;
-  return j;
 }
 
 Json createEntry(const Json& args) {
@@ -91,12 +89,28 @@ Json addEntitiesEntry(const Json& args) {
   return partJson(l.addEntities(std::move(entities), idArg(args)));
 }
 
+// layerMap: [[layer, target]...], pairs so that every layer name is its own entry.
+std::optional<sheet::DxfLayerMapping> layerMapArg(const Json& args) {
+  const auto it = args.find("layerMap");
+  if (it == args.end() || it->is_null()) return std::nullopt;
+  if (!it->is_array()) throw sheet::GeometryError(sheet::DXF_MAPPING_INVALID);
+  sheet::DxfLayerMapping mapping;
+  for (const Json& p : *it) {
+    if (!p.is_array() || p.size() != 2 || !p[0].is_string())
+      throw sheet::GeometryError(sheet::DXF_MAPPING_INVALID);
+    // A target that is not text maps to nothing valid; the layer check names it.
+    mapping.emplace_back(p[0].get<std::string>(), p[1].is_string() ? p[1].get<std::string>() : std::string());
+  }
+  return mapping;
+}
+
 Json addDxfEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
   const std::optional<std::string> id = idArg(args);
   if (id && (id->find_first_not_of(" \t\r\n") == std::string::npos || l.part(*id)))
     throw std::runtime_error(PART_ID_TAKEN);
-  return partJson(l.addEntities(readPartDxf(textArg(args, "text")), id));
+  const std::optional<sheet::DxfLayerMapping> layers = layerMapArg(args);
+  return partJson(l.addEntities(readPartDxf(textArg(args, "text"), layers ? &*layers : nullptr), id));
 }
 
 Json applyEntry(const Json& args) {
@@ -142,39 +156,9 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
-Json utilizationJson(const Utilization& u) {
-  return Json{
-      {"area", u.area}, {"sheet", u.sheet}, {"ratio", u.ratio}, {"parts", u.parts}, {"onSheet", u.onSheet}};
-}
-
 Json autoNestEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
-  const Json options = args.value("options", Json::object());
-  NestOptions o;
-  o.gap = numberOrNan(options, "gap");
-  o.margin = numberOrNan(options, "margin");
-  if (options.contains("rotations") && !options["rotations"].is_null()) {
-    const Json& r = options["rotations"];
-    o.rotationsValid = r.is_array();
-    if (r.is_array()) {
-      std::vector<double> angles;
-      for (const auto& a : r) angles.push_back(a.is_number() ? a.get<double>() : NAN);
-      o.rotations = angles;
-    }
-  }
-  const NestResult r = autoNest(l, o);
-  Json oversize = Json::array();
-  for (const auto& p : r.oversize)
-    oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});
-  return finiteAnswer(Json{{"placed", r.placed},
-                           {"unplaced", r.unplaced},
-                           {"approx", r.approx},
-                           {"usedHeight", r.usedHeight},
-                           {"utilization", utilizationJson(r.utilization)},
-                           {"setsSplit", r.setsSplit},
-                           {"setRanges", r.setRanges},
-                           {"oversize", oversize},
-                           {"touching", r.touching}});
+  return finiteAnswer(nestResultJson(autoNest(l, nestOptionsFromJson(args.value("options", Json::object())))));
 }
 
 Json utilizationEntry(const Json& args) {
@@ -218,8 +202,6 @@ Json validateCutLayoutEntry(const Json& args) {
 
 }  // namespace
 
-NestingLayout& nestingLayoutArg(const Json& args) { return layoutArg(args); }
-Json nestingPartJson(const NestingPart& p) { return partJson(p); }
 
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;

@@ -205,9 +205,7 @@ ComponentOutput runT3(const Request& rq) {
                                     [](int j) { return std::string(MITER_NAMES[j]); },
                                     false, "管斜接（下料件）", "管长", "斜长（含管长）", std::nullopt, f};
     out.draw = [o] { return sm::drawing::fig::teePiece(o); };
-    K::TeeSurf pipe;
-    pipe.r = C / (2 * K::PI);
-    pipe.pt = [rho = pipe.r](double psi, double y) { return K::Pt3{rho * std::cos(psi), rho * std::sin(psi), y}; };
+    const K::TeeSurf pipe = sm::drawing::straightPipe(C);
     out.roll = [piece, pipe, xs = K::teePieceFlatGeometry(piece, MITER_PARTS).xs](double tau, double yaw,
                                                                                   double el) {
       return sm::drawing::teeSolid(piece, pipe, xs, tau, {yaw, el});

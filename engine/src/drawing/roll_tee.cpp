@@ -65,4 +65,11 @@ std::string teeSolid(const sm::kernel::TeePiece& pc, const sm::kernel::TeeSurf& 
   return solid(rows, o, v);
 }
 
+sm::kernel::TeeSurf straightPipe(double C) {
+  sm::kernel::TeeSurf s;
+  s.r = C / TWO_PI;
+  s.pt = [rho = s.r](double psi, double y) { return P3{rho * std::cos(psi), rho * std::sin(psi), y}; };
+  return s;
+}
+
 }  // namespace sm::drawing

@@ -60,14 +60,19 @@ GridPaths execute(ClipperLib::ClipType op, const GridPaths& subject, const GridP
   return out;
 }
 
-// Exact orientation sign of (b - a) x (c - a) for any grid coordinates.
-int cross(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+}  // namespace
+
+int turn(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
   const __int128 v =
-      static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+      static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-}  // namespace
+bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
+  // Neither lies wholly on one side of the other's line; collinear segments
+  // with overlapping boxes share a stretch.
+  return turn(a, b, c) * turn(a, b, d) <= 0 && turn(c, d, a) * turn(c, d, b) <= 0;
+}
 
 GridBox gridBox(const GridPath& path) { return gridBox(GridPaths{path}); }
 
@@ -172,11 +177,11 @@ GridPath convexHull(const GridPaths& paths) {
   GridPath hull(2 * pts.size());
   size_t k = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
   }
   for (size_t i = pts.size() - 1, lower = k + 1; i > 0; --i) {
-    while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
     hull[k++] = pts[i - 1];
   }
   hull.resize(k - 1);

@@ -87,8 +87,8 @@ double distanceToSegment(const ClipperLib::IntPoint& p, const ClipperLib::IntPoi
   return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-// The clean-up may only drop raw points, each kept once, and none it drops
-// may lie further than CLEAN_DEVIATION from the segment of its kept neighbours.
+}  // namespace
+
 void checkCleanUp(const geometry::GridPath& raw, const geometry::GridPath& cleaned) {
   std::vector<int> keptAt;  // raw index of each cleaned point
   std::vector<bool> used(raw.size(), false);
@@ -113,6 +113,8 @@ void checkCleanUp(const geometry::GridPath& raw, const geometry::GridPath& clean
         throw MachineError("割缝精度清理改变轮廓超过0.001mm");
   }
 }
+
+namespace {
 
 std::vector<sheet::PathSegment> offsetContour(const geometry::GridPath& polygon, double offset,
                                               double tolerance) {

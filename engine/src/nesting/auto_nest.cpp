@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -18,7 +20,7 @@ using geometry::GridPoint;
 using sheet::GeometryError;
 using sheet::PartTransform;
 
-constexpr double BAND_SLACK = 0.001;             // grid units
+constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
@@ -58,6 +60,7 @@ struct Entry {
   GridPaths net, gap, coarseNet;
   GridBox netBox, gapBox;
   PartTransform transform;
+  int coarseNetId = 0;
 };
 
 struct Run {
@@ -68,13 +71,81 @@ struct Run {
 
 struct Moving {
   const PackItem* item;
-  GridPaths ownGap;  // gap outline in the part's own coordinates
+  const GridPaths& ownGap;  // gap outline in the part's own coordinates
   bool mirrorX, mirrorY;
 };
 
-bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip) {
+// One part's outlines at one angle before translation; the same in both runs.
+struct Pose {
+  GridPaths net, gap, coarseNet, coarseGap;
+  GridBox gapBox;
+  GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
+  int coarseNetId = 0, coarseGapId = 0;
+};
+
+// Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
+// Per run: the forbidden region of every moving shape among the run's entries.
+struct PlacementMemo {
+  explicit PlacementMemo(const Sheet& s) : sheet(s) {}
+  const Sheet& sheet;
+  NoFitCache nfps;
+  std::map<const PackItem*, GridPaths> ownGaps;
+  std::map<std::pair<const PackItem*, double>, Pose> poses;
+  std::map<int, ForbiddenRegion> regions;
+
+  const GridPaths& ownGap(const PackItem* item) {
+    auto it = ownGaps.find(item);
+    if (it == ownGaps.end())
+      it = ownGaps.emplace(item, gapOutline(item->polys, spacingOf(sheet, *item))).first;
+    return it->second;
+  }
+
+  const Pose& pose(const Moving& mv, double angle) {
+    auto it = poses.find({mv.item, angle});
+    if (it != poses.end()) return it->second;
+    Pose p;
+    const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
+    p.net = placePolys(mv.item->polys, at);
+    p.gap = placePolys(mv.ownGap, at);
+    p.gapBox = geometry::gridBox(p.gap);
+    p.coarseNet = coarseOutline(p.net, COARSE_TOLERANCE);
+    p.coarseGap = coarseOutline(p.gap, COARSE_TOLERANCE);
+    const GridBox cb = geometry::gridBox(p.coarseGap);
+    p.coarseCorner = {cb.minX, cb.minY};
+    p.coarseNetId = nfps.shapeId(p.coarseNet);
+    p.coarseGapId = nfps.shapeId(p.coarseGap);
+    return poses.emplace(std::pair{mv.item, angle}, std::move(p)).first->second;
+  }
+
+  // Brings the moving shape's region up to date with the entries placed so far.
+  const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries) {
+    ForbiddenRegion& r = regions[p.coarseGapId];
+    GridPaths fresh;
+    for (size_t i = r.covered; i < entries.size(); ++i) {
+      GridPaths nfp = nfps.get(entries[i].coarseNetId, entries[i].coarseNet, p.coarseGapId, p.coarseGap);
+      fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
+    }
+    r.covered = entries.size();
+    r.add(std::move(fresh));
+    return r;
+  }
+};
+
+// The placer's overlap test: the exact test, skipped where the outlines
+// plainly keep apart. `first` is asked first (the entry that blocked last).
+bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip,
+                 size_t* first = nullptr) {
+  auto blocks = [&](size_t i) {
+    const Entry& e = entries[i];
+    return i != skip && boxesOverlap(box, e.netBox) && !clearOf(polys, box, e.net, e.netBox) &&
+           polysOverlap(polys, box, e.net, e.netBox);
+  };
+  if (first && *first < entries.size() && blocks(*first)) return true;
   for (size_t i = 0; i < entries.size(); ++i)
-    if (i != skip && polysOverlap(polys, box, entries[i].net, entries[i].netBox)) return true;
+    if ((!first || i != *first) && blocks(i)) {
+      if (first) *first = i;
+      return true;
+    }
   return false;
 }
 
@@ -98,24 +169,25 @@ struct Position {
 
 // The first candidate that passes the exact test at this angle, if any.
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vector<Entry>& entries,
-                                  const Sheet& s, NoFitCache& cache) {
-  const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
-  const GridPaths net0 = placePolys(mv.item->polys, at);
-  const GridPaths gap0 = placePolys(mv.ownGap, at);
-  const GridBox g0 = geometry::gridBox(gap0);
+                                  const Sheet& s, PlacementMemo& memo) {
+  const Pose& pose = memo.pose(mv, angle);
+  const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
       (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
     return std::nullopt;
   const Band band = bandOf(s, *mv.item);
-  FreeRegionQuery q;
-  q.band = {static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)),
-            static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)),
-            static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)),
-            static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY))};
-  const GridPaths coarseGap = coarseOutline(gap0, COARSE_TOLERANCE);
-  for (const auto& e : entries) q.nfps.push_back(cache.get(e.coarseNet, coarseGap));
-  q.extra = boxCornerCandidates(entries, s, g0);
-  for (const GridPoint& t : freeCandidates(q)) {
+  const ForbiddenRegion& region = memo.region(pose, entries);
+  // Candidates in the region's frame: where the coarse outline's corner goes.
+  const GridPoint c = pose.coarseCorner;
+  const GridBox cornerBand{static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)) + c.X,
+                           static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)) + c.Y,
+                           static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)) + c.X,
+                           static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
+  std::vector<GridPoint> extra = boxCornerCandidates(entries, s, g0);
+  for (auto& p : extra) p.X += c.X, p.Y += c.Y;
+  for (const GridPoint& corner : freeCandidates(cornerBand, region, std::move(extra))) {
+    if (!region.allows(corner)) continue;
+    const GridPoint t{corner.X - c.X, corner.Y - c.Y};
     const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
     Entry e;
     e.gap = placePolys(mv.ownGap, placed);
@@ -124,9 +196,8 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
     e.id = mv.item->part;
     e.net = placePolys(mv.item->polys, placed);
     e.netBox = geometry::gridBox(e.net);
-    e.coarseNet = coarseOutline(net0, COARSE_TOLERANCE);
-    for (auto& poly : e.coarseNet)
-      for (auto& p : poly) p.X += t.X, p.Y += t.Y;
+    e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
+    e.coarseNetId = pose.coarseNetId;
     e.transform = placed;
     return e;
   }
@@ -134,14 +205,15 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
 }
 
 Run packingRun(const std::vector<const PackItem*>& order, const NestingLayout& layout, const Sheet& s,
-               NoFitCache& cache) {
+               PlacementMemo& memo) {
   Run run;
+  memo.regions.clear();
   for (const PackItem* item : order) {
     const PartTransform& current = layout.part(item->part)->transform;
-    const Moving mv{item, gapOutline(item->polys, spacingOf(s, *item)), current.mirrorX, current.mirrorY};
+    const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
     for (double angle : s.rotations) {
-      std::optional<Entry> e = placeAtAngle(mv, angle, run.entries, s, cache);
+      std::optional<Entry> e = placeAtAngle(mv, angle, run.entries, s, memo);
       if (!e) continue;
       if (!best || e->gapBox.minY < best->gapBox.minY ||
           (e->gapBox.minY == best->gapBox.minY && e->gapBox.minX < best->gapBox.minX))
@@ -158,34 +230,65 @@ Run packingRun(const std::vector<const PackItem*>& order, const NestingLayout& l
 }
 
 bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band,
-              const std::vector<GridPaths>& ownGaps, const std::vector<const PackItem*>& items) {
+              const GridPaths& ownGap, const PackItem& item, size_t& blocker) {
   Entry& e = entries[i];
   PartTransform t = e.transform;
   t.dx += ox;
   t.dy += oy;
-  GridPaths gap = placePolys(ownGaps[i], t);
+  GridPaths gap = placePolys(ownGap, t);
   const GridBox gapBox = geometry::gridBox(gap);
-  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i)) return false;
+  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, &blocker)) return false;
   e.transform = t;
   e.gap = std::move(gap);
   e.gapBox = gapBox;
-  e.net = placePolys(items[i]->polys, t);
+  e.net = placePolys(item.polys, t);
   e.netBox = geometry::gridBox(e.net);
   return true;
 }
 
-// Slides every part down and left in shrinking steps until nothing moves.
-void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems) {
-  std::vector<GridPaths> ownGaps;
-  for (const PackItem* item : placedItems) ownGaps.push_back(gapOutline(item->polys, spacingOf(s, *item)));
+// Net boxes of an entry before and after one of its compaction turns.
+struct Move {
+  GridBox before, after;
+};
+
+bool boxesMeet(const GridBox& a, const GridBox& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Whether a move since `since` came near enough to change the outcome of an
+// entry's tests: only entries whose boxes meet its stepped gap boxes count.
+bool disturbed(const std::vector<Move>& moves, size_t since, const GridBox& gapBox) {
+  const ClipperLib::cInt reach = gridStep(COMPACTION_STEPS[0]);
+  const GridBox swept{gapBox.minX - reach, gapBox.minY - reach, gapBox.maxX, gapBox.maxY};
+  for (size_t i = since; i < moves.size(); ++i)
+    if (boxesMeet(moves[i].before, swept) || boxesMeet(moves[i].after, swept)) return true;
+  return false;
+}
+
+// Slides every part down and left in shrinking steps until nothing moves. An
+// entry that could not move is tried again only after a neighbour moved: the
+// same tests on the same outlines give the same answers.
+void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems, PlacementMemo& memo) {
+  constexpr size_t UNSETTLED = SIZE_MAX;
+  std::vector<Move> moves;
+  std::vector<size_t> settledAt(run.entries.size(), UNSETTLED);
+  std::vector<size_t> blockers(run.entries.size(), SIZE_MAX);
   for (int pass = 0; pass < COMPACTION_PASSES; ++pass) {
     bool moved = false;
     for (size_t k = run.entries.size(); k-- > 0;) {
-      const Band band = bandOf(s, *placedItems[k]);
+      if (settledAt[k] != UNSETTLED && !disturbed(moves, settledAt[k], run.entries[k].gapBox)) continue;
+      const PackItem& item = *placedItems[k];
+      const GridPaths& ownGap = memo.ownGap(&item);
+      const Band band = bandOf(s, item);
+      const GridBox before = run.entries[k].netBox;
+      bool movedNow = false;
       for (double step : COMPACTION_STEPS) {
-        while (tryShift(run.entries, k, 0, -step, band, ownGaps, placedItems)) moved = true;
-        while (tryShift(run.entries, k, -step, 0, band, ownGaps, placedItems)) moved = true;
+        while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k])) movedNow = true;
+        while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k])) movedNow = true;
       }
+      if (movedNow) moves.push_back({before, run.entries[k].netBox});
+      settledAt[k] = movedNow ? UNSETTLED : moves.size();
+      moved = moved || movedNow;
     }
     if (!moved) break;
   }
@@ -316,11 +419,14 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
 
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
-  NoFitCache cache;
+  PlacementMemo memo{s};
   std::optional<Run> best;
   for (const auto& order : orderings(items)) {
-    Run run = packingRun(order, layout, s, cache);
-    compact(run, s, itemsOfEntries(run, order));
+    Run run = packingRun(order, layout, s, memo);
+    // Compaction never changes how many parts fit: a run with more parked
+    // parts than the best so far loses either way.
+    if (best && run.unplaced.size() > best->unplaced.size()) continue;
+    compact(run, s, itemsOfEntries(run, order), memo);
     run.usedHeight = usedHeightOf(run.entries);
     if (!best || betterRun(run, *best)) best = std::move(run);
   }

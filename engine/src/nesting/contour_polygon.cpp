@@ -35,23 +35,13 @@ GridPoint gridPoint(const sheet::PathSegment& s, double t) {
   return {geometry::toGrid(p.x), geometry::toGrid(p.y)};
 }
 
-__int128 cross(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
-  return static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
-}
-
-int sign(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
 // Edges i and i+1 share vertex b: they retrace when c lies on a-b's line
 // and turns back along it.
 bool retraces(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
-  if (cross(a, b, c) != 0) return false;
+  if (geometry::turn(a, b, c) != 0) return false;
   const __int128 dot =
       static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y);
   return dot < 0;
-}
-
-bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
-  return sign(cross(a, b, c)) * sign(cross(a, b, d)) <= 0 && sign(cross(c, d, a)) * sign(cross(c, d, b)) <= 0;
 }
 
 }  // namespace
@@ -82,7 +72,7 @@ bool selfIntersects(const GridPath& poly) {
         if (retraces(poly[lo], poly[hi], poly[(hi + 1) % n])) return true;
       } else if (wrap) {
         if (retraces(poly[n - 1], poly[0], poly[1 % n])) return true;
-      } else if (segmentsMeet(poly[e.i], poly[(e.i + 1) % n], poly[f.i], poly[(f.i + 1) % n])) {
+      } else if (geometry::segmentsMeet(poly[e.i], poly[(e.i + 1) % n], poly[f.i], poly[(f.i + 1) % n])) {
         return true;
       }
     }

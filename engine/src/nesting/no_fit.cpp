@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sheetmetal/nesting/convex_pieces.hpp"
+
 namespace sm::nesting {
 namespace {
 
@@ -95,18 +97,13 @@ int pointInRegion(const GridPoint& p, const GridPaths& region, const std::vector
   return inside;
 }
 
-__int128 cross(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
-  return static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
-}
-
 // Every turn to the same side (collinear runs allowed).
 bool convex(const GridPath& p) {
   const size_t n = p.size();
   if (n < 3) return false;
   int side = 0;
   for (size_t i = 0; i < n; ++i) {
-    const __int128 c = cross(p[i], p[(i + 1) % n], p[(i + 2) % n]);
-    const int s = c > 0 ? 1 : c < 0 ? -1 : 0;
+    const int s = geometry::turn(p[i], p[(i + 1) % n], p[(i + 2) % n]);
     if (s && side && s != side) return false;
     if (s) side = s;
   }
@@ -149,6 +146,17 @@ GridPath convexSum(const GridPath& a0, const GridPath& b0) {
   return out;
 }
 
+// The shape relative to its box corner, as one flat key.
+std::vector<long long> shapeKey(const GridPaths& polys) {
+  std::vector<long long> key;
+  const GridPoint c = lowestCorner(polys);
+  for (const auto& poly : polys) {
+    key.push_back(-1 - static_cast<long long>(poly.size()));
+    for (const auto& p : poly) key.push_back(p.X - c.X), key.push_back(p.Y - c.Y);
+  }
+  return key;
+}
+
 }  // namespace
 
 GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
@@ -165,66 +173,67 @@ GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
 }
 
 GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
-  GridPaths pieces;
-  for (const auto& f : fixed)
-    for (const auto& m : moving) {
-      const GridPath back = geometry::negated(m);
-      if (convex(f) && convex(back)) {
-        pieces.push_back(convexSum(f, back));
+  // Sums of convex pieces instead of one quad per pair of edges.
+  auto piecesOf = [](const GridPath& p) {
+    return convex(p) ? std::optional<GridPaths>{{p}} : convexPieces(p);
+  };
+  std::vector<std::optional<GridPaths>> fixedPieces, backPieces;
+  GridPaths backs;
+  for (const auto& f : fixed) fixedPieces.push_back(piecesOf(f));
+  for (const auto& m : moving)
+    backs.push_back(geometry::negated(m)), backPieces.push_back(piecesOf(backs.back()));
+  GridPaths sums;
+  for (size_t i = 0; i < fixed.size(); ++i)
+    for (size_t j = 0; j < backs.size(); ++j) {
+      if (fixedPieces[i] && backPieces[j]) {
+        for (const auto& a : *fixedPieces[i])
+          for (const auto& b : *backPieces[j]) sums.push_back(convexSum(a, b));
         continue;
       }
-      GridPaths sum = geometry::minkowskiSum(f, back);
-      pieces.insert(pieces.end(), sum.begin(), sum.end());
+      GridPaths sum = geometry::minkowskiSum(fixed[i], backs[j]);
+      sums.insert(sums.end(), sum.begin(), sum.end());
     }
-  return pieces.size() == 1 ? pieces : geometry::unite(pieces, geometry::Fill::NonZero);
+  return sums.size() == 1 ? sums : geometry::unite(sums, geometry::Fill::NonZero);
 }
 
-// The pair's shapes relative to their box corners, as one flat key.
-std::vector<long long> shapeKey(const GridPaths& fixed, const GridPaths& moving) {
-  std::vector<long long> key;
-  for (const GridPaths* set : {&fixed, &moving}) {
-    const GridPoint c = lowestCorner(*set);
-    key.push_back(-1 - static_cast<long long>(set->size()));
-    for (const auto& poly : *set) {
-      key.push_back(-1 - static_cast<long long>(poly.size()));
-      for (const auto& p : poly) key.push_back(p.X - c.X), key.push_back(p.Y - c.Y);
-    }
-  }
-  return key;
+int NoFitCache::shapeId(const GridPaths& polys) {
+  return ids_.emplace(shapeKey(polys), static_cast<int>(ids_.size())).first->second;
 }
 
-GridPaths NoFitCache::get(const GridPaths& fixed, const GridPaths& moving) {
-  const GridPoint cf = lowestCorner(fixed), cm = lowestCorner(moving);
-  auto key = shapeKey(fixed, moving);
-  auto it = cache_.find(key);
-  if (it == cache_.end())
-    it = cache_
-             .emplace(std::move(key),
+GridPaths NoFitCache::get(int fixedId, const GridPaths& fixed, int movingId, const GridPaths& moving) {
+  const GridPoint cf = lowestCorner(fixed);
+  auto it = nfps_.find({fixedId, movingId});
+  if (it == nfps_.end()) {
+    const GridPoint cm = lowestCorner(moving);
+    it = nfps_
+             .emplace(std::pair{fixedId, movingId},
                       noFitPolygon(shifted(fixed, -cf.X, -cf.Y), shifted(moving, -cm.X, -cm.Y)))
              .first;
-  return shifted(it->second, cf.X - cm.X, cf.Y - cm.Y);
+  }
+  return shifted(it->second, cf.X, cf.Y);
 }
 
-std::vector<GridPoint> freeCandidates(const FreeRegionQuery& q) {
-  const GridBox& band = q.band;
+void ForbiddenRegion::add(GridPaths nfps) {
+  if (nfps.empty()) return;
+  nfps.insert(nfps.end(), blocked.begin(), blocked.end());
+  blocked = geometry::unite(nfps, geometry::Fill::NonZero);
+  boxes.clear();
+  for (const auto& p : blocked) boxes.push_back(geometry::gridBox(p));
+}
+
+bool ForbiddenRegion::allows(const GridPoint& p) const { return pointInRegion(p, blocked, boxes) != 1; }
+
+std::vector<GridPoint> freeCandidates(const GridBox& band, const ForbiddenRegion& region,
+                                      std::vector<GridPoint> extra) {
   if (band.minX > band.maxX || band.minY > band.maxY) return {};
-  GridPaths forbidden;
-  for (const auto& nfp : q.nfps) {
-    const GridBox b = geometry::gridBox(nfp);
-    if (b.maxX <= band.minX - 1 || b.minX >= band.maxX + 1 || b.maxY <= band.minY - 1 ||
-        b.minY >= band.maxY + 1)
-      continue;
-    forbidden.insert(forbidden.end(), nfp.begin(), nfp.end());
-  }
-  const GridPaths blocked = geometry::unite(forbidden, geometry::Fill::NonZero);
   // One unit wider than the band, so a region that narrows to a line along
   // the band's edge survives the clipping as a sliver.
   const GridPath grown{{band.minX - 1, band.minY - 1},
                        {band.maxX + 1, band.minY - 1},
                        {band.maxX + 1, band.maxY + 1},
                        {band.minX - 1, band.maxY + 1}};
-  std::vector<GridPoint> points = q.extra;
-  for (const auto& poly : geometry::difference({grown}, blocked, geometry::Fill::NonZero))
+  std::vector<GridPoint> points = std::move(extra);
+  for (const auto& poly : geometry::difference({grown}, region.blocked, geometry::Fill::NonZero))
     points.insert(points.end(), poly.begin(), poly.end());
   for (auto& p : points) {
     p.X = std::clamp(p.X, band.minX, band.maxX);
@@ -233,12 +242,7 @@ std::vector<GridPoint> freeCandidates(const FreeRegionQuery& q) {
   std::sort(points.begin(), points.end(),
             [](const GridPoint& a, const GridPoint& b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); });
   points.erase(std::unique(points.begin(), points.end()), points.end());
-  std::vector<GridBox> boxes;
-  for (const auto& p : blocked) boxes.push_back(geometry::gridBox(p));
-  std::vector<GridPoint> out;
-  for (const auto& p : points)
-    if (pointInRegion(p, blocked, boxes) != 1) out.push_back(p);
-  return out;
+  return points;
 }
 
 }  // namespace sm::nesting

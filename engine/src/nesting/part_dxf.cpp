@@ -22,8 +22,9 @@ std::string sourceFormDxf(const std::vector<sheet::SheetEntity>& entities) {
   return sheet::layoutDxf(singlePartLayout(entities), config);
 }
 
-std::vector<sheet::SheetEntity> readPartDxf(const std::string& text) {
-  return sheet::parseDxfR12(text).entities;
+std::vector<sheet::SheetEntity> readPartDxf(const std::string& text, const sheet::DxfLayerMapping* layers) {
+  sheet::DxfDocument doc = sheet::parseDxfR12(text);
+  return layers ? sheet::mapDxfLayers(doc, *layers).entities : std::move(doc.entities);
 }
 
 }  // namespace sm::nesting

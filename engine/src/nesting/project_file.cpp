@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 
@@ -185,6 +186,22 @@ OrderedJson sourceOf(const OrderedJson& j) {
 OrderedJson toOrdered(const Json& j) { return OrderedJson::parse(j.dump()); }
 Json toPlain(const OrderedJson& j) { return Json::parse(j.dump()); }
 
+// The machine settings as a stored copy: validated, defaults filled, fields in
+// their fixed order and nothing else. Refusals carry the settings' own message.
+OrderedJson storedMachine(const Json& settings) {
+  OrderedJson out = OrderedJson::object();
+  for (const auto& [key, value] : machine::storedFields(machine::machineConfig(settings))) {
+    if (key != "customProfile") {
+      out[key] = toOrdered(value);
+      continue;
+    }
+    OrderedJson profile = OrderedJson::object();
+    for (const char* k : {"name", "header", "on", "off", "end"}) profile[k] = toOrdered(value.at(k));
+    out[key] = profile;
+  }
+  return out;
+}
+
 OrderedJson partEntry(const NestingPart& p) {
   OrderedJson j{{"id", p.id}};
   if (p.label && !p.label->empty()) j["label"] = *p.label;
@@ -258,7 +275,7 @@ OrderedJson parseDocument(const std::string& text) {
 std::string serializeProject(const NestingLayout& layout) {
   OrderedJson doc{{"format", FORMAT}, {"version", 2}, {"unit", "mm"}};
   doc["stock"] = OrderedJson{{"width", layout.stock.width}, {"height", layout.stock.height}};
-  doc["machine"] = layout.machine.is_null() ? OrderedJson() : toOrdered(layout.machine);
+  doc["machine"] = layout.machine.is_null() ? OrderedJson() : storedMachine(layout.machine);
   doc["commonEdge"] = layout.commonEdge;
   doc["gap"] = std::isfinite(layout.gap) ? layout.gap : 0;
   if (layout.cutOrder && !layout.cutOrder->empty()) doc["cutOrder"] = *layout.cutOrder;
@@ -300,10 +317,7 @@ NestingLayout deserializeProject(const std::string& text) {
     if (!order.is_array() || order.size() > MAX_CUT_ORDER) throw GeometryError(BAD_CUT_ORDER);
     layout.setCutOrder(toPlain(order));
   }
-  if (!doc["machine"].is_null()) {
-    if (!doc["machine"].is_object()) throw GeometryError(NO_MACHINE);
-    layout.machine = toPlain(doc["machine"]);
-  }
+  if (!doc["machine"].is_null()) layout.machine = toPlain(storedMachine(toPlain(doc["machine"])));
   std::set<std::string> instanceIds;
   if (has(doc, "componentInstances"))
     for (const auto& i : doc["componentInstances"]) {

@@ -68,4 +68,41 @@ TEST(TeeRoll, MainPipeShowsOnlyWhenNearlyFormed) {
   EXPECT_EQ(faces(0.98), branch + 40 * 6);
 }
 
+// Formed, a pipe cut by a plane: the cut row lies on the pipe and in one plane.
+TEST(MiterRoll, CutRowIsAPlaneSectionOfThePipe) {
+  const double C = 80, H = 19, L = 50;
+  const K::TeeModel model = K::calcMiter({C, H});
+  const K::TeePiece pc = K::miterPiece(model, {C, L, 0});
+  const auto xs = K::teePieceFlatGeometry(pc, 12).xs;
+  const K::TeeSurf surf = straightPipe(C);
+  const Surface pt = [&](double psi, double y) { return surf.pt(psi, y); };
+  const Rows3 rows = teeBranchRows(pc, pt, xs, 1);
+  double lo = INFINITY, hi = -INFINITY;
+  for (const P3& p : rows[4]) {
+    EXPECT_NEAR(std::hypot(p[0], p[1]), C / (2 * M_PI), 1e-9);
+    lo = std::min(lo, p[2]), hi = std::max(hi, p[2]);
+  }
+  EXPECT_NEAR(hi - lo, H, 1e-6);
+  // Least-squares plane z = a + b·x + c·y through the cut row, then its worst miss.
+  double m[3][4] = {};
+  for (const P3& p : rows[4]) {
+    const double v[3] = {1, p[0], p[1]};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m[r][c] += v[r] * v[c];
+      m[r][3] += v[r] * p[2];
+    }
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (r != c) {
+        const double f = m[r][c] / m[c][c];
+        for (int q = 0; q < 4; ++q) m[r][q] -= f * m[c][q];
+      }
+  double worst = 0;
+  for (const P3& p : rows[4])
+    worst = std::max(
+        worst, std::abs(p[2] - m[0][3] / m[0][0] - m[1][3] / m[1][1] * p[0] - m[2][3] / m[2][2] * p[1]));
+  EXPECT_LT(worst, 1e-9);
+}
+
 }  // namespace

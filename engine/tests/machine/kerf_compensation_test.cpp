@@ -117,3 +117,47 @@ TEST(MachinePaths, OverlapAfterKerfAndTheSheetEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grid points: 0.0001 mm each.
+sm::geometry::GridPath grid(std::initializer_list<std::pair<long long, long long>> points) {
+  sm::geometry::GridPath path;
+  for (const auto& [x, y] : points) path.push_back({x, y});
+  return path;
+}
+
+std::string cleanUpRefusal(const sm::geometry::GridPath& raw, const sm::geometry::GridPath& cleaned) {
+  try {
+    checkCleanUp(raw, cleaned);
+    return "";
+  } catch (const MachineError& e) {
+    return e.what();
+  }
+}
+
+// A square of 10 mm whose raw outline has an extra point on its bottom edge
+// (index 1) and one just before its start (index 5, on the closing edge).
+TEST(KerfCompensation, CleanUpChecksKeptAndDroppedPoints) {
+  const auto raw = grid({{0, 0}, {50000, 5}, {100000, 0}, {100000, 100000}, {0, 100000}, {0, 50000}});
+  const std::vector<std::tuple<sm::geometry::GridPath, std::string>> cases = {
+      {grid({{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}}), ""},
+      {raw, ""},
+      // A point the offset never made.
+      {grid({{0, 0}, {100000, 1}, {100000, 100000}, {0, 100000}}), "割缝补偿后的轮廓点无效"},
+      // A raw point kept twice.
+      {grid({{0, 0}, {100000, 0}, {100000, 0}, {0, 100000}}), "割缝补偿后的轮廓点无效"},
+      // Dropping a corner moves the outline by far more than 0.001 mm.
+      {grid({{0, 0}, {100000, 0}, {0, 100000}}), "割缝精度清理改变轮廓超过0.001mm"},
+  };
+  for (const auto& [cleaned, message] : cases) EXPECT_EQ(cleanUpRefusal(raw, cleaned), message);
+  // Dropped points are measured cyclically: the raw start point lies on the
+  // edge from the last kept point back to the first.
+  const auto kept = grid({{100000, 0}, {100000, 100000}, {0, 100000}, {0, 0}});
+  const auto nearStart = grid({{50000, 5}, {100000, 0}, {100000, 100000}, {0, 100000}, {0, 0}});
+  EXPECT_EQ(cleanUpRefusal(nearStart, kept), "");
+  const auto offStart = grid({{50000, 200}, {100000, 0}, {100000, 100000}, {0, 100000}, {0, 0}});
+  EXPECT_EQ(cleanUpRefusal(offStart, kept), "割缝精度清理改变轮廓超过0.001mm");
+}
+
+}  // namespace

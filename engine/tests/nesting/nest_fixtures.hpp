@@ -2,21 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting::test {
-
-// A folder of this process's own: several checkouts may run these tests at once.
-inline std::string privateTempDir() {
-  std::string pattern = ::testing::TempDir() + "nesting-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return ::testing::TempDir();
-  return pattern + "/";
-}
 
 inline sheet::SheetEntity polyline(std::vector<sheet::Point> pts, bool closed = true,
                                    std::string layer = "CUT") {
@@ -60,6 +53,12 @@ std::string messageOf(F&& f) {
     return e.what();
   }
   return "";
+}
+
+// A folder of our own: other checkouts run the same tests at the same time.
+inline std::string freshDir() {
+  std::string dir = testing::TempDir() + "nesting-XXXXXX";
+  return mkdtemp(dir.data()) ? dir + "/" : testing::TempDir();
 }
 
 }  // namespace sm::nesting::test

@@ -14,7 +14,7 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
   const std::string cli = SM_CLI;
   const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
-  const std::string dir = sm::nesting::test::privateTempDir();
+  const std::string dir = sm::nesting::test::freshDir();
   for (int n : {50, 200}) {
     const std::string set = dir + "duct" + std::to_string(n) + ".json";
     ASSERT_EQ(run(cli + " duct-set " + std::to_string(n) + " > " + set), 0);
@@ -30,7 +30,7 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
 
 TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string cli = SM_CLI;
-  const std::string dir = sm::nesting::test::privateTempDir();
+  const std::string dir = sm::nesting::test::freshDir();
   ASSERT_EQ(run(cli + " duct-set 30 > " + dir + "a.json && " + cli + " duct-set 30 > " + dir + "b.json"), 0);
   EXPECT_EQ(run("cmp -s " + dir + "a.json " + dir + "b.json"), 0);
   ASSERT_EQ(run(cli + " nest " + dir + "a.json --gap 1 > " + dir + "na.json 2>/dev/null && " + cli +

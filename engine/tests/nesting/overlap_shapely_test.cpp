@@ -43,7 +43,7 @@ TEST(OverlapReportOutside, SamePairsAsShapelyOnRandomPlacements) {
                                               {"angle", 90 * std::floor(4 * next())},
                                               {"mirrorX", next() < 0.5}});
   }
-  const std::string file = privateTempDir() + "random-placements.json";
+  const std::string file = sm::nesting::test::freshDir() + "random-placements.json";
   std::ofstream(file) << serializeProject(l);
   const auto shapely = nlohmann::json::parse(output("/usr/bin/python3 " + std::string(SM_SOURCE_DIR) +
                                                     "/engine/tests/outside/overlap_pairs.py " + file));

@@ -109,6 +109,9 @@ TEST(ProjectFile, EachRefusalAtItsStep) {
       {mutate(good, "\"gap\": 2.5", "\"gap\": -2.5"), "排版工程零件间距无效"},
       {mutate(good, "\"cutOrder\": [", "\"cutOrder\": [\"\","), "切割顺序必须是零件编号列表"},
       {mutate(good, "\"cutOrder\": [", "\"cutOrder\": 5, \"y\": ["), "排版工程切割顺序无效"},
+      {mutate(good, "\"machine\": {", "\"machine\": 5, \"m\": {"), "设备配置必须为对象"},
+      {mutate(good, "\"machineType\": \"plasma\"", "\"machineType\": \"water\""), "设备类型无效"},
+      {mutate(good, "\"kerf\": 1.2", "\"kerf\": \"1.2\""), "割缝必须为非负数"},
       {mutate(good, "\"requiredPieceCount\": 2", "\"requiredPieceCount\": 2.5"), "排版工程构件实例无效"},
       {mutate(good, "\"componentInstances\": [",
               "\"componentInstances\": [{\"componentInstanceId\": \"inst-1\", "
@@ -132,6 +135,29 @@ TEST(ProjectFile, EachRefusalAtItsStep) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(messageOf([&] { deserializeProject(c.text); }), c.message) << c.message;
+}
+
+TEST(ProjectFile, MachineSettingsAreStoredAsTheirValidatedCopy) {
+  NestingLayout l = richLayout();
+  l.machine = Json{
+      {"machineType", "laser"},
+      {"kerf", 0.2},
+      {"note", "dropped"},
+      {"postprocessor", "laser-custom"},
+      {"customProfile", {{"end", "M30"}, {"off", "M5"}, {"on", "M3"}, {"header", {"M7"}}, {"name", "x"}}}};
+  const std::string text = serializeProject(l);
+  const std::string machine =
+      "  \"machine\": {\n    \"machineType\": \"laser\",\n    \"material\": \"galvanized\",\n"
+      "    \"thickness\": 1,\n    \"kerf\": 0.2,\n    \"speed\": 1200,\n    \"postprocessor\": "
+      "\"laser-custom\",\n"
+      "    \"fileExtension\": \"txt\",\n    \"openPathPolicy\": \"reject\",\n    \"customProfile\": {\n"
+      "      \"name\": \"x\",\n      \"header\": [\n        \"M7\"\n      ],\n      \"on\": \"M3\",\n"
+      "      \"off\": \"M5\",\n      \"end\": \"M30\"\n    }\n  },\n";
+  EXPECT_NE(text.find(machine), std::string::npos) << text.substr(0, 700);
+  EXPECT_EQ(serializeProject(deserializeProject(text)), text);
+  // Settings that no longer validate are refused on writing too, not written as they are.
+  l.machine = Json{{"kerf", -1}};
+  EXPECT_EQ(messageOf([&] { serializeProject(l); }), "割缝必须为非负数");
 }
 
 TEST(ProjectFile, JavaScriptReadingRules) {

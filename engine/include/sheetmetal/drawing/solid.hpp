@@ -98,6 +98,9 @@ Rows3 teeBranchRows(const sm::kernel::TeePiece& pc, const Surface& pt, const std
 // The branch rolled onto its main pipe (drawn once nearly formed).
 std::string teeSolid(const sm::kernel::TeePiece& pc, const sm::kernel::TeeSurf& surf,
                      const std::vector<double>& xs, double tau, const View& v);
+// A plain pipe of circumference C standing on its free end: a mitred pipe's
+// surface, without a main pipe.
+sm::kernel::TeeSurf straightPipe(double C);
 
 // ---- heads (roll_head.cpp) ----------------------------------------------------------------
 inline constexpr int MAX_DRAWN_GORES = 120;

@@ -69,6 +69,11 @@ GridPath cleanPolygon(const GridPath& path, double distance = 1.415);
 GridPaths minkowskiSum(const GridPath& a, const GridPath& b);
 GridPath negated(const GridPath& path);
 
+// Exact sign of (a - o) x (b - o): 1 turning left, -1 right, 0 collinear.
+int turn(const GridPoint& o, const GridPoint& a, const GridPoint& b);
+// Segments ab and cd share a point, for segments whose boxes overlap.
+bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d);
+
 // Convex hull, counter-clockwise, collinear points dropped.
 GridPath convexHull(const GridPaths& paths);
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "sheetmetal/geometry/clipper_adapter.hpp"
 #include "sheetmetal/machine/js_value.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
@@ -16,6 +17,11 @@ inline constexpr double SHORTEST_FRAGMENT = 0.002;  // mm
 // a gap is left; a gap is never bridged. Other layers pass unchanged.
 std::vector<sheet::CutPath> cleanCutPaths(const std::vector<sheet::CutPath>& paths,
                                           double shortest = SHORTEST_FRAGMENT);
+
+// The offset clean-up may only drop raw points, each kept once, and none it
+// drops may lie further than 0.001 mm from the segment of its kept
+// neighbours (cyclically); otherwise it throws the refusal.
+void checkCleanUp(const geometry::GridPath& raw, const geometry::GridPath& cleaned);
 
 // Box of every segment of the "CUT" paths with arc extremes; zero box when none.
 sheet::Bounds pathBounds(const std::vector<sheet::CutPath>& paths);

@@ -20,20 +20,36 @@ geometry::GridPaths noFitPolygon(const geometry::GridPaths& fixed, const geometr
 // No-fit polygons of equal shape pairs are equal up to a shift; keep them.
 class NoFitCache {
  public:
-  geometry::GridPaths get(const geometry::GridPaths& fixed, const geometry::GridPaths& moving);
+  // A small number naming a shape up to a shift: equal shapes, equal ids.
+  int shapeId(const geometry::GridPaths& polys);
+  // Where `moving`'s box corner may not go: it would enter `fixed` (as placed).
+  geometry::GridPaths get(int fixedId, const geometry::GridPaths& fixed, int movingId,
+                          const geometry::GridPaths& moving);
 
  private:
-  std::map<std::vector<long long>, geometry::GridPaths> cache_;
+  std::map<std::vector<long long>, int> ids_;
+  std::map<std::pair<int, int>, geometry::GridPaths> nfps_;
 };
 
-struct FreeRegionQuery {
-  geometry::GridBox band;                  // allowed translations (closed)
-  std::vector<geometry::GridPaths> nfps;   // forbidden interiors, already shifted
-  std::vector<geometry::GridPoint> extra;  // more candidate translations to try
+// Where one moving shape may not go among the entries placed so far: the
+// union of their no-fit polygons, relative to the moving shape's box corner.
+// Entries are only ever appended during a run, so the union grows by the
+// newcomers instead of being rebuilt for every part and angle.
+struct ForbiddenRegion {
+  size_t covered = 0;  // entries already in `blocked`
+  geometry::GridPaths blocked;
+  std::vector<geometry::GridBox> boxes;  // of each polygon of `blocked`
+
+  // Unites more no-fit polygons (box-corner coordinates) into the region.
+  void add(geometry::GridPaths nfps);
+  // Exact on the grid: true unless p lies strictly inside the region.
+  bool allows(const geometry::GridPoint& p) const;
 };
 
-// Candidate translations inside the band and outside every no-fit interior,
-// lowest first, then leftmost, without repeats.
-std::vector<geometry::GridPoint> freeCandidates(const FreeRegionQuery& q);
+// Candidate translations: vertices of the band minus the region and the extra
+// points, clamped into the band, lowest first, then leftmost, without repeats.
+// They are not yet checked against the region (callers stop at the first fit).
+std::vector<geometry::GridPoint> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region,
+                                                std::vector<geometry::GridPoint> extra);
 
 }  // namespace sm::nesting

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/sheet/dxf_reader.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting {
 
 std::string sourceFormDxf(const std::vector<sheet::SheetEntity>& entities);
-std::vector<sheet::SheetEntity> readPartDxf(const std::string& text);
+// With a layer mapping, the drawing's layers are mapped as on import.
+std::vector<sheet::SheetEntity> readPartDxf(const std::string& text,
+                                            const sheet::DxfLayerMapping* layers = nullptr);
 
 // The entities as the one placed part of a layout; `entities` must outlive it.
 sheet::PartLayout singlePartLayout(const std::vector<sheet::SheetEntity>& entities);

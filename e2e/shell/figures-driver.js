@@ -1,0 +1,95 @@
+// Acts on the real page inside the shell (injected by shell_test_host --inject
+// at document start): rolls a cone, turns it by dragging, opens a flat figure
+// fullscreen, zooms it with the wheel and closes it with Escape, then reports
+// what the page showed.
+(function () {
+  'use strict';
+  if (!location.pathname.endsWith('/app.html')) return;
+  const post = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const $ = (sel) => document.querySelector(sel);
+
+  async function until(test, what, ms = 30000) {
+    const start = Date.now();
+    for (;;) {
+      const v = test();
+      if (v) return v;
+      if (Date.now() - start > ms) throw new Error('gave up waiting for ' + what);
+      await pause(40);
+    }
+  }
+
+  const pointer = (el, type, x, y) => el.dispatchEvent(new PointerEvent(type, {
+    bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 5, isPrimary: true, pointerType: 'mouse',
+  }));
+
+  try {
+    localStorage.clear();
+    localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
+  } catch (e) { /* reported below through the page's own state */ }
+
+  async function roll(r) {
+    go('calc', 'r3');
+    $('#roll').click();
+    r.labelFirst = $('#pfig .figname').textContent;
+    await until(() => S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
+    r.formed = !!$('#figbox svg');
+  }
+
+  async function drag(r) {
+    const box = $('#figbox');
+    const rect = box.getBoundingClientRect();
+    const x = rect.left + rect.width / 2;
+    const y = rect.top + rect.height / 2;
+    const before = box.innerHTML;
+    const yaw = S.rot.yaw;
+    pointer(box, 'pointerdown', x, y);
+    pointer(box, 'pointermove', x + 100, y + 2000);
+    await frame();
+    await frame();
+    pointer(box, 'pointerup', x + 100, y + 2000);
+    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el,
+      redrawn: box.innerHTML !== before };
+  }
+
+  async function viewer(r) {
+    go('calc', 'h2');
+    const button = $('#zoomb');
+    button.focus();
+    button.click();
+    await until(() => $('#zbox svg') && $('#zbox svg').getAttribute('viewBox'), 'the viewer');
+    await pause(150);
+    const svg = $('#zbox svg');
+    const box = $('#zbox').getBoundingClientRect();
+    const at = { x: box.left + box.width * 0.3, y: box.top + box.height * 0.6 };
+    const under = new DOMPoint(at.x, at.y).matrixTransform(svg.getScreenCTM().inverse());
+    const w0 = svg.viewBox.baseVal.width;
+    const wheel = (dx, dy) => svg.dispatchEvent(new WheelEvent('wheel', {
+      bubbles: true, cancelable: true, clientX: at.x, clientY: at.y, deltaX: dx, deltaY: dy,
+    }));
+    wheel(0, -100);
+    const w1 = svg.viewBox.baseVal.width;
+    const p = under.matrixTransform(svg.getScreenCTM());
+    wheel(100, 0);
+    r.wheel = { zoom: w0 / w1, drift: Math.hypot(p.x - at.x, p.y - at.y), sideways: svg.viewBox.baseVal.width === w1,
+      sameDrawing: $('#zbox svg') === svg };
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    r.closed = { open: !!$('.zoom'), focus: document.activeElement && document.activeElement.id,
+      overflow: document.body.style.overflow };
+  }
+
+  (async () => {
+    const r = {};
+    try {
+      await until(() => document.documentElement && document.documentElement.dataset.engine === 'ready', 'the engine');
+      r.shell = document.documentElement.getAttribute('data-shell');
+      await roll(r);
+      await drag(r);
+      await viewer(r);
+    } catch (e) {
+      r.failed = String(e && e.stack || e);
+    }
+    post({ page: 'figures', results: r, done: true });
+  })();
+})();

@@ -1,0 +1,14 @@
+// Automatic nesting's options and answer in the page's JSON form.
+#pragma once
+
+#include "sheetmetal/nesting/auto_nest.hpp"
+
+namespace sm::nesting {
+
+// {gap?, rotations?, margin?}; a value of the wrong kind reads as NaN (or an
+// invalid rotation list) so nesting refuses it with its own sentence.
+NestOptions nestOptionsFromJson(const Json& options);
+Json utilizationJson(const Utilization& u);
+Json nestResultJson(const NestResult& r);
+
+}  // namespace sm::nesting

@@ -1,0 +1,79 @@
+// The only way the workspace changes the layout in work: named actions run
+// all-or-nothing, each change that alters anything remembered as one undo
+// step (the newest 50 kept). Autosave belongs to the page; an action only
+// tells whether it took a step.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sheetmetal/nesting/auto_nest.hpp"
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+namespace sm::nesting {
+
+inline constexpr size_t MAX_UNDO_STEPS = 50;
+inline constexpr double SWEEP_SLACK = 0.001;  // mm a part may pass the sheet edge
+
+struct SessionFlags {
+  std::vector<std::string> sourceTags;  // a set, kept in the order the tags came
+  bool projectImported = false;
+  bool autoRan = false;
+};
+
+// Everything an undo step brings back, held as values (entity lists shared).
+struct LayoutContent {
+  std::vector<NestingPart> parts, tray;
+  std::vector<Json> componentInstances;
+  sheet::Stock stock;
+  Json machine;
+  bool commonEdge = false;
+  double gap = 0;
+  std::optional<std::vector<std::string>> cutOrder;
+};
+
+LayoutContent contentOf(const NestingLayout& layout);
+void putContent(NestingLayout& layout, LayoutContent content);
+
+// import-project names its layout by a value the caller resolves (the page
+// passes a handle); nothing found is refused as invalid project data.
+using LayoutResolver = std::function<const NestingLayout*(const Json& ref)>;
+
+class NestingSession {
+ public:
+  explicit NestingSession(NestingLayout& layout, SessionFlags flags = {});
+
+  NestingLayout& layout;
+  SessionFlags flags;
+  std::deque<std::string> history;  // undo snapshots, oldest first
+
+  // Runs one named action (see session_actions.cpp); refusals throw their sentence.
+  Json act(const std::string& type, const Json& args, const LayoutResolver& resolve = {});
+  // Runs `change` all-or-nothing; true when it altered something and took a step.
+  bool transact(const std::function<void()>& change);
+  bool undo();
+
+  std::string snapshot() const;
+  void restore(const std::string& snapshotText);
+  void pushHistory(std::string snapshotText);
+  int sweepOutside();
+  NestResult autoNestIntoTray(const NestOptions& options);
+
+  // Whether the newest act or undo changed anything (the page then autosaves).
+  bool lastChanged() const { return lastChanged_; }
+
+ private:
+  bool lastChanged_ = false;
+};
+
+// The JSON text of an undo snapshot; minus zero writes as zero, so a change
+// that only flips a zero's sign alters nothing.
+std::string snapshotText(const NestingLayout& layout, const SessionFlags& flags);
+// Brings back layout and flags from a snapshot text.
+void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
+
+inline constexpr const char* SNAPSHOT_INVALID = "撤销记录已损坏";
+
+}  // namespace sm::nesting

@@ -1,0 +1,12 @@
+// A part as the page sees it: {id, unit, entities, transform, label?,
+// material?, thickness?, source?}. Read back, it is the same part.
+#pragma once
+
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+namespace sm::nesting {
+
+Json partJson(const NestingPart& p);
+NestingPart partFromJson(const Json& j);
+
+}  // namespace sm::nesting

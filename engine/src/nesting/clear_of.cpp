@@ -1,0 +1,92 @@
+#include "sheetmetal/nesting/clear_of.hpp"
+
+#include <algorithm>
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPath;
+using geometry::GridPaths;
+using geometry::GridPoint;
+
+struct Edge {
+  GridPoint p, q;
+  ClipperLib::cInt minX, maxX, minY, maxY;
+  bool fromA;
+};
+
+bool meets(const GridBox& a, const GridBox& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Closed segments share a point (crossing, touching or overlapping).
+bool segmentsMeet(const Edge& e, const Edge& f) {
+  return e.maxY >= f.minY && f.maxY >= e.minY && geometry::segmentsMeet(e.p, e.q, f.p, f.q);
+}
+
+void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std::vector<Edge>& out) {
+  for (const auto& poly : polys)
+    for (size_t i = 0, n = poly.size(); i < n; ++i) {
+      const GridPoint& p = poly[i];
+      const GridPoint& q = poly[(i + 1) % n];
+      Edge e{p, q, std::min(p.X, q.X), std::max(p.X, q.X), std::min(p.Y, q.Y), std::max(p.Y, q.Y), fromA};
+      if (meets({e.minX, e.minY, e.maxX, e.maxY}, window)) out.push_back(e);
+    }
+}
+
+// Sweep over x: each edge is compared only with the other outline's edges
+// whose x range it overlaps.
+bool boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& window) {
+  std::vector<Edge> edges;
+  collectEdges(a, window, true, edges);
+  collectEdges(b, window, false, edges);
+  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
+  std::vector<const Edge*> active[2];  // edges of a, of b, still overlapping the sweep in x
+  for (const Edge& e : edges) {
+    auto& other = active[e.fromA ? 1 : 0];
+    other.erase(std::remove_if(other.begin(), other.end(), [&](const Edge* f) { return f->maxX < e.minX; }),
+                other.end());
+    for (const Edge* f : other)
+      if (segmentsMeet(e, *f)) return true;
+    active[e.fromA ? 0 : 1].push_back(&e);
+  }
+  return false;
+}
+
+// Even-odd containment of a point that lies on no boundary, exact.
+bool inside(const GridPoint& p, const GridPaths& polys) {
+  bool in = false;
+  for (const auto& poly : polys)
+    for (size_t i = 0, n = poly.size(); i < n; ++i) {
+      const GridPoint& u = poly[i];
+      const GridPoint& v = poly[(i + 1) % n];
+      if ((u.Y > p.Y) == (v.Y > p.Y)) continue;
+      // Crossing of the rightward ray: the edge passes right of p.
+      const int side = geometry::turn(u, v, p);
+      if ((v.Y > u.Y) ? side > 0 : side < 0) in = !in;
+    }
+  return in;
+}
+
+bool holdsARingOf(const GridPaths& outer, const GridBox& outerBox, const GridPaths& rings) {
+  for (const auto& ring : rings) {
+    if (ring.empty()) continue;
+    const GridPoint& p = ring.front();
+    if (p.X < outerBox.minX || p.X > outerBox.maxX || p.Y < outerBox.minY || p.Y > outerBox.maxY) continue;
+    if (inside(p, outer)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool clearOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
+  if (!meets(aBox, bBox)) return true;
+  const GridBox window{std::max(aBox.minX, bBox.minX), std::max(aBox.minY, bBox.minY),
+                       std::min(aBox.maxX, bBox.maxX), std::min(aBox.maxY, bBox.maxY)};
+  if (boundariesMeet(a, b, window)) return false;
+  return !holdsARingOf(b, bBox, a) && !holdsARingOf(a, aBox, b);
+}
+
+}  // namespace sm::nesting

@@ -1,0 +1,53 @@
+#include "sheetmetal/nesting/nest_json.hpp"
+
+#include <cmath>
+
+namespace sm::nesting {
+namespace {
+
+std::optional<double> numberOrNan(const Json& obj, const char* key) {
+  if (!obj.is_object()) return std::nullopt;
+  const auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  return it->is_number() ? it->get<double>() : NAN;
+}
+
+}  // namespace
+
+NestOptions nestOptionsFromJson(const Json& options) {
+  NestOptions o;
+  o.gap = numberOrNan(options, "gap");
+  o.margin = numberOrNan(options, "margin");
+  if (options.is_object() && options.contains("rotations") && !options["rotations"].is_null()) {
+    const Json& r = options["rotations"];
+    o.rotationsValid = r.is_array();
+    if (r.is_array()) {
+      std::vector<double> angles;
+      for (const auto& a : r) angles.push_back(a.is_number() ? a.get<double>() : NAN);
+      o.rotations = angles;
+    }
+  }
+  return o;
+}
+
+Json utilizationJson(const Utilization& u) {
+  return Json{
+      {"area", u.area}, {"sheet", u.sheet}, {"ratio", u.ratio}, {"parts", u.parts}, {"onSheet", u.onSheet}};
+}
+
+Json nestResultJson(const NestResult& r) {
+  Json oversize = Json::array();
+  for (const auto& p : r.oversize)
+    oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});
+  return Json{{"placed", r.placed},
+              {"unplaced", r.unplaced},
+              {"approx", r.approx},
+              {"usedHeight", r.usedHeight},
+              {"utilization", utilizationJson(r.utilization)},
+              {"setsSplit", r.setsSplit},
+              {"setRanges", r.setRanges},
+              {"oversize", oversize},
+              {"touching", r.touching}};
+}
+
+}  // namespace sm::nesting

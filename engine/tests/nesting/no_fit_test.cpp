@@ -1,0 +1,150 @@
+// The placer's geometry helpers checked against plain polygon clipping.
+#include "sheetmetal/nesting/no_fit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "sheetmetal/nesting/clear_of.hpp"
+#include "sheetmetal/nesting/convex_pieces.hpp"
+
+namespace {
+
+using namespace sm::nesting;
+using sm::geometry::GridPath;
+using sm::geometry::GridPaths;
+
+constexpr long long MM = 10000;
+
+GridPath mm(std::vector<std::pair<double, double>> pts) {
+  GridPath out;
+  for (auto [x, y] : pts) out.emplace_back(std::llround(x * MM), std::llround(y * MM));
+  return out;
+}
+
+GridPaths shifted(GridPaths polys, long long dx, long long dy) {
+  for (auto& p : polys)
+    for (auto& q : p) q.X += dx, q.Y += dy;
+  return polys;
+}
+
+double areaOf(const GridPaths& polys) {
+  double sum = 0;
+  for (const auto& p : polys) sum += sm::geometry::gridArea(p);
+  return sum;
+}
+
+double overlap(const GridPaths& a, const GridPaths& b) {
+  return std::fabs(areaOf(sm::geometry::intersection(a, b, sm::geometry::Fill::EvenOdd)));
+}
+
+const GridPath L_SHAPE = mm({{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 30}, {0, 30}});
+const GridPath COMB = mm({{0, 0},
+                          {50, 0},
+                          {50, 30},
+                          {40, 30},
+                          {40, 10},
+                          {30, 10},
+                          {30, 30},
+                          {20, 30},
+                          {20, 10},
+                          {10, 10},
+                          {10, 30},
+                          {0, 30}});
+const GridPath STAR = [] {
+  std::vector<std::pair<double, double>> pts;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 8 : 20, a = i * M_PI / 5;
+    pts.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+  }
+  return mm(pts);
+}();
+const GridPath COLLINEAR_CW = mm({{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {30, 10}, {30, 0}, {15, 0}});
+
+TEST(ConvexPieces, PiecesAreConvexAndTileThePolygon) {
+  for (const GridPath& poly : {L_SHAPE, COMB, STAR, COLLINEAR_CW}) {
+    const auto pieces = convexPieces(poly);
+    ASSERT_TRUE(pieces.has_value());
+    for (const auto& piece : *pieces)
+      for (size_t i = 0, n = piece.size(); i < n; ++i)
+        EXPECT_GE(sm::geometry::turn(piece[i], piece[(i + 1) % n], piece[(i + 2) % n]), 0);
+    // Same area and nothing left over either way: the pieces neither overlap nor miss.
+    const double whole = std::fabs(sm::geometry::gridArea(poly));
+    EXPECT_EQ(areaOf(*pieces), whole);
+    const GridPaths united = sm::geometry::unite(*pieces, sm::geometry::Fill::NonZero);
+    EXPECT_EQ(std::fabs(areaOf(sm::geometry::difference({poly}, united, sm::geometry::Fill::NonZero))), 0);
+  }
+}
+
+// A translation strictly inside the no-fit polygon makes the shapes overlap;
+// strictly outside, they keep apart. Whole-millimetre shapes give boundaries
+// on whole millimetres, so half-millimetre samples never sit on one.
+TEST(NoFitPolygon, InsideExactlyWhereTheShapesOverlap) {
+  const std::vector<std::pair<GridPath, GridPath>> pairs{{COMB, L_SHAPE}, {L_SHAPE, STAR}, {STAR, COMB}};
+  for (const auto& [fixed, moving] : pairs) {
+    const GridPaths nfp = noFitPolygon({fixed}, {moving});
+    for (double x = -60.5; x < 60; x += 3)
+      for (double y = -40.5; y < 40; y += 3) {
+        const sm::geometry::GridPoint t{std::llround(x * MM), std::llround(y * MM)};
+        int inside = 0;
+        for (const auto& p : nfp) inside ^= ClipperLib::PointInPolygon(t, p) != 0;
+        EXPECT_EQ(inside == 1, overlap({fixed}, shifted({moving}, t.X, t.Y)) > 0) << x << ", " << y;
+      }
+  }
+}
+
+TEST(ClearOf, CasesThatMatter) {
+  const GridPaths ring{mm({{0, 0}, {100, 0}, {100, 100}, {0, 100}}),
+                       mm({{20, 20}, {20, 80}, {80, 80}, {80, 20}})};
+  const GridPath square = mm({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  struct Case {
+    const char* name;
+    GridPaths a, b;
+    bool clear;
+  };
+  const std::vector<Case> cases{
+      {"interlocking boxes, apart", {L_SHAPE}, shifted({L_SHAPE}, 15 * MM, 15 * MM), true},
+      {"square in the ring's hole", {square}, shifted(ring, -40 * MM, -40 * MM), true},
+      {"square in the ring's material", {square}, shifted(ring, -5 * MM, -5 * MM + 5 * MM), false},
+      {"ring around the square, seen from the ring", shifted(ring, -40 * MM, -40 * MM), {square}, true},
+      {"sharing an edge", {square}, shifted({square}, 10 * MM, 0), false},
+      {"touching at a corner", {square}, shifted({square}, 10 * MM, 10 * MM), false},
+      {"crossing", {square}, shifted({square}, 5 * MM, 5 * MM), false},
+      {"one inside the other", {square}, {mm({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}})}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clearOf(c.a, sm::geometry::gridBox(c.a), c.b, sm::geometry::gridBox(c.b)), c.clear) << c.name;
+    if (c.clear) EXPECT_EQ(overlap(c.a, c.b), 0) << c.name;
+  }
+}
+
+// Never "clear" where clipping finds a shared area, on random star pairs.
+TEST(ClearOf, NeverClearWhereClippingFindsOverlap) {
+  std::mt19937 rng(7);
+  auto star = [&] {
+    std::uniform_int_distribution<int> radius(5, 40), count(3, 9);
+    std::vector<std::pair<double, double>> pts;
+    const int n = 2 * count(rng);
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n, r = radius(rng);
+      pts.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+    }
+    return GridPaths{mm(pts)};
+  };
+  std::uniform_int_distribution<int> offset(-70, 70);
+  int clear = 0, overlapping = 0;
+  for (int i = 0; i < 400; ++i) {
+    const GridPaths a = star(), b = shifted(star(), offset(rng) * MM, offset(rng) * MM);
+    const bool saysClear = clearOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b));
+    const double shared = overlap(a, b);
+    if (saysClear) EXPECT_EQ(shared, 0) << i;
+    clear += saysClear;
+    overlapping += shared > 0;
+  }
+  // Both kinds of pair occurred, so the table above is not vacuous.
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(overlapping, 0);
+}
+
+}  // namespace
