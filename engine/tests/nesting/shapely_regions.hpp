@@ -35,7 +35,7 @@ inline nlohmann::json shapelyRegions(const std::map<std::string, std::vector<she
   nlohmann::json in{{"cases", nlohmann::json::object()}, {"pairs", nlohmann::json::array()}};
   for (const auto& [name, entities] : cases) in["cases"][name] = polylinesOf(entities);
   for (const auto& [a, b] : pairs) in["pairs"].push_back({a, b});
-  const std::string file = privateTempDir() + "regions-input.json";
+  const std::string file = freshDir() + "regions-input.json";
   std::ofstream(file) << in.dump();
   const std::string command =
       "/usr/bin/python3 " + std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/regions.py " + file;
