@@ -463,7 +463,8 @@ function deliveryHTML(out) {
   } else {
     main = ['savebtn'];
     side = [];
-    sub = ['tplbtn', 'pdfbtn'];
+    // Without the nesting workspace the single-part drawing still has a way out.
+    sub = ['dxfbtn', 'tplbtn', 'pdfbtn'];
   }
   const list = (ids, gost) => ids.filter((id) => shown[id]).map((id) => btn(id, html[id], gost || id === 'workgroupbtn')).join('');
   const more = list(sub, true);

@@ -225,6 +225,16 @@ test('component pages in Chromium', async (t) => {
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
   });
 
+  await t.test('delivery offers the drawing export in automatic mode only', async () => {
+    const offered = [];
+    for (const manufacturingMode of ['AUTO', 'MANUAL']) {
+      const { page } = await openPage(site, { storage: { modeChosen: true, manufacturingMode }, query: '?screen=t1' });
+      offered.push(await page.evaluate(() => Array.from(document.querySelectorAll('#pout .save-btn'), (b) => b.id)));
+      await page.close();
+    }
+    assert.deepEqual(offered, [['savebtn', 'dxfbtn', 'tplbtn', 'pdfbtn'], ['savebtn', 'tplbtn', 'pdfbtn']]);
+  });
+
   await t.test('links: a slow engine still lands on the linked page formed; a blocked one says why', async () => {
     const slow = await openPage(site, {
       storage: CHOSEN, query: '?screen=r1&solid=1', noWait: true,

@@ -7,6 +7,7 @@
 #include "layout_handles.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/editing_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {
@@ -49,12 +50,6 @@ Json optionsOf(const Json& args) { return args.value("options", Json::object());
 CutLine lineArg(const Json& args) {
   const Json line = args.value("line", Json::object());
   return {numberOr(line, "x", NAN), numberOr(line, "y", NAN), numberOr(line, "angle", NAN)};
-}
-
-Json openPathsJson(const std::vector<OpenPath>& paths) {
-  Json out = Json::array();
-  for (const auto& p : paths) out.push_back({{"partId", p.partId}, {"gap", p.gap}});
-  return out;
 }
 
 Json applyInPlaceEntry(const Json& args) {
@@ -103,14 +98,7 @@ Json optimizeForCamEntry(const Json& args) {
   OptimizeOptions options{numberOr(o, "tolerance", 1),
                           o.is_object() ? o.value("enableCommonEdge", Json(true)) != false : true};
   return onCopy(args, [&](NestingLayout& l) {
-    const OptimizeReport r = optimizeForCam(l, options);
-    Json j{{"closed", r.closed},
-           {"remainingOpen", openPathsJson(r.remainingOpen)},
-           {"commonEdge", r.commonEdge},
-           {"sharedEdges", r.sharedEdges},
-           {"overlapping", r.overlapping}};
-    if (r.overlapCheckError) j["overlapCheckError"] = *r.overlapCheckError;
-    return finiteAnswer(j);
+    return finiteAnswer(optimizeReportJson(optimizeForCam(l, options)));
   });
 }
 

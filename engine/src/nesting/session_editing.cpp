@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/editing_json.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 
 namespace sm::nesting::session_editing {
@@ -14,12 +15,6 @@ namespace {
 double numberIn(const Json& obj, const char* key, double absent) {
   if (!obj.is_object() || !obj.contains(key) || obj[key].is_null()) return absent;
   return obj[key].is_number() ? obj[key].get<double>() : NAN;
-}
-
-Json openPathsJson(const std::vector<OpenPath>& paths) {
-  Json out = Json::array();
-  for (const auto& p : paths) out.push_back({{"partId", p.partId}, {"gap", p.gap}});
-  return out;
 }
 
 Json partsJson(const std::vector<NestingPart>& parts) {
@@ -50,14 +45,7 @@ Json duplicateUp(NestingLayout& layout, const std::string& id, double gap) {
 }
 
 Json optimizeForCam(NestingLayout& layout, double tolerance, bool enableCommonEdge) {
-  const OptimizeReport r = nesting::optimizeForCam(layout, {tolerance, enableCommonEdge});
-  Json j{{"closed", r.closed},
-         {"remainingOpen", openPathsJson(r.remainingOpen)},
-         {"commonEdge", r.commonEdge},
-         {"sharedEdges", r.sharedEdges},
-         {"overlapping", r.overlapping}};
-  if (r.overlapCheckError) j["overlapCheckError"] = *r.overlapCheckError;
-  return j;
+  return optimizeReportJson(nesting::optimizeForCam(layout, {tolerance, enableCommonEdge}));
 }
 
 Json repeat(NestingLayout& layout, const std::string& id, const Json& options,
