@@ -132,13 +132,19 @@ struct PlacementMemo {
 };
 
 // The placer's overlap test: the exact test, skipped where the outlines
-// plainly keep apart. `first` is asked first (the entry that blocked last).
+// plainly keep apart or plainly cross. A strict crossing blocks even where
+// the shared area is below the checks' tolerance, so the placer errs apart. `first` is asked first (the entry that blocked last).
 bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip,
                  size_t* first = nullptr) {
   auto blocks = [&](size_t i) {
     const Entry& e = entries[i];
-    return i != skip && boxesOverlap(box, e.netBox) && !clearOf(polys, box, e.net, e.netBox) &&
-           polysOverlap(polys, box, e.net, e.netBox);
+    if (i == skip || !boxesOverlap(box, e.netBox)) return false;
+    switch (contactOf(polys, box, e.net, e.netBox)) {
+      case Contact::Apart: return false;
+      case Contact::Crossing: return true;
+      case Contact::Unknown: break;
+    }
+    return polysOverlap(polys, box, e.net, e.netBox);
   };
   if (first && *first < entries.size() && blocks(*first)) return true;
   for (size_t i = 0; i < entries.size(); ++i)

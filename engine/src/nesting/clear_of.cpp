@@ -25,6 +25,13 @@ bool segmentsMeet(const Edge& e, const Edge& f) {
   return e.maxY >= f.minY && f.maxY >= e.minY && geometry::segmentsMeet(e.p, e.q, f.p, f.q);
 }
 
+// Each passes strictly through the other's inside: near that point each
+// region fills one side of its edge, so the two share an open wedge.
+bool segmentsCross(const Edge& e, const Edge& f) {
+  return geometry::turn(e.p, e.q, f.p) * geometry::turn(e.p, e.q, f.q) < 0 &&
+         geometry::turn(f.p, f.q, e.p) * geometry::turn(f.p, f.q, e.q) < 0;
+}
+
 void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std::vector<Edge>& out) {
   for (const auto& poly : polys)
     for (size_t i = 0, n = poly.size(); i < n; ++i) {
@@ -35,23 +42,29 @@ void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std
     }
 }
 
+enum class Meeting { None, Touch, Cross };
+
 // Sweep over x: each edge is compared only with the other outline's edges
-// whose x range it overlaps.
-bool boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& window) {
+// whose x range it overlaps. Stops at the first crossing.
+Meeting boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& window) {
   std::vector<Edge> edges;
   collectEdges(a, window, true, edges);
   collectEdges(b, window, false, edges);
   std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
   std::vector<const Edge*> active[2];  // edges of a, of b, still overlapping the sweep in x
+  Meeting found = Meeting::None;
   for (const Edge& e : edges) {
     auto& other = active[e.fromA ? 1 : 0];
     other.erase(std::remove_if(other.begin(), other.end(), [&](const Edge* f) { return f->maxX < e.minX; }),
                 other.end());
     for (const Edge* f : other)
-      if (segmentsMeet(e, *f)) return true;
+      if (segmentsMeet(e, *f)) {
+        if (segmentsCross(e, *f)) return Meeting::Cross;
+        found = Meeting::Touch;
+      }
     active[e.fromA ? 0 : 1].push_back(&e);
   }
-  return false;
+  return found;
 }
 
 // Even-odd containment of a point that lies on no boundary, exact.
@@ -81,12 +94,20 @@ bool holdsARingOf(const GridPaths& outer, const GridBox& outerBox, const GridPat
 
 }  // namespace
 
-bool clearOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
-  if (!meets(aBox, bBox)) return true;
+Contact contactOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
+  if (!meets(aBox, bBox)) return Contact::Apart;
   const GridBox window{std::max(aBox.minX, bBox.minX), std::max(aBox.minY, bBox.minY),
                        std::min(aBox.maxX, bBox.maxX), std::min(aBox.maxY, bBox.maxY)};
-  if (boundariesMeet(a, b, window)) return false;
-  return !holdsARingOf(b, bBox, a) && !holdsARingOf(a, aBox, b);
+  switch (boundariesMeet(a, b, window)) {
+    case Meeting::Cross: return Contact::Crossing;
+    case Meeting::Touch: return Contact::Unknown;
+    case Meeting::None: break;
+  }
+  return holdsARingOf(b, bBox, a) || holdsARingOf(a, aBox, b) ? Contact::Unknown : Contact::Apart;
+}
+
+bool clearOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
+  return contactOf(a, aBox, b, bBox) == Contact::Apart;
 }
 
 }  // namespace sm::nesting

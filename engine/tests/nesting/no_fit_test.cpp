@@ -101,25 +101,27 @@ TEST(ClearOf, CasesThatMatter) {
   struct Case {
     const char* name;
     GridPaths a, b;
-    bool clear;
+    Contact contact;
   };
   const std::vector<Case> cases{
-      {"interlocking boxes, apart", {L_SHAPE}, shifted({L_SHAPE}, 15 * MM, 15 * MM), true},
-      {"square in the ring's hole", {square}, shifted(ring, -40 * MM, -40 * MM), true},
-      {"square in the ring's material", {square}, shifted(ring, -5 * MM, -5 * MM + 5 * MM), false},
-      {"ring around the square, seen from the ring", shifted(ring, -40 * MM, -40 * MM), {square}, true},
-      {"sharing an edge", {square}, shifted({square}, 10 * MM, 0), false},
-      {"touching at a corner", {square}, shifted({square}, 10 * MM, 10 * MM), false},
-      {"crossing", {square}, shifted({square}, 5 * MM, 5 * MM), false},
-      {"one inside the other", {square}, {mm({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}})}, false},
+      {"interlocking boxes, apart", {L_SHAPE}, shifted({L_SHAPE}, 15 * MM, 15 * MM), Contact::Apart},
+      {"square in the ring's hole", {square}, shifted(ring, -40 * MM, -40 * MM), Contact::Apart},
+      {"square in the ring's material", {square}, shifted(ring, -5 * MM, -5 * MM + 5 * MM), Contact::Unknown},
+      {"ring around the square, seen from the ring", shifted(ring, -40 * MM, -40 * MM), {square}, Contact::Apart},
+      {"sharing an edge", {square}, shifted({square}, 10 * MM, 0), Contact::Unknown},
+      {"touching at a corner", {square}, shifted({square}, 10 * MM, 10 * MM), Contact::Unknown},
+      {"crossing", {square}, shifted({square}, 5 * MM, 5 * MM), Contact::Crossing},
+      {"one inside the other", {square}, {mm({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}})}, Contact::Unknown},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(clearOf(c.a, sm::geometry::gridBox(c.a), c.b, sm::geometry::gridBox(c.b)), c.clear) << c.name;
-    if (c.clear) EXPECT_EQ(overlap(c.a, c.b), 0) << c.name;
+    EXPECT_EQ(contactOf(c.a, sm::geometry::gridBox(c.a), c.b, sm::geometry::gridBox(c.b)), c.contact) << c.name;
+    if (c.contact == Contact::Apart) EXPECT_EQ(overlap(c.a, c.b), 0) << c.name;
+    if (c.contact == Contact::Crossing) EXPECT_GT(overlap(c.a, c.b), 0) << c.name;
   }
 }
 
-// Never "clear" where clipping finds a shared area, on random star pairs.
+// Never "clear" where clipping finds a shared area, never "crossing" where it
+// finds none, on random star pairs.
 TEST(ClearOf, NeverClearWhereClippingFindsOverlap) {
   std::mt19937 rng(7);
   auto star = [&] {
@@ -133,18 +135,23 @@ TEST(ClearOf, NeverClearWhereClippingFindsOverlap) {
     return GridPaths{mm(pts)};
   };
   std::uniform_int_distribution<int> offset(-70, 70);
-  int clear = 0, overlapping = 0;
+  int clear = 0, overlapping = 0, crossing = 0;
   for (int i = 0; i < 400; ++i) {
     const GridPaths a = star(), b = shifted(star(), offset(rng) * MM, offset(rng) * MM);
-    const bool saysClear = clearOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b));
+    const Contact contact = contactOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b));
+    const bool saysClear = contact == Contact::Apart;
+    EXPECT_EQ(clearOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b)), saysClear) << i;
     const double shared = overlap(a, b);
     if (saysClear) EXPECT_EQ(shared, 0) << i;
+    if (contact == Contact::Crossing) EXPECT_GT(shared, 0) << i;
+    crossing += contact == Contact::Crossing;
     clear += saysClear;
     overlapping += shared > 0;
   }
   // Both kinds of pair occurred, so the table above is not vacuous.
   EXPECT_GT(clear, 0);
   EXPECT_GT(overlapping, 0);
+  EXPECT_GT(crossing, 0);
 }
 
 }  // namespace

@@ -1,14 +1,23 @@
-// A cheap, exact answer to "do these outlines keep apart?" for the placer:
-// when their boundaries never meet and neither encloses a ring of the other,
-// their even-odd intersection is empty and no polygon clipping is needed.
+// Cheap, exact answers for the placer, before any polygon clipping: outlines
+// whose boundaries never meet and that enclose no ring of each other keep
+// apart; boundaries that cross strictly share an open wedge of area.
 #pragma once
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
 
 namespace sm::nesting {
 
-// True only when the even-odd regions share no point; false means "unknown,
-// ask the exact overlap test" (touching, crossing or nested outlines).
+enum class Contact {
+  Apart,     // the even-odd regions share no point
+  Crossing,  // two boundary edges cross at a point inside both: the insides overlap
+  Unknown,   // touching or nested: ask the exact overlap test
+};
+
+// Of outlines whose own edges do not cross one another.
+Contact contactOf(const geometry::GridPaths& a, const geometry::GridBox& aBox, const geometry::GridPaths& b,
+                  const geometry::GridBox& bBox);
+
+// True only when the even-odd regions share no point.
 bool clearOf(const geometry::GridPaths& a, const geometry::GridBox& aBox, const geometry::GridPaths& b,
              const geometry::GridBox& bBox);
 
