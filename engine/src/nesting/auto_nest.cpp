@@ -60,7 +60,7 @@ struct Entry {
   GridPaths net, gap, coarseNet;
   GridBox netBox, gapBox;
   PartTransform transform;
-  int coarseNetId = 0;
+  ShapeRef coarseNetShape;
 };
 
 struct Run {
@@ -80,8 +80,15 @@ struct Pose {
   GridPaths net, gap, coarseNet, coarseGap;
   GridBox gapBox;
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
-  int coarseNetId = 0, coarseGapId = 0;
+  ShapeRef coarseNetShape, coarseGapShape;
 };
+
+// 0..3 for a whole number of quarter turns, else -1.
+int quarterTurnsOf(double angle) {
+  const double a = std::fmod(angle, 360.0);
+  const double k = (a < 0 ? a + 360.0 : a) / 90.0;
+  return k == std::floor(k) && k < 4 ? static_cast<int>(k) : -1;
+}
 
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
 // Per run: the forbidden region of every moving shape among the run's entries.
@@ -91,7 +98,7 @@ struct PlacementMemo {
   NoFitCache nfps;
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
-  std::map<int, ForbiddenRegion> regions;
+  std::map<std::pair<int, int>, ForbiddenRegion> regions;  // by moving shape id and turns
 
   const GridPaths& ownGap(const PackItem* item) {
     auto it = ownGaps.find(item);
@@ -108,21 +115,31 @@ struct PlacementMemo {
     p.net = placePolys(mv.item->polys, at);
     p.gap = placePolys(mv.ownGap, at);
     p.gapBox = geometry::gridBox(p.gap);
-    p.coarseNet = coarseOutline(p.net, COARSE_TOLERANCE);
-    p.coarseGap = coarseOutline(p.gap, COARSE_TOLERANCE);
+    const int turns = quarterTurnsOf(angle);
+    if (turns > 0) {
+      // The upright pose's coarse outlines, turned exactly, so no-fit polygons are shared.
+      const Pose& upright = pose(mv, 0);
+      p.coarseNet = quarterTurned(upright.coarseNet, turns);
+      p.coarseGap = quarterTurned(upright.coarseGap, turns);
+      p.coarseNetShape = {upright.coarseNetShape.id, turns};
+      p.coarseGapShape = {upright.coarseGapShape.id, turns};
+    } else {
+      p.coarseNet = coarseOutline(p.net, COARSE_TOLERANCE);
+      p.coarseGap = coarseOutline(p.gap, COARSE_TOLERANCE);
+      p.coarseNetShape = {nfps.shapeId(p.coarseNet), 0};
+      p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
+    }
     const GridBox cb = geometry::gridBox(p.coarseGap);
     p.coarseCorner = {cb.minX, cb.minY};
-    p.coarseNetId = nfps.shapeId(p.coarseNet);
-    p.coarseGapId = nfps.shapeId(p.coarseGap);
     return poses.emplace(std::pair{mv.item, angle}, std::move(p)).first->second;
   }
 
   // Brings the moving shape's region up to date with the entries placed so far.
   const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries) {
-    ForbiddenRegion& r = regions[p.coarseGapId];
+    ForbiddenRegion& r = regions[{p.coarseGapShape.id, p.coarseGapShape.turns}];
     GridPaths fresh;
     for (size_t i = r.covered; i < entries.size(); ++i) {
-      GridPaths nfp = nfps.get(entries[i].coarseNetId, entries[i].coarseNet, p.coarseGapId, p.coarseGap);
+      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, p.coarseGapShape);
       fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     r.covered = entries.size();
@@ -203,7 +220,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
     e.net = placePolys(mv.item->polys, placed);
     e.netBox = geometry::gridBox(e.net);
     e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
-    e.coarseNetId = pose.coarseNetId;
+    e.coarseNetShape = pose.coarseNetShape;
     e.transform = placed;
     return e;
   }

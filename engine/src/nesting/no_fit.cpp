@@ -196,21 +196,45 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
   return sums.size() == 1 ? sums : geometry::unite(sums, geometry::Fill::NonZero);
 }
 
-int NoFitCache::shapeId(const GridPaths& polys) {
-  return ids_.emplace(shapeKey(polys), static_cast<int>(ids_.size())).first->second;
+GridPaths quarterTurned(const GridPaths& polys, int turns) {
+  GridPaths out = polys;
+  for (int k = ((turns % 4) + 4) % 4; k > 0; --k)
+    for (auto& poly : out)
+      for (auto& p : poly) p = {-p.Y, p.X};
+  return out;
 }
 
-GridPaths NoFitCache::get(int fixedId, const GridPaths& fixed, int movingId, const GridPaths& moving) {
-  const GridPoint cf = lowestCorner(fixed);
-  auto it = nfps_.find({fixedId, movingId});
+int NoFitCache::shapeId(const GridPaths& polys) {
+  const auto [it, added] = ids_.emplace(shapeKey(polys), static_cast<int>(ids_.size()));
+  if (added) {
+    const GridPoint c = lowestCorner(polys);
+    shapes_.push_back(shifted(polys, -c.X, -c.Y));
+  }
+  return it->second;
+}
+
+// F = R^a(Fs) + u and M = R^b(Ms) + v give NFP(F, M) = R^a(NFP(Fs, R^(b-a)(Ms))) + u - v;
+// the stored polygon uses both shapes at their box corners.
+GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef movingShape) {
+  const int a = ((fixedShape.turns % 4) + 4) % 4;
+  const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
+  auto it = nfps_.find({fixedShape.id, movingShape.id, r});
   if (it == nfps_.end()) {
-    const GridPoint cm = lowestCorner(moving);
-    it = nfps_
-             .emplace(std::pair{fixedId, movingId},
-                      noFitPolygon(shifted(fixed, -cf.X, -cf.Y), shifted(moving, -cm.X, -cm.Y)))
+    const GridPaths& fs = shapes_.at(fixedShape.id);
+    GridPaths ms = quarterTurned(shapes_.at(movingShape.id), r);
+    const GridPoint cm = lowestCorner(ms);
+    ms = shifted(ms, -cm.X, -cm.Y);
+    it = nfps_.emplace(std::tuple{fixedShape.id, movingShape.id, r},
+                       Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
              .first;
   }
-  return shifted(it->second, cf.X, cf.Y);
+  const Stored& s = it->second;
+  auto turnedCorner = [a](const GridBox& b) {
+    return lowestCorner(quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
+  };
+  // Answers are positions of the moving outline's own box corner.
+  const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
+  return shifted(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
 }
 
 void ForbiddenRegion::add(GridPaths nfps) {

@@ -94,6 +94,30 @@ TEST(NoFitPolygon, InsideExactlyWhereTheShapesOverlap) {
   }
 }
 
+// A shared no-fit polygon, turned and shifted, must equal the one computed for
+// the placed outlines themselves: the answer is where the moving outline's box
+// corner may not go.
+TEST(NoFitCache, TurnedPairsShareOnePolygonExactly) {
+  const GridPaths shapes[] = {{L_SHAPE}, {COMB}, {STAR}};
+  for (const auto& fixedShape : shapes)
+    for (const auto& movingShape : shapes)
+      for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+          NoFitCache cache;
+          const ShapeRef f{cache.shapeId(fixedShape), a}, m{cache.shapeId(movingShape), b};
+          const GridPaths fixed = shifted(quarterTurned(fixedShape, a), 123 * MM, -45 * MM);
+          const GridPaths moving = quarterTurned(movingShape, b);
+          const sm::geometry::GridBox fb = sm::geometry::gridBox(fixed), mb = sm::geometry::gridBox(moving);
+          const GridPaths direct = shifted(
+              noFitPolygon(shifted(fixed, -fb.minX, -fb.minY), shifted(moving, -mb.minX, -mb.minY)), fb.minX,
+              fb.minY);
+          const GridPaths cached = cache.get(f, fixed, m);
+          EXPECT_EQ(areaOf(sm::geometry::difference(direct, cached, sm::geometry::Fill::NonZero)), 0) << a << b;
+          EXPECT_EQ(areaOf(sm::geometry::difference(cached, direct, sm::geometry::Fill::NonZero)), 0) << a << b;
+          EXPECT_GT(areaOf(cached), 0);
+        }
+}
+
 TEST(ClearOf, CasesThatMatter) {
   const GridPaths ring{mm({{0, 0}, {100, 0}, {100, 100}, {0, 100}}),
                        mm({{20, 20}, {20, 80}, {80, 80}, {80, 20}})};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -17,18 +18,33 @@ geometry::GridPaths coarseOutline(const geometry::GridPaths& polys, double toler
 // Translations of `moving` (at its own origin) that make it enter `fixed`.
 geometry::GridPaths noFitPolygon(const geometry::GridPaths& fixed, const geometry::GridPaths& moving);
 
-// No-fit polygons of equal shape pairs are equal up to a shift; keep them.
+// A shape up to a shift, turned by a number of quarter turns (counter-clockwise).
+struct ShapeRef {
+  int id = 0;
+  int turns = 0;
+};
+
+// Turns outlines about the origin by quarter turns, exactly on the grid.
+geometry::GridPaths quarterTurned(const geometry::GridPaths& polys, int turns);
+
+// No-fit polygons of equal shape pairs are equal up to a shift, and turning
+// both shapes turns their no-fit polygon: pairs that differ only so share one.
 class NoFitCache {
  public:
   // A small number naming a shape up to a shift: equal shapes, equal ids.
   int shapeId(const geometry::GridPaths& polys);
   // Where `moving`'s box corner may not go: it would enter `fixed` (as placed).
-  geometry::GridPaths get(int fixedId, const geometry::GridPaths& fixed, int movingId,
-                          const geometry::GridPaths& moving);
+  // Each outline is its reference's shape, turned, then shifted.
+  geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPaths& fixed, ShapeRef movingShape);
 
  private:
+  struct Stored {
+    geometry::GridPaths nfp;  // of the fixed shape at its box corner
+    geometry::GridBox fixedBox, movingBox;
+  };
   std::map<std::vector<long long>, int> ids_;
-  std::map<std::pair<int, int>, geometry::GridPaths> nfps_;
+  std::vector<geometry::GridPaths> shapes_;  // by id, at their box corner
+  std::map<std::tuple<int, int, int>, Stored> nfps_;
 };
 
 // Where one moving shape may not go among the entries placed so far: the
