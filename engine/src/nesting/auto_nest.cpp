@@ -208,8 +208,9 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
                            static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
   std::vector<GridPoint> extra = boxCornerCandidates(entries, s, g0);
   for (auto& p : extra) p.X += c.X, p.Y += c.Y;
-  for (const GridPoint& corner : freeCandidates(cornerBand, region, std::move(extra))) {
-    if (!region.allows(corner)) continue;
+  for (const Candidate& candidate : freeCandidates(cornerBand, region, std::move(extra))) {
+    const GridPoint& corner = candidate.at;
+    if (candidate.checkRegion && !region.allows(corner)) continue;
     const GridPoint t{corner.X - c.X, corner.Y - c.Y};
     const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
     Entry e;

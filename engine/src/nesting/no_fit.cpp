@@ -247,26 +247,52 @@ void ForbiddenRegion::add(GridPaths nfps) {
 
 bool ForbiddenRegion::allows(const GridPoint& p) const { return pointInRegion(p, blocked, boxes) != 1; }
 
-std::vector<GridPoint> freeCandidates(const GridBox& band, const ForbiddenRegion& region,
+std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion& region,
                                       std::vector<GridPoint> extra) {
   if (band.minX > band.maxX || band.minY > band.maxY) return {};
-  // One unit wider than the band, so a region that narrows to a line along
-  // the band's edge survives the clipping as a sliver.
-  const GridPath grown{{band.minX - 1, band.minY - 1},
-                       {band.maxX + 1, band.minY - 1},
-                       {band.maxX + 1, band.maxY + 1},
-                       {band.minX - 1, band.maxY + 1}};
-  std::vector<GridPoint> points = std::move(extra);
-  for (const auto& poly : geometry::difference({grown}, region.blocked, geometry::Fill::NonZero))
-    points.insert(points.end(), poly.begin(), poly.end());
-  for (auto& p : points) {
+  auto inBand = [&](const GridPoint& p) {
+    return p.X >= band.minX && p.X <= band.maxX && p.Y >= band.minY && p.Y <= band.maxY;
+  };
+  std::vector<Candidate> out;
+  // The region's vertices lie on its boundary, never strictly inside.
+  for (const auto& poly : region.blocked)
+    for (const auto& p : poly)
+      if (inBand(p)) out.push_back({p, false});
+  std::vector<GridPoint> others = std::move(extra);
+  others.insert(others.end(), {{band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY},
+                               {band.maxX, band.maxY}});
+  // Where region edges cross the band's edges: both grid neighbours of the
+  // crossing, as one of them lies on the free side.
+  auto crossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
+    for (const auto& poly : region.blocked)
+      for (size_t i = 0, n = poly.size(); i < n; ++i) {
+        const GridPoint &u = poly[i], &v = poly[(i + 1) % n];
+        if ((across(u) < at) == (across(v) < at) || across(u) == across(v)) continue;
+        const double t = double(at - across(u)) / double(across(v) - across(u));
+        const double w = double(along(u)) + t * double(along(v) - along(u));
+        others.push_back(make(static_cast<ClipperLib::cInt>(std::floor(w)), at));
+        others.push_back(make(static_cast<ClipperLib::cInt>(std::ceil(w)), at));
+      }
+  };
+  auto getX = [](const GridPoint& p) { return p.X; };
+  auto getY = [](const GridPoint& p) { return p.Y; };
+  for (ClipperLib::cInt x : {band.minX, band.maxX})
+    crossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
+  for (ClipperLib::cInt y : {band.minY, band.maxY})
+    crossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
+  for (auto p : others) {
     p.X = std::clamp(p.X, band.minX, band.maxX);
     p.Y = std::clamp(p.Y, band.minY, band.maxY);
+    out.push_back({p, true});
   }
-  std::sort(points.begin(), points.end(),
-            [](const GridPoint& a, const GridPoint& b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); });
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  return points;
+  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.at.Y != b.at.Y) return a.at.Y < b.at.Y;
+    if (a.at.X != b.at.X) return a.at.X < b.at.X;
+    return a.checkRegion < b.checkRegion;
+  });
+  out.erase(std::unique(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.at == b.at; }),
+            out.end());
+  return out;
 }
 
 }  // namespace sm::nesting

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -116,6 +117,41 @@ TEST(NoFitCache, TurnedPairsShareOnePolygonExactly) {
           EXPECT_EQ(areaOf(sm::geometry::difference(cached, direct, sm::geometry::Fill::NonZero)), 0) << a << b;
           EXPECT_GT(areaOf(cached), 0);
         }
+}
+
+// Every corner of the free space that clipping finds (band minus region) is a
+// candidate, and a candidate left unmarked never lies inside the region.
+TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> offset(0, 120), radius(5, 30);
+  for (int round = 0; round < 40; ++round) {
+    ForbiddenRegion region;
+    GridPaths stars;
+    for (int k = 0; k < 6; ++k) {
+      std::vector<std::pair<double, double>> pts;
+      const double cx = offset(rng), cy = offset(rng), r = radius(rng);
+      for (int i = 0; i < 10; ++i) {
+        const double rr = i % 2 ? r / 2 : r, a = i * M_PI / 5;
+        pts.push_back({std::round(cx + rr * std::cos(a)), std::round(cy + rr * std::sin(a))});
+      }
+      stars.push_back(mm(pts));
+    }
+    region.add(stars);
+    const sm::geometry::GridBox band{10 * MM, 10 * MM, 110 * MM, 100 * MM};
+    const std::vector<Candidate> found = freeCandidates(band, region, {});
+    const GridPath bandPath{{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}};
+    for (const auto& poly : sm::geometry::difference({bandPath}, region.blocked, sm::geometry::Fill::NonZero))
+      for (const auto& p : poly)
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return c.at == p; }))
+            << round << ": " << p.X << ", " << p.Y;
+    for (const Candidate& c : found) {
+      EXPECT_TRUE(c.at.X >= band.minX && c.at.X <= band.maxX && c.at.Y >= band.minY && c.at.Y <= band.maxY);
+      if (!c.checkRegion) EXPECT_TRUE(region.allows(c.at)) << round;
+    }
+    for (size_t i = 1; i < found.size(); ++i)
+      EXPECT_TRUE(found[i - 1].at.Y < found[i].at.Y ||
+                  (found[i - 1].at.Y == found[i].at.Y && found[i - 1].at.X < found[i].at.X));
+  }
 }
 
 TEST(ClearOf, CasesThatMatter) {

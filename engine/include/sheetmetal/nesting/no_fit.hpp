@@ -62,10 +62,17 @@ struct ForbiddenRegion {
   bool allows(const geometry::GridPoint& p) const;
 };
 
-// Candidate translations: vertices of the band minus the region and the extra
-// points, clamped into the band, lowest first, then leftmost, without repeats.
-// They are not yet checked against the region (callers stop at the first fit).
-std::vector<geometry::GridPoint> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region,
-                                                std::vector<geometry::GridPoint> extra);
+struct Candidate {
+  geometry::GridPoint at;
+  bool checkRegion;  // not a vertex of the region: may lie inside it
+};
+
+// Candidate translations: the vertices of the band minus the region (the
+// region's own vertices in the band, the band's corners, where region edges
+// cross the band's edges) and the extra points clamped into the band, lowest
+// first, then leftmost, without repeats. Those marked may lie inside the
+// region; callers check them as they go, as they stop at the first fit.
+std::vector<Candidate> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region,
+                                      std::vector<geometry::GridPoint> extra);
 
 }  // namespace sm::nesting
