@@ -1,5 +1,6 @@
 #include "dispatcher.hpp"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,8 @@ std::optional<Command> select_command(std::string_view name) {
 }
 
 // How the JSON reader names a value of the wrong type.
+bool wholeByte(double v) { return v >= 0 && v <= 255 && v == std::floor(v); }
+
 std::string describe(const json& v) {
   switch (v.type()) {
     case json::value_t::null:
@@ -83,6 +86,11 @@ class ArgumentReader {
     Bytes out;
     out.reserve(v->size());
     for (const json& item : *v) {
+      // A page's numbers carry no integer type: 28.0 is the byte 28.
+      if (item.is_number_float() && wholeByte(item.get<double>())) {
+        out.push_back(static_cast<std::uint8_t>(item.get<double>()));
+        continue;
+      }
       if (!item.is_number_integer()) return reject(key, "invalid type: " + describe(item) + ", expected u8");
       if (item.is_number_unsigned() ? item.get<std::uint64_t>() > 255 : item.get<std::int64_t>() < 0)
         return reject(key, "invalid value: integer `" + item.dump() + "`, expected u8");
