@@ -172,19 +172,6 @@ bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<E
   return false;
 }
 
-std::vector<GridPoint> boxCornerCandidates(const std::vector<Entry>& entries, const Sheet& s,
-                                           const GridBox& g0) {
-  const ClipperLib::cInt m = gridStep(s.margin);
-  std::vector<GridPoint> out{{m - g0.minX, m - g0.minY}};
-  for (const auto& e : entries) {
-    const GridBox& b = e.gapBox;
-    for (GridPoint c :
-         {GridPoint{b.maxX, b.minY}, GridPoint{b.minX, b.maxY}, GridPoint{m, b.maxY}, GridPoint{b.maxX, m}})
-      out.push_back({c.X - g0.minX, c.Y - g0.minY});
-  }
-  return out;
-}
-
 struct Position {
   Entry entry;
   double angle;
@@ -206,9 +193,9 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vec
                            static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)) + c.Y,
                            static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)) + c.X,
                            static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
-  std::vector<GridPoint> extra = boxCornerCandidates(entries, s, g0);
-  for (auto& p : extra) p.X += c.X, p.Y += c.Y;
-  for (const Candidate& candidate : freeCandidates(cornerBand, region, std::move(extra))) {
+  // The lowest, then leftmost free point is a corner of the free space, so
+  // its corners are the only candidates needed.
+  for (const Candidate& candidate : freeCandidates(cornerBand, region)) {
     const GridPoint& corner = candidate.at;
     if (candidate.checkRegion && !region.allows(corner)) continue;
     const GridPoint t{corner.X - c.X, corner.Y - c.Y};

@@ -247,8 +247,7 @@ void ForbiddenRegion::add(GridPaths nfps) {
 
 bool ForbiddenRegion::allows(const GridPoint& p) const { return pointInRegion(p, blocked, boxes) != 1; }
 
-std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion& region,
-                                      std::vector<GridPoint> extra) {
+std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion& region) {
   if (band.minX > band.maxX || band.minY > band.maxY) return {};
   auto inBand = [&](const GridPoint& p) {
     return p.X >= band.minX && p.X <= band.maxX && p.Y >= band.minY && p.Y <= band.maxY;
@@ -258,9 +257,8 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   for (const auto& poly : region.blocked)
     for (const auto& p : poly)
       if (inBand(p)) out.push_back({p, false});
-  std::vector<GridPoint> others = std::move(extra);
-  others.insert(others.end(), {{band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY},
-                               {band.maxX, band.maxY}});
+  std::vector<GridPoint> others{{band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY},
+                                {band.maxX, band.maxY}};
   // Where region edges cross the band's edges: both grid neighbours of the
   // crossing, as one of them lies on the free side.
   auto crossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {

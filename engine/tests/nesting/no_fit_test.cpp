@@ -138,7 +138,7 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
     }
     region.add(stars);
     const sm::geometry::GridBox band{10 * MM, 10 * MM, 110 * MM, 100 * MM};
-    const std::vector<Candidate> found = freeCandidates(band, region, {});
+    const std::vector<Candidate> found = freeCandidates(band, region);
     const GridPath bandPath{{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}};
     for (const auto& poly : sm::geometry::difference({bandPath}, region.blocked, sm::geometry::Fill::NonZero))
       for (const auto& p : poly)

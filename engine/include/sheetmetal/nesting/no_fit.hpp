@@ -67,12 +67,11 @@ struct Candidate {
   bool checkRegion;  // not a vertex of the region: may lie inside it
 };
 
-// Candidate translations: the vertices of the band minus the region (the
+// Candidate translations: the corners of the band minus the region (the
 // region's own vertices in the band, the band's corners, where region edges
-// cross the band's edges) and the extra points clamped into the band, lowest
-// first, then leftmost, without repeats. Those marked may lie inside the
-// region; callers check them as they go, as they stop at the first fit.
-std::vector<Candidate> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region,
-                                      std::vector<geometry::GridPoint> extra);
+// cross the band's edges), lowest first, then leftmost, without repeats.
+// Those marked may lie inside the region; callers check them as they go, as
+// they stop at the first fit.
+std::vector<Candidate> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region);
 
 }  // namespace sm::nesting
