@@ -3,23 +3,11 @@
 // opens a component from its tile, saves a work sheet and drawings through the
 // panels and the Save As dialog, and reports what the page showed.
 // ?phase=save or ?phase=cancel.
+// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
   const phase = new URLSearchParams(location.search).get('phase');
-  const post = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const $ = (sel) => document.querySelector(sel);
-
-  async function until(test, what, ms = 90000) {
-    const start = Date.now();
-    for (;;) {
-      const v = test();
-      if (v) return v;
-      if (Date.now() - start > ms) throw new Error('gave up waiting for ' + what);
-      await pause(50);
-    }
-  }
 
   // Toasts fade; every one shown is kept in order (watched once the body exists).
   const toasts = [];

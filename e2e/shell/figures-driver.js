@@ -2,23 +2,11 @@
 // at document start): rolls a cone, turns it by dragging, opens a flat figure
 // fullscreen, zooms it with the wheel and closes it with Escape, then reports
 // what the page showed.
+// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
-  const post = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-  const $ = (sel) => document.querySelector(sel);
-
-  async function until(test, what, ms = 30000) {
-    const start = Date.now();
-    for (;;) {
-      const v = test();
-      if (v) return v;
-      if (Date.now() - start > ms) throw new Error('gave up waiting for ' + what);
-      await pause(40);
-    }
-  }
 
   const pointer = (el, type, x, y) => el.dispatchEvent(new PointerEvent(type, {
     bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 5, isPrimary: true, pointerType: 'mouse',

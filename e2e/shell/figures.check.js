@@ -5,9 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { profile, runHost, reportOf } = require('./shell-host.js');
+const { profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 
-const DRIVER = path.join(__dirname, 'figures-driver.js');
+const DRIVER = driverScript('figures-driver.js', 30000);
 
 test('a cone rolls and turns, a flat figure opens fullscreen, zooms about the wheel and closes on Escape', async () => {
   const { dir, env } = profile();

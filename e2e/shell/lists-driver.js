@@ -3,24 +3,12 @@
 // a restart. ?phase=save: answers the first-use question, computes a tee and
 // saves the record. ?phase=reopen: finds the record in the rail's records
 // list, opens it, deletes it and takes the deletion back.
+// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
   const phase = new URLSearchParams(location.search).get('phase');
-  const post = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const $ = (sel) => document.querySelector(sel);
   const rows = () => Array.from(document.querySelectorAll('#app .rec[data-id]'));
-
-  async function until(test, what, ms = 60000) {
-    const start = Date.now();
-    for (;;) {
-      const v = test();
-      if (v) return v;
-      if (Date.now() - start > ms) throw new Error('gave up waiting for ' + what);
-      await pause(50);
-    }
-  }
 
   function type(el, text) {
     el.value = text;

@@ -6,9 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { profile, runHost, reportOf } = require('./shell-host.js');
+const { profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 
-const DRIVER = path.join(__dirname, 'lists-driver.js');
+const DRIVER = driverScript('lists-driver.js', 60000);
 
 async function drive(phase, env) {
   const answer = await runHost('/app.html?phase=' + phase, env, ['--inject', DRIVER], 120);

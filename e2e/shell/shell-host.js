@@ -38,6 +38,21 @@ async function runHost(start, env, extra = [], seconds = 60) {
   return answer;
 }
 
+// A driver with the shared helpers before it, joined into one function so
+// the page sees none of their names; `waitMs` bounds each wait.
+let driverDir = null;
+function driverScript(name, waitMs) {
+  if (!driverDir) {
+    driverDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-drivers-'));
+    process.on('exit', () => fs.rmSync(driverDir, { recursive: true, force: true }));
+  }
+  const read = (file) => fs.readFileSync(path.join(__dirname, file), 'utf8');
+  const file = path.join(driverDir, name);
+  fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n' + read('driver-prelude.js') + '\n'
+    + read(name) + '\n})();\n');
+  return file;
+}
+
 const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
 
-module.exports = { ROOT, HOST, PROGRAM, profile, runProgram, runHost, reportOf };
+module.exports = { ROOT, HOST, PROGRAM, profile, runProgram, runHost, reportOf, driverScript };

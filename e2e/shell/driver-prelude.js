@@ -1,0 +1,16 @@
+// Helpers shared by the shell drivers. driverScript() in shell-host.js puts
+// this, after WAIT_MS, before a driver inside one function, so the page never
+// sees these names.
+const post = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const $ = (sel) => document.querySelector(sel);
+
+async function until(test, what, ms = WAIT_MS) {
+  const start = Date.now();
+  for (;;) {
+    const v = test();
+    if (v) return v;
+    if (Date.now() - start > ms) throw new Error('gave up waiting for ' + what);
+    await pause(50);
+  }
+}
