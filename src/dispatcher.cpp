@@ -45,8 +45,6 @@ std::optional<Command> select_command(std::string_view name) {
 }
 
 // How the JSON reader names a value of the wrong type.
-bool wholeByte(double v) { return v >= 0 && v <= 255 && v == std::floor(v); }
-
 std::string describe(const json& v) {
   switch (v.type()) {
     case json::value_t::null:
@@ -66,6 +64,8 @@ std::string describe(const json& v) {
       return "map";
   }
 }
+
+bool wholeByte(double v) { return v >= 0 && v <= 255 && v == std::floor(v); }
 
 // Reads one argument; on failure answers the rejection and gives nothing.
 class ArgumentReader {

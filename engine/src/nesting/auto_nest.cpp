@@ -77,7 +77,7 @@ struct Moving {
 
 // One part's outlines at one angle before translation; the same in both runs.
 struct Pose {
-  GridPaths net, gap, coarseNet, coarseGap;
+  GridPaths coarseNet, coarseGap;
   GridBox gapBox;
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
   ShapeRef coarseNetShape, coarseGapShape;
@@ -112,9 +112,8 @@ struct PlacementMemo {
     if (it != poses.end()) return it->second;
     Pose p;
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
-    p.net = placePolys(mv.item->polys, at);
-    p.gap = placePolys(mv.ownGap, at);
-    p.gapBox = geometry::gridBox(p.gap);
+    const GridPaths gap = placePolys(mv.ownGap, at);
+    p.gapBox = geometry::gridBox(gap);
     const int turns = quarterTurnsOf(angle);
     if (turns > 0) {
       // The upright pose's coarse outlines, turned exactly, so no-fit polygons are shared.
@@ -124,8 +123,8 @@ struct PlacementMemo {
       p.coarseNetShape = {upright.coarseNetShape.id, turns};
       p.coarseGapShape = {upright.coarseGapShape.id, turns};
     } else {
-      p.coarseNet = coarseOutline(p.net, COARSE_TOLERANCE);
-      p.coarseGap = coarseOutline(p.gap, COARSE_TOLERANCE);
+      p.coarseNet = coarseOutline(placePolys(mv.item->polys, at), COARSE_TOLERANCE);
+      p.coarseGap = coarseOutline(gap, COARSE_TOLERANCE);
       p.coarseNetShape = {nfps.shapeId(p.coarseNet), 0};
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
@@ -261,10 +260,6 @@ bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const
 struct Move {
   GridBox before, after;
 };
-
-bool boxesMeet(const GridBox& a, const GridBox& b) {
-  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-}
 
 // Whether a move since `since` came near enough to change the outcome of an
 // entry's tests: only entries whose boxes meet its stepped gap boxes count.

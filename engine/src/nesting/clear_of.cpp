@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sheetmetal/nesting/outlines.hpp"
+
 namespace sm::nesting {
 namespace {
 
@@ -15,10 +17,6 @@ struct Edge {
   ClipperLib::cInt minX, maxX, minY, maxY;
   bool fromA;
 };
-
-bool meets(const GridBox& a, const GridBox& b) {
-  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-}
 
 // Closed segments share a point (crossing, touching or overlapping).
 bool segmentsMeet(const Edge& e, const Edge& f) {
@@ -38,7 +36,7 @@ void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std
       const GridPoint& p = poly[i];
       const GridPoint& q = poly[(i + 1) % n];
       Edge e{p, q, std::min(p.X, q.X), std::max(p.X, q.X), std::min(p.Y, q.Y), std::max(p.Y, q.Y), fromA};
-      if (meets({e.minX, e.minY, e.maxX, e.maxY}, window)) out.push_back(e);
+      if (boxesMeet({e.minX, e.minY, e.maxX, e.maxY}, window)) out.push_back(e);
     }
 }
 
@@ -95,7 +93,7 @@ bool holdsARingOf(const GridPaths& outer, const GridBox& outerBox, const GridPat
 }  // namespace
 
 Contact contactOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
-  if (!meets(aBox, bBox)) return Contact::Apart;
+  if (!boxesMeet(aBox, bBox)) return Contact::Apart;
   const GridBox window{std::max(aBox.minX, bBox.minX), std::max(aBox.minY, bBox.minY),
                        std::min(aBox.maxX, bBox.maxX), std::min(aBox.maxY, bBox.maxY)};
   switch (boundariesMeet(a, b, window)) {

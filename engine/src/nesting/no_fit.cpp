@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sheetmetal/nesting/convex_pieces.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -75,13 +76,6 @@ GridPaths outers(const GridPaths& polys) {
 GridPoint lowestCorner(const GridPaths& polys) {
   const GridBox b = geometry::gridBox(polys);
   return {b.minX, b.minY};
-}
-
-GridPaths shifted(const GridPaths& polys, ClipperLib::cInt ox, ClipperLib::cInt oy) {
-  GridPaths out = polys;
-  for (auto& poly : out)
-    for (auto& p : poly) p.X += ox, p.Y += oy;
-  return out;
 }
 
 // Exact point-in-region on the grid: 1 inside, 0 outside, -1 on a boundary.
@@ -208,7 +202,7 @@ int NoFitCache::shapeId(const GridPaths& polys) {
   const auto [it, added] = ids_.emplace(shapeKey(polys), static_cast<int>(ids_.size()));
   if (added) {
     const GridPoint c = lowestCorner(polys);
-    shapes_.push_back(shifted(polys, -c.X, -c.Y));
+    shapes_.push_back(shiftPolys(polys, -c.X, -c.Y));
   }
   return it->second;
 }
@@ -223,7 +217,7 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
     const GridPaths& fs = shapes_.at(fixedShape.id);
     GridPaths ms = quarterTurned(shapes_.at(movingShape.id), r);
     const GridPoint cm = lowestCorner(ms);
-    ms = shifted(ms, -cm.X, -cm.Y);
+    ms = shiftPolys(ms, -cm.X, -cm.Y);
     it = nfps_.emplace(std::tuple{fixedShape.id, movingShape.id, r},
                        Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
              .first;
@@ -234,7 +228,7 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
   };
   // Answers are positions of the moving outline's own box corner.
   const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
-  return shifted(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
+  return shiftPolys(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
 }
 
 void ForbiddenRegion::add(GridPaths nfps) {

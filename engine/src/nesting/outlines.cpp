@@ -88,6 +88,10 @@ bool boxesOverlap(const GridBox& a, const GridBox& b) {
   return a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY;
 }
 
+bool boxesMeet(const GridBox& a, const GridBox& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
 bool polysOverlap(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
   if (!boxesOverlap(aBox, bBox)) return false;
   const double eps = NEST_AREA_EPS * NEST_SCALE * NEST_SCALE;

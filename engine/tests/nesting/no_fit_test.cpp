@@ -9,6 +9,7 @@
 
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/convex_pieces.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
 
 namespace {
 
@@ -22,12 +23,6 @@ GridPath mm(std::vector<std::pair<double, double>> pts) {
   GridPath out;
   for (auto [x, y] : pts) out.emplace_back(std::llround(x * MM), std::llround(y * MM));
   return out;
-}
-
-GridPaths shifted(GridPaths polys, long long dx, long long dy) {
-  for (auto& p : polys)
-    for (auto& q : p) q.X += dx, q.Y += dy;
-  return polys;
 }
 
 double areaOf(const GridPaths& polys) {
@@ -90,7 +85,7 @@ TEST(NoFitPolygon, InsideExactlyWhereTheShapesOverlap) {
         const sm::geometry::GridPoint t{std::llround(x * MM), std::llround(y * MM)};
         int inside = 0;
         for (const auto& p : nfp) inside ^= ClipperLib::PointInPolygon(t, p) != 0;
-        EXPECT_EQ(inside == 1, overlap({fixed}, shifted({moving}, t.X, t.Y)) > 0) << x << ", " << y;
+        EXPECT_EQ(inside == 1, overlap({fixed}, shiftPolys({moving}, t.X, t.Y)) > 0) << x << ", " << y;
       }
   }
 }
@@ -106,11 +101,11 @@ TEST(NoFitCache, TurnedPairsShareOnePolygonExactly) {
         for (int b = 0; b < 4; ++b) {
           NoFitCache cache;
           const ShapeRef f{cache.shapeId(fixedShape), a}, m{cache.shapeId(movingShape), b};
-          const GridPaths fixed = shifted(quarterTurned(fixedShape, a), 123 * MM, -45 * MM);
+          const GridPaths fixed = shiftPolys(quarterTurned(fixedShape, a), 123 * MM, -45 * MM);
           const GridPaths moving = quarterTurned(movingShape, b);
           const sm::geometry::GridBox fb = sm::geometry::gridBox(fixed), mb = sm::geometry::gridBox(moving);
-          const GridPaths direct = shifted(
-              noFitPolygon(shifted(fixed, -fb.minX, -fb.minY), shifted(moving, -mb.minX, -mb.minY)), fb.minX,
+          const GridPaths direct = shiftPolys(
+              noFitPolygon(shiftPolys(fixed, -fb.minX, -fb.minY), shiftPolys(moving, -mb.minX, -mb.minY)), fb.minX,
               fb.minY);
           const GridPaths cached = cache.get(f, fixed, m);
           EXPECT_EQ(areaOf(sm::geometry::difference(direct, cached, sm::geometry::Fill::NonZero)), 0) << a << b;
@@ -164,13 +159,13 @@ TEST(ClearOf, CasesThatMatter) {
     Contact contact;
   };
   const std::vector<Case> cases{
-      {"interlocking boxes, apart", {L_SHAPE}, shifted({L_SHAPE}, 15 * MM, 15 * MM), Contact::Apart},
-      {"square in the ring's hole", {square}, shifted(ring, -40 * MM, -40 * MM), Contact::Apart},
-      {"square in the ring's material", {square}, shifted(ring, -5 * MM, -5 * MM + 5 * MM), Contact::Unknown},
-      {"ring around the square, seen from the ring", shifted(ring, -40 * MM, -40 * MM), {square}, Contact::Apart},
-      {"sharing an edge", {square}, shifted({square}, 10 * MM, 0), Contact::Unknown},
-      {"touching at a corner", {square}, shifted({square}, 10 * MM, 10 * MM), Contact::Unknown},
-      {"crossing", {square}, shifted({square}, 5 * MM, 5 * MM), Contact::Crossing},
+      {"interlocking boxes, apart", {L_SHAPE}, shiftPolys({L_SHAPE}, 15 * MM, 15 * MM), Contact::Apart},
+      {"square in the ring's hole", {square}, shiftPolys(ring, -40 * MM, -40 * MM), Contact::Apart},
+      {"square in the ring's material", {square}, shiftPolys(ring, -5 * MM, -5 * MM + 5 * MM), Contact::Unknown},
+      {"ring around the square, seen from the ring", shiftPolys(ring, -40 * MM, -40 * MM), {square}, Contact::Apart},
+      {"sharing an edge", {square}, shiftPolys({square}, 10 * MM, 0), Contact::Unknown},
+      {"touching at a corner", {square}, shiftPolys({square}, 10 * MM, 10 * MM), Contact::Unknown},
+      {"crossing", {square}, shiftPolys({square}, 5 * MM, 5 * MM), Contact::Crossing},
       {"one inside the other", {square}, {mm({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}})}, Contact::Unknown},
   };
   for (const auto& c : cases) {
@@ -197,7 +192,7 @@ TEST(ClearOf, NeverClearWhereClippingFindsOverlap) {
   std::uniform_int_distribution<int> offset(-70, 70);
   int clear = 0, overlapping = 0, crossing = 0;
   for (int i = 0; i < 400; ++i) {
-    const GridPaths a = star(), b = shifted(star(), offset(rng) * MM, offset(rng) * MM);
+    const GridPaths a = star(), b = shiftPolys(star(), offset(rng) * MM, offset(rng) * MM);
     const Contact contact = contactOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b));
     const bool saysClear = contact == Contact::Apart;
     EXPECT_EQ(clearOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b)), saysClear) << i;

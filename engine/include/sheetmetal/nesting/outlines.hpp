@@ -19,6 +19,8 @@ ClipperLib::cInt gridStep(double mm);  // round(mm × 1e4), halves upward
 
 // Positive extent on both axes; touching boxes do not overlap.
 bool boxesOverlap(const geometry::GridBox& a, const geometry::GridBox& b);
+// Closed boxes share a point; touching boxes meet.
+bool boxesMeet(const geometry::GridBox& a, const geometry::GridBox& b);
 // Boxes overlap and the even-odd intersection holds a piece above one grid cell.
 bool polysOverlap(const geometry::GridPaths& a, const geometry::GridBox& aBox, const geometry::GridPaths& b,
                   const geometry::GridBox& bBox);
