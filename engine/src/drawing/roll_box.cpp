@@ -147,13 +147,7 @@ void addEndPlates(Mesh& mesh, const Section& sec, double gap, double tau) {
     const Pt2 p = sec.halfAt(st[k]);
     outline.push_back({-p[0], p[1]});
   }
-  double area = 0;
-  for (size_t i = 0; i < outline.size(); ++i) {
-    const Pt2& a = outline[i];
-    const Pt2& b = outline[(i + 1) % outline.size()];
-    area += a[0] * b[1] - b[0] * a[1];
-  }
-  const double turn = area < 0 ? 1 : -1;  // outward side of a clockwise or counter-clockwise walk
+  const double turn = kernel::polyArea(outline) < 0 ? 1 : -1;  // outward side of a clockwise or counter-clockwise walk
   const double low = sec.bottom() - o.a;
 
   for (int end : {-1, 1}) {

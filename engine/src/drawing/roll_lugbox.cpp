@@ -16,7 +16,7 @@ constexpr int CAP_STEPS = 20;
 Mesh earMesh(const K::EarBoxModel& m) {
   Mesh mesh;
   const double wx = m.W1[0], wy = m.W1[1];
-  const double from = std::atan2(wy, wx), span = M_PI + 2 * std::atan2(wy, wx);
+  const double from = std::atan2(wy, wx), span = M_PI + 2 * from;
   auto section = [&](double d) {
     std::vector<P3> row;
     for (int k = 0; k < ARC_POINTS; ++k) {

@@ -86,12 +86,10 @@ DeviceProgram deviceExport(const nesting::NestingLayout& layout, const Json& con
   const nesting::NestingLayout view = autoView(layout);
   Json options = config;
   for (auto& [key, value] : storedFields(machine)) options[key] = value;
-  if (machine.machineType == "laser") {
-    const std::string text = laserExport(view, options);
-    if (machine.postprocessor == CYPCUT) return {text, "dxf", "application/dxf"};
-    return {text, machine.fileExtension, "text/plain"};
-  }
-  return {plasmaExport(view, options), machine.fileExtension, "text/plain"};
+  // The stored fields already name the machine and its post-processor.
+  if (machine.machineType == "laser" && machine.postprocessor == CYPCUT)
+    return {netContourDxf(view, options), "dxf", "application/dxf"};
+  return {machineProgram(view, options), machine.fileExtension, "text/plain"};
 }
 
 }  // namespace sm::machine
