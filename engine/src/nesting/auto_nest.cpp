@@ -9,7 +9,7 @@
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
-#include "sheetmetal/nesting/whole_set_split.hpp"
+#include "sheetmetal/nesting/editing.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -405,12 +405,12 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
 
   NestResult result;
-  const SplitOutcome split = splitWholeSets(layout, gap, options.rotations);
-  result.setsSplit = split.setsSplit;
-  result.setRanges = split.setRanges;
+  const SplitSetsReport split = splitSetsToStock(layout, {gap, options.rotations});
+  result.setsSplit = split.splits;
+  result.setRanges = split.ranges;
   result.oversize = split.oversize;
   result.touching = split.touching;
-  if (split.shelfLaidOut && options.margin.value_or(0) == 0) {
+  if (split.shelf && options.margin.value_or(0) == 0) {
     layout.gap = gap;
     result.placed = static_cast<int>(layout.parts.size());
     for (const auto& p : layout.placed()) result.usedHeight = std::max(result.usedHeight, p.bounds->maxY);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "part_segments.hpp"
+
 namespace sm::nesting {
 namespace {
 
@@ -11,13 +13,6 @@ using sheet::GeometryError;
 
 bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-}
-
-std::vector<sheet::SheetEntity> placedEntities(const NestingPart& p) {
-  std::vector<sheet::SheetEntity> out;
-  out.reserve(p.entities->size());
-  for (const auto& e : *p.entities) out.push_back(sheet::transformEntity(e, p.transform));
-  return out;
 }
 
 double finiteNumber(const Json& v) {
@@ -45,7 +40,7 @@ std::vector<sheet::PlacedPart> NestingLayout::placed() const {
   std::vector<sheet::PlacedPart> out;
   out.reserve(parts.size());
   for (const auto& p : parts) {
-    sheet::PlacedPart pp{p.id, placedEntities(p), {}, p.source};
+    sheet::PlacedPart pp{p.id, placedEntitiesOf(p), {}, p.source};
     pp.bounds = sheet::bounds(pp.entities);
     out.push_back(std::move(pp));
   }
@@ -113,7 +108,7 @@ NestingPart& NestingLayout::apply(const std::string& id, const sheet::PartTransf
     if (!std::isfinite(v)) throw GeometryError(TRANSFORM_NOT_FINITE);
   NestingPart trial = *p;
   trial.transform = t;
-  sheet::bounds(placedEntities(trial));
+  sheet::bounds(placedEntitiesOf(trial));
   p->transform = t;
   return *p;
 }

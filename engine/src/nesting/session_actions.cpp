@@ -90,8 +90,11 @@ sheet::Stock stockOf(const Json& stock) {
   return {stock["width"].get<double>(), stock["height"].get<double>()};
 }
 
+// Every re-nest marks the session as automatically nested.
 NestResult renest(NestingSession& s, const Json& nestOptions) {
-  return s.autoNestIntoTray(nestOptionsFromJson(nestOptions));
+  NestResult r = s.autoNestIntoTray(nestOptionsFromJson(nestOptions));
+  s.flags.autoRan = true;
+  return r;
 }
 
 // --- actions -------------------------------------------------------------
@@ -181,7 +184,6 @@ Json autoAction(NestingSession& s, const Json& args, const LayoutResolver&) {
     s.layout.stock = stockOf(stock);
   }
   const NestResult r = renest(s, arg(args, "options"));
-  s.flags.autoRan = true;
   return nestResultJson(r);
 }
 
@@ -216,7 +218,6 @@ Json addDxfAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   }
   if (!arg(args, "nestOptions").is_null()) {
     renest(s, arg(args, "nestOptions"));
-    s.flags.autoRan = true;
   }
   return ids;
 }
@@ -271,7 +272,6 @@ Json addComponentAction(NestingSession& s, const Json& args, const LayoutResolve
                                           {"copyIndex", r.source["copyIndex"]}});
   }
   renest(s, arg(args, "nestOptions"));
-  s.flags.autoRan = true;
   return ids;
 }
 
@@ -284,7 +284,6 @@ Json trayPlaceAction(NestingSession& s, const Json& args, const LayoutResolver&)
   l.tray.clear();
   renest(s, arg(args, "nestOptions"));
   for (auto& p : held) l.tray.push_back(std::move(p));
-  s.flags.autoRan = true;
   return onSheet(l, id);
 }
 
@@ -292,7 +291,6 @@ Json batchAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   Json copies =
       session_editing::repeat(s.layout, idArg(args), arg(args, "options"), textsArg(args, "instanceIds"));
   renest(s, arg(args, "nestOptions"));
-  s.flags.autoRan = true;
   return copies;
 }
 

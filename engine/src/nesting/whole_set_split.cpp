@@ -2,7 +2,6 @@
 // rows planned across sets, and the shelf layout when the sheet holds
 // nothing else. A page wider than the sheet becomes a part of its own, so
 // no page ever leaves the layout.
-#include "sheetmetal/nesting/whole_set_split.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -289,12 +288,6 @@ SplitSetsReport splitSetsToStock(NestingLayout& layout, const SplitSetsOptions& 
   if (planned.size() == layout.parts.size() && shelfAllowed(options.rotations))
     report.shelf = layShelf(layout, planned, G);
   return report;
-}
-
-SplitOutcome splitWholeSets(NestingLayout& layout, double gap,
-                            const std::optional<std::vector<double>>& rotations) {
-  const SplitSetsReport r = splitSetsToStock(layout, {gap, rotations});
-  return {r.shelf, r.splits, r.ranges, r.oversize, r.touching};
 }
 
 }  // namespace sm::nesting
