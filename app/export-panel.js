@@ -9,8 +9,6 @@
   const NO_DRAWING = '这张图导不出，先按提示改好参数';
   const NO_CUT = '没有可导出的切割轮廓';
 
-  const mmScale = () => (U() === 'mm' ? 1 : 10);
-
   // The drawing half of the automatic exporter, used until the machine module
   // provides the whole one: the automatic profile keeps CUT and BEND only.
   const DRAWING_EXPORTER = Object.freeze({
@@ -92,8 +90,6 @@
       + '</tbody></table><p class="tip">单构件图纸可导入 CAD；上机切割仅使用 CUT，BEND 须设为参考/不加工层。排版后请导出整板 DXF。</p></details>';
   }
 
-  const messageOf = (e) => (e && e.message !== undefined ? e.message : String(e));
-
   // Everything the panel shows, or the refusal to show as a toast.
   function prepare(k) {
     const p = pageOf(k);
@@ -116,7 +112,7 @@
         facts: facts(source, full),
       };
     } catch (e) {
-      return { refusal: messageOf(e) };
+      return { refusal: errorText(e) };
     }
   }
 
@@ -164,7 +160,7 @@
       try {
         file = OVExportFormats.generate('component-svg', { exporter: d.exporter, geometry: c.geometry });
       } catch (e) {
-        toast('SVG导出失败：' + messageOf(e), true);
+        toast('SVG导出失败：' + errorText(e), true);
         return;
       }
       const name = c.fileName(file.extension);

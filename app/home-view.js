@@ -24,17 +24,15 @@ function extDxfHTML() {
 function homeTemplatesHTML() {
   const tpls = listEntries('tpl');
   const link = tpls.length ? '<a class="sh-link" href="#" data-view="tpl">全部 ' + tpls.length + ' 个</a>' : '';
-  return sectionHeadHTML('模板库', tpls.length, link) + (tpls.length
-    ? '<div class="log">' + tpls.slice(0, HOME_NEWEST).map(tplHTML).join('') + '</div>'
-    : emptyListHTML('把常用的图案存成模板，下次点名字就原样调出——算完一组点「存为模板」。'));
+  return sectionHeadHTML('模板库', tpls.length, link)
+    + entryListHTML(tpls.slice(0, HOME_NEWEST), tplHTML, '把常用的图案存成模板，下次点名字就原样调出——算完一组点「存为模板」。');
 }
 
 function homeRecordsHTML() {
   const recs = listEntries('log');
   const link = recs.length > HOME_NEWEST ? '<a class="sh-link" href="#" data-view="log">全部 ' + recs.length + ' 条</a>' : '';
-  return sectionHeadHTML('工程记录', recs.length, link) + (recs.length
-    ? '<div class="log">' + recs.slice(0, HOME_NEWEST).map(recHTML).join('') + '</div>'
-    : emptyListHTML('还没有记录。算完一组，点页面底部的「保存工程记录」，可以写备注留着回溯。'));
+  return sectionHeadHTML('工程记录', recs.length, link)
+    + entryListHTML(recs.slice(0, HOME_NEWEST), recHTML, '还没有记录。算完一组，点页面底部的「保存工程记录」，可以写备注留着回溯。');
 }
 
 function home() {

@@ -54,6 +54,21 @@ function isNumberField(f) {
   return f.measure !== 'choice' && f.type !== 'txt' && !String(f.hint || '').startsWith('sel:');
 }
 
+// "YYYY-MM-DD HH:MM" in local time.
+function recordTime(d) {
+  const two = (n) => String(n).padStart(2, '0');
+  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':'
+    + two(d.getMinutes());
+}
+
+// Two saves within one millisecond must not share an id.
+function freshId(prefix, list) {
+  let n = Date.now();
+  const taken = new Set(list.filter(isPlainRecord).map((e) => e.id));
+  while (taken.has(prefix + n)) n += 1;
+  return prefix + n;
+}
+
 // The first three number fields as "label value", joined by ideographic spaces.
 function fieldPreview(fields, valueOf) {
   return fields.filter(isNumberField).slice(0, 3).map((f) => f.label + ' ' + valueOf(f)).join(IDEO_SPACE);
@@ -71,6 +86,11 @@ function listSearchHTML(label, placeholder) {
 
 function emptyListHTML(text) {
   return '<div class="log"><p class="empty">' + esc(text) + '</p></div>';
+}
+
+// The rows of a list, or its empty-list sentence when there are none.
+function entryListHTML(entries, rowHTML, emptyText) {
+  return entries.length ? '<div class="log">' + entries.map(rowHTML).join('') + '</div>' : emptyListHTML(emptyText);
 }
 
 function sectionHeadHTML(title, count, link) {
@@ -176,6 +196,15 @@ async function deleteListEntry(kind, id) {
   drawListView();
   toastAction(kind === 'template' ? '已删除模板' : '已删除工程记录', '撤销', async () => restoreListEntry(key, entry, at));
   return true;
+}
+
+// Puts a new entry first, keeping the newest `keep`; a failed save takes it back.
+function addListEntry(key, entry, keep) {
+  const before = S[key];
+  S[key] = [entry].concat(Array.isArray(before) ? before : []).slice(0, keep);
+  if (save()) return true;
+  S[key] = before;
+  return false;
 }
 
 async function restoreListEntry(key, entry, at) {

@@ -108,6 +108,8 @@ function stored(id) {
 }
 
 function U() { return UNITS[S.unit] || 'cm'; }
+// Millimetres per unit of the page's numbers.
+function mmScale() { return U() === 'mm' ? 1 : 10; }
 function defaultValue(id, def) { return def; }
 
 function val(id, def) {

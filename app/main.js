@@ -316,9 +316,7 @@ function safeName(name, ext) {
 }
 
 function stamp() {
-  const d = new Date();
-  const two = (n) => String(n).padStart(2, '0');
-  return two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':' + two(d.getMinutes());
+  return recordTime(new Date()).slice(5);
 }
 
 /* ---------- events ---------- */

@@ -6,25 +6,11 @@ const LOG_KEEP = 60;
 const SAVE_FLASH_MS = 1400;
 let SAVE_FLASH_T = 0;
 
-function recordTime(d) {
-  const two = (n) => String(n).padStart(2, '0');
-  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':'
-    + two(d.getMinutes());
-}
-
 function recordPreview(k) {
   const info = fieldsInfo(k);
-  const title = info.modes && info.modes.length ? modeTitle(info, info.mode) : '';
+  const title = modeTitle(info, info.mode);
   const fields = fieldPreview(info.fields, (f) => String(val(f.id, f.def)));
   return title ? title + IDEO_SPACE + fields : fields;
-}
-
-// Two saves within one millisecond must not share an id.
-function freshId(prefix, list) {
-  let n = Date.now();
-  const taken = new Set(list.filter(isPlainRecord).map((e) => e.id));
-  while (taken.has(prefix + n)) n += 1;
-  return prefix + n;
 }
 
 function newRecord(k) {
@@ -60,11 +46,8 @@ function addLog() {
     flashSaveButton(false);
     return;
   }
-  const before = S.log;
-  S.log = [rec].concat(Array.isArray(before) ? before : []).slice(0, LOG_KEEP);
-  const ok = save();
+  const ok = addListEntry('log', rec, LOG_KEEP);
   if (!ok) {
-    S.log = before;
     toast('工程记录没有保存：本机存储空间不足，请先导出或截图留存', 1);
   }
   flashSaveButton(ok);
@@ -92,7 +75,7 @@ function logPage() {
   const recs = listEntries('log');
   return '<p class="eyebrow">本机最近 ' + recs.length + ' 条</p>'
     + listSearchHTML('搜索工程记录', '搜索构件、参数、单位或备注')
-    + (recs.length ? '<div class="log">' + recs.map(recHTML).join('') + '</div>' : emptyListHTML('还没有记录。'));
+    + entryListHTML(recs, recHTML, '还没有记录。');
 }
 
 function openLog(id) {

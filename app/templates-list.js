@@ -6,7 +6,7 @@ const TPL_KEEP = 200;
 
 function templateDefaultName(k) {
   const info = fieldsInfo(k);
-  const title = info.modes && info.modes.length ? modeTitle(info, info.mode) : '';
+  const title = modeTitle(info, info.mode);
   return pageOf(k).name + (title ? '-' + title : '') + ' ' + stamp().slice(0, 5);
 }
 
@@ -31,10 +31,7 @@ function tplSaveFrom(k, input, fallback) {
     toast('模板没有保存：' + errorText(e), 1);
     return;
   }
-  const before = S.tpl;
-  S.tpl = [tpl].concat(Array.isArray(before) ? before : []).slice(0, TPL_KEEP);
-  if (!save()) {
-    S.tpl = before;
+  if (!addListEntry('tpl', tpl, TPL_KEEP)) {
     toast('模板没有保存：本机存储空间不足，请清理后重试', 1);
     return;
   }
@@ -82,9 +79,7 @@ function templatePreview(t, p) {
 }
 
 function templateModeTitle(t, p) {
-  if (!p || !p.modes || !p.modes.length || t.md === undefined || t.md === null) return '';
-  const m = p.modes.find((x) => x[0] === t.md);
-  return m ? m[1] : '';
+  return p && t.md !== undefined && t.md !== null ? modeTitle(p, t.md) : '';
 }
 
 function tplHTML(t) {
@@ -111,8 +106,7 @@ function tplPage() {
   const tpls = listEntries('tpl');
   return '<p class="eyebrow">本机最近 ' + tpls.length + ' 个</p>'
     + listSearchHTML('搜索模板', '搜索模板、构件、参数或单位')
-    + (tpls.length ? '<div class="log">' + tpls.map(tplHTML).join('') + '</div>'
-      : emptyListHTML('还没有模板。算完一组，点页面底部的「存为模板」，写个认得出的名字（如「3 号炉 φ200 弯头」）。'));
+    + entryListHTML(tpls, tplHTML, '还没有模板。算完一组，点页面底部的「存为模板」，写个认得出的名字（如「3 号炉 φ200 弯头」）。');
 }
 
 function tplOpen(id) {

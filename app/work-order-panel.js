@@ -32,8 +32,6 @@
       .map((f) => [f.label, String(val(f.id, f.def))]);
   }
 
-  const mmScale = () => (U() === 'mm' ? 1 : 10);
-
   // A figure of the current run drawn for documents (no grid), in the user's unit.
   function captureOf(k, which) {
     return Engine.call('figure', { request: engineRequest(k), which, tau: 0, capture: true }).capture;
