@@ -8,6 +8,7 @@
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/editing_json.hpp"
+#include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {
@@ -31,18 +32,8 @@ std::string textOf(const Json& args, const char* key) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A number where the engine wants one; anything else reads as NaN so the
-// engine refuses it with its own sentence.
 double numberOr(const Json& obj, const char* key, double fallback) {
-  if (!obj.is_object()) return fallback;
-  const auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return fallback;
-  return it->is_number() ? it->get<double>() : NAN;
-}
-
-std::optional<double> maybeNumber(const Json& obj, const char* key) {
-  if (!obj.is_object() || !obj.contains(key) || obj[key].is_null()) return std::nullopt;
-  return numberOr(obj, key, NAN);
+  return numberOrNan(obj, key).value_or(fallback);
 }
 
 Json optionsOf(const Json& args) { return args.value("options", Json::object()); }
@@ -79,7 +70,7 @@ Json joinCommonEdgesEntry(const Json& args) {
 
 Json duplicateUpEntry(const Json& args) {
   return onCopy(args, [&](NestingLayout& l) {
-    const CopyResult r = duplicateUp(l, textOf(args, "id"), {maybeNumber(optionsOf(args), "gap")});
+    const CopyResult r = duplicateUp(l, textOf(args, "id"), {numberOrNan(optionsOf(args), "gap")});
     Json j{{"partId", r.partId}, {"placed", r.placed}};
     if (r.reason) j["reason"] = *r.reason;
     return j;
@@ -147,7 +138,7 @@ Json commonEdgesEntry(const Json& args) {
 Json splitSetsToStockEntry(const Json& args) {
   const Json o = optionsOf(args);
   SplitSetsOptions options;
-  options.gap = maybeNumber(o, "gap");
+  options.gap = numberOrNan(o, "gap");
   if (o.is_object() && o.contains("rotations") && o["rotations"].is_array()) {
     std::vector<double> angles;
     for (const auto& a : o["rotations"]) angles.push_back(a.is_number() ? a.get<double>() : NAN);

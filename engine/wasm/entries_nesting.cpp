@@ -52,14 +52,6 @@ std::string textArg(const Json& args, const char* key) {
   return it->get<std::string>();
 }
 
-// A number where the engine wants one; anything else reads as NaN so the
-// engine's own check refuses it with its sentence.
-std::optional<double> numberOrNan(const Json& obj, const char* key) {
-  const auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return std::nullopt;
-  return it->is_number() ? it->get<double>() : NAN;
-}
-
 Json createEntry(const Json& args) {
   sheet::Stock stock;
   if (args.contains("stock") && args["stock"].is_object()) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 namespace sm::nesting {
-namespace {
 
 std::optional<double> numberOrNan(const Json& obj, const char* key) {
   if (!obj.is_object()) return std::nullopt;
@@ -11,8 +10,6 @@ std::optional<double> numberOrNan(const Json& obj, const char* key) {
   if (it == obj.end() || it->is_null()) return std::nullopt;
   return it->is_number() ? it->get<double>() : NAN;
 }
-
-}  // namespace
 
 NestOptions nestOptionsFromJson(const Json& options) {
   NestOptions o;

@@ -6,16 +6,13 @@
 
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/editing_json.hpp"
+#include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 
 namespace sm::nesting::session_editing {
 namespace {
 
-// Not a number reads as NaN, so the operation's own check refuses it.
-double numberIn(const Json& obj, const char* key, double absent) {
-  if (!obj.is_object() || !obj.contains(key) || obj[key].is_null()) return absent;
-  return obj[key].is_number() ? obj[key].get<double>() : NAN;
-}
+double numberIn(const Json& obj, const char* key, double absent) { return numberOrNan(obj, key).value_or(absent); }
 
 Json partsJson(const std::vector<NestingPart>& parts) {
   Json out = Json::array();

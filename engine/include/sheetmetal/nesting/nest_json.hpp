@@ -5,6 +5,10 @@
 
 namespace sm::nesting {
 
+// A number where the engine wants one: absent or null is nothing; anything
+// else but a number reads as NaN, so the engine's own check refuses it.
+std::optional<double> numberOrNan(const Json& obj, const char* key);
+
 // {gap?, rotations?, margin?}; a value of the wrong kind reads as NaN (or an
 // invalid rotation list) so nesting refuses it with its own sentence.
 NestOptions nestOptionsFromJson(const Json& options);
