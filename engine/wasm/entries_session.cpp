@@ -12,23 +12,8 @@ namespace {
 
 using namespace sm::nesting;
 
-SessionFlags flagsFrom(const Json& j) {
-  SessionFlags f;
-  if (!j.is_object()) return f;
-  for (const Json& tag : j.value("sourceTags", Json::array()))
-    if (tag.is_string() && std::find(f.sourceTags.begin(), f.sourceTags.end(), tag) == f.sourceTags.end())
-      f.sourceTags.push_back(tag.get<std::string>());
-  f.projectImported = j.value("projectImported", Json()) == true;
-  f.autoRan = j.value("autoRan", Json()) == true;
-  return f;
-}
-
-Json flagsJson(const SessionFlags& f) {
-  return Json{{"sourceTags", f.sourceTags}, {"projectImported", f.projectImported}, {"autoRan", f.autoRan}};
-}
-
 Json sessionActEntry(const Json& args) {
-  NestingSession s(layoutByHandle(args.value("layout", Json())), flagsFrom(args.value("flags", Json())));
+  NestingSession s(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
   const Json type = args.value("type", Json());
   const LayoutResolver resolve = [](const Json& ref) -> const NestingLayout* {
     return ref.is_object() && ref.contains("handle") ? &layoutByHandle(ref["handle"]) : nullptr;
@@ -49,7 +34,7 @@ Json sessionRestoreEntry(const Json& args) {
 }
 
 Json sessionSnapshotEntry(const Json& args) {
-  return snapshotText(layoutByHandle(args.value("layout", Json())), flagsFrom(args.value("flags", Json())));
+  return snapshotText(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
 }
 
 // What a draft record counts, without reading the parts across the boundary.

@@ -73,6 +73,21 @@ void putContent(NestingLayout& l, LayoutContent c) {
   l.cutOrder = std::move(c.cutOrder);
 }
 
+SessionFlags flagsFromJson(const Json& j) {
+  SessionFlags f;
+  if (!j.is_object()) return f;
+  for (const Json& tag : j.value("sourceTags", Json::array()))
+    if (tag.is_string() && std::find(f.sourceTags.begin(), f.sourceTags.end(), tag) == f.sourceTags.end())
+      f.sourceTags.push_back(tag.get<std::string>());
+  f.projectImported = j.value("projectImported", Json()) == true;
+  f.autoRan = j.value("autoRan", Json()) == true;
+  return f;
+}
+
+Json flagsJson(const SessionFlags& f) {
+  return Json{{"sourceTags", f.sourceTags}, {"projectImported", f.projectImported}, {"autoRan", f.autoRan}};
+}
+
 std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
   Json s{{"parts", partsJson(l.parts)},
          {"tray", partsJson(l.tray)},
@@ -81,10 +96,8 @@ std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
          {"machine", l.machine},
          {"commonEdge", l.commonEdge},
          {"gap", l.gap},
-         {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()},
-         {"projectImported", flags.projectImported},
-         {"sourceTags", flags.sourceTags},
-         {"autoRan", flags.autoRan}};
+         {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()}};
+  s.update(flagsJson(flags));
   zeroWithoutSign(s);
   return s.dump();
 }
@@ -104,11 +117,7 @@ void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::stri
     c.commonEdge = s.value("commonEdge", Json()) == true;
     const Json order = s.value("cutOrder", Json());
     if (order.is_array()) c.cutOrder = order.get<std::vector<std::string>>();
-    f.projectImported = s.value("projectImported", Json()) == true;
-    f.autoRan = s.value("autoRan", Json()) == true;
-    for (const Json& tag : s.value("sourceTags", Json::array()))
-      if (tag.is_string() && std::find(f.sourceTags.begin(), f.sourceTags.end(), tag) == f.sourceTags.end())
-        f.sourceTags.push_back(tag.get<std::string>());
+    f = flagsFromJson(s);
   } catch (const Json::exception&) {
     throw GeometryError(SNAPSHOT_INVALID);
   }

@@ -23,6 +23,10 @@ struct SessionFlags {
   bool autoRan = false;
 };
 
+// {sourceTags, projectImported, autoRan}; repeated or non-text tags are dropped.
+SessionFlags flagsFromJson(const Json& j);
+Json flagsJson(const SessionFlags& f);
+
 // Everything an undo step brings back, held as values (entity lists shared).
 struct LayoutContent {
   std::vector<NestingPart> parts, tray;
