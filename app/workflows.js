@@ -36,6 +36,13 @@
 
     const configOf = (config) => (config === undefined ? {} : config);
 
+    // Every export but the net-contour DXF needs the post-processor module.
+    function exportConfig(config) {
+      const c = configOf(config);
+      if (!(c && c.postprocessor === CYPCUT)) needPostprocessors();
+      return c;
+    }
+
     function program(entry, layout, config) {
       needPostprocessors();
       return engine.callExact(entry, { layout: layoutData(layout), config: configOf(config) });
@@ -49,18 +56,14 @@
       dxf: (source, config) => engine.callExact('machine.autoDxf', { layout: sourceData(source), config: configOf(config) }),
       svg: (geometry, opts) => geometry.svg('auto', opts),
       export(source, config) {
-        const c = configOf(config);
-        if (!(c && c.postprocessor === CYPCUT)) needPostprocessors();
-        const answer = engine.callExact('machine.export', { layout: sourceData(source), config: c });
+        const answer = engine.callExact('machine.export', { layout: sourceData(source), config: exportConfig(config) });
         return { text: answer.text, extension: answer.extension, mime: answer.mime };
       },
     });
 
     const LaserExporter = Object.freeze({
       export(layout, config) {
-        const c = configOf(config);
-        if (!(c && c.postprocessor === CYPCUT)) needPostprocessors();
-        return engine.callExact('machine.laserExport', { layout: layoutData(layout), config: c });
+        return engine.callExact('machine.laserExport', { layout: layoutData(layout), config: exportConfig(config) });
       },
     });
 
