@@ -94,8 +94,8 @@ ComponentOutput v5Run(const Request& rq) {
   o.figName = "方桶展开（1 张）";
   const sm::drawing::fig::BarrelOpt bo{sheet, {d1, a1}, {d2, a2}, flat};
   o.draw = [bo, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::box(bo, f); };
-  o.roll = [sheet, sides = std::vector<double>(s, s + 4), lapW, lapL](double tau, double yaw, double el) {
-    return sm::drawing::solid(sm::drawing::barrelMesh(sheet, sides, lapW, lapL, tau), {yaw, el});
+  o.roll = [sheet, lapW, lapL](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::barrelMesh(sheet, lapW, lapL, tau), {yaw, el});
   };
 
   o.key.push_back(len("展开长", "两侧搭接 + 各个非零面", rq, sheet.X, true));

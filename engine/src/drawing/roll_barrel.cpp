@@ -18,11 +18,11 @@ struct Leg {
 };
 
 // The section walks the sides +x, +y, -x, -y from the origin.
-std::vector<Leg> sectionLegs(const std::vector<double>& sides) {
+std::vector<Leg> sectionLegs(const std::array<double, 4>& sides) {
   static const std::array<std::array<double, 2>, 4> DIRS = {{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}};
   std::vector<Leg> legs;
   std::array<double, 2> at{0, 0};
-  for (size_t i = 0; i < sides.size() && i < 4; ++i) {
+  for (size_t i = 0; i < sides.size(); ++i) {
     const double w = sides[i];
     if (!(w > 0)) continue;
     legs.push_back({at, DIRS[i], w});
@@ -42,10 +42,9 @@ std::array<double, 2> sectionAt(const std::vector<Leg>& legs, double s) {
 
 }  // namespace
 
-Mesh barrelMesh(const K::BoxSheet& bx, const std::vector<double>& sides, double lapW, double lapL,
-                double tau) {
+Mesh barrelMesh(const K::BoxSheet& bx, double lapW, double lapL, double tau) {
   Mesh mesh;
-  const auto legs = sectionLegs(sides);
+  const auto legs = sectionLegs(bx.sides);
   double perimeter = 0;
   for (const Leg& l : legs) perimeter += l.len;
   const double X = bx.X, Y = bx.Y;

@@ -27,7 +27,7 @@ TEST(BarrelRoll, SheetFoldsOntoItsRectangleAndLiesFlatAtTrueSize) {
   for (const auto& c : std::vector<Case>{{"four sides", {80, 50, 80, 50}}, {"U", {80, 50, 80, 0}}}) {
     SCOPED_TRACE(c.name);
     const K::BoxSheet bx = barrel(c.sides, 5, 6);
-    const Mesh formed = barrelMesh(bx, c.sides, 5, 6, 1), flat = barrelMesh(bx, c.sides, 5, 6, 0);
+    const Mesh formed = barrelMesh(bx, 5, 6, 1), flat = barrelMesh(bx, 5, 6, 0);
     const double L = c.sides[0], W = c.sides[1];
     for (const P3& p : allPoints(formed)) {
       const bool onSide = std::abs(p[1]) < 1e-9 || std::abs(p[1] - W) < 1e-9 || std::abs(p[0]) < 1e-9 ||
@@ -51,7 +51,7 @@ TEST(BarrelRoll, SheetFoldsOntoItsRectangleAndLiesFlatAtTrueSize) {
 TEST(BarrelRoll, LapsRunOnAlongTheEndSides) {
   const std::vector<double> sides{80, 50, 80, 50};
   const K::BoxSheet bx = barrel(sides, 5, 6);
-  const Mesh formed = barrelMesh(bx, sides, 5, 6, 1);
+  const Mesh formed = barrelMesh(bx, 5, 6, 1);
   const auto& out = formed.opt.edges.at(0).p;
   // The sheet's first corner lies lapW before the start on the first side,
   // its far corner lapL past the end on the last side.

@@ -156,7 +156,6 @@ Mesh valveBoxMesh(const ValveBoxOpt& o, double tau);
 Mesh earMesh(const sm::kernel::EarBoxModel& m);
 
 // ---- folded barrel (roll_barrel.cpp) -----------------------------------------------------------
-Mesh barrelMesh(const sm::kernel::BoxSheet& bx, const std::vector<double>& sides, double lapW, double lapL,
-                double tau);
+Mesh barrelMesh(const sm::kernel::BoxSheet& bx, double lapW, double lapL, double tau);
 
 }  // namespace sm::drawing
