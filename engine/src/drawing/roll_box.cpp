@@ -13,6 +13,18 @@ using Pt2 = std::array<double, 2>;
 
 PolyFace quad(const P3& a, const P3& b, const P3& c, const P3& d, double k) { return {{a, b, c, d}, k}; }
 
+// The stations with a lap strip before the first and after `end`, when there is a lap.
+std::vector<double> withLaps(std::vector<double> stations, double end, double lap) {
+  if (lap > 0) {
+    stations.insert(stations.begin(), -lap);
+    stations.push_back(end + lap);
+  }
+  return stations;
+}
+
+// Lap strips are shaded apart from the band they lap.
+double lapShade(double mid, double end) { return mid < 0 || mid > end ? LAP_K : 1; }
+
 // ---- flange box cut in sectors ------------------------------------------------------------
 
 void addSector(Mesh& mesh, const ValveBoxOpt& o, int q, int n, double gap, double tau) {
@@ -23,15 +35,12 @@ void addSector(Mesh& mesh, const ValveBoxOpt& o, int q, int n, double gap, doubl
     const double phi = q * A + u / o.R;
     return lerp3({x0 + o.lap + u, d, 0}, onSection(o.R * std::sin(phi), o.R * std::cos(phi), d), tau);
   };
-  std::vector<double> us;
-  if (o.lap > 0) us.push_back(-o.lap);
-  for (int k = 0; k <= steps; ++k) us.push_back(net * k / steps);
-  if (o.lap > 0) us.push_back(net + o.lap);
-  for (size_t k = 0; k + 1 < us.size(); ++k) {
-    const double m = (us[k] + us[k + 1]) / 2;
+  std::vector<double> plain;
+  for (int k = 0; k <= steps; ++k) plain.push_back(net * k / steps);
+  const std::vector<double> us = withLaps(plain, net, o.lap);
+  for (size_t k = 0; k + 1 < us.size(); ++k)
     mesh.opt.polys.push_back(quad(band(us[k], d0), band(us[k + 1], d0), band(us[k + 1], d1), band(us[k], d1),
-                                  m < 0 || m > net ? LAP_K : 1));
-  }
+                                  lapShade((us[k] + us[k + 1]) / 2, net)));
   for (double u : {0.0, net}) mesh.opt.lines.push_back({band(u, d0), band(u, d1)});
 
   for (int end : {-1, 1}) {
@@ -99,10 +108,7 @@ struct Section {
 
 void addHalfBands(Mesh& mesh, const Section& sec, double gap, double tau) {
   const ValveBoxOpt& o = sec.o;
-  std::vector<double> ss;
-  if (o.lap > 0) ss.push_back(-o.lap);
-  for (double s : sec.stations()) ss.push_back(s);
-  if (o.lap > 0) ss.push_back(sec.half + o.lap);
+  const std::vector<double> ss = withLaps(sec.stations(), sec.half, o.lap);
   const double ds[4] = {-o.L / 2 - o.sk, -o.L / 2, o.L / 2, o.L / 2 + o.sk};
   for (int side : {-1, 1}) {
     auto point = [&](double s, double d) {
@@ -115,7 +121,7 @@ void addHalfBands(Mesh& mesh, const Section& sec, double gap, double tau) {
         if (!(ds[span + 1] > ds[span])) continue;
         mesh.opt.polys.push_back(quad(point(ss[k], ds[span]), point(ss[k + 1], ds[span]),
                                       point(ss[k + 1], ds[span + 1]), point(ss[k], ds[span + 1]),
-                                      m < 0 || m > sec.half ? LAP_K : 1));
+                                      lapShade(m, sec.half)));
       }
     }
     for (double d : ds) {
