@@ -5,8 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { tempFolder } = require('./temp-folder.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { loadEngine, CLI } = require('./engine-loader.js');
 
@@ -73,7 +73,7 @@ test('a project written by either build opens in the other', async () => {
   const engine = await loadEngine();
   const native = execFileSync(CLI, ['duct-set', '40'], { encoding: 'utf8' });
   assert.equal(roundTrip(engine, native), native);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-'));
+  const dir = tempFolder('nest-');
   const file = path.join(dir, 'wasm.json');
   fs.writeFileSync(file, richProject(engine));
   const checked = spawnSync(CLI, ['check-layout', file], { encoding: 'utf8' });
@@ -103,7 +103,7 @@ test('hostile files get a sentence and the module keeps working', async () => {
 
 test('automatic nesting answers the same in both builds', async () => {
   const engine = await loadEngine();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-'));
+  const dir = tempFolder('nest-');
   const file = path.join(dir, 'set.json');
   fs.writeFileSync(file, execFileSync(CLI, ['duct-set', '30'], { encoding: 'utf8' }));
   const run = spawnSync(CLI, ['nest', file, '--gap', '2'], { encoding: 'utf8' });
