@@ -7,7 +7,7 @@ EMENV := NODE_PATH=/usr/share/nodejs
 
 APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   emscripten libpolyclipping-dev nlohmann-json3-dev libfmt-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl \
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev time libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
   python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
@@ -93,7 +93,7 @@ test-shell:
 # The DXF reader under libFuzzer (not part of make test). FUZZ_SECONDS=600 by default.
 FUZZ_SECONDS ?= 600
 FUZZ_DIR := $(B)/fuzz
-FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) \
+FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) engine/src/sheet/shown_name.cpp \
   engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/sheet/number_text.cpp
 $(FUZZ_DIR)/dxf_read_fuzz: $(FUZZ_SOURCES) $(wildcard engine/fuzz/*.hpp engine/src/sheet/dxf_*.hpp)
 	@mkdir -p $(FUZZ_DIR)

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace sm::api {
 
@@ -14,10 +13,16 @@ using Json = nlohmann::json;
 using Entry = Json (*)(const Json& args);
 using EntryTable = std::map<std::string, Entry>;
 
+// Entries whose answers can be large write their value's JSON text onto the
+// answer themselves, so it never exists as a tree and a text at once.
+using TextEntry = void (*)(const Json& args, std::string& answer);
+using TextEntryTable = std::map<std::string, TextEntry>;
+
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
 
 const EntryTable& entries();
+const TextEntryTable& textEntries();
 
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
@@ -33,6 +38,7 @@ void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
+void addDxfTextEntries(TextEntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);

@@ -1,11 +1,11 @@
 // Strict UTF-8, as a fatal decoder takes it: no overlong forms, no
 // surrogates, nothing beyond U+10FFFF, no cut-off sequence.
+#include "sheet/dxf_utf8.hpp"
+
 #include "sheetmetal/sheet/dxf_reader.hpp"
 
 namespace sm::sheet {
 namespace {
-
-constexpr const char* NOT_UTF8 = "DXF 文本编码与 UTF-8 不符；请核对来源并重新导出";
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -38,12 +38,21 @@ size_t sequenceAt(std::string_view s, size_t i) {
 
 }  // namespace
 
-std::string_view requireDxfUtf8(std::string_view bytes) {
+std::string dxfEncodingMismatch(std::string_view codePage) {
+  return "DXF 文本编码与 " + std::string(codePage) + " 不符；请核对来源并重新导出";
+}
+
+bool validUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const size_t n = sequenceAt(bytes, i);
-    if (n == 0) throw GeometryError(NOT_UTF8);
+    if (n == 0) return false;
     i += n;
   }
+  return true;
+}
+
+std::string_view requireDxfUtf8(std::string_view bytes, std::string_view codePage) {
+  if (!validUtf8(bytes)) throw GeometryError(dxfEncodingMismatch(codePage));
   return bytes;
 }
 
