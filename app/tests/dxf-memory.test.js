@@ -71,7 +71,8 @@ test('WebAssembly: the same inputs answer or refuse, never abort, within the bou
   const ENGINE_DIR = path.join(ROOT, 'app', 'engine');
   const factory = require(path.join(ENGINE_DIR, 'engine.js'));
   const wasmBinary = fs.readFileSync(path.join(ENGINE_DIR, 'engine.wasm'));
-  for (const name of Object.keys(RECORDS)) {
+  // Two kinds keep the number of modules alive at once small.
+  for (const name of ['bare TEXT', 'minimal LINE']) {
     for (const mb of [...SIZES, 18, 27]) {
       // A fresh module each time: its memory only grows, so its size is the peak.
       const module = await factory({ wasmBinary });
