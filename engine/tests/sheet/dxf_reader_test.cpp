@@ -478,10 +478,12 @@ TEST(DxfReadVerb, OutOfMemoryIsASentence) {
   {
     std::ofstream out(file, std::ios::binary);
     out << "0\nSECTION\n2\nENTITIES\n";
-    for (int i = 0; i < 400000; ++i) out << "0\nLINE\n8\nCUT\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
+    // Records of an ordinary size: within the reader's own limit, beyond the address space.
+    for (int i = 0; i < 400000; ++i)
+      out << "0\nLINE\n5\n2A\n100\nAcDbEntity\n8\nCUT\n100\nAcDbLine\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
     out << "0\nENDSEC\n0\nEOF\n";
   }
-  const std::string command = "prlimit --as=" + std::to_string(150 << 20) + " " + SM_CLI + " read-dxf " +
+  const std::string command = "prlimit --as=" + std::to_string(80 << 20) + " " + SM_CLI + " read-dxf " +
                               file.string() + " 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
