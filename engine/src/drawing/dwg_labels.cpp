@@ -97,12 +97,16 @@ void Dwg::breakDimLines(double fs) {
     LabelBox box = textBox(texts_[d->text], fs);
     box.hw += LINE_GAP * fs * texts_[d->text].o.s2;
     const std::vector<Seg> pieces = outsideOf(d->line, box);
-    // Untouched, or a label longer than its line: the line stays whole.
-    if (pieces.empty() || (pieces.size() == 1 && pieces[0] == d->line)) continue;
-    paths_[d->path].shape = pathOf(pieces);
+    if (pieces.size() == 1 && pieces[0] == d->line) continue;  // the label stands clear of it
+    // A label that covers its whole line leaves only the ticks to mark the ends.
+    paths_[d->path].shape = pieces.empty() ? "" : pathOf(pieces);
     if (!cap.open || !d->record || *d->record >= cap.geo.size()) continue;
     auto& rec = cap.geo[*d->record];
     if (rec.l != "mark" || rec.p.size() != 2) continue;
+    if (pieces.empty()) {
+      cap.geo.erase(cap.geo.begin() + *d->record);
+      continue;
+    }
     auto recordOf = [&](const Seg& p) {
       sm::kernel::DrawingRecord r = rec;
       r.p = {{p[0] / sx_, p[1] / sy_}, {p[2] / sx_, p[3] / sy_}};

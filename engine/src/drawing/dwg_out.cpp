@@ -119,6 +119,7 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
 
   const bool hideCut = !ov.cut.empty();
   for (const auto& p : paths_) {
+    if (p.shape.empty()) continue;  // a dimension line its label covers whole
     s += p.shape;
     if (hideCut && p.layer == "cut") {
       s += ' ' + withoutStroke(p.attrs) + " data-legacy-cut=\"1\"";

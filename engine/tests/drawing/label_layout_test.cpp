@@ -149,16 +149,17 @@ TEST(DimensionLine, StopsShortOfItsTextOnScreenAndInTheRecords) {
   EXPECT_NE(cap.svg.find(" M"), std::string::npos);  // one path, two pieces
 }
 
-TEST(DimensionLine, ALabelLongerThanItsLineLeavesTheLineWhole) {
+TEST(DimensionLine, ALabelCoveringItsWholeLineLeavesOnlyTheTicks) {
   const auto cap = collectFig([&] {
     Dwg d;
     drawOutline(d);
     d.dim(99, 100, 101, 100, "很长很长的名称 2", DimOpt{0.2});
     return d.out();
   });
-  ASSERT_EQ(cap.geo.size(), 4u);
-  EXPECT_DOUBLE_EQ(cap.geo[1].p[0][0], 99);
-  EXPECT_DOUBLE_EQ(cap.geo[1].p[1][0], 101);
+  ASSERT_EQ(cap.geo.size(), 3u);  // the outline and two ticks
+  EXPECT_EQ(cap.geo[1].p[0][0], 99);
+  EXPECT_EQ(cap.geo[2].p[0][0], 101);
+  EXPECT_EQ(cap.svg.find("d=\"M99 100 L101 100\""), std::string::npos);
 }
 
 }  // namespace
