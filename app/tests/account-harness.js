@@ -59,4 +59,14 @@ async function loadAccount(t, options = {}) {
   return { page, rec, load, window: w };
 }
 
-module.exports = { loadAccount };
+// The modules over a fresh test-mode stand-in serving as their service origin.
+async function withStandin(t, options = {}) {
+  const { startStandin } = require('../../service-standin/tests/standin-client');
+  const s = await startStandin();
+  t.after(() => s.close());
+  const acc = await loadAccount(t, Object.assign({ origin: s.origin }, options));
+  const count = async (p) => (await s.get('/__test/log')).j.log.filter((e) => e.path === p).length;
+  return Object.assign({ s, count }, acc);
+}
+
+module.exports = { loadAccount, withStandin };

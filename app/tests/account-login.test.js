@@ -3,18 +3,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { IDBFactory } = require('fake-indexeddb');
-const { loadAccount } = require('./account-harness.js');
-const { startStandin } = require('../../service-standin/tests/standin-client');
+const { loadAccount, withStandin } = require('./account-harness.js');
 
 const PHONE = '13500000005';
 
 async function setup(t, options = {}) {
-  const s = await startStandin();
-  t.after(() => s.close());
-  const acc = await loadAccount(t, Object.assign({ origin: s.origin }, options));
-  const client = await acc.load('service-client');
-  const count = async (p) => (await s.get('/__test/log')).j.log.filter((e) => e.path === p).length;
-  return Object.assign({ s, client, count }, acc);
+  const ctx = await withStandin(t, options);
+  return Object.assign(ctx, { client: await ctx.load('service-client') });
 }
 
 const settle = (ms = 150) => new Promise((r) => setTimeout(r, ms));

@@ -2,16 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadAccount } = require('./account-harness.js');
-const { startStandin } = require('../../service-standin/tests/standin-client');
+const { withStandin } = require('./account-harness.js');
 
 async function setup(t, options = {}) {
-  const s = await startStandin();
-  t.after(() => s.close());
-  const acc = await loadAccount(t, Object.assign({ origin: s.origin }, options));
-  const n = await acc.load('notices');
-  const requests = async (p) => (await s.get('/__test/log')).j.log.filter((e) => e.path === p).length;
-  return Object.assign({ s, n, requests }, acc);
+  const ctx = await withStandin(t, options);
+  return Object.assign(ctx, { n: await ctx.load('notices'), requests: ctx.count });
 }
 
 test('verCmp compares the first three numeric parts', async (t) => {
