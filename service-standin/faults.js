@@ -5,6 +5,8 @@
 // A rule: {method?, path?, nth?, times?, hang?, delay_ms?, status?, body?,
 // bad_json?, short_results?}. `nth` picks the n-th matching request (1-based,
 // counted from when the rules were set); `times` bounds how often it applies.
+// A status of 400 or more refuses before the service acts; `delay_ms` delays
+// the answer of a request that was carried out; `hang` never answers nor acts.
 function createFaults() {
   let rules = [];
   let clockOffsetMs = 0;

@@ -104,7 +104,9 @@ async function start(options = {}) {
     const rule = faults.pick(req.method, url.pathname);
     if (rule && rule.hang) { entry.status = 'hang'; held.add(res); res.on('close', () => held.delete(res)); return; }
     const parsed = parseJson(read.text);
-    const answer = service.handle({ method: req.method, path: url.pathname, query: url.searchParams, headers: req.headers,
+    // A refusal by status is answered before the service does anything, as a real one refuses.
+    const refusedFirst = rule && rule.status >= 400 && !rule.bad_json;
+    const answer = refusedFirst ? { status: rule.status, body: {} } : service.handle({ method: req.method, path: url.pathname, query: url.searchParams, headers: req.headers,
       body: parsed.body === undefined ? {} : parsed.body, bodyError: parsed.bodyError });
     const out = rule ? faultyAnswer(rule, answer) : { status: answer.status, text: JSON.stringify(answer.body) };
     entry.status = out.status;

@@ -18,7 +18,7 @@ function loadPage(options = {}) {
   const sandbox = {
     indexedDB: options.indexedDB,
     crypto: globalThis.crypto,
-    setTimeout, clearTimeout, AbortController,
+    setTimeout, clearTimeout, AbortController, fetch: (...a) => fetch(...a),
     console: { warn: (...a) => warnings.push(a), log() {}, error() {} },
     Engine: options.Engine,
     SheetManufacturing: options.SheetManufacturing,
