@@ -197,7 +197,8 @@ export function noticeMaybePopup() {
 
 export async function noticeLoad() {
   const res = await api('/api/app/notices');
-  if (!res || res.j.err !== undefined) return;
+  // An answer without a list (unreadable body) keeps what was shown.
+  if (!res || res.j.err !== undefined || !Array.isArray(res.j.items)) return;
   const next = noticeClean(res.j.items);
   const changed = JSON.stringify(next) !== JSON.stringify(NOTICES);
   NOTICES = next;

@@ -21,6 +21,7 @@ export function publicForm(item) {
 
 function failure(message, status) {
   const e = new Error(message);
+  e.fromSync = true;
   if (status !== undefined) e.status = status;
   return e;
 }
@@ -35,15 +36,17 @@ async function request(fetchImpl, url, init, limitMs) {
   try {
     const res = await Promise.race([fetchImpl(url, Object.assign({}, init, ctl ? { signal: ctl.signal } : {})), deadline]);
     const text = await Promise.race([res.text(), deadline]);
-    let j = {};
+    let j = null;
     try {
       const parsed = JSON.parse(text);
       if (isObject(parsed)) j = parsed;
-    } catch (_) { /* not JSON: an empty object */ }
-    if (!res.ok) throw failure(typeof j.err === 'string' && j.err ? j.err : '同步服务返回 ' + res.status, res.status);
+    } catch (_) { /* not JSON */ }
+    if (!res.ok) throw failure(j && typeof j.err === 'string' && j.err ? j.err : '同步服务返回 ' + res.status, res.status);
+    // An accepted request whose answer cannot be read must not pass for an empty one.
+    if (!j) throw failure(INCOMPLETE);
     return j;
   } catch (e) {
-    if (e && (e.status !== undefined || e.message === TIMED_OUT)) throw e;
+    if (e && e.fromSync) throw e;
     throw failure(NO_CONNECTION);
   } finally {
     clearTimeout(timer);

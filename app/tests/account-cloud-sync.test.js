@@ -112,3 +112,41 @@ test('applyCollections takes the newest 60 records, newest first', async (t) => 
   assert.equal(c.page.S.log[0].id, 'r69');
   assert.equal(c.page.S.log[59].id, 'r10');
 });
+
+test('a refresh answered too late after rotating: the next one is a replay, the form says why, nothing is lost, sync resumes after login', async (t) => {
+  const c = await setup(t);
+  await c.storage.mirrorSnapshot({ log: [rec(1)], tpl: [] });
+  const login = await c.load('login');
+  const client = await c.load('service-client');
+  await c.s.post('/__test/faults', { rules: [{ path: '/api/auth/refresh', delay_ms: 9500, times: 1 }] });
+  assert.equal(await login.refreshSession(), null);
+  assert.equal(client.getAuthMessage(), '暂时无法连接服务器，请检查网络后重试');
+  assert.equal(typeof c.page.S.member.rt, 'string', 'no answer: the tokens stay');
+  c.page.S.member.at = 'expired';
+  assert.equal(await c.sync.cloudSync(true), null);
+  assert.equal(c.status(), '登录已失效，请重新登录');
+  assert.deepEqual(c.page.S.member, { phone: PHONE });
+  assert.deepEqual(c.rec.toasts, [['登录已失效，请重新登录', true]]);
+  const panel = await c.load('account-panel');
+  panel.openAccountPanel();
+  assert.equal(document.getElementById('verr').textContent, '登录凭证已被重复使用，请重新登录');
+  assert.equal(document.getElementById('vphone').value, PHONE);
+  panel.closeAccountPanel();
+  const again = (await c.s.smsLogin(PHONE, { device_id: client.devId() })).j;
+  Object.assign(c.page.S.member, { at: again.access_token, rt: again.refresh_token });
+  const out = await c.sync.cloudSync(false);
+  assert.equal(out.pushed, 1, 'the change queued before is sent after the new login');
+});
+
+test('the stand-in clock a day off either way changes nothing for login and sync', async (t) => {
+  for (const offset of [86400000, -86400000]) {
+    const c = await setup(t);
+    await c.s.post('/__test/faults', { clock_offset_ms: offset });
+    const client = await c.load('service-client');
+    const fresh = (await c.s.smsLogin(PHONE, { device_id: client.devId() })).j;
+    Object.assign(c.page.S.member, { at: fresh.access_token, rt: fresh.refresh_token });
+    await c.storage.mirrorSnapshot({ log: [rec(1)], tpl: [] });
+    assert.equal((await c.sync.cloudSync(false)).pushed, 1);
+    assert.equal(await (await c.load('login')).refreshSession(), true);
+  }
+});

@@ -112,6 +112,17 @@ test('banner and list: markup stays text, pinned stays, unseen leaves once seen,
   assert.deepEqual((await s.get('/__test/reads')).j.ids.sort(), [1, 2]);
 });
 
+test('an unreadable notices answer keeps the notices shown', async (t) => {
+  const { n, s } = await setup(t);
+  await s.post('/__test/notices', { items: [{ id: 1, title: 'kept', body: 'b' }] });
+  await n.noticeLoad();
+  for (const rule of [{ bad_json: true }, { status: 502, body: '<html>' }, { body: { items: 'x' } }]) {
+    await s.post('/__test/faults', { rules: [Object.assign({ path: '/api/app/notices' }, rule)] });
+    await n.noticeLoad();
+    assert.deepEqual(n.noticeForUser().map((x) => x.title), ['kept'], JSON.stringify(rule));
+  }
+});
+
 test('the seen map keeps the 200 highest ids', async (t) => {
   const { n } = await setup(t);
   n.noticeMarkSeen(Array.from({ length: 205 }, (_, i) => ({ id: i + 1, updated_at: 1 })));

@@ -133,6 +133,8 @@ const GUARDS = [
   ['results with empty entries', { method: 'POST', path: '/api/v2/sync', body: { results: [{}, {}] }, times: 5 }, 0],
   ['more pages on an unmoving cursor', { method: 'GET', path: '/api/v2/sync', body: { changes: [{ id: 'x', kind: 'record', rev: 1, deleted: false, payload: {}, cursor: 1 }], cursor: 0, has_more: true } }, 0],
   ['more pages with no changes', { method: 'GET', path: '/api/v2/sync', body: { changes: [], cursor: 9, has_more: true } }, 0],
+  ['a push answer that is not JSON', { method: 'POST', path: '/api/v2/sync', bad_json: true, times: 1 }, 0],
+  ['a pull answer that is not JSON', { method: 'GET', path: '/api/v2/sync', bad_json: true }, 0],
 ];
 for (const [name, rule, left] of GUARDS) {
   test(`guard: ${name} fails the run with the incomplete message, without looping`, async (t) => {
@@ -142,7 +144,7 @@ for (const [name, rule, left] of GUARDS) {
     await s.post('/__test/faults', { rules: [rule] });
     await assert.rejects(a.run(), { message: '同步响应不完整，稍后将自动重试' });
     assert.ok((await pushes(s)).length <= 2);
-    if (rule.method === 'POST') assert.equal((await a.outbox()).length, rule.short_results ? left : 2, 'unanswered changes stay queued');
+    if (rule.method === 'POST' && !rule.bad_json) assert.equal((await a.outbox()).length, rule.short_results ? left : 2, 'unanswered changes stay queued');
   });
 }
 
