@@ -150,3 +150,15 @@ test('the stand-in clock a day off either way changes nothing for login and sync
     assert.equal(await (await c.load('login')).refreshSession(), true);
   }
 });
+
+test('requests during a run make one more run after it, through the quiet timer', async (t) => {
+  const c = await setup(t);
+  await c.storage.mirrorSnapshot({ log: [rec(1)], tpl: [] });
+  const first = c.sync.cloudSync(false);
+  assert.equal(await c.sync.cloudSync(false), null);
+  assert.equal(await c.sync.cloudSync(true), null);
+  assert.equal((await first).pushed, 1);
+  await settle(1700);
+  const gets = (await c.syncRequests()).filter((e) => e.method === 'GET');
+  assert.equal(gets.length, 2, 'the first run and exactly one more');
+});
