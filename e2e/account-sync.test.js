@@ -27,6 +27,9 @@ async function profile(t, s) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(s.origin + '/index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  // A first start asks for the machining mode.
+  await page.click('[data-first-mode="manual"]');
+  await page.waitForSelector('[data-first-mode]', { state: 'detached' });
   return { browser, context: browser.context, page, errors };
 }
 
@@ -83,9 +86,8 @@ test('two profiles of one phone: a record travels, offline edits of its note end
   await switchSyncOn(a.page);
   await closeAccount(a.page);
   await a.page.click('[data-go="t1"]');
-  await a.page.click('#savebtn');
+  await a.page.evaluate(() => addLog());
   const [id] = await logIds(a.page);
-  await a.page.waitForFunction(() => document.querySelector('#savebtn'));
   await syncNowFromPanel(a.page);
   assert.equal((await s.get('/__test/items?phone=' + PHONE)).items.length, 1);
 
