@@ -182,3 +182,25 @@ test('faults: a 9.5 s answer shows the connection message at 9 s; a bad JSON log
   assert.equal(await a.page.evaluate(() => Boolean(S.member && S.member.at)), false);
   assert.deepEqual(a.errors, []);
 });
+
+test('faults: a hung sync request fails at 60 s, the next trigger syncs; a 502 page fails with one message', async (t) => {
+  const s = await standin(t);
+  const a = await profile(t, s);
+  await logInAsNewUser(a.page, s, '13900002222');
+  await switchSyncOn(a.page);
+  await s.post('/__test/faults', { rules: [{ method: 'POST', path: '/api/v2/sync', hang: true, times: 1 }] });
+  await a.page.evaluate(() => { S.log.unshift(Object.assign({}, S.log[0] || {}, { id: 'r1700000000123', k: 't1', note: 'hung', at: Date.now() })); save(); });
+  await waitText(a.page, '#vsyncstatus', /^正在同步…$/);
+  const t0 = Date.now();
+  await a.page.waitForFunction(() => document.querySelector('#vsyncstatus').textContent === '暂未同步，将在联网后自动重试', null, { timeout: 70000 });
+  assert.ok(Date.now() - t0 >= 58000);
+  await s.post('/__test/faults', { rules: [{ method: 'POST', path: '/api/v2/sync', status: 502, body: '<html>bad gateway</html>', times: 1 }] });
+  await a.page.click('#vsyncnow');
+  await a.page.waitForSelector('.toast.err');
+  assert.equal(await text(a.page, '.toast.err'), '同步服务返回 502');
+  await a.page.click('#vsyncnow');
+  await waitText(a.page, '#vsyncstatus', /^已同步 · /);
+  const items = (await s.get('/__test/items?phone=13900002222')).items;
+  assert.deepEqual(items.map((it) => [it.id, it.rev]), [['r1700000000123', 1]]);
+  assert.deepEqual(a.errors, []);
+});
