@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { withStandin } = require('./account-harness.js');
+const { withStandin, until } = require('./account-harness.js');
 const { loadPage, newFactory } = require('./storage-page.js');
 
 const PHONE = '13400000004';
@@ -36,9 +36,8 @@ test('three saves within a second make one run, 1400 ms after the last', async (
   c.sync.cloudSoon();
   await settle(1200);
   assert.equal((await c.syncRequests()).length, 0);
-  await settle(700);
+  await until(() => /^已同步 · /.test(c.status()));
   assert.deepEqual((await c.syncRequests()).map((e) => e.method), ['POST', 'GET']);
-  assert.match(c.status(), /^已同步 · /);
   assert.deepEqual(c.page.S.log.map((r) => r.id), ['r1']);
   assert.deepEqual(c.rec.saves, [[true, true]]);
 });
@@ -90,7 +89,7 @@ test('a save made while a run is under way is not replaced by the run\'s lists, 
   await run;
   assert.deepEqual(c.page.S.log.map((r) => r.id), ['r2', 'r1'], 'the page keeps its own edit');
   assert.deepEqual(c.rec.saves, []);
-  await settle(1700);
+  await until(() => c.rec.saves.length === 1);
   assert.deepEqual((await c.s.get('/__test/items?phone=' + PHONE)).j.items.map((it) => it.id).sort(), ['r1', 'r2']);
   assert.deepEqual(c.rec.saves, [[true, true]]);
 });
@@ -158,7 +157,8 @@ test('requests during a run make one more run after it, through the quiet timer'
   assert.equal(await c.sync.cloudSync(false), null);
   assert.equal(await c.sync.cloudSync(true), null);
   assert.equal((await first).pushed, 1);
-  await settle(1700);
+  await until(async () => (await c.syncRequests()).filter((e) => e.method === 'GET').length >= 2);
+  await settle(300);
   const gets = (await c.syncRequests()).filter((e) => e.method === 'GET');
   assert.equal(gets.length, 2, 'the first run and exactly one more');
 });

@@ -69,4 +69,15 @@ async function withStandin(t, options = {}) {
   return Object.assign({ s, count }, acc);
 }
 
-module.exports = { loadAccount, withStandin };
+// Waits until `check` answers truthy (polled), failing after `ms`.
+async function until(check, ms = 8000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('still waiting after ' + ms + ' ms: ' + check);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+module.exports = { loadAccount, withStandin, until };

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { IDBFactory } = require('fake-indexeddb');
-const { loadAccount, withStandin } = require('./account-harness.js');
+const { loadAccount, withStandin, until } = require('./account-harness.js');
 
 const PHONE = '13500000005';
 
@@ -12,7 +12,6 @@ async function setup(t, options = {}) {
   return Object.assign(ctx, { client: await ctx.load('service-client') });
 }
 
-const settle = (ms = 150) => new Promise((r) => setTimeout(r, ms));
 
 test('api: refusals read as err, bodies that are not objects as {}, a late answer as null at 9 s', async (t) => {
   const { s, client } = await setup(t);
@@ -68,7 +67,7 @@ test('login record: never "sm_member" in the shell; a browser keeps it sealed wi
   assert.deepEqual(await desk.client.memberLoad(), {});
   assert.equal(localStorage.getItem('sm_member'), null, 'a clear record left from before is removed');
   desk.client.mStore({ at: 'A', rt: 'R', phone: PHONE });
-  await settle(20);
+  await until(() => secure.has('member'));
   assert.equal(localStorage.getItem('sm_member'), null);
   assert.equal(JSON.parse(secure.get('member')).rt, 'R');
   assert.equal((await desk.client.memberLoad()).at, 'A');
@@ -108,8 +107,7 @@ test('SMS login as a user does it: one SMS for two clicks, countdown, digits onl
   f.$('#vphone').value = PHONE;
   f.$('#vsms').click();
   f.$('#vsms').click();
-  await settle();
-  assert.equal(f.$('#verr').textContent, '测试验证码已生成');
+  await until(() => f.$('#verr').textContent === '测试验证码已生成');
   assert.equal(f.$('#vsms').textContent, '60s');
   assert.equal(f.$('#vsms').disabled, true);
   assert.equal(await f.count('/api/auth/sms'), 1);
@@ -117,7 +115,7 @@ test('SMS login as a user does it: one SMS for two clicks, countdown, digits onl
   f.$('#vref').value = '   ';
   f.type('#vcode', code.slice(0, 2) + 'a' + code.slice(2) + '99');
   assert.equal(f.$('#vcode').value, code);
-  await settle(300);
+  await until(() => f.$('#vsyncbox'));
   assert.equal(typeof f.page.S.member.at, 'string');
   assert.equal(f.page.S.member.phone, PHONE);
   assert.ok(f.$('#vsyncbox'), 'the account view is shown');
@@ -132,12 +130,12 @@ test('a wrong code shows the service text and re-enables the selected field; a l
   f.$('#vphone').value = PHONE;
   await f.s.post('/api/auth/sms', { phone: PHONE, purpose: 'login' });
   f.type('#vcode', '000000');
-  await settle(300);
+  await until(() => f.$('#vcode').disabled === false && f.$('#verr').textContent !== '正在验证并登录…');
   assert.equal(f.$('#verr').textContent, '设备公钥不是有效的 P-256 公钥');
   assert.equal(f.$('#vcode').disabled, false);
   await f.s.post('/__test/faults', { rules: [{ path: '/api/v2/auth/login', status: 200, body: { refresh_token: 'r', access_token: 5 } }] });
   f.type('#vcode', '111111');
-  await settle(300);
+  await until(() => f.$('#vcode').disabled === false && f.$('#verr').textContent !== '正在验证并登录…');
   assert.equal(f.$('#verr').textContent, '登录没有完成：服务器的答复缺少登录凭证，请稍后重试');
   assert.equal(f.page.S.member.at, undefined);
   assert.equal(localStorage.getItem('sm_dev_bound'), null, 'the device is not marked bound');
@@ -176,7 +174,7 @@ test('closing the panel during a login: tokens kept, page redrawn, panel stays c
   await f.s.post('/__test/faults', { rules: [{ path: '/api/auth/login', delay_ms: 300 }] });
   f.type('#vcode', code);
   f.panel.closeAccountPanel();
-  await settle(600);
+  await until(() => f.page.S.member.at);
   assert.equal(typeof f.page.S.member.at, 'string');
   assert.equal(document.querySelector('.dlgov'), null);
   assert.ok(f.rec.draws >= 1);
