@@ -167,11 +167,18 @@ test('faults: a 9.5 s answer shows the connection message at 9 s; a bad JSON log
   await openAccount(a.page);
   await a.page.fill('#vphone', PHONE);
   await s.post('/__test/faults', { rules: [{ path: '/api/auth/sms', delay_ms: 9500, times: 1 }] });
-  const t0 = Date.now();
+  // Timed in the page: from the click to the message, not from this process.
+  await a.page.evaluate(() => {
+    const line = document.querySelector('#verr');
+    document.querySelector('#vsms').addEventListener('click', () => { window.__smsAt = performance.now(); }, { capture: true, once: true });
+    new MutationObserver(() => {
+      if (line.textContent === '连不上服务器，请检查网络' && !window.__failAt) window.__failAt = performance.now();
+    }).observe(line, { childList: true, characterData: true, subtree: true });
+  });
   await a.page.click('#vsms');
   await waitText(a.page, '#verr', /^连不上服务器，请检查网络$/);
-  const took = Date.now() - t0;
-  assert.ok(took >= 8800 && took < 9500, String(took));
+  const took = await a.page.evaluate(() => window.__failAt - window.__smsAt);
+  assert.ok(took >= 8900 && took < 9450, String(took));
   assert.equal(await a.page.evaluate(() => document.querySelector('#vsms').disabled), false);
   await s.post('/__test/faults', { rules: [{ path: '/api/auth/login', bad_json: true }] });
   await a.page.click('#vsms');
