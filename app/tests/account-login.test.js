@@ -86,6 +86,13 @@ test('login record: never "sm_member" in the shell; a browser keeps it sealed wi
   assert.deepEqual(await (await strange.load('service-client')).memberLoad(), {}, 'without its key: logged out');
 });
 
+test('a browser without IndexedDB keeps the login record in memory only', async (t) => {
+  const { client } = await setup(t);
+  await client.mStore({ at: 'A', rt: 'R', phone: PHONE });
+  assert.deepEqual(Object.keys(Object.assign({}, localStorage)).filter((k) => k.startsWith('sm_member')), []);
+  assert.equal((await client.memberLoad()).rt, 'R');
+});
+
 test('clearAuth drops both tokens, keeps the phone, and sets the message', async (t) => {
   const { client, page } = await setup(t, { member: { at: 'a', rt: 'r', phone: PHONE } });
   client.clearAuth();
