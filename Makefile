@@ -82,7 +82,7 @@ test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
 
 test-node:
-	$(call run_suite,node,node --test app/tests/,9)
+	$(call run_suite,node,node --test app/tests/ service-standin/tests/,9)
 
 test-e2e:
 	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)
@@ -106,8 +106,10 @@ fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
 	  -dict=engine/fuzz/dxf.dict -artifact_prefix=engine/fuzz/crashes/ \
 	  $(FUZZ_DIR)/corpus engine/tests/sheet/fixtures/dxf
 
+# STANDIN=1: the page and the local service stand-in together on 127.0.0.1:8000.
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
+	@if [ -n "$(STANDIN)" ]; then exec node service-standin/server.js --port 8000; \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
 	else $(MAKE) --no-print-directory serve; fi
 
 serve:
