@@ -2,23 +2,36 @@
 // document, or the refusal on the error stream with exit code 1.
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 
-#include "sheetmetal/sheet/dxf_reader_json.hpp"
+#include "sheetmetal/sheet/dxf_document_stream.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
 namespace {
+
+// The file in large reads (a pipe too): a character iterator costs more than the reader.
+std::string wholeFile(std::ifstream& in) {
+  constexpr size_t CHUNK = 1 << 20;
+  std::string bytes;
+  while (in) {
+    const size_t had = bytes.size();
+    bytes.resize(had + CHUNK);
+    in.read(bytes.data() + had, static_cast<std::streamsize>(CHUNK));
+    bytes.resize(had + static_cast<size_t>(in.gcount()));
+  }
+  return bytes;
+}
 
 int readDxfVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli read-dxf <file>\n", 2;
   std::ifstream in(args[0], std::ios::binary);
   if (!in) return std::cerr << "无法读取文件：" << args[0] << "\n", 1;
   try {
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = wholeFile(in);
     const sheet::DxfDocument doc = sheet::parseDxfR12(sheet::requireDxfUtf8(bytes));
-    std::cout << nlohmann::json(doc).dump() << "\n";
+    sheet::writeDxfDocumentJson(std::cout, doc);
+    std::cout << "\n";
     return 0;
   } catch (const std::bad_alloc&) {
     std::cerr << "DXF 文件过大，内存不足以读取；请拆分图纸后再导入\n";
