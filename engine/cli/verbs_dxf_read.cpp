@@ -10,15 +10,24 @@
 namespace sm::cli {
 namespace {
 
-// The file in large reads (a pipe too): a character iterator costs more than the reader.
+// The file in one read where its size is known, else (a pipe) in large
+// pieces: a character iterator, or growing the text piece by piece, costs
+// more than the reader.
 std::string wholeFile(std::ifstream& in) {
   constexpr size_t CHUNK = 1 << 20;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.clear();
+  in.seekg(0, std::ios::beg);
+  in.clear();
   std::string bytes;
+  size_t piece = size > 0 ? static_cast<size_t>(size) + 1 : CHUNK;
   while (in) {
     const size_t had = bytes.size();
-    bytes.resize(had + CHUNK);
-    in.read(bytes.data() + had, static_cast<std::streamsize>(CHUNK));
+    bytes.resize(had + piece);
+    in.read(bytes.data() + had, static_cast<std::streamsize>(piece));
     bytes.resize(had + static_cast<size_t>(in.gcount()));
+    piece = CHUNK;
   }
   return bytes;
 }
