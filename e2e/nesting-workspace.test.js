@@ -356,3 +356,55 @@ test('the worker and the page thread give the same layouts', async (t) => {
   assert.notEqual(results[0].auto, results[0].added);
   assert.deepEqual(errors, []);
 });
+
+const CLI = path.join(__dirname, '..', 'build', 'native', 'engine', 'sheetmetal-cli');
+
+// The stand-in job of 200 mixed parts; without the native build, 200 rectangles of mixed sizes.
+function twoHundredParts(page) {
+  if (fs.existsSync(CLI)) return execFileSync(CLI, ['duct-set', '200'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return page.evaluate(() => {
+    const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+    for (let i = 0; i < 200; i++) {
+      const w = 40 + (i * 37) % 160;
+      const h = 30 + (i * 53) % 120;
+      layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
+        points: [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }] }], id: 'p' + i });
+    }
+    const text = layout.serialize();
+    layout.free();
+    return text;
+  });
+}
+
+test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps and draft as they were', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, await twoHundredParts(page), 'p.json');
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved');
+  const draft = () => page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('current-project').data);
+  const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };
+  const total = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.setAttribute('data-nest', 'auto');
+    document.querySelector('[data-stage="import"]').appendChild(b);
+    b.click();
+  });
+  await page.waitForSelector('[data-nest-busy]:not([hidden])');
+  assert.match(await page.textContent('[data-busy-text]'), new RegExp('^自动排版 · 已放 \\S+ / ' + total + ' 件 · \\d+ 秒$'));
+  // layout changes are off meanwhile
+  await page.evaluate(() => document.querySelector('[data-nest="undo"]').click());
+  await page.click('[data-busy-stop]');
+  await idle(page);
+  assert.equal(await layoutText(page), before.layout);
+  assert.equal(await historyLength(page), before.steps);
+  assert.equal(await draft(), before.draft);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
