@@ -408,3 +408,20 @@ test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps an
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
 });
+
+test('a worker that cannot load leaves the work to the page', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true,
+    beforeGoto: (p) => p.route('**/workspace/nesting-worker.js', (route) => route.fulfill({ status: 404, body: '' })) });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length), 1);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  assert.equal(await page.evaluate(() => NEST_SESSION.autoRan), true);
+  assert.equal(await page.isHidden('[data-nest-alert]'), true);
+  assert.deepEqual(errors, []);
+});

@@ -8,6 +8,9 @@ export class WorkStopped extends Error {
   constructor() { super('已停止'); this.name = 'WorkStopped'; }
 }
 
+// The worker itself failed (not loadable here, or its engine aborted): the page does the work.
+class WorkerFailed extends Error {}
+
 const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -16,7 +19,7 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => res
 // generateOnPage(kind, config): the file when no worker runs.
 export function createLongWork(options) {
   const { session, onBusy } = options;
-  const useWorker = options.useWorker !== false && typeof Worker === 'function';
+  let useWorker = options.useWorker !== false && typeof Worker === 'function';
   let worker = null;
   let current = null;
   let nextId = 1;
@@ -42,7 +45,7 @@ export function createLongWork(options) {
       ev.preventDefault();
       const job = current;
       stopWorker();
-      if (job) job.reject(new Error('后台计算失败：' + (ev.message || '未知错误')));
+      if (job) job.reject(new WorkerFailed(ev.message || ''));
     };
     return worker;
   }
@@ -96,10 +99,23 @@ export function createLongWork(options) {
   }
 
   // A session action; its result is the live layout's next undo step.
+  // The worker's answer, or null when there is no usable worker.
+  async function tryWorker(message, busy) {
+    const viaWorker = useWorker ? inWorker(message, busy) : null;
+    if (!viaWorker) return null;
+    try {
+      return await viaWorker;
+    } catch (e) {
+      if (!(e instanceof WorkerFailed)) throw e;
+      useWorker = false;
+      return null;
+    }
+  }
+
   function run(what, type, args, total) {
     return busyWhile(what, total, async (busy) => {
-      const viaWorker = useWorker ? inWorker({ type, args }, busy) : null;
-      if (viaWorker) return adopt(await viaWorker);
+      const answer = await tryWorker({ type, args }, busy);
+      if (answer) return adopt(answer);
       return onPage(() => session.act(type, args));
     });
   }
@@ -107,8 +123,8 @@ export function createLongWork(options) {
   // A file of the layout as it is now ("dxf" or "program"): {data, extension, mime}.
   function generate(what, kind, config, total) {
     return busyWhile(what, total, async (busy) => {
-      const viaWorker = useWorker ? inWorker({ generate: kind, config }, busy) : null;
-      if (viaWorker) return (await viaWorker).file;
+      const answer = await tryWorker({ generate: kind, config }, busy);
+      if (answer) return answer.file;
       return onPage(() => options.generateOnPage(kind, config));
     });
   }
