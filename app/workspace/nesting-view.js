@@ -44,6 +44,20 @@ function create(o) {
   let lastPaths = [];
   let orderInstalled = false;
 
+  // What a render computes from the layout is kept until the layout changes,
+  // so a select or pick tap recomputes nothing.
+  let memoView = null;
+  let memoStore = new Map();
+  function memo(key, compute) {
+    const v = layout.view();
+    if (v !== memoView) {
+      memoView = v;
+      memoStore = new Map();
+    }
+    if (!memoStore.has(key)) memoStore.set(key, compute());
+    return memoStore.get(key);
+  }
+
   function cutPaths(config) {
     try {
       const paths = api.compensatedPaths(layout, config);
@@ -70,7 +84,7 @@ function create(o) {
     const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
     const groups = placed.map((p, i) => {
       const cls = p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : '');
-      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + partPaths(p) + '</g>';
+      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + memo('part:' + p.id, () => partPaths(p)) + '</g>';
     }).join('');
     let kerf = '';
     if ((layout.machine && layout.machine.kerf > 0) && paths.length) {
@@ -164,7 +178,7 @@ function create(o) {
     }
     if (layout.tray.length) lines.push('<span class="warn">待放组件 ' + layout.tray.length + ' 件：调整板材或板上位置后，在下方重新放入。</span>');
     if (layout.componentInstances.length) {
-      const ps = model.productionSummary(layout);
+      const ps = memo('production', () => model.productionSummary(layout));
       lines.push('完整构件：可切 ' + ps.complete + ' 套 · 待放 ' + ps.waiting + ' 套'
         + (ps.incomplete ? ' · <span class="warn">缺片 ' + ps.incomplete + ' 套</span>' : ''));
     }
@@ -172,13 +186,12 @@ function create(o) {
     if (approx) lines.push('<span class="warn">有 ' + approx + ' 件只有开切割线、没有闭合轮廓，自动排版时按包围盒占位估算——位置请再核对一遍</span>');
     const sel = layout.part(o.getSelected());
     if (sel && sel.label) lines.push('选中：' + escape(sel.label));
-    for (const p of placed) {
+    lines.push(...memo('strips', () => placed.map((p) => {
       const part = layout.part(p.id);
-      if (!part || !part.label) continue;
+      if (!part || !part.label) return null;
       const b = api.bounds(part.entities);
-      const line = stripLine(part.label, b.maxY - b.minY, stock, escape);
-      if (line) lines.push(line);
-    }
+      return stripLine(part.label, b.maxY - b.minY, stock, escape);
+    }).filter((line) => line)));
     el.hidden = false;
     el.innerHTML = lines.join('<br>');
   }
@@ -208,7 +221,7 @@ function create(o) {
           + '>提前</button><button type="button" data-order-move="down" data-order-index="' + at + '"'
           + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
       }
-      const length = c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0);
+      const length = memo('length:' + i, () => c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0));
       return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(length, 2) + ' mm' + buttons + '</li>';
     }).join('');
     if (!orderInstalled) {
@@ -237,7 +250,7 @@ function create(o) {
         : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
     }
     o.applyVisibility();
-    const placed = layout.parts.length ? layout.placed() : [];
+    const placed = memo('placed', () => (layout.parts.length ? layout.placed() : []));
     if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
     const sel = layout.part(o.getSelected());
     const delSet = panel.querySelector('[data-nest="delete-component"]');
@@ -247,12 +260,12 @@ function create(o) {
       field('width').value = String(stock.width);
       field('length').value = String(stock.height);
     }
-    const { paths, error } = placed.length ? cutPaths(outputConfig()) : { paths: [], error: null };
+    const { paths, error } = memo('paths', () => (placed.length ? cutPaths(outputConfig()) : { paths: [], error: null }));
     lastPaths = paths;
     const preview = panel.querySelector('[data-nest-preview]');
     preview.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked()) + '<span class="nest-hint">双击全屏</span>';
-    const util = placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 };
-    panel.querySelector('[data-nest-status]').innerHTML = statusLine(placed, stock, paths, error, util);
+    const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+    panel.querySelector('[data-nest-status]').innerHTML = memo('status', () => statusLine(placed, stock, paths, error, util));
     summary(placed, stock, util);
     programLabel();
     orderList(paths);
@@ -261,7 +274,7 @@ function create(o) {
     return placed;
   }
 
-  return Object.freeze({ render, cutOrder: () => firstIds(lastPaths), placedNow: () => (layout.parts.length ? layout.placed() : []) });
+  return Object.freeze({ render, cutOrder: () => firstIds(lastPaths) });
 }
 
 export const OVNestingView = Object.freeze({ create });

@@ -4,6 +4,7 @@
 // at 200 parts (100, 50, 16, 50 ms); asserts nothing.
 // Usage: node engine/bench/nesting-page-bench.js   (after make build)
 'use strict';
+const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { serve } = require('../../e2e/static-server.js');
@@ -17,9 +18,31 @@ function dispatchPointer(type, el, x, y) {
   el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
 }
 
+// The command line's stand-in job; without the native build, n rectangles of mixed sizes.
+function project(page, n) {
+  if (fs.existsSync(CLI)) return execFileSync(CLI, ['duct-set', String(n)], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  console.log('(no native build: ' + n + ' mixed rectangles instead of duct-set)');
+  return page.evaluate((count) => {
+    const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+    for (let i = 0; i < count; i++) {
+      const w = 40 + (i * 37) % 160;
+      const h = 30 + (i * 53) % 120;
+      layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
+        points: [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }] }], id: 'p' + i });
+    }
+    const text = layout.serialize();
+    layout.free();
+    return text;
+  }, n);
+}
+
 async function measure(page, project) {
   await page.evaluate((text) => { window.__projectText = text; }, project);
+  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
   await page.click('#nestbtn');
+  // a later size finds the earlier one's draft
+  await page.waitForSelector('[data-nestlayer], [data-start="new"]');
+  if (await page.isVisible('[data-start="new"]')) await page.click('[data-start="new"]');
   await page.waitForSelector('[data-nestlayer]');
   await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'));
   // open the project through the import stage's chooser
@@ -35,11 +58,10 @@ async function measure(page, project) {
     window.__long = [];
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); })
       .observe({ type: 'longtask' });
-    document.querySelector('[data-nest="layer-main"]').click();
     // "auto" as the fullscreen toolbar sends it
     const b = document.createElement('button');
     b.setAttribute('data-nest', 'auto');
-    document.querySelector('[data-stage="main"]').appendChild(b);
+    document.querySelector('[data-stage="material"]').appendChild(b);
     b.click();
   });
   await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
@@ -68,14 +90,13 @@ async function measure(page, project) {
   const browser = await launchBrowser();
   try {
     for (const n of [50, 200, 500]) {
-      const project = execFileSync(CLI, ['duct-set', String(n)], { encoding: 'utf8', maxBuffer: 1 << 28 });
       const page = await browser.context.newPage();
       await page.addInitScript(() => {
         if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
       });
       await page.goto(`http://127.0.0.1:${server.address().port}/index.html?screen=t1`);
       await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-      const r = await measure(page, project);
+      const r = await measure(page, await project(page, n));
       const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
