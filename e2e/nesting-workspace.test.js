@@ -11,6 +11,7 @@ const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 const { rs274 } = require('../app/tests/machine-rs274.js');
+const { standInJob } = require('./nesting-jobs.js');
 
 const PYTHON = '/usr/bin/python3';
 const DXF_CHECK = path.join(__dirname, 'tools', 'layout_dxf_check.py');
@@ -357,25 +358,6 @@ test('the worker and the page thread give the same layouts', async (t) => {
   assert.deepEqual(errors, []);
 });
 
-const CLI = path.join(__dirname, '..', 'build', 'native', 'engine', 'sheetmetal-cli');
-
-// The stand-in job of 200 mixed parts; without the native build, 200 rectangles of mixed sizes.
-function twoHundredParts(page) {
-  if (fs.existsSync(CLI)) return execFileSync(CLI, ['duct-set', '200'], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  return page.evaluate(() => {
-    const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
-    for (let i = 0; i < 200; i++) {
-      const w = 40 + (i * 37) % 160;
-      const h = 30 + (i * 53) % 120;
-      layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
-        points: [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }] }], id: 'p' + i });
-    }
-    const text = layout.serialize();
-    layout.free();
-    return text;
-  });
-}
-
 test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps and draft as they were', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
@@ -385,7 +367,7 @@ test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps an
   await page.waitForSelector('[data-nestlayer="material"]');
   await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
-  await chooseProject(page, await twoHundredParts(page), 'p.json');
+  await chooseProject(page, await standInJob(page, 200), 'p.json');
   await page.waitForFunction(() => NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved');
   const draft = () => page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('current-project').data);
   const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };

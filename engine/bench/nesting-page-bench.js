@@ -6,34 +6,15 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
+const { standInJob, CLI } = require('../../e2e/nesting-jobs.js');
 
 const ROOT = path.join(__dirname, '..', '..');
-const CLI = path.join(ROOT, 'build', 'native', 'engine', 'sheetmetal-cli');
 const AIMS = { nesting: 100, select: 50, drag: 16, move: 50 };
 
 function dispatchPointer(type, el, x, y) {
   el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
-}
-
-// The command line's stand-in job; without the native build, n rectangles of mixed sizes.
-function project(page, n) {
-  if (fs.existsSync(CLI)) return execFileSync(CLI, ['duct-set', String(n)], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  console.log('(no native build: ' + n + ' mixed rectangles instead of duct-set)');
-  return page.evaluate((count) => {
-    const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
-    for (let i = 0; i < count; i++) {
-      const w = 40 + (i * 37) % 160;
-      const h = 30 + (i * 53) % 120;
-      layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
-        points: [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }] }], id: 'p' + i });
-    }
-    const text = layout.serialize();
-    layout.free();
-    return text;
-  }, n);
 }
 
 async function measure(page, project) {
@@ -96,7 +77,8 @@ async function measure(page, project) {
       });
       await page.goto(`http://127.0.0.1:${server.address().port}/index.html?screen=t1`);
       await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-      const r = await measure(page, await project(page, n));
+      if (!fs.existsSync(CLI)) console.log('(no native build: ' + n + ' mixed rectangles instead of duct-set)');
+      const r = await measure(page, await standInJob(page, n));
       const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
