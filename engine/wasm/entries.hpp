@@ -3,16 +3,21 @@
 // WebAssembly binding and the native command-line front end.
 #pragma once
 
+#include <exception>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace sm::api {
 
 using Json = nlohmann::json;
 using Entry = Json (*)(const Json& args);
 using EntryTable = std::map<std::string, Entry>;
+
+// The sentence a user sees for an exception: the engine's own refusals are
+// Chinese sentences and pass; any other text comes from a library and is
+// replaced by a sentence of ours.
+std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
