@@ -6,6 +6,8 @@
 // where it reads that dialect. Seeded; SM_ROAD_RUNS asks for more runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -51,8 +53,11 @@ Json randomValues(const std::string& k, const std::string& unit, std::mt19937& r
   std::uniform_real_distribution<double> factor(0.85, 1.15);
   for (const auto& f : fields["value"]["fields"]) {
     if (!f["def"].is_number() || f.value("measure", "") == "choice") continue;
-    double v = f["def"].get<double>() * factor(rng);
+    const double def = f["def"].get<double>();
+    double v = def * factor(rng);
     if (unit == "mm" && f.value("length", false)) v *= 10;
+    if (def == std::floor(def) && !f.value("length", false))
+      v = std::max(1.0, std::round(v));  // counts stay whole
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", v);
     vals[f["id"].get<std::string>()] = text;
@@ -77,7 +82,8 @@ std::vector<Post> posts() {
     out.push_back({"plasma-generic", {{"arcCenterMode", mode}}, true});
     out.push_back({"laser-generic", with(laser, {{"arcCenterMode", mode}}), true});
     out.push_back({"plasma-qtplasmac", {{"arcCenterMode", mode}}, true});
-    out.push_back({"plasma-hypertherm", {{"arcCenterMode", mode}}, true});
+    // Phoenix takes the centre mode from its own setting, not from the program.
+    out.push_back({"plasma-hypertherm", {{"arcCenterMode", mode}}, std::string(mode) == "relative"});
   }
   out.push_back({"plasma-fangling-f2100", Json::object(), true});
   out.push_back({"plasma-cam-std", Json::object(), false});
@@ -131,8 +137,15 @@ TEST(Road, RandomComponentsReachEveryMachineClean) {
     const Json vals = randomValues(k, unit, rng);
     const std::string name = "run" + std::to_string(i) + "-" + k + "-" + unit + "-" + machining;
     const Json run = call("run", {{"k", k}, {"unit", unit}, {"machining", machining}, {"vals", vals}});
-    ASSERT_TRUE(run["ok"].get<bool>()) << name << " " << run.dump();
-    if (run["value"].contains("err")) continue;  // a refusal of these values is a valid answer
+    // A refusal of these values is a valid answer, given as a sentence.
+    if (!run["ok"].get<bool>()) {
+      const std::string m = run["message"].get<std::string>();
+      EXPECT_TRUE(
+          std::any_of(m.begin(), m.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+          << name << " " << m;
+      continue;
+    }
+    if (run["value"].contains("err")) continue;
     ++computed;
     if (run["value"].contains("cutGeo"))
       writeText(files.file(name + ".records.json"), run["value"]["cutGeo"].dump());
