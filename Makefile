@@ -12,7 +12,7 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
   python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
-.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf
+.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do \
@@ -105,6 +105,34 @@ fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
 	@$(FUZZ_DIR)/dxf_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
 	  -dict=engine/fuzz/dxf.dict -artifact_prefix=engine/fuzz/crashes/ \
 	  $(FUZZ_DIR)/corpus engine/tests/sheet/fixtures/dxf
+
+# The project-file reader and the command line's argument reading under
+# libFuzzer (not part of make test), FUZZ_SECONDS each. The whole engine is
+# built once with the sanitizers into an archive both targets link.
+FUZZ_CXX := clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined \
+  -fno-sanitize-recover=undefined -DFMT_HEADER_ONLY -Iengine/include -Iengine/src -Iengine/wasm -Iengine/cli
+FUZZ_ENGINE_SOURCES := $(shell find engine/src -name '*.cpp') $(wildcard engine/wasm/entries*.cpp) \
+  $(filter-out engine/cli/main.cpp,$(wildcard engine/cli/*.cpp))
+FUZZ_OBJECTS := $(patsubst %.cpp,$(FUZZ_DIR)/obj/%.o,$(FUZZ_ENGINE_SOURCES))
+$(FUZZ_DIR)/obj/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	@$(FUZZ_CXX) -MMD -c $< -o $@
+-include $(FUZZ_OBJECTS:.o=.d)
+$(FUZZ_DIR)/engine.a: $(FUZZ_OBJECTS)
+	@rm -f $@ && ar rcs $@ $^
+$(FUZZ_DIR)/%_fuzz: engine/fuzz/%_fuzz.cpp $(FUZZ_DIR)/engine.a
+	@$(FUZZ_CXX) -fsanitize=fuzzer $< $(FUZZ_DIR)/engine.a -lpolyclipping -o $@
+
+fuzz-project: deps native $(FUZZ_DIR)/project_read_fuzz $(FUZZ_DIR)/cli_args_fuzz
+	@mkdir -p $(FUZZ_DIR)/project-corpus $(FUZZ_DIR)/cli-corpus
+	@test -s $(FUZZ_DIR)/project-corpus/seed.json || \
+	  $(B)/bin/sheetmetal-cli duct-set 3 > $(FUZZ_DIR)/project-corpus/seed.json
+	@$(FUZZ_DIR)/project_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -artifact_prefix=engine/fuzz/project-crashes/ $(FUZZ_DIR)/project-corpus
+	@printf 'figure\0t1\0--tau\00.5' > $(FUZZ_DIR)/cli-corpus/seed-figure
+	@printf 'program\0t1\0--unit\0mm\0t1_Cm=600\0--kerf\0001' > $(FUZZ_DIR)/cli-corpus/seed-program
+	@$(FUZZ_DIR)/cli_args_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=256 -timeout=20 -dict=engine/fuzz/cli.dict \
+	  -artifact_prefix=engine/fuzz/cli-crashes/ $(FUZZ_DIR)/cli-corpus
 
 # STANDIN=1: the page and the local service stand-in together on 127.0.0.1:8000.
 run: build

@@ -3,6 +3,7 @@
 // WebAssembly binding and the native command-line front end.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +18,11 @@ using EntryTable = std::map<std::string, Entry>;
 // answer themselves, so it never exists as a tree and a text at once.
 using TextEntry = void (*)(const Json& args, std::string& answer);
 using TextEntryTable = std::map<std::string, TextEntry>;
+
+// The sentence a user sees for an exception: the engine's own refusals are
+// Chinese sentences and pass; any other text comes from a library and is
+// replaced by a sentence of ours.
+std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
