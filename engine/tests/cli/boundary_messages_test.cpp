@@ -48,7 +48,7 @@ TEST(BoundaryMessages, HostileRequestsGetOurSentences) {
 TEST(BoundaryMessages, LibraryExceptionsAreTranslated) {
   EXPECT_EQ(sm::api::userMessage(std::runtime_error("Coordinate outside allowed range")),
             "几何坐标超出有效范围");
-  EXPECT_EQ(sm::api::userMessage(std::bad_alloc()), "内存不足，这次计算无法完成");
+  EXPECT_EQ(sm::api::userMessage(std::bad_alloc()), "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试");
   EXPECT_EQ(sm::api::userMessage(std::out_of_range("vector::_M_range_check")), "引擎内部错误");
   EXPECT_EQ(sm::api::userMessage(std::runtime_error("排版工程不是有效JSON")), "排版工程不是有效JSON");
 }
