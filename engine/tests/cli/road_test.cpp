@@ -114,9 +114,11 @@ std::string rs274(const TempFolder& dir, const std::string& program) {
   writeText(dir.file("p.ngc"), forLinuxCnc(program));
   const std::string command =
       "cd " + dir.path.string() + " && /usr/bin/rs274 -g p.ngc out.txt > err.txt 2>&1";
+  // The interpreter itself was seen dying by a signal under load; that says
+  // nothing about the program, so it gets more tries.
   int status = std::system(command.c_str());
-  if (status != 0 && !WIFEXITED(status))
-    status = std::system(command.c_str());  // seen dying by a signal under load
+  for (int again = 0; again < 3 && (!WIFEXITED(status) || WEXITSTATUS(status) >= 128); ++again)
+    status = std::system(command.c_str());
   if (status == 0) return "";
   std::ifstream in(dir.file("err.txt"));
   return "rs274: " + std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
