@@ -14,7 +14,7 @@ namespace {
 constexpr int MAX_FIXED_DIGITS = 100;
 // Places after the point of the longest binary fraction a double holds (2^-1074).
 constexpr int MAX_EXPANSION_PLACES = 1074;
-constexpr const char* FIXED_DIGITS_ERROR = "toFixed() digits argument must be between 0 and 100";
+constexpr const char* FIXED_DIGITS_ERROR = "小数位数必须在 0 到 100 之间";
 
 // Shortest round-tripping digits of a positive finite x as (digits, n) with
 // x = 0.digits × 10^n. {fmt} picks the shortest digits nearest the exact value.
