@@ -12,6 +12,7 @@
 
 #include "../../fuzz/cli_fuzz_check.hpp"
 #include "../../fuzz/project_fuzz_check.hpp"
+#include "../sheet/dxf_test_files.hpp"
 #include "cli_run.hpp"
 
 namespace {
@@ -21,28 +22,15 @@ namespace fs = std::filesystem;
 const fs::path FUZZ = fs::path(SM_SOURCE_DIR) / "engine" / "fuzz";
 constexpr int MUTATIONS = 3000;
 
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> keptInputs(const fs::path& dir) {
-  std::vector<fs::path> paths;
-  if (fs::exists(dir))
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.is_regular_file() && entry.path().filename() != ".keep") paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<std::string> out;
-  for (const auto& p : paths) out.push_back(readBytes(p));
-  return out;
-}
+using sm::testing::filesIn;
+using sm::testing::readBytes;
 
 TEST(FuzzReplay, KeptProjectInputs) {
-  for (const auto& input : keptInputs(FUZZ / "project-crashes")) sm::fuzz::checkProjectInput(input);
+  for (const auto& input : filesIn(FUZZ / "project-crashes")) sm::fuzz::checkProjectInput(input);
 }
 
 TEST(FuzzReplay, KeptCommandLines) {
-  for (const auto& input : keptInputs(FUZZ / "cli-crashes")) sm::fuzz::checkCommandLine(input);
+  for (const auto& input : filesIn(FUZZ / "cli-crashes")) sm::fuzz::checkCommandLine(input);
 }
 
 const char* const TOKENS[] = {"\xFF",
