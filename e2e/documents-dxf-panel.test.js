@@ -42,6 +42,7 @@ async function setUp(t) {
   const site = await startSite(t);
   const { page, errors } = await openPage(site);
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await page.evaluate(() => window.__pageModules);
   await page.evaluate(installDesktopSave);
   await page.evaluate(installWatchers);
   // Answer the first-use question (automatic machining) so that no panel is open.
