@@ -56,7 +56,7 @@ import { applyShell, isDesktopShell, waitDesktopBridge } from './platform/host.j
 /* ---------- views ---------- */
 
 let ENGINE_OK = false;
-let FLOW_STEP = 0;
+export let FLOW_STEP = 0;
 let CALC_RETURN = 'home';
 let RF_T = 0;
 let RF_MODE = 0;

@@ -24,7 +24,13 @@ function exposePageModules(modules) {
   document.addEventListener('DOMContentLoaded', () => {
     if (!document.querySelector('script[type="module"][src="main.js"]')) return;
     window.__pageModules = Promise.all(modules.map((m) => import(new URL(m, document.baseURI).href)))
-      .then((all) => { for (const ns of all) Object.assign(window, ns); return true; });
+      .then((all) => {
+        // Read through the module, so a changed binding (a `let`) reads as it is now.
+        for (const ns of all) {
+          for (const name of Object.keys(ns)) Object.defineProperty(window, name, { get: () => ns[name], configurable: true });
+        }
+        return true;
+      });
   });
 }
 

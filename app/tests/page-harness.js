@@ -20,7 +20,8 @@ const PENDING_ENGINE = Object.freeze({
   call() { throw new Error('计算引擎尚未就绪'); },
 });
 
-// options: url, storage (key → text), engine (true for the real one), before(window)
+// options: url, storage (key → text), engine (true for the real one), before(window),
+// replace (app path → stand-in exports, as page-modules.js takes them)
 // The window also carries every module's exports, for checks written as page code.
 async function loadPage(options = {}) {
   const dom = new JSDOM('<!doctype html><html><body>' + bodyMarkup() + '</body></html>', {
@@ -34,9 +35,12 @@ async function loadPage(options = {}) {
   const { createEngine } = require('../platform/engine-client.js');
   if (options.before) options.before(w);
   const modules = await loadModules(dom.getInternalVMContext(), ['main.js'], {
-    replace: { 'platform/engine-client.js': { createEngine, Engine: engine } },
+    replace: { 'platform/engine-client.js': { createEngine, Engine: engine }, ...options.replace },
   });
-  for (const ns of Object.values(modules)) Object.assign(w, ns);
+  // Read through the module, so a changed binding (a `let`) reads as it is now.
+  for (const ns of Object.values(modules)) {
+    for (const name of Object.keys(ns)) Object.defineProperty(w, name, { get: () => ns[name], configurable: true, enumerable: true });
+  }
   if (options.engine) {
     await engine.ready;
     await new Promise((r) => setTimeout(r, 0));
