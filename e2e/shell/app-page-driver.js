@@ -54,9 +54,13 @@
     watch.disconnect();
     const result = { page: 'app', engine: state || null, marks, shellNow: document.documentElement.getAttribute('data-shell'),
       bridgeNow: 'OVDesktop' in window };
-    if (state === 'ready') result.mismatches = sweep();
-    result.violations = violations;
-    result.done = true;
-    report(result);
+    const finish = () => {
+      if (state === 'ready') result.mismatches = sweep();
+      result.violations = violations;
+      result.done = true;
+      report(result);
+    };
+    // The page's exports reach window once its modules have loaded.
+    Promise.resolve(window.__pageModules).then(finish, finish);
   }, 100);
 })();
