@@ -168,7 +168,7 @@ test('the program\'s own page: shell mark before the bridge, every component as 
     assert.ok(app, JSON.stringify(answer));
     assert.equal(app.engine, 'ready', JSON.stringify(app));
     // The page knows it is in the shell from its origin, before the bridge module has run.
-    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', bridgeThen: false });
+    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', shellWhenBridgeCame: 'desktop' });
     assert.deepEqual([app.shellNow, app.bridgeNow], ['desktop', true]);
     assert.deepEqual(app.mismatches, [], `unit ${unit}`);
     assert.deepEqual(app.violations, []);
