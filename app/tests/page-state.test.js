@@ -93,6 +93,12 @@ test('setManufacturingMode saves only a real change', async () => {
   }
 });
 
+test('stored machine settings are checked by the configuration the page starts with', async () => {
+  const w = await loadPage({ engine: true });
+  assert.throws(() => w.plainMachine({ kerf: -1 }), /割缝必须为非负数/);
+  assert.equal(w.plainMachine({ kerf: 0.5 }).kerf, 0.5);
+});
+
 test('restoreManufacturingMetadata changes nothing when the machine is refused', async () => {
   const w = await loadPage({ storage: snap({ projectName: 'keep', material: '304' }) });
   w.useMachineConfig(function MachineConfig() { throw new Error('设备参数无效'); });
