@@ -1,4 +1,4 @@
-#include "sheetmetal/sheet/drawing_adapter_json.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
 
 #include <cmath>
 
