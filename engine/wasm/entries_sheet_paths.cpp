@@ -11,6 +11,7 @@
 #include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
 #include "sheetmetal/component_drawing/figure_bridge.hpp"
 #include "sheetmetal/kernel/profile.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 #include "sheetmetal/sheet/sheet_paths_json.hpp"
 

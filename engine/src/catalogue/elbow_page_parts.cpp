@@ -6,6 +6,7 @@
 #include "page_helpers.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/kernel/common.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 
 namespace sm::catalogue::elbow {
 
