@@ -94,8 +94,8 @@ test-shell:
 FUZZ_SECONDS ?= 600
 FUZZ_DIR := $(B)/fuzz
 FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) engine/src/sheet/shown_name.cpp \
-  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/sheet/number_text.cpp \
-  engine/src/sheet/utf8_text.cpp
+  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/base/number_text.cpp \
+  engine/src/base/utf8_text.cpp
 $(FUZZ_DIR)/dxf_read_fuzz: $(FUZZ_SOURCES) $(wildcard engine/fuzz/*.hpp engine/src/sheet/dxf_*.hpp)
 	@mkdir -p $(FUZZ_DIR)
 	@clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \

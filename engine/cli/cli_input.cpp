@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace sm::cli {

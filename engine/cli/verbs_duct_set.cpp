@@ -7,10 +7,10 @@
 
 #include "cli_input.hpp"
 #include "entries.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
-#include "sheetmetal/sheet/drawing_adapter.hpp"
-#include "sheetmetal/sheet/drawing_adapter_json.hpp"
 #include "sheetmetal/sheet/sheet_geometry.hpp"
 #include "verbs.hpp"
 

@@ -11,10 +11,10 @@
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/machine/trial_run.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 #include "verbs.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "cli_input.hpp"
 #include "entries.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {

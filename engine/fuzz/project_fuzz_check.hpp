@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "entries.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace sm::fuzz {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 #include "sheetmetal/utf8_text.hpp"
 

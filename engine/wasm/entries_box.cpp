@@ -8,8 +8,11 @@
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/kernel/box.hpp"
+#include "sheetmetal/kernel/box_json.hpp"
 #include "sheetmetal/kernel/lugbox.hpp"
+#include "sheetmetal/kernel/lugbox_json.hpp"
 #include "sheetmetal/kernel/plate.hpp"
+#include "sheetmetal/kernel/plate_json.hpp"
 
 namespace sm::api {
 namespace {

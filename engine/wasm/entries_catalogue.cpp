@@ -3,13 +3,13 @@
 // mode; the engine keeps no page state.
 #include <stdexcept>
 
-#include "entries.hpp"
 #include "component_request.hpp"
+#include "entries.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
 #include "sheetmetal/catalogue/units.hpp"
-#include "sheetmetal/drawing/figure.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 
 namespace sm::api {
 namespace {

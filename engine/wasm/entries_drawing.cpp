@@ -7,7 +7,7 @@
 #include "entries.hpp"
 #include "entries_drawing_json.hpp"
 #include "json_args.hpp"
-#include "sheetmetal/drawing/figure.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {

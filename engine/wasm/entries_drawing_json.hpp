@@ -2,8 +2,8 @@
 #pragma once
 
 #include "entries.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 #include "sheetmetal/drawing/capture.hpp"
-#include "sheetmetal/drawing/figure.hpp"
 
 namespace sm::api {
 

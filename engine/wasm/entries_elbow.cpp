@@ -7,8 +7,11 @@
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
+#include "sheetmetal/kernel/elbow_json.hpp"
 #include "sheetmetal/kernel/head.hpp"
+#include "sheetmetal/kernel/head_json.hpp"
 #include "sheetmetal/kernel/profile.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 
 namespace sm::api {
 namespace {

@@ -8,8 +8,11 @@
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/kernel/reducer.hpp"
+#include "sheetmetal/kernel/reducer_json.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
+#include "sheetmetal/kernel/sq2r_json.hpp"
 #include "sheetmetal/kernel/tee.hpp"
+#include "sheetmetal/kernel/tee_json.hpp"
 
 namespace sm::api {
 namespace {

@@ -5,9 +5,9 @@
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/machine/trial_run_json.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {

@@ -6,12 +6,12 @@
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "layout_handles.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {

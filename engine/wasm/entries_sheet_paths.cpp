@@ -8,9 +8,10 @@
 #include "entries_drawing_json.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
-#include "sheetmetal/drawing/figure_bridge.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
+#include "sheetmetal/component_drawing/figure_bridge.hpp"
 #include "sheetmetal/kernel/profile.hpp"
-#include "sheetmetal/sheet/drawing_adapter_json.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 #include "sheetmetal/sheet/sheet_paths_json.hpp"
 

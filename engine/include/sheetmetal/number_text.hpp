@@ -18,6 +18,10 @@ std::string toFixed(double x, int digits);
 // right. toFixed uses it past 19 digits and tests hold the fast path to it.
 std::string toFixedByExpansion(double x, int digits);
 
+// toFixed as the page shows a value: "—" for a non-finite one and no minus
+// sign on a zero result.
+std::string pageFixed(double x, int digits);
+
 // Math.round: halves go toward +infinity; -0.4 gives -0.
 double jsRound(double x);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure_format.hpp"
 #include "reducer_pages.hpp"
 #include "sheetmetal/catalogue/units.hpp"
 #include "sheetmetal/drawing/solid.hpp"
@@ -112,7 +113,7 @@ ComponentOutput runR5(const Request& rq) {
   auto rows = allowanceRows(rq, a);
   rows.push_back({"每带上下用料", rq.fmt(box.h)});
   rows.push_back({"单片料宽", rq.fmt(box.w)});
-  out.draw = [b, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
+  out.draw = [b, piece = pieces[pick - 1], rows, f = sm::catalogue::pageFmt(rq)] {
     return sm::drawing::fig::bands(b, piece, rows, f);
   };
   out.roll = [piece = pieces[pick - 1], per = static_cast<int>(n)](double tau, double yaw, double el) {
@@ -194,7 +195,7 @@ ComponentOutput runR7(const Request& rq) {
   auto rows = allowanceRows(rq, shown);
   rows.push_back({"单页料宽", rq.fmt(pieces[pick - 1].box.w)});
   rows.push_back({"单页料高", rq.fmt(pieces[pick - 1].box.h)});
-  out.draw = [r, piece = pieces[pick - 1], rows, f = sm::drawing::fig::pageFmt(rq)] {
+  out.draw = [r, piece = pieces[pick - 1], rows, f = sm::catalogue::pageFmt(rq)] {
     return sm::drawing::fig::cap(r, piece, rows, f);
   };
   out.roll = [piece = pieces[pick - 1], page = r.bw / r.rout, g = static_cast<int>(gores)](double tau, double yaw,

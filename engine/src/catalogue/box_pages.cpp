@@ -4,11 +4,12 @@
 // square tube v5 register from their own files.
 #include <cmath>
 
-#include "sheetmetal/drawing/figures.hpp"
-#include "sheetmetal/drawing/solid.hpp"
 #include "box_page_parts.hpp"
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
+#include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/box.hpp"
 
 namespace sm::catalogue {
@@ -222,7 +223,7 @@ ComponentOutput flangeRun(const Request& rq) {
     fo.bandCount = "插口带板 " + plain(n) + " 张（整圈统一分份）";
     fo.plateCount = std::string(hole ? "圆环端面 " : "圆堵面 ") + plain(2 * n) + " 片（每端 " + plain(n) + " 份）";
     fo.sector = fig::RingSector{parts.sector.chord, parts.sector.radialW, parts.plate.rI, parts.plate.rO};
-    o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
+    o.draw = [fo, f = sm::catalogue::pageFmt(rq)] { return fig::boxPlates(fo, f); };
   }
   sm::drawing::ValveBoxOpt mesh;
   mesh.R = parts.m.r, mesh.L = in.Lf, mesh.innerR = parts.ri, mesh.a = in.a, mesh.partDivisionCount = n;
@@ -318,7 +319,7 @@ ComponentOutput valveBoxRun(const Request& rq) {
                     {"对口坡口（宽 × 长）", rq.fmt(lap) + " × " + rq.fmt(groove) + " · 上下统一"}};
     fo.bandCount = "插口带板 2 张（左右两个半圈）";
     fo.plateCount = "堵片半片 4 张（两端各 2，左右对称）";
-    o.draw = [fo, f = fig::pageFmt(rq)] { return fig::boxPlates(fo, f); };
+    o.draw = [fo, f = sm::catalogue::pageFmt(rq)] { return fig::boxPlates(fo, f); };
   }
   sm::drawing::ValveBoxOpt mesh;
   mesh.R = w0, mesh.L = Lb, mesh.top = box.top, mesh.yc = box.yc, mesh.a = a;

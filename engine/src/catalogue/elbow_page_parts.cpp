@@ -1,10 +1,12 @@
-#include "sheetmetal/drawing/figures.hpp"
 #include "elbow_page_parts.hpp"
 
 #include <cstring>
 
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
+#include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/kernel/common.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 
 namespace sm::catalogue::elbow {
 
@@ -63,7 +65,7 @@ std::function<std::string()> profileDraw(const sm::kernel::ProfileSpec& profile,
                                          const Request& rq) {
   namespace fig = sm::drawing::fig;
   const fig::ProfileFig p{profile, labels.name, labels.nameLo, labels.firstName, labels.label, labels.tag, labels.extra};
-  return [p, f = fig::pageFmt(rq)] { return fig::profile(p, f); };
+  return [p, f = sm::catalogue::pageFmt(rq)] { return fig::profile(p, f); };
 }
 
 ResultTable setTable(const sm::kernel::ElbowSet& set, const Request& rq) {

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <optional>
 
-#include "sheetmetal/drawing/figures.hpp"
-#include "sheetmetal/drawing/solid.hpp"
 #include "elbow_page_parts.hpp"
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
+#include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/elbow.hpp"
 
 namespace sm::catalogue {
@@ -136,7 +137,7 @@ void putRoundGeometry(ComponentOutput& o, const RoundResult& r, int n, double se
     o.fig = "elbowSet";
     o.figName = "整套排料（" + plain(r.pages) + " 页）";
     const sm::drawing::fig::ElbowSetFig set{r.sheet.set, n, edge, seam, r.sheet.cutGeo};
-    o.draw = [set, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::elbowSet(set, f); };
+    o.draw = [set, f = sm::catalogue::pageFmt(rq)] { return sm::drawing::fig::elbowSet(set, f); };
     o.roll = [set = r.sheet.set, ax = r.axis](double tau, double yaw, double el) {
       sm::drawing::SolidOpt so;
       so.polys = sm::drawing::elbowSetFaces(set, ax, tau);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
 #include "page_table.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
@@ -152,11 +153,11 @@ ComponentOutput h1Run(const Request& rq) {
     namespace fig = sm::drawing::fig;
     const int segments = static_cast<int>(n), pages = pagekit::countInt(gores);
     if (cutView)
-      o.draw = [gore, page, segments, pages, opt = fig::GoreCutOpt{holes, hd}, f = fig::pageFmt(rq)] {
+      o.draw = [gore, page, segments, pages, opt = fig::GoreCutOpt{holes, hd}, f = sm::catalogue::pageFmt(rq)] {
         return fig::goreCut(gore, page, segments, pages, opt, f);
       };
     else
-      o.draw = [gore, segments, f = fig::pageFmt(rq)] { return fig::gore(gore, segments, f); };
+      o.draw = [gore, segments, f = sm::catalogue::pageFmt(rq)] { return fig::gore(gore, segments, f); };
     o.roll = [gore, page, cutView, pages](double tau, double yaw, double el) {
       return sm::drawing::goreSolid(gore, cutView ? &page : nullptr, tau, pages, {yaw, el});
     };
@@ -238,7 +239,7 @@ ComponentOutput h2Run(const Request& rq) {
   o.cutPieces = std::vector<CutPiece>{{"circle", "正圆", outline, 1}};
   o.fig = "positiveCircle";
   o.figName = "正圆（整圆下料）";
-  o.draw = [D, C, R, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::positiveCircle(D, C, R, f); };
+  o.draw = [D, C, R, f = sm::catalogue::pageFmt(rq)] { return sm::drawing::fig::positiveCircle(D, C, R, f); };
   o.key.push_back(len("直径", "周长 ÷ π，或按直径直接填写", rq, D, true));
   o.key.push_back(len("周长", "直径 × π，或按周长直接填写", rq, C, true));
   o.key.push_back(withUnit("半径", "直径 ÷ 2", rq.fmt(R), false, NU));
@@ -280,7 +281,7 @@ ComponentOutput v6Run(const Request& rq) {
   o.cutPieces = std::vector<CutPiece>{{"plate", "合并平板", outline, 1}};
   o.fig = "variablePlate";
   o.figName = "可变平板合并外轮廓";
-  o.draw = [plate, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::variablePlate(plate, f); };
+  o.draw = [plate, f = sm::catalogue::pageFmt(rq)] { return sm::drawing::fig::variablePlate(plate, f); };
   o.key.push_back(len("总宽", "有效板宽相加", rq, plate.W, true));
   o.key.push_back(len("总长", end ? "最长板长（同一端对齐）" : "最长板长（短板居中）", rq, plate.H, true));
   o.key.push_back(withUnit("有效板数", "长宽都为 0 的板不显示", plain(plate.parts), false, NU));
@@ -357,7 +358,7 @@ ComponentOutput v7Run(const Request& rq) {
   o.fig = "arbTriangle";
   o.figName = "任意三角形（实际尺寸）";
   const sm::drawing::fig::TriangleFig tf{A, B, C, Ed, Fd, Gd, {0, 0}, {C, 0}, {B * K::cosd(Ed), B * K::sind(Ed)}};
-  o.draw = [tf, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::arbTriangle(tf, f); };
+  o.draw = [tf, f = sm::catalogue::pageFmt(rq)] { return sm::drawing::fig::arbTriangle(tf, f); };
   o.tri = nlohmann::json{{"A", A}, {"B", B}, {"C", C}, {"E", Ed}, {"F", Fd}, {"G", Gd}};
 
   ResultTable t{"三边三角计算表", {"名称", "对应关系", "数值", "来源"}, {}, std::nullopt};

@@ -2,10 +2,11 @@
 // socket band and two end caps. Every mode declares all three pieces.
 #include <cmath>
 
+#include "box_page_parts.hpp"
+#include "figure_format.hpp"
+#include "page_helpers.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/drawing/solid.hpp"
-#include "box_page_parts.hpp"
-#include "page_helpers.hpp"
 #include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/lugbox.hpp"
 
@@ -163,7 +164,7 @@ ComponentOutput v4Run(const Request& rq) {
   o.nestingGeo = shown;
   o.cutGeo = cutRecordsOf(shown);
   namespace fig = sm::drawing::fig;
-  const fig::Fmt f = fig::pageFmt(rq);
+  const fig::Fmt f = sm::catalogue::pageFmt(rq);
   if (mode == "sock") {
     o.fig = "earSock", o.figName = "插口展开";
     const fig::EarSockOpt so{in.B, rq.isAuto() ? in.md : 0, in.ma};

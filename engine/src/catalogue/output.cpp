@@ -1,6 +1,7 @@
 #include "sheetmetal/catalogue/output.hpp"
 
 #include "sheetmetal/catalogue/values.hpp"
+#include "sheetmetal/kernel/common_json.hpp"
 
 namespace sm::catalogue {
 namespace {

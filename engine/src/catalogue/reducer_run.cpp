@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
 #include "reducer_pages.hpp"
 #include "sheetmetal/drawing/figures.hpp"
@@ -133,7 +134,7 @@ ComponentOutput runR1(const Request& rq) {
   rows.push_back({"用料高", rq.fmt(whole.box.h)});
   const K::ReducerShape shape = K::reducerShape(model);
   const int count = static_cast<int>(parts);
-  out.draw = [=, f = fig::pageFmt(rq)] { return fig::reducer(model, shape, whole, count, rows, f); };
+  out.draw = [=, f = sm::catalogue::pageFmt(rq)] { return fig::reducer(model, shape, whole, count, rows, f); };
   out.roll = [whole, model](double tau, double yaw, double el) {
     std::vector<double> stations;
     for (const auto& d : model.dev) stations.push_back(d.phi);
@@ -187,7 +188,7 @@ ComponentOutput runR2(const Request& rq) {
       BR + bold("注意：") + "本表外偏距口径与「万能大小头」相反（这里正值使小头往外偏），待师傅确认。";
   setSplitDevelopment(out, {whole.cutGeo, geos, "三角形法大小头展开", "三角形法展开", "tri", "三角形法展开"});
   const int count = static_cast<int>(parts);
-  out.draw = [=, f = fig::pageFmt(rq)] { return fig::tri(model, a, whole, count, f); };
+  out.draw = [=, f = sm::catalogue::pageFmt(rq)] { return fig::tri(model, a, whole, count, f); };
   out.roll = [model, a, whole](double tau, double yaw, double el) {
     return sm::drawing::solid(sm::drawing::triMesh(model, a, whole, tau), {yaw, el});
   };
@@ -259,7 +260,7 @@ ComponentOutput runR3(const Request& rq) {
   rows.push_back({"立用料全高", rq.fmt(sector.box.h)});
   rows.push_back({"用料宽", rq.fmt(sector.box.w)});
   const int count = static_cast<int>(sheets);
-  out.draw = [=, f = fig::pageFmt(rq)] { return fig::cone(cone, sector, count, rows, f); };
+  out.draw = [=, f = sm::catalogue::pageFmt(rq)] { return fig::cone(cone, sector, count, rows, f); };
   out.roll = [sector, ang = cone.ang](double tau, double yaw, double el) {
     return sm::drawing::sectorSolid(sector, ang, tau, ang, {}, {yaw, el});
   };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "figure_format.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/drawing/solid.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
@@ -123,12 +124,12 @@ void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, cons
   out.fig2 = "sq2r";
   namespace fig = sm::drawing::fig;
   const fig::SqPiecesOpt o{rq.isAuto(), plan.name, f.aSq, f.aRd, f.lap, f.md, f.ma};
-  out.draw = [dev, o, flat, fmt = fig::pageFmt(rq)] { return fig::sqPieces(dev, o, flat, fmt); };
+  out.draw = [dev, o, flat, fmt = sm::catalogue::pageFmt(rq)] { return fig::sqPieces(dev, o, flat, fmt); };
   out.roll = [dev, flat](double tau, double yaw, double el) {
     return sm::drawing::solid(sm::drawing::sqPiecesMesh(dev, flat, tau), {yaw, el});
   };
   const fig::PlanFig planFig{x0, x1, W, r, 0, plan.lines};
-  out.draw2 = [planFig, fmt = fig::pageFmt(rq)] { return fig::sq2r(planFig, fmt); };
+  out.draw2 = [planFig, fmt = sm::catalogue::pageFmt(rq)] { return fig::sq2r(planFig, fmt); };
 }
 
 const char* const RANK_NAMES[] = {"最长斜线", "二长", "三长", "四长", "五长"};

@@ -1,6 +1,7 @@
 // Run steps of the tee pages.
 #include <cmath>
 
+#include "figure_format.hpp"
 #include "page_helpers.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/drawing/solid.hpp"
@@ -59,7 +60,7 @@ void addBranch(ComponentOutput& out, const Request& rq, const K::TeeModel& model
   out.fig = "teePiece";
   out.figName = "支管三通下料 · 含剪下值";
   sm::drawing::fig::TeePieceOpt o{piece, model.seq, model.pitch, label, true, figPieceName, "三通长", "下料高",
-                                  flat, sm::drawing::fig::pageFmt(rq)};
+                                  flat, sm::catalogue::pageFmt(rq)};
   out.draw = [o] { return sm::drawing::fig::teePiece(o); };
   out.roll = [piece, surf = K::teeSurf(model.kind, model, piece), xs = flat.xs](double tau, double yaw, double el) {
     return sm::drawing::teeSolid(piece, surf, xs, tau, {yaw, el});
@@ -197,7 +198,7 @@ ComponentOutput runT3(const Request& rq) {
                                               : CutPiece{"pipe", "管斜接展开", outline, std::nullopt}};
   out.fig = plane ? "miterPlane" : "teePiece";
   out.figName = plane ? "平面椭圆孔" : "管斜接下料";
-  const auto f = sm::drawing::fig::pageFmt(rq);
+  const auto f = sm::catalogue::pageFmt(rq);
   if (plane) {
     out.draw = [plate, f] { return sm::drawing::fig::miterPlane(plate, std::nullopt, f); };
   } else {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "box_page_parts.hpp"
+#include "figure_format.hpp"
+#include "page_helpers.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/drawing/solid.hpp"
-#include "box_page_parts.hpp"
-#include "page_helpers.hpp"
 #include "sheetmetal/kernel/plate.hpp"
 
 namespace sm::catalogue {
@@ -93,7 +94,7 @@ ComponentOutput v5Run(const Request& rq) {
   o.fig = "box";
   o.figName = "方桶展开（1 张）";
   const sm::drawing::fig::BarrelOpt bo{sheet, {d1, a1}, {d2, a2}, flat};
-  o.draw = [bo, f = sm::drawing::fig::pageFmt(rq)] { return sm::drawing::fig::box(bo, f); };
+  o.draw = [bo, f = sm::catalogue::pageFmt(rq)] { return sm::drawing::fig::box(bo, f); };
   o.roll = [sheet, lapW, lapL](double tau, double yaw, double el) {
     return sm::drawing::solid(sm::drawing::barrelMesh(sheet, lapW, lapL, tau), {yaw, el});
   };

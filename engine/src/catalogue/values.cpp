@@ -119,12 +119,7 @@ std::string Request::sv(const std::string& id, const std::string& def) const {
 
 std::string Request::fmt(double v) const { return catalogue::fmt(v, unit == UNIT_MM ? 1 : 2); }
 
-std::string fmt(double v, int dp) {
-  if (!std::isfinite(v)) return "—";
-  std::string s = toFixed(v, dp);
-  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
-  return s;
-}
+std::string fmt(double v, int dp) { return pageFixed(v, dp); }
 
 std::string plain(double v) { return numberText(v); }
 

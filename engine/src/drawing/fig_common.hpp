@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "sheetmetal/catalogue/values.hpp"
 #include "sheetmetal/drawing/dwg.hpp"
 #include "sheetmetal/drawing/figures.hpp"
+#include "sheetmetal/number_text.hpp"
 
 namespace sm::drawing::fig {
 
@@ -46,8 +46,8 @@ inline DimOpt valueOnly(DimOpt o, const std::string& value) {
   return o;
 }
 
-inline std::string dec(double v, int dp) { return sm::catalogue::fmt(v, dp); }
-inline std::string count(double v) { return sm::catalogue::plain(v); }
+inline std::string dec(double v, int dp) { return sm::pageFixed(v, dp); }
+inline std::string count(double v) { return sm::numberText(v); }
 
 // The style of a filled band drawn for reading only.
 inline Style fillOnly(const std::string& fill, const std::string& more = "") {

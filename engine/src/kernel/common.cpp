@@ -22,16 +22,6 @@ std::vector<int> range(int n) {
   return out;
 }
 
-void to_json(nlohmann::json& j, const ArcSpan& a) {
-  j = nlohmann::json{{"c", a.c}, {"r", a.r}, {"a0", a.a0}, {"a1", a.a1}, {"i0", a.i0}, {"i1", a.i1}};
-}
-
-void to_json(nlohmann::json& j, const DrawingRecord& r) {
-  j = nlohmann::json{{"l", r.l}, {"c", r.c}, {"p", r.p}};
-  if (r.circ) j["circ"] = *r.circ;
-  if (r.arcs) j["arcs"] = *r.arcs;
-}
-
 namespace P2 {
 Pt sub(Pt a, Pt b) { return {a[0] - b[0], a[1] - b[1]}; }
 Pt add(Pt a, Pt b) { return {a[0] + b[0], a[1] + b[1]}; }

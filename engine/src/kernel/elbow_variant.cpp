@@ -112,8 +112,4 @@ Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, 
   return out;
 }
 
-void to_json(nlohmann::json& j, const VariantPattern& v) {
-  j = {{"kind", v.kind}, {"options", v.options}, {"cutWidth", v.cutWidth}};
-}
-
 }  // namespace sm::kernel

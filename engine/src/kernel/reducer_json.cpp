@@ -1,5 +1,5 @@
 // JSON views of the conical records (the callables stay out).
-#include "sheetmetal/kernel/reducer.hpp"
+#include "sheetmetal/kernel/reducer_json.hpp"
 
 namespace sm::kernel {
 

@@ -1,7 +1,7 @@
 // JSON views of the square-to-round records (the callables stay out).
 #include <string>
 
-#include "sheetmetal/kernel/sq2r.hpp"
+#include "sheetmetal/kernel/sq2r_json.hpp"
 
 namespace sm::kernel {
 namespace {

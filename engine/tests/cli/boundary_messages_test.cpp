@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "entries.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace {

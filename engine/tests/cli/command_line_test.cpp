@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cli_run.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace {
 

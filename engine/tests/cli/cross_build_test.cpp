@@ -7,7 +7,7 @@
 
 #include "cli_run.hpp"
 #include "entries.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "cli_run.hpp"
 #include "entries.hpp"
 #include "sheetmetal/machine/exporters.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
-#include "sheetmetal/drawing/figure.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 
 namespace {
 

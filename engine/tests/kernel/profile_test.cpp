@@ -2,6 +2,7 @@
 // into: strip lengths equal circumferences, areas follow Pappus, cut lines of
 // neighbouring pages coincide, and every closed outline is a simple polygon.
 #include "sheetmetal/kernel/profile.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 
 namespace sm::nesting {
 namespace {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 
 namespace {
 

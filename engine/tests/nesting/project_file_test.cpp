@@ -1,4 +1,4 @@
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 #include <gtest/gtest.h>
 

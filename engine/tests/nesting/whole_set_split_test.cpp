@@ -4,10 +4,10 @@
 
 #include "nest_fixtures.hpp"
 #include "shapely_regions.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
 #include "sheetmetal/nesting/whole_set_strips.hpp"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sheetmetal/catalogue/values.hpp"
 #include "sheetmetal/kernel/box.hpp"
 #include "sheetmetal/kernel/head.hpp"
 #include "sheetmetal/kernel/lugbox.hpp"
@@ -22,11 +21,6 @@
 namespace sm::drawing::fig {
 
 using Fmt = std::function<std::string(double)>;
-// The page's length formatter: its unit's decimals.
-inline Fmt pageFmt(const sm::catalogue::Request& rq) {
-  const int dp = rq.unit == sm::catalogue::UNIT_MM ? 1 : 2;
-  return [dp](double v) { return sm::catalogue::fmt(v, dp); };
-}
 
 // ---- tees (fig_tee.cpp) --------------------------------------------------------------
 struct TeePieceOpt {

@@ -3,7 +3,6 @@
 // the layout that draws a band and an end plate together.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -143,13 +142,5 @@ inline Records boxPlatesFlatGeometry(const BandPlate& band, const FlangeSector& 
                                      const std::optional<PlateLayoutOptions>& options) {
   return boxPlatesFlatGeometry(band, endPlateOf(plate), options);
 }
-
-void to_json(nlohmann::json& j, const ValveSqModel& m);
-void to_json(nlohmann::json& j, const BandPlate& b);
-void to_json(nlohmann::json& j, const HalfPlate& p);
-void to_json(nlohmann::json& j, const ValveBoxParts& p);
-void to_json(nlohmann::json& j, const FlangeModel& m);
-void to_json(nlohmann::json& j, const FlangeSector& s);
-void to_json(nlohmann::json& j, const FlangeBoxParts& p);
 
 }  // namespace sm::kernel

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace sm::kernel {
 
 using Pt = std::array<double, 2>;   // [x, y], y grows downward in drawings
@@ -49,9 +47,6 @@ struct DrawingRecord {
   std::optional<std::vector<ArcSpan>> arcs;
 };
 using Records = std::vector<DrawingRecord>;
-
-void to_json(nlohmann::json& j, const ArcSpan& a);
-void to_json(nlohmann::json& j, const DrawingRecord& r);
 
 // ---- vector helpers (the P2 object) -----------------------------------------
 namespace P2 {

@@ -3,7 +3,6 @@
 // the bend. Lengths in the caller's unit; angles radians unless named Deg.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -127,11 +126,5 @@ Model applySeamAllowance(Model model, double a, double unitToMm) {
   model.seamAllowance = seamAllowanceMm(a, unitToMm);
   return model;
 }
-
-void to_json(nlohmann::json& j, const ElbowStation& s);
-void to_json(nlohmann::json& j, const ElbowModel& m);
-void to_json(nlohmann::json& j, const DoorModel& m);
-void to_json(nlohmann::json& j, const Cold12Model& m);
-void to_json(nlohmann::json& j, const Cold16Model& m);
 
 }  // namespace sm::kernel

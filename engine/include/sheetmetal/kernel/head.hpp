@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -73,9 +72,5 @@ struct HeadFlatOptions {
 GoreModel calcHead(const HeadParams& p);
 HeadCut headCut(const GoreModel& gore, const HeadCutParams& p);
 Records headFlatGeometry(const GoreModel& gore, const HeadCut& page, const HeadFlatOptions& o);
-
-void to_json(nlohmann::json& j, const GoreModel& g);
-void to_json(nlohmann::json& j, const HoleRow& r);
-void to_json(nlohmann::json& j, const HeadCut& c);
 
 }  // namespace sm::kernel

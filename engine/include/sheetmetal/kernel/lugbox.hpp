@@ -3,7 +3,6 @@
 // The cross-section has its origin at the pipe centre, y upward.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "sheetmetal/kernel/box.hpp"
@@ -48,7 +47,5 @@ Polyline earCapFace(const EarBoxModel& model, int n = 16);
 // mode "cap", "sock" (with the socket's band plate) or anything else (the belt).
 Records earBoxNestingGeometry(const EarBoxModel& model, const std::string& mode,
                               const BandPlate& socketPlate = {});
-
-void to_json(nlohmann::json& j, const EarBoxModel& m);
 
 }  // namespace sm::kernel

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,10 +90,5 @@ struct BoxSheetFlat {
 
 BoxSheet boxSheet(const BoxSheetInput& in);
 BoxSheetFlat boxSheetFlatGeometry(const BoxSheet& sheet);
-
-void to_json(nlohmann::json& j, const VariablePlate& p);
-void to_json(nlohmann::json& j, const TriangleSolution& s);
-void to_json(nlohmann::json& j, const BoxSheet& s);
-void to_json(nlohmann::json& j, const BoxSheetFlat& f);
 
 }  // namespace sm::kernel

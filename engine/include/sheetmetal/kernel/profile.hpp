@@ -5,7 +5,6 @@
 // drawn with negative y.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
@@ -130,13 +129,5 @@ struct VariantPatternParams {
 VariantPattern elbowVariantPattern(const VariantPatternParams& p);
 Records elbowVariantCutPiece(const VariantModel& m, const std::string& variant, const std::string& mode,
                              double C, double seam);
-
-void to_json(nlohmann::json& j, const ProfileSpec& s);
-void from_json(const nlohmann::json& j, ProfileSpec& s);
-void to_json(nlohmann::json& j, const PageOutline& o);
-void to_json(nlohmann::json& j, const ElbowSet& s);
-void to_json(nlohmann::json& j, const ElbowFigureOptions& o);
-void to_json(nlohmann::json& j, const SheetPattern& s);
-void to_json(nlohmann::json& j, const VariantPattern& v);
 
 }  // namespace sm::kernel

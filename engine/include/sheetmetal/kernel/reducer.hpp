@@ -6,7 +6,6 @@
 
 #include <array>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -166,14 +165,5 @@ struct CapInput {
 CapModel calcCap(const CapInput& in);
 // None when the small-end allowance and the lap do not fit in the ring.
 std::optional<SectorPiece> capFlatPiece(const CapRing& ring, const Allowances& allow);
-
-void to_json(nlohmann::json& j, const SectorPiece& v);
-void to_json(nlohmann::json& j, const ReducerModel& v);
-void to_json(nlohmann::json& j, const ReducerShape& v);
-void to_json(nlohmann::json& j, const TriModel& v);
-void to_json(nlohmann::json& j, const TriFlat& v);
-void to_json(nlohmann::json& j, const ConeModel& v);
-void to_json(nlohmann::json& j, const BandModel& v);
-void to_json(nlohmann::json& j, const CapModel& v);
 
 }  // namespace sm::kernel

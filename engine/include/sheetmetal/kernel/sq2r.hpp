@@ -7,7 +7,6 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,14 +150,5 @@ struct SqFlatGeometry {
 SqFlatGeometry sqPieceFlatGeometry(const SqDevelopment& dev);
 
 inline constexpr const char* kMarkTooWide = "标记豁口宽于所在料边，请减小深度或角度";
-
-void to_json(nlohmann::json& j, const Sq2rLine& v);
-void to_json(nlohmann::json& j, const Sq2rModel& v);
-void to_json(nlohmann::json& j, const Sq2rOffModel& v);
-void to_json(nlohmann::json& j, const SqVertex& v);
-void to_json(nlohmann::json& j, const SqPiece& v);
-void to_json(nlohmann::json& j, const SqCornerNotch& v);
-void to_json(nlohmann::json& j, const SqDevelopment& v);
-void to_json(nlohmann::json& j, const SqFlatGeometry& v);
 
 }  // namespace sm::kernel

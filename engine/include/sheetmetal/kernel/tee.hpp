@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,11 +94,5 @@ struct TeeSurf {
   std::function<Pt3(double, double)> pt;
 };
 TeeSurf teeSurf(const std::string& kind, const TeeModel& model, const TeePiece& piece);
-
-void to_json(nlohmann::json& j, const TeeModel& v);
-void to_json(nlohmann::json& j, const MiterPlane& v);
-void to_json(nlohmann::json& j, const MiterPlaneFlat& v);
-void to_json(nlohmann::json& j, const TeePiece& v);
-void to_json(nlohmann::json& j, const TeePieceFlat& v);
 
 }  // namespace sm::kernel

@@ -3,7 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "sheetmetal/drawing/figure.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 
 namespace sm::drawing {
 namespace {

@@ -1,6 +1,6 @@
 // Kernel drawing records to millimetre SheetGeometry: scaled by the unit
 // factor, mirrored in y once, true circles and arcs kept exact.
-#include "sheetmetal/sheet/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
-#include "sheetmetal/sheet/drawing_adapter_json.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
+#include "sheetmetal/kernel/common_json.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "sheetmetal/sheet/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sheetmetal/sheet/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter.hpp"
 
 namespace sm::sheet {
 

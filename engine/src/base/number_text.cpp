@@ -184,6 +184,13 @@ std::string toFixed(double x, int digits) {
   return out;
 }
 
+std::string pageFixed(double x, int digits) {
+  if (!std::isfinite(x)) return "—";
+  std::string s = toFixed(x, digits);
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
 double jsRound(double x) {
   if (!std::isfinite(x) || x == 0) return x;
   if (x > 0 && x < 0.5) return 0.0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 #include "sheetmetal/drawing/capture.hpp"
-#include "sheetmetal/drawing/figure.hpp"
 #include "sheetmetal/kernel/profile.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "sheetmetal/catalogue/catalogue.hpp"
-#include "sheetmetal/drawing/figure.hpp"
-#include "sheetmetal/sheet/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/drawing_adapter.hpp"
+#include "sheetmetal/component_drawing/figure.hpp"
 
 namespace sm::drawing {
 

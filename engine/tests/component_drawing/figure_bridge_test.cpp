@@ -1,4 +1,4 @@
-#include "sheetmetal/drawing/figure_bridge.hpp"
+#include "sheetmetal/component_drawing/figure_bridge.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,2 @@
+#pragma once
+#include "sheet/private_part.hpp"

@@ -1,0 +1,2 @@
+#pragma once
+#include "sheetmetal/machine/settings.hpp"

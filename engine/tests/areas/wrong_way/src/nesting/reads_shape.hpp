@@ -1,0 +1,2 @@
+#pragma once
+#include "sheetmetal/sheet/shape.hpp"
