@@ -47,7 +47,8 @@ bool parseRotations(const std::string& s, std::vector<double>& out) {
 }
 
 constexpr const char* NEST_USAGE =
-    "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...]\n";
+    "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...] "
+    "[--passes p] [--threads t]\n";
 
 // Project text to stdout, the NestResult to stderr.
 int nestVerb(const Args& args) {
@@ -67,7 +68,8 @@ int nestVerb(const Args& args) {
       if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h))
         return std::cerr << NEST_USAGE, 2;
       sheetSize = {w, h};
-    } else if ((a == "--gap" || a == "--margin") && parseNumber(v, n)) {
+    } else if ((a == "--gap" || a == "--margin" || a == "--passes" || a == "--threads") &&
+               parseNumber(v, n)) {
       options[a.substr(2)] = n;
     } else if (a == "--rotations") {
       std::vector<double> r;
@@ -117,6 +119,8 @@ int checkLayoutVerb(const Args& args) {
 }  // namespace
 
 int ductSetVerb(const Args& args);  // verbs_duct_set.cpp
+int flatSetVerb(const Args& args);  // verbs_flat_set.cpp
+int squaresVerb(const Args& args);  // verbs_flat_set.cpp
 
 void addNestingVerbs(std::vector<Verb>& v) {
   v.push_back({"nest",
@@ -125,6 +129,8 @@ void addNestingVerbs(std::vector<Verb>& v) {
   v.push_back(
       {"check-layout", "check-layout <project>     validate a project's cut layout", checkLayoutVerb});
   v.push_back({"duct-set", "duct-set <n>               a project of n mixed catalogue parts", ductSetVerb});
+  v.push_back({"flat-set", "flat-set <n>               a project of n mixed flat parts", flatSetVerb});
+  v.push_back({"squares", "squares <n> <side>         a project of n equal squares", squaresVerb});
 }
 
 }  // namespace sm::cli

@@ -5,9 +5,9 @@
 namespace sm::api {
 namespace {
 
-std::string failure(const std::string& message) {
-  return Json{{"ok", false}, {"message", message}}.dump();
-}
+Progress current;
+
+std::string failure(const std::string& message) { return Json{{"ok", false}, {"message", message}}.dump(); }
 
 EntryTable buildTable() {
   EntryTable t;
@@ -31,6 +31,16 @@ EntryTable buildTable() {
 }
 
 }  // namespace
+
+const Progress& currentProgress() { return current; }
+
+std::string callEntry(const std::string& name, const std::string& argsJson, const Progress& progress) {
+  // Calls never overlap: the engine runs one call at a time.
+  current = progress;
+  std::string answer = callEntry(name, argsJson);
+  current = nullptr;
+  return answer;
+}
 
 const EntryTable& entries() {
   static const EntryTable table = buildTable();

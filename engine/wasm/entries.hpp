@@ -3,6 +3,7 @@
 // WebAssembly binding and the native command-line front end.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,6 +17,14 @@ using EntryTable = std::map<std::string, Entry>;
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
+
+// Long calls report how far they have come as JSON text; answering false
+// asks the call to stop (each such entry says what a stop leaves behind).
+using Progress = std::function<bool(const std::string& reportJson)>;
+std::string callEntry(const std::string& name, const std::string& argsJson, const Progress& progress);
+
+// The report sink of the call under way: empty unless the caller gave one.
+const Progress& currentProgress();
 
 const EntryTable& entries();
 
