@@ -7,12 +7,12 @@ EMENV := NODE_PATH=/usr/share/nodejs
 
 APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   emscripten libpolyclipping-dev nlohmann-json3-dev libfmt-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl \
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev time libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
   python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
-.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf
+.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do \
@@ -82,7 +82,7 @@ test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
 
 test-node:
-	$(call run_suite,node,node --test app/tests/,9)
+	$(call run_suite,node,node --test app/tests/ service-standin/tests/,9)
 
 test-e2e:
 	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)
@@ -93,8 +93,9 @@ test-shell:
 # The DXF reader under libFuzzer (not part of make test). FUZZ_SECONDS=600 by default.
 FUZZ_SECONDS ?= 600
 FUZZ_DIR := $(B)/fuzz
-FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) \
-  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/sheet/number_text.cpp
+FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) engine/src/sheet/shown_name.cpp \
+  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/sheet/number_text.cpp \
+  engine/src/sheet/utf8_text.cpp
 $(FUZZ_DIR)/dxf_read_fuzz: $(FUZZ_SOURCES) $(wildcard engine/fuzz/*.hpp engine/src/sheet/dxf_*.hpp)
 	@mkdir -p $(FUZZ_DIR)
 	@clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
@@ -106,8 +107,38 @@ fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
 	  -dict=engine/fuzz/dxf.dict -artifact_prefix=engine/fuzz/crashes/ \
 	  $(FUZZ_DIR)/corpus engine/tests/sheet/fixtures/dxf
 
+# The project-file reader and the command line's argument reading under
+# libFuzzer (not part of make test), FUZZ_SECONDS each. The whole engine is
+# built once with the sanitizers into an archive both targets link.
+FUZZ_CXX := clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined \
+  -fno-sanitize-recover=undefined -DFMT_HEADER_ONLY -Iengine/include -Iengine/src -Iengine/wasm -Iengine/cli
+FUZZ_ENGINE_SOURCES := $(shell find engine/src -name '*.cpp') $(wildcard engine/wasm/entries*.cpp) \
+  $(filter-out engine/cli/main.cpp,$(wildcard engine/cli/*.cpp))
+FUZZ_OBJECTS := $(patsubst %.cpp,$(FUZZ_DIR)/obj/%.o,$(FUZZ_ENGINE_SOURCES))
+$(FUZZ_DIR)/obj/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	@$(FUZZ_CXX) -MMD -c $< -o $@
+-include $(FUZZ_OBJECTS:.o=.d)
+$(FUZZ_DIR)/engine.a: $(FUZZ_OBJECTS)
+	@rm -f $@ && ar rcs $@ $^
+$(FUZZ_DIR)/%_fuzz: engine/fuzz/%_fuzz.cpp $(FUZZ_DIR)/engine.a
+	@$(FUZZ_CXX) -fsanitize=fuzzer $< $(FUZZ_DIR)/engine.a -lpolyclipping -o $@
+
+fuzz-project: deps native $(FUZZ_DIR)/project_read_fuzz $(FUZZ_DIR)/cli_args_fuzz
+	@mkdir -p $(FUZZ_DIR)/project-corpus $(FUZZ_DIR)/cli-corpus
+	@test -s $(FUZZ_DIR)/project-corpus/seed.json || \
+	  $(B)/bin/sheetmetal-cli duct-set 3 > $(FUZZ_DIR)/project-corpus/seed.json
+	@$(FUZZ_DIR)/project_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -artifact_prefix=engine/fuzz/project-crashes/ $(FUZZ_DIR)/project-corpus
+	@printf 'figure\0t1\0--tau\00.5' > $(FUZZ_DIR)/cli-corpus/seed-figure
+	@printf 'program\0t1\0--unit\0mm\0t1_Cm=600\0--kerf\0001' > $(FUZZ_DIR)/cli-corpus/seed-program
+	@$(FUZZ_DIR)/cli_args_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=256 -timeout=20 -dict=engine/fuzz/cli.dict \
+	  -artifact_prefix=engine/fuzz/cli-crashes/ $(FUZZ_DIR)/cli-corpus
+
+# STANDIN=1: the page and the local service stand-in together on 127.0.0.1:8000.
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
+	@if [ -n "$(STANDIN)" ]; then exec node service-standin/server.js --port 8000; \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
 	else $(MAKE) --no-print-directory serve; fi
 
 serve:

@@ -6,6 +6,8 @@
 
   const TAU = 2 * Math.PI;
   const SNIFF_BYTES = 65536;
+  const SHOWN_NAME_LENGTH = 64;
+  const FIRST_UTF8_VERSION = 'AC1021'; // R2007
   const CODE_PAGES = {
     ANSI_936: 'gbk',
     ANSI_932: 'shift_jis',
@@ -47,30 +49,78 @@
     throw new Error('DXF 文件字节无效');
   }
 
-  // $DWGCODEPAGE's value in the head of the file, read byte for byte.
-  function declaredCodePage(view) {
-    const head = view.subarray(0, SNIFF_BYTES);
-    let text = '';
-    for (let i = 0; i < head.length; i += 8192) text += String.fromCharCode.apply(null, head.subarray(i, i + 8192));
-    const lines = text.replace(/\r/g, '').split('\n');
+  // A header variable's value in the head of the file (9, name, code, value),
+  // read byte for byte; its ASCII letters upper-cased.
+  function headerValue(lines, name, code) {
+    const codeLine = new RegExp('^[ \\t]*0*' + code + '[ \\t]*$');
+    const nameLine = new RegExp('^\\' + name + '[ \\t]*$', 'i');
     for (let i = 0; i + 3 < lines.length; i += 1) {
-      if (/^[ \t]*0*9[ \t]*$/.test(lines[i]) && /^\$DWGCODEPAGE[ \t]*$/i.test(lines[i + 1])
-        && /^[ \t]*0*3[ \t]*$/.test(lines[i + 2])) {
-        return lines[i + 3].trim().toUpperCase();
+      if (/^[ \t]*0*9[ \t]*$/.test(lines[i]) && nameLine.test(lines[i + 1]) && codeLine.test(lines[i + 2])) {
+        return lines[i + 3].replace(/^[ \t]+|[ \t]+$/g, '').replace(/[a-z]+/g, (s) => s.toUpperCase());
       }
     }
     return null;
   }
 
+  function headLines(view) {
+    const head = view.subarray(0, SNIFF_BYTES);
+    let text = '';
+    for (let i = 0; i < head.length; i += 8192) text += String.fromCharCode.apply(null, head.subarray(i, i + 8192));
+    return text.replace(/\r/g, '').split('\n');
+  }
+
+  // A name from the file inside a sentence: controls made visible, cut short.
+  function shownName(name) {
+    const chars = Array.from(name);
+    const shown = chars.slice(0, SHOWN_NAME_LENGTH).map((c) => {
+      const n = c.codePointAt(0);
+      if (n < 0x20) return String.fromCharCode(0x2400 + n);
+      if (n === 0x7f) return '\u2421';
+      if (n >= 0x80 && n < 0xa0) return '\\u' + n.toString(16).toUpperCase().padStart(4, '0');
+      return c;
+    }).join('');
+    return chars.length > SHOWN_NAME_LENGTH ? shown + '\u2026' : shown;
+  }
+
+  function allAscii(view) {
+    for (let i = 0; i < view.length; i += 1) if (view[i] >= 0x80) return false;
+    return true;
+  }
+
+  function validUtf8(view) {
+    try {
+      new TextDecoder('utf-8', { fatal: true }).decode(view);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // R2007 and later files are UTF-8 whatever their code page says; bytes that
+  // are all ASCII read alike under any code page; a code page outside the
+  // table is taken as UTF-8 when the bytes are valid UTF-8. The command line
+  // chooses by the same rules.
+  function textEncoding(view) {
+    const lines = headLines(view);
+    const version = headerValue(lines, '$ACADVER', 1);
+    if (version !== null && /^AC\d{4}$/.test(version) && version >= FIRST_UTF8_VERSION) {
+      return { encoding: 'utf-8', codePage: 'UTF-8' };
+    }
+    if (allAscii(view)) return { encoding: 'ascii', codePage: 'UTF-8' };
+    const codePage = headerValue(lines, '$DWGCODEPAGE', 3);
+    if (codePage === null) return { encoding: 'utf-8', codePage: 'UTF-8' };
+    if (Object.prototype.hasOwnProperty.call(CODE_PAGES, codePage)) return { encoding: CODE_PAGES[codePage], codePage };
+    if (validUtf8(view)) return { encoding: 'utf-8', codePage: 'UTF-8' };
+    throw new Error('不支持 DXF 文本编码 ' + shownName(codePage) + '；请另存为 UTF-8 或已支持的 ANSI 编码');
+  }
+
   function decodeDxfBytes(bytes) {
     const view = byteView(bytes);
-    const codePage = declaredCodePage(view) ?? 'UTF-8';
-    if (!Object.prototype.hasOwnProperty.call(CODE_PAGES, codePage)) {
-      throw new Error('不支持 DXF 文本编码 ' + codePage + '；请另存为 UTF-8 或已支持的 ANSI 编码');
-    }
+    const { encoding, codePage } = textEncoding(view);
     const hasBom = view[0] === 0xef && view[1] === 0xbb && view[2] === 0xbf;
     try {
-      return new TextDecoder(CODE_PAGES[codePage], { fatal: true, ignoreBOM: true }).decode(hasBom ? view.subarray(3) : view);
+      return new TextDecoder(encoding === 'ascii' ? 'utf-8' : encoding, { fatal: true, ignoreBOM: true })
+        .decode(hasBom ? view.subarray(3) : view);
     } catch (e) {
       throw new Error('DXF 文本编码与 ' + codePage + ' 不符；请核对来源并重新导出');
     }

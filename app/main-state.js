@@ -223,7 +223,7 @@ function setManufacturingMode(mode) {
 // completes it with defaults when it is loaded.
 function plainMachine(m) {
   if (!m) return null;
-  const Cfg = globalThis.MachineConfig;
+  const Cfg = globalThis.SheetMachineConfig;
   const made = typeof Cfg === 'function' ? new Cfg(m) : m;
   return JSON.parse(JSON.stringify(made && typeof made.toJSON === 'function' ? made.toJSON() : made));
 }

@@ -68,6 +68,8 @@
 
     part(id) { return this.parts.find((p) => p.id === id); }
     placed() { return call('nesting.placed', { handle: this.handle }); }
+    canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
+    utilization() { return call('nesting.utilization', { handle: this.handle }); }
     addDxf(text, id, layerMap) {
       if (!layerMap) return this.edit('nesting.addDxf', { text, id });
       const doc = core.mapDxfLayers(core.parseDxfR12(text), layerMap);

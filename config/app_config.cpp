@@ -31,6 +31,8 @@ Csp configured_csp() {
       {"img-src", {"'self'", "blob:", "data:"}},
       {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
+      // Long nesting work runs in a worker served from the asset table.
+      {"worker-src", {"'self'"}},
   };
 }
 

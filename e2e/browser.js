@@ -14,7 +14,7 @@ async function launchBrowser() {
       '--disable-component-update', '--disable-sync'],
   });
   const close = async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); };
-  return { context, close };
+  return { context, close, userDataDir };
 }
 
 module.exports = { launchBrowser };

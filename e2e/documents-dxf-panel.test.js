@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
-const { installDesktopSave } = require('./documents-stand-ins.js');
+const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 
 const PYTHON = '/usr/bin/python3';
 const LAYERS = path.join(__dirname, '..', 'app', 'tests', 'tools', 'dxf_layers.py');
@@ -22,15 +22,6 @@ function installWatchers() {
   // The DXF button sits beside the nesting action; a stand-in shows it when
   // the nesting module is not loaded.
   if (typeof globalThis.openNestingSheet !== 'function') globalThis.openNestingSheet = () => {};
-  // Toasts fade after a few seconds; the test keeps every one it saw.
-  window.__toasts = [];
-  new MutationObserver((records) => {
-    for (const r of records) {
-      for (const n of r.addedNodes) {
-        if (n.classList && n.classList.contains('toast')) window.__toasts.push({ text: n.textContent, err: n.classList.contains('err') });
-      }
-    }
-  }).observe(document.body, { childList: true });
 }
 
 // A millimetre drawing standing in for a component's machine geometry.
@@ -44,6 +35,7 @@ async function setUp(t) {
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await page.evaluate(installDesktopSave);
   await page.evaluate(installWatchers);
+  await page.evaluate(installToastWatcher);
   // Answer the first-use question (automatic machining) so that no panel is open.
   await page.evaluate(() => { setManufacturingMode('AUTO'); ovClose(); });
   await page.waitForFunction(() => !document.querySelector('#exov'));

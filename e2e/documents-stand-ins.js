@@ -14,4 +14,16 @@ function installDesktopSave() {
   } };
 }
 
-module.exports = { installDesktopSave };
+// Toasts fade after a few seconds; the page keeps every one it showed in window.__toasts.
+function installToastWatcher() {
+  window.__toasts = [];
+  new MutationObserver((records) => {
+    for (const r of records) {
+      for (const n of r.addedNodes) {
+        if (n.classList && n.classList.contains('toast')) window.__toasts.push({ text: n.textContent, err: n.classList.contains('err') });
+      }
+    }
+  }).observe(document.body, { childList: true });
+}
+
+module.exports = { installDesktopSave, installToastWatcher };

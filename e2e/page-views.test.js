@@ -232,7 +232,11 @@ test('component pages in Chromium', async (t) => {
       offered.push(await page.evaluate(() => Array.from(document.querySelectorAll('#pout .save-btn'), (b) => b.id)));
       await page.close();
     }
-    assert.deepEqual(offered, [['savebtn', 'dxfbtn', 'tplbtn', 'pdfbtn'], ['savebtn', 'tplbtn', 'pdfbtn']]);
+    // Automatic mode leads with nesting; the single-part drawing sits under the other saves.
+    assert.deepEqual(offered, [
+      ['nestbtn', 'workgroupbtn', 'dxfbtn', 'savebtn', 'tplbtn', 'pdfbtn'],
+      ['savebtn', 'tplbtn', 'pdfbtn'],
+    ]);
   });
 
   await t.test('links: a slow engine still lands on the linked page formed; a blocked one says why', async () => {

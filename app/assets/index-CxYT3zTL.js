@@ -2,6 +2,8 @@
 // turns page calls into the shell's native commands and hands back their
 // answers as promises; it exists only when the shell offers its invoke
 // function, elsewhere callers fall back. OVStorage (below) exists everywhere.
+import { createSyncRun } from '../account/sync-run.js';
+
 const SERVICE_ORIGIN = 'https://api.orvane.com';
 
 const hostInvoke = (() => {
@@ -168,6 +170,8 @@ function createStorage(win) {
         if (!prev) rev = Number(pending.base_rev) || 0;
       }
       const copy = Object.assign({}, item, { id, __syncRev: rev });
+      // What the service last held of this copy: switching sync on sends what differs.
+      if (prev && prev.__syncHash !== undefined) copy.__syncHash = prev.__syncHash;
       copy.sync_conflict = Boolean(item.sync_conflict || (prev && prev.sync_conflict));
       const payload = payloadForm(copy);
       copy.__localHash = JSON.stringify(payload);
@@ -289,9 +293,14 @@ function createStorage(win) {
     }));
   }
 
+  const syncRun = createSyncRun({ transact, readAll, readOne, syncEnabled, payloadForm });
+
   return Object.freeze({
     ready,
     mirrorSnapshot,
+    syncNow: (options) => syncRun.syncNow(options),
+    queueUnsynced: () => onStorageChain(() => syncRun.queueUnsynced(outboxEntry)),
+    forgetSyncCursor: () => syncRun.forgetCursor(),
     manufacturingStatus: () => ({ ready: loaded }),
     manufacturingRaw,
     commitManufacturingRaw,

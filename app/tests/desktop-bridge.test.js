@@ -2,11 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const vm = require('node:vm');
 
-const SOURCE = fs.readFileSync(path.join(__dirname, '..', 'assets', 'index-CxYT3zTL.js'), 'utf8');
+const { moduleScript } = require('./module-script');
+
+const SOURCE = moduleScript('assets/index-CxYT3zTL.js');
 
 function loadBridge(window) {
   vm.runInNewContext(SOURCE, { window });

@@ -36,7 +36,8 @@ test('records keep their layers and true sizes alike in both builds', async () =
   assert.deepEqual(geo.slice(3, 5).map((r) => [r.l, r.c]), [['mark', false], ['bend', false]]);
   assert.equal(geo[5].l, 'cut');
   assert.deepEqual(geo[5].arcs[0].c, [1, 4]);
-  assert.deepEqual(geo.slice(6).map((r) => r.l), ['mark', 'mark', 'mark']);
+  // The dimension line in two pieces around its label, then its two ticks.
+  assert.deepEqual(geo.slice(6).map((r) => r.l), ['mark', 'mark', 'mark', 'mark']);
   assert.deepEqual(value.capture.dims, [{ n: 7, label: '整表 12.5' }, { n: 1, label: '外包宽 123.4' }]);
   assert.equal(value.capture.annotations[1].text, '[1] 123.4');
   assert.deepEqual(value.zones.g1.map((z) => [z.t, z.rows]), [['外包宽', [['尺寸', '123.4']]]]);

@@ -4,8 +4,8 @@
 // put in place of the tokens first.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { tempFolder } = require('./temp-folder.js');
 const zlib = require('node:zlib');
 
 const LIGHT = {
@@ -21,9 +21,13 @@ function lightSvg(svg) {
   });
 }
 
+// One folder for the process, a new name for each file.
+let folder = null;
+let files = 0;
 function tmpFile(name, text) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dwg-'));
-  const file = path.join(dir, name);
+  folder = folder || tempFolder('dwg-');
+  files += 1;
+  const file = path.join(folder, files + '-' + name);
   fs.writeFileSync(file, text);
   return file;
 }

@@ -51,7 +51,7 @@ test('decodeDxfBytes picks the declared code page and decodes strictly', async (
     }
   };
   try {
-    for (let n = 1250; n <= 1258; n += 1) decodeDxfBytes(withCodePage(`ANSI_${n}`, Buffer.from('x')));
+    for (let n = 1250; n <= 1258; n += 1) decodeDxfBytes(withCodePage(`ANSI_${n}`, Buffer.from([0xe0])));
   } finally {
     globalThis.TextDecoder = RealDecoder;
   }
@@ -67,13 +67,34 @@ test('decodeDxfBytes picks the declared code page and decodes strictly', async (
     'DXF 文本编码与 ANSI_932 不符；请核对来源并重新导出');
   assert.equal(refusal(() => decodeDxfBytes(withCodePage('ANSI_936', Buffer.from([0x81, 0x20])))),
     'DXF 文本编码与 ANSI_936 不符；请核对来源并重新导出');
+  // a code page outside the table: bytes that are not UTF-8 are refused
   for (const page of ['ANSI_1259', 'ANSI_437', '']) {
-    assert.equal(refusal(() => decodeDxfBytes(withCodePage(page, Buffer.from('x')))),
+    assert.equal(refusal(() => decodeDxfBytes(withCodePage(page, GBK_ZHONGWEN))),
       `不支持 DXF 文本编码 ${page}；请另存为 UTF-8 或已支持的 ANSI 编码`);
   }
   // a declaration past the first 64 KiB is not seen
   const late = Buffer.concat([Buffer.from('999\n' + 'x'.repeat(65536) + '\n'), withCodePage('ANSI_936', GBK_ZHONGWEN)]);
   assert.equal(refusal(() => decodeDxfBytes(late)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+});
+
+test('decodeDxfBytes: R2007 files are UTF-8, ASCII reads under any label, unknown labels fall back to UTF-8', async () => {
+  const { decodeDxfBytes } = await geometryCore();
+  const withVersion = (version, page, body) => Buffer.concat([Buffer.from(
+    `  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n${version}\n  9\n$DWGCODEPAGE\n  3\n${page}\n  0\nENDSEC\n`,
+    'latin1'), body]);
+  assert.ok(decodeDxfBytes(withVersion('AC1021', 'ANSI_1252', Buffer.from('切割层'))).endsWith('切割层'));
+  assert.ok(decodeDxfBytes(withVersion('AC1032', 'ANSI_936', Buffer.from('切割层'))).endsWith('切割层'));
+  assert.equal(refusal(() => decodeDxfBytes(withVersion('AC1027', 'ANSI_936', GBK_ZHONGWEN))),
+    'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+  // before R2007 the code page still decides
+  assert.ok(decodeDxfBytes(withVersion('AC1018', 'ANSI_936', GBK_ZHONGWEN)).endsWith('中文'));
+  for (const page of ['UNDEFINED', 'MAC-ROMAN', 'DOS850', 'DOS932', 'ANSI_437']) {
+    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('LINE'))).endsWith('LINE'), page);
+    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('中文'))).endsWith('中文'), page);
+  }
+  // a label is shown readably, never as raw bytes or at any length
+  assert.equal(refusal(() => decodeDxfBytes(withCodePage('X\x1b\x07' + 'Y'.repeat(100), GBK_ZHONGWEN))),
+    `不支持 DXF 文本编码 X\u241b\u2407${'Y'.repeat(61)}\u2026；请另存为 UTF-8 或已支持的 ANSI 编码`);
 });
 
 test('decodeDxfBytes takes buffers and views, drops the byte-order mark, refuses anything else', async () => {
@@ -109,12 +130,37 @@ test('every fixture reads to the same document or refusal in both builds', async
   }
 });
 
+test('files in every code page read alike in both builds, with their names decoded', async () => {
+  const { decodeDxfBytes, parseDxfR12 } = await geometryCore();
+  const layerOf = (f) => parseDxfR12(decodeDxfBytes(fs.readFileSync(path.join(FIXTURES, f)))).entities[0].layer;
+  const layers = {
+    'cp-r2007-ansi1252.dxf': '切割层', 'cp-ansi1252.dxf': 'Schnittkante-ä', 'cp-ansi936.dxf': '切割层',
+    'cp-ansi932.dxf': '切断', 'cp-ascii-dos850.dxf': 'CUT', 'cp-ascii-undefined.dxf': 'CUT', 'cp-unknown-utf8.dxf': '切割层',
+  };
+  for (const [f, layer] of Object.entries(layers)) {
+    assert.equal(layerOf(f), layer, f);
+    assert.equal(readNative(path.join(FIXTURES, f)).entities[0].layer, layer, f);
+  }
+  const refusals = {
+    'cp-unknown-gbk.dxf': '不支持 DXF 文本编码 DOS932；请另存为 UTF-8 或已支持的 ANSI 编码',
+    'cp-r2007-not-utf8.dxf': 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出',
+  };
+  for (const [f, message] of Object.entries(refusals)) {
+    assert.equal(refusal(() => layerOf(f)), message, f);
+    assert.deepEqual(readNative(path.join(FIXTURES, f)), { refused: message, status: 1 }, f);
+  }
+  const paper = parseDxfR12(decodeDxfBytes(fs.readFileSync(path.join(FIXTURES, 'paper-space.dxf'))));
+  assert.equal(paper.entities.length, 1);
+  assert.deepEqual(paper.warnings, ['图纸空间实体 3 个未读入（图框、标题栏等不进入排版）']);
+});
+
 test('read-dxf refuses a file that is not UTF-8 and a missing file', () => {
   const tmp = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'dxf-'));
   const gbk = path.join(tmp, 'gbk.dxf');
   fs.writeFileSync(gbk, Buffer.concat([Buffer.from('  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n'), GBK_ZHONGWEN]));
   assert.deepEqual(readNative(gbk), { refused: 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出', status: 1 });
   assert.equal(readNative(path.join(tmp, 'none.dxf')).status, 1);
+  fs.rmSync(tmp, { recursive: true, force: true });
 });
 
 test('mapDxfLayers takes own entries only, "__proto__" included', async () => {

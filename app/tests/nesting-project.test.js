@@ -5,8 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { tempFolder } = require('./temp-folder.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { loadEngine, CLI } = require('./engine-loader.js');
 
@@ -71,9 +71,9 @@ test('the project text is JSON.stringify(x, null, 2) and reads back to the same 
 
 test('a project written by either build opens in the other', async () => {
   const engine = await loadEngine();
-  const native = execFileSync(CLI, ['duct-set', '40'], { encoding: 'utf8' });
+  const native = execFileSync(CLI, ['duct-set', '40'], { encoding: 'utf8', maxBuffer: 1 << 28 });
   assert.equal(roundTrip(engine, native), native);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-'));
+  const dir = tempFolder('nest-');
   const file = path.join(dir, 'wasm.json');
   fs.writeFileSync(file, richProject(engine));
   const checked = spawnSync(CLI, ['check-layout', file], { encoding: 'utf8' });
@@ -103,10 +103,10 @@ test('hostile files get a sentence and the module keeps working', async () => {
 
 test('automatic nesting answers the same in both builds', async () => {
   const engine = await loadEngine();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-'));
+  const dir = tempFolder('nest-');
   const file = path.join(dir, 'set.json');
-  fs.writeFileSync(file, execFileSync(CLI, ['duct-set', '30'], { encoding: 'utf8' }));
-  const run = spawnSync(CLI, ['nest', file, '--gap', '2'], { encoding: 'utf8' });
+  fs.writeFileSync(file, execFileSync(CLI, ['duct-set', '30'], { encoding: 'utf8', maxBuffer: 1 << 28 }));
+  const run = spawnSync(CLI, ['nest', file, '--gap', '2'], { encoding: 'utf8', maxBuffer: 1 << 28 });
   const nativeResult = JSON.parse(run.stderr).value;
   const { handle } = engine.call('nesting.deserialize', { text: fs.readFileSync(file, 'utf8') });
   const result = engine.call('nesting.autoNest', { handle, options: { gap: 2 } });

@@ -174,16 +174,15 @@ for (const build of builds) {
     }
   });
 
-  test(`${build.name}: toFixed up to 100 digits, and Node's refusal beyond`, async () => {
+  test(`${build.name}: toFixed up to 100 digits, and a sentence beyond, where Node refuses too`, async () => {
     const some = [...FIXED, ...randomDoubles(200, 0x5eed4), ...tieValues(200, 0x5eed5)];
     for (const d of [21, 37, 64, 100]) {
       const got = await build.run('toFixed', some, { digits: d });
       assert.deepEqual(mismatches(some, got, (x) => x.toFixed(d), sameText), [], `digits ${d}`);
     }
     for (const d of [-1, 101]) {
-      let message;
-      try { (1.25).toFixed(d); } catch (e) { message = e.message; }
-      await assert.rejects(async () => build.run('toFixed', [1.25], { digits: d }), { message });
+      assert.throws(() => (1.25).toFixed(d), RangeError);
+      await assert.rejects(async () => build.run('toFixed', [1.25], { digits: d }), { message: '小数位数必须在 0 到 100 之间' });
     }
   });
 

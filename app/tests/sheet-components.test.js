@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { tempFolder } = require('./temp-folder.js');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const { loadEngine, CLI } = require('./engine-loader.js');
@@ -111,7 +112,7 @@ function checkRendering(svg, base, points, name) {
 
 test('automatic DXF and SVG of every component at its defaults', async () => {
   const engine = await loadEngine();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sheet-components-'));
+  const dir = tempFolder('sheet-components-');
   const cases = [];
   const pages = engine.call('catalogue', {}).pages.filter((p) => p.ready);
   for (const page of pages) {

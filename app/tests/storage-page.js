@@ -8,7 +8,8 @@ const { IDBFactory } = require('fake-indexeddb');
 
 const read = (rel) => fs.readFileSync(path.join(__dirname, '..', rel), 'utf8');
 const MANUFACTURING = read('manufacturing-store.js');
-const BRIDGE = read('assets/index-CxYT3zTL.js');
+const { moduleScript } = require('./module-script');
+const BRIDGE = moduleScript('assets/index-CxYT3zTL.js');
 
 // options: indexedDB (shared between pages), snapshot (what OVAppStore.read
 // answers), Engine, SheetManufacturing, console.
@@ -17,6 +18,7 @@ function loadPage(options = {}) {
   const sandbox = {
     indexedDB: options.indexedDB,
     crypto: globalThis.crypto,
+    setTimeout, clearTimeout, AbortController, fetch: (...a) => fetch(...a),
     console: { warn: (...a) => warnings.push(a), log() {}, error() {} },
     Engine: options.Engine,
     SheetManufacturing: options.SheetManufacturing,

@@ -15,12 +15,19 @@
     el.dispatchEvent(new Event('input', { bubbles: true }));
   }
 
-  // What the user sees in the first frame, before the engine is up.
+  // What the user sees when the rail first shows: the engine may still load.
+  // (The page's module scripts hold DOMContentLoaded back, so it is no measure.)
   const firstPaint = new Promise((resolve) => {
-    document.addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => resolve({
+    const seen = () => ({
       rail: !!$('.navdrawer[role="navigation"]'),
       engine: document.documentElement.dataset.engine || '',
-    })), { once: true });
+    });
+    const watch = new MutationObserver(() => {
+      if (!$('.navdrawer[role="navigation"]')) return;
+      watch.disconnect();
+      resolve(seen());
+    });
+    watch.observe(document, { childList: true, subtree: true });
   });
 
   async function savePhase(r) {

@@ -13,6 +13,7 @@ const PROGRAM = path.join(ROOT, 'build', 'bin', 'sheetmetal');
 // One profile (web-view data) per test, kept across the runs of that test.
 function profile() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-shell-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
   return { dir, env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') } };
 }
 

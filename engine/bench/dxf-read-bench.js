@@ -1,19 +1,21 @@
 #!/usr/bin/env node
 // DXF reading rates on seeded ~16 MB and ~100 MB drawings: the native reader
 // (Google Benchmark), the reader inside WebAssembly, the whole page path
-// (decode, boundary call, JSON answer) and ezdxf on the same file. Prints
+// (decode, boundary call, JSON answer), the CLI's read-dxf as a whole process
+// (its answer written to /dev/null) and ezdxf on the same file. Prints
 // MB/s and the ratio to each target; never fails on a slow result.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const { benchFile } = require('./dxf-bench-data.js');
-const { loadEngine, ROOT } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { loadEngine, ROOT, CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
 
 const DIR = path.join(ROOT, 'build', 'bench');
 const SIZES_MB = [16, 100];
 const NATIVE_TARGET = 100; // MB/s
 const WASM_TARGET = 50; // MB/s
+const CLI_TARGET = 100; // MB/s, start to exit
 const EZDXF_MB = 16; // ezdxf reads only the smaller file (about 4 MB/s)
 
 const mbps = (bytes, ms) => bytes / 1e6 / (ms / 1000);
@@ -38,6 +40,18 @@ function nativeRates(files) {
   return JSON.parse(out).benchmarks.map((b) => b.bytes_per_second / 1e6);
 }
 
+function cliMs(file) {
+  const sink = fs.openSync('/dev/null', 'w');
+  try {
+    return best(() => {
+      const run = spawnSync(CLI, ['read-dxf', file], { stdio: ['ignore', sink, 'inherit'] });
+      if (run.status !== 0) throw new Error(`read-dxf exited ${run.status}`);
+    }, 3);
+  } finally {
+    fs.closeSync(sink);
+  }
+}
+
 function ezdxfRate(file) {
   const script = 'import sys,time,ezdxf\nt=time.perf_counter()\nezdxf.readfile(sys.argv[1])\nprint(time.perf_counter()-t)';
   const seconds = Number(execFileSync('/usr/bin/python3', ['-c', script, file], { encoding: 'utf8' }));
@@ -58,6 +72,7 @@ function ezdxfRate(file) {
     const repeatMs = best(() => Engine.call('sheet.dxfReadRepeat', { text, reps }), 2);
     const onceMs = best(() => Engine.call('sheet.dxfReadRepeat', { text, reps: 1 }), 2);
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
+    show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
     show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
     if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
   }

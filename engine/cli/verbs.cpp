@@ -4,19 +4,41 @@
 #include <iostream>
 
 #include "../wasm/entries.hpp"
+#include "cli_input.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/utf8_text.hpp"
 
 namespace sm::cli {
+namespace {
+
+int usage() {
+  std::cerr << "usage: sheetmetal-cli <verb> ...\n"
+               "  number <x>...              print each number's text\n"
+               "  call <entry> '<json>'      print the engine's answer\n";
+  for (const auto& v : extraVerbs()) std::cerr << "  " << v.usage << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int runCli(const Args& commandLine) {
+  if (commandLine.empty()) return usage();
+  for (const auto& a : commandLine)
+    if (!isUtf8(a)) return std::cerr << ARGS_NOT_UTF8 << "\n", 2;
+  const std::string& verb = commandLine[0];
+  const Args args(commandLine.begin() + 1, commandLine.end());
+  if (verb == "number") return numberVerb(args);
+  if (verb == "call") return callVerb(args);
+  for (const auto& v : extraVerbs())
+    if (v.name == verb) return v.run(args);
+  return usage();
+}
 
 int numberVerb(const Args& args) {
   for (const auto& a : args) {
-    char* end = nullptr;
-    double x = std::strtod(a.c_str(), &end);
-    if (end == a.c_str() || *end != '\0') {
-      std::cerr << "not a number: " << a << "\n";
-      return 2;
-    }
-    std::cout << numberText(x) << "\n";
+    const auto x = strictNumber(a);
+    if (!x) return std::cerr << badNumberMessage("number", a) << "\n", 2;
+    std::cout << numberText(*x) << "\n";
   }
   return 0;
 }

@@ -8,6 +8,10 @@ namespace sm::cli {
 
 using Args = std::vector<std::string>;
 
+// The whole command line after the program name: the exit status, 2 for a
+// command line refused before any work.
+int runCli(const Args& commandLine);
+
 int numberVerb(const Args& args);
 int callVerb(const Args& args);
 

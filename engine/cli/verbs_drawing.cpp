@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../wasm/entries.hpp"
+#include "cli_input.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
@@ -14,7 +15,8 @@ using Json = nlohmann::json;
 constexpr const char* FIGURE_USAGE =
     "figure <k> [--unit cm|mm] [--machining MANUAL|AUTO] [--which 1|2] [--tau t] [--capture] [id=text ...]";
 
-bool figureRequest(const Args& args, Json& req) {
+// False with `refusal` set for a bad number, false alone for a bad command line.
+bool figureRequest(const Args& args, Json& req, std::string& refusal) {
   if (args.empty()) return false;
   Json rq = {{"k", args[0]}, {"vals", Json::object()}};
   req = Json::object();
@@ -26,11 +28,9 @@ bool figureRequest(const Args& args, Json& req) {
     } else if (a == "--machining" && more) {
       rq["machining"] = args[++i];
     } else if ((a == "--which" || a == "--tau") && more) {
-      try {
-        req[a.substr(2)] = std::stod(args[++i]);
-      } catch (const std::exception&) {
-        return false;
-      }
+      const auto x = strictNumber(args[++i]);
+      if (!x) return refusal = badNumberMessage(a, args[i]), false;
+      req[a.substr(2)] = *x;
     } else if (a == "--capture") {
       req["capture"] = true;
     } else if (auto eq = a.find('='); eq != std::string::npos && eq > 0) {
@@ -45,7 +45,11 @@ bool figureRequest(const Args& args, Json& req) {
 
 int figureVerb(const Args& args) {
   Json req;
-  if (!figureRequest(args, req)) return std::cerr << "usage: sheetmetal-cli " << FIGURE_USAGE << "\n", 2;
+  std::string refusal;
+  if (!figureRequest(args, req, refusal))
+    return std::cerr << (refusal.empty() ? "usage: sheetmetal-cli " + std::string(FIGURE_USAGE) : refusal)
+                     << "\n",
+           2;
   const Json answer = Json::parse(sm::api::callEntry("figure", req.dump()));
   if (!answer["ok"].get<bool>()) return std::cerr << answer["message"].get<std::string>() << "\n", 1;
   const Json& v = answer["value"];

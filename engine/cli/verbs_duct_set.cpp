@@ -1,12 +1,17 @@
 // duct-set <n>: a project of n mixed parts cut from fixed catalogue runs, the
 // stand-in job for nesting checks and benchmarks. Same n, same bytes.
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli_input.hpp"
 #include "entries.hpp"
+#include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/sheet/drawing_adapter.hpp"
+#include "sheetmetal/sheet/drawing_adapter_json.hpp"
+#include "sheetmetal/sheet/sheet_geometry.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
@@ -36,23 +41,11 @@ std::vector<FixedRun> fixedRuns() {
   };
 }
 
-SheetEntity entityOf(const Json& geo) {
-  SheetEntity e;
-  std::string layer = geo.value("l", std::string("cut"));
-  std::transform(layer.begin(), layer.end(), layer.begin(), [](unsigned char c) { return std::toupper(c); });
-  e.layer = layer;
-  if (geo.contains("circ") && geo["circ"].is_array()) {
-    const Json& c = geo["circ"];
-    e.type = "CIRCLE";
-    e.x = c[0].get<double>(), e.y = c[1].get<double>(), e.r = c[2].get<double>();
-    e.points = {{e.x, e.y}};
-    return e;
-  }
-  e.type = "POLYLINE";
-  for (const auto& p : geo["p"]) e.points.push_back({p[0].get<double>(), p[1].get<double>()});
-  e.closed = geo.value("c", false);
-  e.bulges.assign(e.points.size(), 0);
-  return e;
+// A cut piece as the workgroup stores it: the records through the drawing
+// adapter into the automatic DXF, and that DXF read back as a part.
+std::vector<SheetEntity> pieceEntities(const Json& geo) {
+  const sheet::SheetGeometry g = sheet::toSheet(sheet::Figure{sheet::recordsArg(geo), {}}, 1.0);
+  return nesting::readPartDxf(sheet::layoutDxf(sheet::sheetLayout(g, sheet::dxfProfile("auto"))));
 }
 
 struct Piece {
@@ -77,10 +70,7 @@ std::vector<Piece> piecePool() {
     const Json answer = Json::parse(api::callEntry("run", req.dump()));
     if (!answer.value("ok", false)) continue;
     for (const auto& piece : answer["value"].value("cutPieces", Json::array())) {
-      Piece p{piece.value("label", std::string(run.k)), {}};
-      for (const auto& geo : piece.value("geo", Json::array()))
-        if (geo.contains("p") && geo["p"].size() >= 2) p.entities.push_back(entityOf(geo));
-      if (p.entities.empty()) continue;
+      Piece p{piece.value("label", std::string(run.k)), pieceEntities(piece.value("geo", Json::array()))};
       const int copies = std::max(1, piece.value("perComponent", 1));
       for (int i = 0; i < copies; ++i) pool.push_back(p);
     }
@@ -93,22 +83,20 @@ std::vector<Piece> piecePool() {
 }  // namespace
 
 int ductSetVerb(const Args& args) {
-  int n = 0;
-  try {
-    if (args.size() == 1) n = std::stoi(args[0]);
-  } catch (const std::exception&) {
-  }
-  if (n < 1 || n > MAX_DUCT_SET) return std::cerr << "usage: sheetmetal-cli duct-set <n>   (1 to 5000)\n", 2;
+  if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli duct-set <n>   (1 to 5000)\n", 2;
+  const auto n = strictNumber(args[0]);
+  if (!n || *n < 1 || *n > MAX_DUCT_SET || *n != std::floor(*n))
+    return std::cerr << badNumberMessage("duct-set", args[0]) << "\n", 2;
   const std::vector<Piece> pool = piecePool();
   sm::nesting::NestingLayout layout({1500, 3000});
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < static_cast<int>(*n); ++i) {
     const Piece& p = pool[i % pool.size()];
     layout.addEntities(p.entities).label = p.label;
   }
   try {
     std::cout << sm::nesting::serializeProject(layout);
   } catch (const std::exception& e) {
-    return std::cerr << e.what() << "\n", 1;
+    return std::cerr << api::userMessage(e) << "\n", 1;
   }
   return 0;
 }

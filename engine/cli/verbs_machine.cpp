@@ -1,12 +1,12 @@
 // Machine verbs: program, machine-paths and trial, for one component in
 // automatic mode or for a nesting project file (--layout FILE).
 #include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "../wasm/entries.hpp"
+#include "cli_input.hpp"
 #include "sheetmetal/machine/exporters.hpp"
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
@@ -43,14 +43,8 @@ bool named(const char* const (&names)[N], const std::string& key) {
   return std::find(std::begin(names), std::end(names), key) != std::end(names);
 }
 
-double numberArg(const std::string& text) {
-  size_t used = 0;
-  const double x = std::stod(text, &used);
-  if (used != text.size()) throw std::invalid_argument(text);
-  return x;
-}
-
-bool parse(const Args& args, Request& r) {
+// False with `refusal` set for a bad number, false alone for a bad command line.
+bool parse(const Args& args, Request& r, std::string& refusal) {
   r.component = {{"vals", Json::object()}};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -72,11 +66,9 @@ bool parse(const Args& args, Request& r) {
     } else if (named(TEXT_FIELDS, field) && hasValue) {
       r.machine[field] = args[++i];
     } else if (named(NUMBER_FIELDS, field) && hasValue) {
-      try {
-        r.machine[field] = numberArg(args[++i]);
-      } catch (const std::exception&) {
-        return false;
-      }
+      const auto x = strictNumber(args[++i]);
+      if (!x) return refusal = badNumberMessage(a, args[i]), false;
+      r.machine[field] = *x;
     } else if (auto eq = a.find('='); eq != std::string::npos && eq > 0 && a[0] != '-') {
       r.component["vals"][a.substr(0, eq)] = a.substr(eq + 1);
     } else if (a[0] != '-' && !r.component.contains("k")) {
@@ -89,9 +81,10 @@ bool parse(const Args& args, Request& r) {
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string message;
+  auto text = readProjectFile(path, message);
+  if (!text) throw std::runtime_error(message);
+  return std::move(*text);
 }
 
 // The component's automatic-mode drawing as a one-part layout without a sheet.
@@ -119,27 +112,35 @@ Json boxJson(const sheet::Bounds& b) {
   return {{"minX", b.minX}, {"minY", b.minY}, {"maxX", b.maxX}, {"maxY", b.maxY}};
 }
 
+// The command line read into `r`, or the exit status of its refusal.
+std::optional<int> refusedCommandLine(const char* name, const Args& args, Request& r) {
+  std::string refusal;
+  if (parse(args, r, refusal)) return std::nullopt;
+  if (!refusal.empty()) std::cerr << refusal << "\n";
+  return std::cerr << "usage: sheetmetal-cli " << name << USAGE_TAIL << "\n", 2;
+}
+
 template <class F>
 int runVerb(const char* name, const Args& args, F body) {
   Request r;
-  if (!parse(args, r)) return std::cerr << "usage: sheetmetal-cli " << name << USAGE_TAIL << "\n", 2;
+  if (const auto code = refusedCommandLine(name, args, r)) return *code;
   try {
     body(layoutOf(r), options(r));
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << api::userMessage(e) << "\n";
     return 1;
   }
 }
 
 int programVerb(const Args& args) {
   Request r;
-  if (!parse(args, r)) return std::cerr << "usage: sheetmetal-cli program" << USAGE_TAIL << "\n", 2;
+  if (const auto code = refusedCommandLine("program", args, r)) return *code;
   try {
     std::cout << machine::deviceExport(layoutOf(r), r.machine).text;
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << api::userMessage(e) << "\n";
     return 1;
   }
 }

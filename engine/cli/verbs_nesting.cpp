@@ -1,9 +1,9 @@
 // Nesting verbs: nest <project>, check-layout <project>, duct-set <n>.
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli_input.hpp"
 #include "entries.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
@@ -16,34 +16,22 @@ namespace {
 using Json = nlohmann::json;
 using namespace sm::nesting;
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
-bool parseNumber(const std::string& s, double& out) {
-  size_t used = 0;
-  try {
-    out = std::stod(s, &used);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return used == s.size();
-}
-
 bool parseRotations(const std::string& s, std::vector<double>& out) {
   std::stringstream in(s);
   std::string item;
   while (std::getline(in, item, ',')) {
-    double a;
-    if (!parseNumber(item, a)) return false;
-    out.push_back(a);
+    const auto a = strictNumber(item);
+    if (!a) return false;
+    out.push_back(*a);
   }
   return !out.empty();
+}
+
+// "WxH", each side a strict length above 0.
+bool parseSheet(const std::string& s, std::pair<double, double>& out) {
+  const auto x = s.find('x');
+  return x != std::string::npos && lengthOption(s.substr(0, x), out.first) &&
+         lengthOption(s.substr(x + 1), out.second) && out.first > 0 && out.second > 0;
 }
 
 constexpr const char* NEST_USAGE =
@@ -53,8 +41,6 @@ constexpr const char* NEST_USAGE =
 // Project text to stdout, the NestResult to stderr.
 int nestVerb(const Args& args) {
   if (args.empty()) return std::cerr << NEST_USAGE, 2;
-  std::string text;
-  if (!readFile(args[0], text)) return std::cerr << "cannot read " << args[0] << "\n", 1;
   Json options = Json::object();
   std::optional<std::pair<double, double>> sheetSize;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -62,24 +48,25 @@ int nestVerb(const Args& args) {
     if (i + 1 >= args.size()) return std::cerr << NEST_USAGE, 2;
     const std::string& v = args[++i];
     double n;
+    std::pair<double, double> sheet;
+    std::vector<double> r;
     if (a == "--sheet") {
-      const auto x = v.find('x');
-      double w, h;
-      if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h))
-        return std::cerr << NEST_USAGE, 2;
-      sheetSize = {w, h};
-    } else if ((a == "--gap" || a == "--margin" || a == "--passes" || a == "--threads") &&
-               parseNumber(v, n)) {
+      if (!parseSheet(v, sheet)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
+      sheetSize = sheet;
+    } else if (a == "--gap" || a == "--margin" || a == "--passes" || a == "--threads") {
+      if (!lengthOption(v, n)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options[a.substr(2)] = n;
     } else if (a == "--rotations") {
-      std::vector<double> r;
-      if (!parseRotations(v, r)) return std::cerr << NEST_USAGE, 2;
+      if (!parseRotations(v, r)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options["rotations"] = r;
     } else {
       return std::cerr << NEST_USAGE, 2;
     }
   }
-  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", text}}.dump()));
+  std::string message;
+  const auto text = readProjectFile(args[0], message);
+  if (!text) return std::cerr << message << "\n", 1;
+  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", *text}}.dump()));
   if (!opened["ok"].get<bool>()) return std::cerr << opened.dump() << "\n", 1;
   const int handle = opened["value"]["handle"].get<int>();
   int code = 0;
@@ -105,9 +92,10 @@ int nestVerb(const Args& args) {
 
 int checkLayoutVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli check-layout <project>\n", 2;
-  std::string text;
-  if (!readFile(args[0], text)) return std::cerr << "cannot read " << args[0] << "\n", 1;
-  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", text}}.dump()));
+  std::string message;
+  const auto text = readProjectFile(args[0], message);
+  if (!text) return std::cout << Json{{"ok", false}, {"message", message}}.dump() << "\n", 1;
+  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", *text}}.dump()));
   if (!opened["ok"].get<bool>()) return std::cout << opened.dump() << "\n", 1;
   const Json h{{"handle", opened["value"]["handle"]}};
   const Json answer = Json::parse(api::callEntry("nesting.validateCutLayout", h.dump()));

@@ -38,12 +38,14 @@ inline bool isReaderSentence(std::string_view m) {
                                       "DXF 缺少 ENDSEC 或 EOF，文件可能不完整",
                                       "DXF 没有可排版的几何实体",
                                       "几何坐标超出有效范围",
-                                      "DXF 文本编码与 UTF-8 不符；请核对来源并重新导出",
-                                      "DXF 文件过大，内存不足以读取；请拆分图纸后再导入"};
+                                      "DXF 文件过大，内存不足以读取；请拆分图纸后再导入",
+                                      "DXF 实体过多，读取所需内存超出上限；请拆分图纸后再导入"};
   for (const char* w : whole)
     if (m == w) return true;
   if (m.rfind("DXF 组码无效：第 ", 0) == 0) return true;
   if (m.rfind("暂不支持 DXF 实体：", 0) == 0) return true;
+  if (m.rfind("DXF 文本编码与 ", 0) == 0) return true;
+  if (m.rfind("不支持 DXF 文本编码 ", 0) == 0) return true;
   const size_t at = m.find(" 坐标无效（组码 ");
   return at != std::string_view::npos && m.size() > at && m.substr(m.size() - 3) == "）";
 }
@@ -72,20 +74,35 @@ inline void checkDocument(const sheet::DxfDocument& d) {
       fail("annotation", a.text);
 }
 
-// Reads the bytes as the native front end does (strict UTF-8 first), and the
-// raw bytes as well, since the reader itself must hold for any input.
+// A sentence shows no raw control character and no name past a readable length.
+inline void checkSentence(std::string_view m) {
+  constexpr size_t LONGEST = 600;  // bytes: the longest sentence with a name cut short
+  if (m.size() > LONGEST) fail("sentence too long", m.substr(0, 80));
+  for (char c : m)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) fail("raw control character", m);
+}
+
+// Reads the bytes as the native front end does (the text encoding chosen,
+// UTF-8 checked), and the raw bytes as well, since the reader itself must
+// hold for any input. The answer written piece by piece is the tree's dump.
 inline void checkDxfInput(std::string_view bytes) {
   for (bool strict : {true, false}) {
     try {
-      const std::string_view text = strict ? sheet::requireDxfUtf8(bytes) : bytes;
-      const sheet::DxfDocument d = sheet::parseDxfR12(text);
+      if (strict) {
+        const sheet::DxfTextEncoding enc = sheet::dxfTextEncoding(bytes);
+        if (enc.encoding != "" && enc.encoding != "utf-8") continue;  // decoded by iconv or the browser
+        if (enc.encoding == "utf-8") sheet::requireDxfUtf8(bytes, enc.codePage);
+      }
+      const sheet::DxfDocument d = sheet::parseDxfR12(bytes);
       checkDocument(d);
       if (strict) {
-        const std::string json = nlohmann::json(d).dump();
-        if (json.empty()) fail("empty answer", "");
+        std::string written;
+        sheet::writeDxfDocumentJson(d, [&](std::string_view piece) { written += piece; });
+        if (written != nlohmann::json(d).dump()) fail("written answer differs", "");
       }
     } catch (const sheet::GeometryError& e) {
       if (!isReaderSentence(e.what())) fail("unknown refusal", e.what());
+      checkSentence(e.what());
     } catch (const std::exception& e) {
       fail("unexpected exception", e.what());
     }

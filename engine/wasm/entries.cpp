@@ -1,13 +1,41 @@
 #include "entries.hpp"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/sheet/geometry_core.hpp"
+#include "sheetmetal/utf8_text.hpp"
 
 namespace sm::api {
 namespace {
 
 Progress current;
 
-std::string failure(const std::string& message) { return Json{{"ok", false}, {"message", message}}.dump(); }
+constexpr const char* NOT_JSON = "引擎请求不是有效的 JSON";
+constexpr const char* BAD_REQUEST = "引擎请求数据无效";
+// A library's own text never reaches the operator.
+constexpr const char* OUT_OF_MEMORY = "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试";
+constexpr const char* INTERNAL = "引擎内部错误";
+// The polygon library's own range refusal, answered as the geometry's sentence.
+constexpr const char* CLIPPER_RANGE = "Coordinate outside allowed range";
+
+// A request carrying a project file is refused by its length before it is
+// parsed; its escaped text is at most about 1.7 times the file.
+constexpr size_t MAX_PROJECT_REQUEST = 2 * nesting::MAX_PROJECT_BYTES + 4096;
+
+std::string failure(const std::string& message) {
+  return Json{{"ok", false}, {"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool hasNonAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+bool carriesProject(const std::string& name) { return name == "nesting.deserialize"; }
 
 EntryTable buildTable() {
   EntryTable t;
@@ -30,6 +58,12 @@ EntryTable buildTable() {
   return t;
 }
 
+TextEntryTable buildTextTable() {
+  TextEntryTable t;
+  addDxfTextEntries(t);
+  return t;
+}
+
 }  // namespace
 
 const Progress& currentProgress() { return current; }
@@ -42,26 +76,50 @@ std::string callEntry(const std::string& name, const std::string& argsJson, cons
   return answer;
 }
 
+std::string userMessage(const std::exception& e) {
+  const std::string what = e.what();
+  if (dynamic_cast<const Json::exception*>(&e)) return BAD_REQUEST;
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+    return OUT_OF_MEMORY;
+  if (what == CLIPPER_RANGE) return sheet::COORD_RANGE_ERROR;
+  return hasNonAscii(what) && isUtf8(what) ? what : INTERNAL;
+}
+
 const EntryTable& entries() {
   static const EntryTable table = buildTable();
   return table;
 }
 
+const TextEntryTable& textEntries() {
+  static const TextEntryTable table = buildTextTable();
+  return table;
+}
+
 std::string callEntry(const std::string& name, const std::string& argsJson) {
   try {
+    const auto text = textEntries().find(name);
     auto it = entries().find(name);
-    if (it == entries().end()) return failure("未知的引擎入口：" + name);
+    if (it == entries().end() && text == textEntries().end())
+      return failure("未知的引擎入口：" + (isUtf8(name) ? name : "?"));
+    if (carriesProject(name) && argsJson.size() > MAX_PROJECT_REQUEST)
+      return failure(nesting::PROJECT_TOO_LARGE);
     Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson);
+    if (text != textEntries().end()) {
+      std::string answer = "{\"ok\":true,\"value\":";
+      text->second(args, answer);
+      return answer += '}';
+    }
     Json value = it->second(args);
     // Non-finite numbers are dumped as null by the serializer; that would
     // pass silently, so the entry points must refuse them before this point.
-    return Json{{"ok", true}, {"value", value}}.dump();
+    // A text that is not UTF-8 is answered with replacement characters.
+    return Json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   } catch (const Json::parse_error&) {
-    return failure("引擎请求不是有效的 JSON");
+    return failure(NOT_JSON);
   } catch (const std::exception& e) {
-    return failure(e.what());
+    return failure(userMessage(e));
   } catch (...) {
-    return failure("引擎内部错误");
+    return failure(INTERNAL);
   }
 }
 

@@ -3,17 +3,27 @@
 // WebAssembly binding and the native command-line front end.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace sm::api {
 
 using Json = nlohmann::json;
 using Entry = Json (*)(const Json& args);
 using EntryTable = std::map<std::string, Entry>;
+
+// Entries whose answers can be large write their value's JSON text onto the
+// answer themselves, so it never exists as a tree and a text at once.
+using TextEntry = void (*)(const Json& args, std::string& answer);
+using TextEntryTable = std::map<std::string, TextEntry>;
+
+// The sentence a user sees for an exception: the engine's own refusals are
+// Chinese sentences and pass; any other text comes from a library and is
+// replaced by a sentence of ours.
+std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
@@ -27,6 +37,7 @@ std::string callEntry(const std::string& name, const std::string& argsJson, cons
 const Progress& currentProgress();
 
 const EntryTable& entries();
+const TextEntryTable& textEntries();
 
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
@@ -42,6 +53,7 @@ void addNestingEntries(EntryTable& t);
 void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
+void addDxfTextEntries(TextEntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);

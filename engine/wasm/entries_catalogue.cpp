@@ -9,6 +9,7 @@
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/flow.hpp"
 #include "sheetmetal/catalogue/units.hpp"
+#include "sheetmetal/drawing/figure.hpp"
 
 namespace sm::api {
 namespace {
@@ -83,10 +84,11 @@ Json fieldsEntry(const Json& args) {
 
 // With "view": true the answer leaves out the geometry the page's views never
 // read (outlines, pieces, profiles): a large set is mostly geometry. It is
-// checked first, so both answers refuse the same runs.
+// checked first, so both answers refuse the same runs. The run lands in the
+// figure memo: the figures a keystroke redraws next read it from there.
 Json runEntry(const Json& args) {
   const cat::PageSpec& p = pageArg(args);
-  Json out = finiteAnswer(cat::outputJson(cat::runPage(p, requestArg(args))));
+  Json out = finiteAnswer(cat::outputJson(*sm::drawing::memoRun(p, requestArg(args))));
   if (args.contains("view") && args["view"].is_boolean() && args["view"].get<bool>() && out.is_object()) {
     for (const char* member : {"cutGeo", "nestingGeo", "cutPieces", "profile"}) out.erase(member);
   }

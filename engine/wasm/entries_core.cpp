@@ -1,6 +1,7 @@
 // Core entry points: the engine's version and the number rules, so the page
 // and the tests can check them against the JavaScript runtime.
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "entries.hpp"
@@ -10,11 +11,16 @@ namespace sm::api {
 namespace {
 
 double finiteArg(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_number()) throw std::runtime_error(std::string("缺少数值参数：") + key);
+  if (!args.contains(key) || !args[key].is_number())
+    throw std::runtime_error(std::string("缺少数值参数：") + key);
   return args[key].get<double>();
 }
 
 Json ping(const Json& args) { return Json{{"engine", "sheetmetal"}, {"echo", args}}; }
+
+// Ends the engine the hard way, as an exhausted or broken one would end: the
+// tests use it to prove the page survives and gets a new engine.
+[[noreturn]] Json abortEngine(const Json&) { std::abort(); }
 
 // {"values":[...]} -> texts; JSON cannot carry NaN or infinities, so those
 // are sent as the strings "NaN", "Infinity", "-Infinity".
@@ -52,6 +58,7 @@ Json roundedValues(const Json& args) {
 
 void addCoreEntries(EntryTable& t) {
   t["ping"] = ping;
+  t["engine.abort"] = abortEngine;
   t["numberText"] = numberTexts;
   t["toFixed"] = fixedTexts;
   t["round"] = roundedValues;

@@ -15,12 +15,16 @@ using namespace sm::sheet;
 constexpr const char* NOT_TEXT = "DXF 文件字节无效";
 constexpr const char* ANSWER_TOO_LARGE = "DXF 文件过大，内存不足以读取；请拆分图纸后再导入";
 
-// {text} -> DxfDocument.
-Json parseDxfEntry(const Json& args) {
+const std::string& textOf(const Json& args) {
   const auto it = args.find("text");
   if (it == args.end() || !it->is_string()) throw GeometryError(NOT_TEXT);
+  return it->get_ref<const std::string&>();
+}
+
+// {text} -> DxfDocument, written straight onto the answer.
+void parseDxfEntry(const Json& args, std::string& answer) {
   try {
-    return Json(parseDxfR12(it->get_ref<const std::string&>()));
+    writeDxfDocumentJson(parseDxfR12(textOf(args)), [&](std::string_view piece) { answer += piece; });
   } catch (const std::bad_alloc&) {
     throw GeometryError(ANSWER_TOO_LARGE);
   }
@@ -44,11 +48,10 @@ Json mapDxfLayersEntry(const Json& args) {
 // answers only the counts, so the reader's own rate can be told apart from
 // the cost of the JSON answer.
 Json dxfReadRepeatEntry(const Json& args) {
-  const auto it = args.find("text");
-  if (it == args.end() || !it->is_string()) throw GeometryError(NOT_TEXT);
+  const std::string& text = textOf(args);
   const int reps = std::clamp(argCount(args, "reps", 1), 1, 100);
   DxfDocument doc;
-  for (int i = 0; i < reps; ++i) doc = parseDxfR12(it->get_ref<const std::string&>());
+  for (int i = 0; i < reps; ++i) doc = parseDxfR12(text);
   return Json{{"entities", doc.entities.size()},
               {"annotations", doc.annotations.size()},
               {"warnings", doc.warnings.size()}};
@@ -56,8 +59,9 @@ Json dxfReadRepeatEntry(const Json& args) {
 
 }  // namespace
 
+void addDxfTextEntries(TextEntryTable& t) { t["sheet.parseDxfR12"] = parseDxfEntry; }
+
 void addDxfEntries(EntryTable& t) {
-  t["sheet.parseDxfR12"] = parseDxfEntry;
   t["sheet.mapDxfLayers"] = mapDxfLayersEntry;
   t["sheet.dxfReadRepeat"] = dxfReadRepeatEntry;
 }

@@ -146,7 +146,9 @@ SheetGeometry componentGeometry(const Json& args) {
     rq.unit = sm::catalogue::UNIT_MM;
   else if (unit != "cm")
     throw std::runtime_error("单位只能是 cm 或 mm：unit");
-  for (const auto& [id, v] : args.value("vals", Json::object()).items())
+  // Held by name: items() only views the object it was called on.
+  const Json vals = args.value("vals", Json::object());
+  for (const auto& [id, v] : vals.items())
     if (v.is_string()) rq.vals[id] = v.get<std::string>();
   const auto output = sm::catalogue::runPage(*page, rq);
   if (output.err) throw std::runtime_error(output.err->second);

@@ -67,6 +67,17 @@ bool write_all(int fd, const Bytes& bytes) {
 
 }  // namespace
 
+std::string save_start_folder(const std::string& last_saved_path, const std::string& documents,
+                              const std::string& home, const std::function<bool(const std::string&)>& is_folder) {
+  const auto slash = last_saved_path.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : last_saved_path.substr(0, slash);
+    if (is_folder(folder)) return folder;
+  }
+  if (!documents.empty() && is_folder(documents)) return documents;
+  return home;
+}
+
 Result<SaveDialogRequest> save_dialog_request(std::string_view name) {
   if (name.empty() || name.size() > kNameMaxBytes ||
       name.find_first_of(kForbiddenNameChars) != std::string_view::npos)

@@ -36,6 +36,11 @@ Result<SaveDialogRequest> save_dialog_request(std::string_view name);
 // destroys the file being replaced. Answers the failure's description.
 std::optional<std::string> write_file_replacing(const std::string& path, const Bytes& bytes);
 
+// Where Save As opens: the folder of the last file saved while it still
+// exists, else the user's documents folder, else home.
+std::string save_start_folder(const std::string& last_saved_path, const std::string& documents,
+                              const std::string& home, const std::function<bool(const std::string&)>& is_folder);
+
 Outcome save_file_with_dialog(const std::string& name, const Bytes& bytes, const SaveDialog& dialog);
 
 }  // namespace ovsm

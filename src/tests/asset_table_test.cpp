@@ -109,7 +109,7 @@ TEST(PagePolicy, PutsFreshNoncesInThePageAndItsPolicy) {
   EXPECT_EQ(page.policy,
             "default-src 'self'; connect-src 'self' https://api.orvane.com; img-src 'self' blob: data:; "
             "script-src 'self' 'wasm-unsafe-eval' 'nonce-42' 'sha256-A=' 'sha256-B=' 'sha256-P='; "
-            "style-src 'self' 'unsafe-inline' 'nonce-43'");
+            "style-src 'self' 'unsafe-inline' 'nonce-43'; worker-src 'self'");
   EXPECT_EQ(page.policy.find("'unsafe-eval'"), std::string::npos);
 
   const auto plain = serve_html_page("<p>no placeholders</p>", configured_csp(), {}, "", counter);

@@ -3,6 +3,9 @@
 #include "commands/save_file.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -97,6 +100,26 @@ TEST(SaveFile, ShowsTheKindOfFileAndKeepsTheNameAsGiven) {
   }
   EXPECT_TRUE(save_dialog_request(repeat("天", 60)).error ==
               "文件名缺少格式后缀");  // 180 bytes pass the length check
+}
+
+TEST(SaveFile, SaveAsOpensInTheLastFolderUsedElseDocumentsElseHome) {
+  const auto only = [](std::vector<std::string> folders) {
+    return [folders](const std::string& f) { return std::find(folders.begin(), folders.end(), f) != folders.end(); };
+  };
+  const struct {
+    std::string last;
+    std::vector<std::string> existing;
+    std::string expected;
+  } cases[] = {
+      {"", {"/home/u/文档", "/home/u"}, "/home/u/文档"},
+      {"/data/图纸/a.dxf", {"/data/图纸", "/home/u/文档"}, "/data/图纸"},
+      {"/a.dxf", {"/", "/home/u/文档"}, "/"},
+      {"/gone/a.dxf", {"/home/u/文档"}, "/home/u/文档"},  // the last folder was removed since
+      {"", {"/home/u"}, "/home/u"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(save_start_folder(c.last, "/home/u/文档", "/home/u", only(c.existing)), c.expected) << c.last;
+  EXPECT_EQ(save_start_folder("", "", "/home/u", only({})), "/home/u");
 }
 
 TEST(SaveFile, AnswersNullOnCancelAndAnErrorWhenTheDialogFails) {

@@ -14,6 +14,10 @@ std::string numberText(double x);
 // halves rounded away from zero; |x| >= 1e21 falls back to numberText.
 std::string toFixed(double x, int digits);
 
+// The same text by writing out the whole binary expansion: slow, but plainly
+// right. toFixed uses it past 19 digits and tests hold the fast path to it.
+std::string toFixedByExpansion(double x, int digits);
+
 // Math.round: halves go toward +infinity; -0.4 gives -0.
 double jsRound(double x);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "image_check.hpp"
 #include "sheetmetal/number_text.hpp"
 #include "utf8.hpp"
 
@@ -18,11 +19,27 @@ const char* const kBadPageSize = "PDF 页面尺寸无效";
 constexpr unsigned char kHeader[] = {0x25, 0x50, 0x44, 0x46, 0x2D, 0x31, 0x2E, 0x34,
                                      0x0A, 0x25, 0xE2, 0xE3, 0xCF, 0xD3, 0x0A};
 
+constexpr double kMaxSide = 65535;           // what a JPEG frame can hold
+constexpr double kMaxPixelBytes = 1u << 30;  // far beyond any printed sheet
+
 bool positiveInteger(double x) { return std::isfinite(x) && x >= 1 && x == std::floor(x) && x <= 1e9; }
 
+// The bytes must be what the filter names, holding exactly the declared
+// pixels: a viewer shows a broken or mis-sized image as an empty page.
+bool dataMatches(const PageImage& p) {
+  const int components = p.cs == "DeviceGray" ? 1 : 3;
+  if (p.filter == "DCTDecode")
+    return jpegMatches(p.data, static_cast<int>(p.w), static_cast<int>(p.h), components);
+  const double pixelBytes = p.w * p.h * components;
+  if (pixelBytes > kMaxPixelBytes) return false;
+  const auto expected = static_cast<std::size_t>(pixelBytes);
+  return zlibInflatedSize(p.data, expected) == expected;
+}
+
 void checkImage(const PageImage& p) {
-  const bool ok = positiveInteger(p.w) && positiveInteger(p.h) && (p.cs == "DeviceGray" || p.cs == "DeviceRGB") &&
-                  (p.filter == "FlateDecode" || p.filter == "DCTDecode") && !p.data.empty();
+  const bool ok = positiveInteger(p.w) && positiveInteger(p.h) && p.w <= kMaxSide && p.h <= kMaxSide &&
+                  (p.cs == "DeviceGray" || p.cs == "DeviceRGB") &&
+                  (p.filter == "FlateDecode" || p.filter == "DCTDecode") && !p.data.empty() && dataMatches(p);
   if (!ok) throw std::runtime_error(kBadImage);
 }
 
@@ -86,8 +103,7 @@ void writePage(PdfBytes& pdf, const PageImage& p, int first) {
                         "] /Resources << /XObject << /Im0 " + image + " 0 R >> >> /Contents " + content +
                         " 0 R >>");
   const std::string draw = "q " + W + " 0 0 " + H + " 0 0 cm /Im0 Do Q\n";
-  pdf.object(first + 1,
-             "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "endstream");
+  pdf.object(first + 1, "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "endstream");
   pdf.begin(first + 2);
   pdf.text("<< /Type /XObject /Subtype /Image /Width " + numberText(p.w) + " /Height " + numberText(p.h) +
            " /ColorSpace /" + p.cs + " /BitsPerComponent 8 /Filter /" + p.filter + " /Length " +

@@ -47,6 +47,10 @@ std::optional<double> numberInText(const std::string& text) {
   return v;
 }
 
+bool hasDigit(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 struct DimParts {
   std::string name, value;
   bool hasBlank;
@@ -246,7 +250,8 @@ class Sheet {
       const ListRow& r = in_.list[i];
       std::string a = std::to_string(i + 1) + ". " + r.label.text;
       if (!r.detail.text.empty()) a += "（" + r.detail.text + "）";
-      std::string b = r.value.text + " " + in_.unit;
+      // A value without a number ("不显示") is no length: no unit after it.
+      std::string b = hasDigit(r.value.text) ? r.value.text + " " + in_.unit : r.value.text;
       if (r.value2 && !r.value2->text.empty()) b += "　" + r.value2->text;
       row(a, b, i % 2 == 0);
     }

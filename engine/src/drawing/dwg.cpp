@@ -207,7 +207,10 @@ void Dwg::dim(double x1, double y1, double x2, double y2, const std::string& lab
     const double m = *o.off * tk;
     x1 += ux * m, y1 += uy * m, x2 += ux * m, y2 += uy * m;
   }
+  const size_t pathsBefore = paths_.size(), geoBefore = captureState().geo.size();
   line(x1, y1, x2, y2, st);
+  const bool drawn = paths_.size() > pathsBefore;
+  const bool recorded = captureState().open && captureState().geo.size() > geoBefore;
   line(x1 - ux * tk / 2, y1 - uy * tk / 2, x1 + ux * tk / 2, y1 + uy * tk / 2, st);
   line(x2 - ux * tk / 2, y2 - uy * tk / 2, x2 + ux * tk / 2, y2 + uy * tk / 2, st);
   double ang = 0;
@@ -225,6 +228,12 @@ void Dwg::dim(double x1, double y1, double x2, double y2, const std::string& lab
   t.w = 700;
   t.rot = ang;
   txt(lx, ly, o.print.value_or(label), t);
+  if (drawn) {
+    const double sideSign = o.side < 0 ? -1 : 1;
+    dims_.push_back({texts_.size() - 1, pathsBefore, zones_.size(),
+                     recorded ? std::optional<size_t>(geoBefore) : std::nullopt, Seg{x1, y1, x2, y2},
+                     Pt{sideSign * ux, sideSign * uy}, tk});
+  }
   const size_t blank = label.rfind(' ');
   if (blank == std::string::npos || blank == 0)
     hot({{x1, y1, x2, y2}}, label, {}, {{lx, ly}});

@@ -5,6 +5,7 @@
 
 #include "sheetmetal/drawing/capture.hpp"
 #include "sheetmetal/drawing/dwg.hpp"
+#include "sheetmetal/drawing/label_layout.hpp"
 
 namespace sm::drawing {
 namespace {
@@ -13,20 +14,6 @@ constexpr double BADGE_R = 0.62;
 // The overlay's stroke is screen pixels (non-scaling), so it cannot follow the
 // drawing's size: one width whatever the unit.
 constexpr const char* OVERLAY_WIDTH = "1.5";
-
-// Characters above code 255 count 1, others 0.6 of the font size.
-double textEm(const std::string& s) {
-  double w = 0;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    unsigned code = c;
-    if (len == 2 && i + 1 < s.size()) code = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-    w += len == 1 ? 0.6 : (len == 2 && code <= 255 ? 0.6 : 1);
-    i += len;
-  }
-  return w;
-}
 
 double rad(double d) { return d * sm::kernel::PI / 180; }
 
@@ -76,16 +63,6 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
   double sp = std::max(w, h);
   const double fs = sp / 27;
 
-  CaptureState& cap = captureState();
-  if (cap.open) {
-    for (const auto& t : texts_) {
-      const double a = rad(t.o.rot);
-      cap.annotations.push_back({t.x / sx_, (t.y + t.o.dy * fs) / sy_, fs * t.o.s2 / std::max(sx_, sy_),
-                                 t.o.n ? "[" + std::to_string(*t.o.n) + "] " + t.s : t.s, t.o.a,
-                                 std::atan2(std::sin(a) / sy_, std::cos(a) / sx_) * 180 / sm::kernel::PI});
-    }
-  }
-
   if (!box) {
     for (const auto& t : texts_) {
       const double F = fs * t.o.s2, cy = t.y + t.o.dy * fs;
@@ -113,6 +90,17 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
     const double P = pad * sp;
     vb = {b_[0] - P, b_[1] - P, w + 2 * P, h + 2 * P};
   }
+  placeLabels(fs, vb);
+  breakDimLines(fs);
+  CaptureState& cap = captureState();
+  if (cap.open) {
+    for (const auto& t : texts_) {
+      const double a = rad(t.o.rot);
+      cap.annotations.push_back({t.x / sx_, (t.y + t.o.dy * fs) / sy_, fs * t.o.s2 / std::max(sx_, sy_),
+                                 t.o.n ? "[" + std::to_string(*t.o.n) + "] " + t.s : t.s, t.o.a,
+                                 std::atan2(std::sin(a) / sy_, std::cos(a) / sx_) * 180 / sm::kernel::PI});
+    }
+  }
 
   std::string s;
   s.reserve(256 + paths_.size() * 96 + texts_.size() * 256);
@@ -131,6 +119,7 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
 
   const bool hideCut = !ov.cut.empty();
   for (const auto& p : paths_) {
+    if (p.shape.empty()) continue;  // a dimension line its label covers whole
     s += p.shape;
     if (hideCut && p.layer == "cut") {
       s += ' ' + withoutStroke(p.attrs) + " data-legacy-cut=\"1\"";

@@ -8,7 +8,6 @@ namespace sm::kernel {
 namespace {
 
 constexpr double kBeyond = 1e-9;        // a point this far past a line lies beyond it
-constexpr double kTrimOverhang = 1.15;  // the trim line runs past the widest half width
 constexpr int kHoleSteps = 24;          // hole polygons: 15° steps, first point repeated
 
 // The inner circle's trim: linear within the first segment that reaches the
@@ -146,9 +145,10 @@ Records headFlatGeometry(const GoreModel& g, const HeadCut& page, const HeadFlat
     for (std::size_t i = g.w.size(); i-- > 0;) gore.p.push_back({g.fromS[i], g.w[i]});
     out.push_back(gore);
     // The inner circle's trim crosses the gore; without an inner circle there
-    // is nothing to trim and the line would only re-cut the tip.
+    // is nothing to trim and the line would only re-cut the tip. A machine
+    // cuts what is on the cut layer, so the line ends at the gore's edges.
     if (g.holeCut && *g.holeCut > kBeyond) {
-      const double reach = kTrimOverhang * *std::max_element(g.w.begin(), g.w.end());
+      const double reach = halfWidthAlong(g)(*g.holeCut);
       out.push_back({"cut", false, {{*g.holeCut, -reach}, {*g.holeCut, reach}}, {}, {}});
     }
     return out;

@@ -170,15 +170,39 @@ bool onOutline(const std::vector<SqOutlinePoint>& out, int first, int last, Pt p
   return true;
 }
 
+// The nearest point before (step -1) or after (step +1) index k that is not k's own point.
+Pt distinctNeighbour(const std::vector<SqOutlinePoint>& out, int k, int step) {
+  const int M = static_cast<int>(out.size());
+  for (int i = 1; i < M; ++i) {
+    const Pt q = out[((k + step * i) % M + M) % M].p;
+    if (P2::len(P2::sub(q, out[k].p)) > kTiny) return q;
+  }
+  return out[k].p;
+}
+
+// How far from a segment end a notch's centre must sit so that its tip stays
+// within the corner there: a corner narrower than a right angle would
+// otherwise have the notch cut through the neighbouring edge. `along` runs
+// from the corner into the segment, `inward` into the material.
+double cornerClearance(Pt corner, Pt neighbour, Pt along, Pt inward, double depth, double halfWidth) {
+  const Pt w = P2::unit(P2::sub(neighbour, corner));
+  const double c = P2::dot(w, along), s = P2::dot(w, inward);
+  if (!(s > kTiny) || c <= 0) return halfWidth;  // a corner of a right angle or wider
+  return std::max(halfWidth, depth * c / s + kTiny);
+}
+
 Notch placeNotch(const std::vector<SqOutlinePoint>& out, Hit hit, const SqMark& mark, int orient) {
   const int M = static_cast<int>(out.size());
-  const Pt A = out[hit.seg].p, B = out[(hit.seg + 1) % M].p;
+  const int end = (hit.seg + 1) % M;
+  const Pt A = out[hit.seg].p, B = out[end].p;
   const double L = P2::len(P2::sub(B, A));
   const Pt t = P2::unit(P2::sub(B, A));
   const Pt nIn = orient > 0 ? Pt{-t[1], t[0]} : Pt{t[1], -t[0]};
   const double hw = mark.d * std::tan(mark.ang * RAD / 2);
-  if (L < 2 * hw) throw KernelError(kMarkTooWide);
-  const double s = std::min(std::max(hit.pos, hw), L - hw);
+  const double lo = cornerClearance(A, distinctNeighbour(out, hit.seg, -1), t, nIn, mark.d, hw);
+  const double hi = L - cornerClearance(B, distinctNeighbour(out, end, 1), P2::mul(t, -1), nIn, mark.d, hw);
+  if (L < 2 * hw || lo > hi) throw KernelError(kMarkTooWide);
+  const double s = std::min(std::max(hit.pos, lo), hi);
   return {hit.seg, s, vMark(A, B, s, nIn, mark.d, mark.ang), out[hit.seg].own};
 }
 
@@ -203,6 +227,19 @@ std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const Vertex
     notches.push_back(placeNotch(out, hit, mark, piece.orient));
   }
   return notches;
+}
+
+// Two division points close together can send their notches to nearly the
+// same place on one edge, where the two V's would cut through each other:
+// one mark serves both.
+std::vector<Notch> withoutOverlaps(std::vector<Notch> notches, const SqMark& mark) {
+  const double width = 2 * mark.d * std::tan(mark.ang * RAD / 2);
+  stableMergeSort(notches,
+                  [](const Notch& a, const Notch& b) { return a.seg != b.seg ? a.seg < b.seg : a.s < b.s; });
+  std::vector<Notch> kept;
+  for (const Notch& n : notches)
+    if (kept.empty() || kept.back().seg != n.seg || n.s - kept.back().s >= width + kTiny) kept.push_back(n);
+  return kept;
 }
 
 std::vector<SqOutlinePoint> insertNotches(std::vector<SqOutlinePoint> out, std::vector<Notch> notches) {
@@ -254,7 +291,7 @@ void buildOutline(const Hull& h, const SqPiecesInput& in, int pieceIndex, SqPiec
   std::vector<SqOutlinePoint> out;
   for (const auto& list : vp) out.insert(out.end(), list.begin(), list.end());
   if (in.mark && in.mark->d > 0) {
-    auto found = findNotches(h, piece, vp, out, *in.mark);
+    auto found = withoutOverlaps(findNotches(h, piece, vp, out, *in.mark), *in.mark);
     piece.marks = static_cast<int>(found.size());
     out = insertNotches(std::move(out), std::move(found));
   }

@@ -143,6 +143,13 @@ std::string arcCentreMode(const Json& config, const std::string& id) {
   return mode.get<std::string>();
 }
 
+// A controller reads I/J as offsets from the start point unless told
+// otherwise, so absolute centres are declared in the header. QtPlasmaC states
+// its mode after the torch-off line; Phoenix takes it from its own EIA setting.
+bool declaresAbsoluteCentres(const std::string& id) {
+  return id != "plasma-qtplasmac" && id != "plasma-hypertherm";
+}
+
 std::string laserOn(const Json& config, const std::string& on) {
   const double power = jsNumber(config.value("power", Json()));
   const double maximum = jsNumber(config.value("powerMaximum", Json()));
@@ -190,6 +197,7 @@ std::string program(const std::vector<sheet::CutPath>& paths, const Json& option
   std::vector<std::string> lines;
   if (d.custom) lines.insert(lines.end(), {"G21", "G90", "G17"});
   lines.insert(lines.end(), d.profile.header.begin(), d.profile.header.end());
+  if (absoluteCentres && declaresAbsoluteCentres(d.id)) lines.push_back("G90.1");
   lines.push_back(d.profile.off);
   const bool controllerFeed = d.id == "plasma-qtplasmac" || d.id == "plasma-hypertherm";
   if (d.id == "plasma-qtplasmac") {

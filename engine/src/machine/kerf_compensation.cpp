@@ -2,6 +2,7 @@
 // shrink, full circles stay true circles with a new radius.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
@@ -137,13 +138,23 @@ std::vector<sheet::PathSegment> offsetContour(const geometry::GridPath& polygon,
 
 bool closedCut(const sheet::CutPath& p) { return p.layer == "CUT" && p.closed.value_or(false); }
 
+// Closed cut paths of each part, by index, so a contour's depth looks only
+// at its own part.
+std::map<Json, std::vector<size_t>> closedCutsByPart(const std::vector<sheet::CutPath>& paths) {
+  std::map<Json, std::vector<size_t>> byPart;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (closedCut(paths[i])) byPart[paths[i].partId].push_back(i);
+  return byPart;
+}
+
 // Closed cut paths of the same part with a larger area whose contour holds the first point.
-int depthOf(const sheet::CutPath& p, const std::vector<sheet::CutPath>& paths) {
+int depthOf(size_t index, const std::vector<sheet::CutPath>& paths, const std::vector<size_t>& samePart) {
   int depth = 0;
+  const sheet::CutPath& p = paths[index];
   const sheet::Point first = p.segments.front().start;
-  for (const auto& q : paths) {
-    if (&q == &p || !closedCut(q) || q.partId != p.partId || !(q.area.value_or(0) > p.area.value_or(0)))
-      continue;
+  for (size_t j : samePart) {
+    const sheet::CutPath& q = paths[j];
+    if (j == index || !(q.area.value_or(0) > p.area.value_or(0))) continue;
     if (sheet::insideContours(first, std::vector<std::vector<sheet::PathSegment>>{q.segments})) ++depth;
   }
   return depth;
@@ -167,6 +178,7 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
   for (size_t i = 0; i < paths.size(); ++i)
     if (closedCut(paths[i])) polygons[i] = nesting::contourPolygon(paths[i].segments, tolerance);
 
+  const auto closedByPart = closedCutsByPart(paths);
   std::vector<sheet::CutPath> out;
   for (size_t i = 0; i < paths.size(); ++i) {
     sheet::CutPath p = paths[i];
@@ -179,7 +191,7 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
       out.push_back(p);
       continue;
     }
-    const double offset = depthOf(paths[i], paths) % 2 == 0 ? kerf / 2 : -kerf / 2;
+    const double offset = depthOf(i, paths, closedByPart.at(p.partId)) % 2 == 0 ? kerf / 2 : -kerf / 2;
     p.segments = fullCircle(p.segments) ? resizedCircle(p.segments, offset, tolerance)
                                         : offsetContour(polygons[i], offset, tolerance);
     out.push_back(std::move(p));

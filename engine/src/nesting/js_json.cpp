@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/utf8_text.hpp"
 
 namespace sm::nesting {
 namespace {
 
 class Reader {
  public:
-  Reader(const std::string& text, int maxDepth) : s_(text), maxDepth_(maxDepth) {}
+  Reader(const std::string& text, const JsJsonLimits& limits) : s_(text), limits_(limits) {}
 
   OrderedJson document() {
     OrderedJson v = value(0);
@@ -40,9 +41,10 @@ class Reader {
   OrderedJson value(int depth) {
     skipSpace();
     if (i_ >= s_.size()) fail();
+    if (++values_ > limits_.maxValues) throw JsJsonError(JsJsonError::TooMany, "too many values");
     const char c = s_[i_];
     if (c == '{' || c == '[') {
-      if (depth >= maxDepth_) throw JsJsonError(JsJsonError::TooDeep, "too deep");
+      if (depth >= limits_.maxDepth) throw JsJsonError(JsJsonError::TooDeep, "too deep");
       return c == '{' ? object(depth + 1) : array(depth + 1);
     }
     if (c == '"') return string();
@@ -199,7 +201,8 @@ class Reader {
 
   const std::string& s_;
   size_t i_ = 0;
-  int maxDepth_;
+  size_t values_ = 0;
+  const JsJsonLimits& limits_;
 };
 
 void writeString(std::string& out, const std::string& s) {
@@ -299,7 +302,8 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent) {
 
 OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits) {
   if (text.size() > limits.maxBytes) throw JsJsonError(JsJsonError::TooLarge, "too large");
-  return Reader(text, limits.maxDepth).document();
+  if (!isUtf8(text)) throw JsJsonError(JsJsonError::NotUtf8, "not UTF-8");
+  return Reader(text, limits).document();
 }
 
 std::string stringifyJs(const OrderedJson& value) {

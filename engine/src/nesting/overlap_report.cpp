@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
@@ -104,39 +107,70 @@ struct PartContours {
   GridBox box;
 };
 
-}  // namespace
-
-std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges) {
-  refuseDuplicateEdges(paths, allowSharedEdges);
+// Closed cut contours grouped by part, parts in order of first appearance.
+std::vector<PartContours> partContours(const std::vector<sheet::CutPath>& paths) {
   std::vector<PartContours> parts;
-  auto groupOf = [&](const std::string& part) -> PartContours& {
-    for (auto& g : parts)
-      if (g.part == part) return g;
-    parts.push_back({part, {}, {}});
-    return parts.back();
-  };
-  for (const auto& p : paths)
-    if (p.layer == "CUT" && isClosed(p))
-      groupOf(partText(p.partId)).polys.push_back(contourPolygon(p.segments));
+  std::unordered_map<std::string, size_t> indexOf;
+  for (const auto& p : paths) {
+    if (p.layer != "CUT" || !isClosed(p)) continue;
+    const std::string part = partText(p.partId);
+    auto [it, fresh] = indexOf.emplace(part, parts.size());
+    if (fresh) parts.push_back({part, {}, {}});
+    parts[it->second].polys.push_back(contourPolygon(p.segments));
+  }
   for (auto& g : parts) g.box = geometry::gridBox(g.polys);
+  return parts;
+}
 
-  std::vector<OverlapEntry> out;
-  for (const auto& g : parts)
-    for (size_t i = 0; i < g.polys.size(); ++i)
-      for (size_t j = i + 1; j < g.polys.size(); ++j) {
-        const double a = polysArea({g.polys[i]}), b = polysArea({g.polys[j]});
-        if (!boxesOverlap(geometry::gridBox(g.polys[i]), geometry::gridBox(g.polys[j]))) continue;
-        const double inter = overlapArea({g.polys[i]}, {g.polys[j]});
-        if (inter > NEST_AREA_EPS &&
-            (std::min(a, b) - inter > NEST_AREA_EPS || std::fabs(a - b) <= NEST_AREA_EPS))
-          out.push_back({g.part, g.part, inter});
-      }
-  for (size_t i = 0; i < parts.size(); ++i)
-    for (size_t j = i + 1; j < parts.size(); ++j) {
-      if (!boxesOverlap(parts[i].box, parts[j].box)) continue;
-      const double inter = overlapArea(parts[i].polys, parts[j].polys);
-      if (inter > NEST_AREA_EPS) out.push_back({parts[i].part, parts[j].part, inter});
+// Index pairs (i < j, in ascending order) of boxes that may overlap: a sweep
+// over the boxes sorted by their left edge, so far-apart parts are never paired.
+std::vector<std::pair<size_t, size_t>> boxPairs(const std::vector<GridBox>& boxes) {
+  std::vector<size_t> byLeft(boxes.size());
+  for (size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = i;
+  std::stable_sort(byLeft.begin(), byLeft.end(),
+                   [&](size_t a, size_t b) { return boxes[a].minX < boxes[b].minX; });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t k = 0; k < byLeft.size(); ++k) {
+    const GridBox& a = boxes[byLeft[k]];
+    for (size_t m = k + 1; m < byLeft.size() && boxes[byLeft[m]].minX <= a.maxX; ++m)
+      if (boxesMeet(a, boxes[byLeft[m]]))
+        pairs.emplace_back(std::min(byLeft[k], byLeft[m]), std::max(byLeft[k], byLeft[m]));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+void reportContoursWithinParts(const std::vector<PartContours>& parts, std::vector<OverlapEntry>& out) {
+  for (const auto& g : parts) {
+    std::vector<double> areas;
+    std::vector<GridBox> boxes;
+    for (const auto& poly : g.polys) {
+      areas.push_back(polysArea({poly}));
+      boxes.push_back(geometry::gridBox(poly));
     }
+    for (const auto& [i, j] : boxPairs(boxes)) {
+      if (!boxesOverlap(boxes[i], boxes[j])) continue;
+      const double a = areas[i], b = areas[j];
+      const double inter = overlapArea({g.polys[i]}, {g.polys[j]});
+      if (inter > NEST_AREA_EPS &&
+          (std::min(a, b) - inter > NEST_AREA_EPS || std::fabs(a - b) <= NEST_AREA_EPS))
+        out.push_back({g.part, g.part, inter});
+    }
+  }
+}
+
+void reportPartsOverlapping(const std::vector<PartContours>& parts, std::vector<OverlapEntry>& out) {
+  std::vector<GridBox> boxes;
+  for (const auto& g : parts) boxes.push_back(g.box);
+  for (const auto& [i, j] : boxPairs(boxes)) {
+    if (!boxesOverlap(parts[i].box, parts[j].box)) continue;
+    const double inter = overlapArea(parts[i].polys, parts[j].polys);
+    if (inter > NEST_AREA_EPS) out.push_back({parts[i].part, parts[j].part, inter});
+  }
+}
+
+void reportOpenCutsCrossing(const std::vector<sheet::CutPath>& paths, const std::vector<PartContours>& parts,
+                            std::vector<OverlapEntry>& out) {
   for (const auto& p : paths) {
     if (p.layer != "CUT" || isClosed(p)) continue;
     const GridPath line = openCutLine(p.segments);
@@ -144,14 +178,22 @@ std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths
     const std::string self = partText(p.partId);
     const GridBox lineBox = geometry::gridBox(line);
     for (const auto& g : parts) {
-      if (g.part == self) continue;
-      if (lineBox.maxX < g.box.minX || lineBox.minX > g.box.maxX || lineBox.maxY < g.box.minY ||
-          lineBox.minY > g.box.maxY)
-        continue;
+      if (g.part == self || !boxesMeet(lineBox, g.box)) continue;
       const double length = pathLength(geometry::clipOpenPaths({line}, g.polys, geometry::Fill::EvenOdd));
       if (length > OPEN_CUT_MIN_LENGTH) out.push_back({self, g.part, 0, true, length});
     }
   }
+}
+
+}  // namespace
+
+std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges) {
+  refuseDuplicateEdges(paths, allowSharedEdges);
+  const std::vector<PartContours> parts = partContours(paths);
+  std::vector<OverlapEntry> out;
+  reportContoursWithinParts(parts, out);
+  reportPartsOverlapping(parts, out);
+  reportOpenCutsCrossing(paths, parts, out);
   return out;
 }
 

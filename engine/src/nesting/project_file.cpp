@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
@@ -147,6 +149,51 @@ SheetEntity entityOf(const OrderedJson& j) {
   return e;
 }
 
+// --- the stored DXF check ------------------------------------------------
+
+// Files travel between builds whose math libraries differ in the last digit
+// of atan2 and hypot, so a number of the stored DXF may differ from the one
+// regenerated here by a few units in the last place. A hand edit shows as a
+// larger difference or as any change of a group code or text.
+constexpr double SOURCE_FORM_TOLERANCE = 1e-12;  // relative; absolute below 1
+
+std::vector<std::string_view> dxfLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string_view::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+std::optional<double> dxfNumber(std::string_view text) {
+  const std::string s(text);
+  char* end = nullptr;
+  const double x = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+bool closeValues(std::string_view code, std::string_view regenerated, std::string_view stored) {
+  if (regenerated == stored) return true;
+  const auto a = dxfNumber(regenerated), b = dxfNumber(stored);
+  if (!a || !b) return false;
+  double d = std::fabs(*a - *b);
+  if (code == "50" || code == "51") d = std::min(d, std::fabs(360 - d));  // 359.99… is 0
+  return d <= SOURCE_FORM_TOLERANCE * std::max({1.0, std::fabs(*a), std::fabs(*b)});
+}
+
+bool sameSourceForm(std::string_view regenerated, std::string_view stored) {
+  if (regenerated == stored) return true;
+  const auto r = dxfLines(regenerated), s = dxfLines(stored);
+  if (r.size() != s.size()) return false;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const bool valueLine = i % 2 == 1;
+    if (valueLine ? !closeValues(r[i - 1], r[i], s[i]) : r[i] != s[i]) return false;
+  }
+  return true;
+}
+
 // --- records ------------------------------------------------------------
 
 OrderedJson instanceOf(const OrderedJson& j) {
@@ -183,8 +230,10 @@ OrderedJson sourceOf(const OrderedJson& j) {
   return out;
 }
 
-OrderedJson toOrdered(const Json& j) { return OrderedJson::parse(j.dump()); }
-Json toPlain(const OrderedJson& j) { return Json::parse(j.dump()); }
+// Converted value by value: a text round trip would refuse the lone surrogates
+// a JSON escape may carry.
+OrderedJson toOrdered(const Json& j) { return OrderedJson(j); }
+Json toPlain(const OrderedJson& j) { return Json(j); }
 
 // The machine settings as a stored copy: validated, defaults filled, fields in
 // their fixed order and nothing else. Refusals carry the settings' own message.
@@ -250,7 +299,7 @@ void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
     if (!ents.is_array() || ents.empty()) throw GeometryError(BAD_ENTITIES);
     std::vector<SheetEntity> list;
     for (const auto& e : ents) list.push_back(entityOf(e));
-    if (sourceFormDxf(list) != dxf) throw GeometryError(DXF_MISMATCH);
+    if (!sameSourceForm(sourceFormDxf(list), dxf)) throw GeometryError(DXF_MISMATCH);
     part.entities = std::make_shared<const std::vector<SheetEntity>>(std::move(list));
   }
   layout.apply(part.id, toPlain(t));
@@ -262,10 +311,12 @@ void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
 
 OrderedJson parseDocument(const std::string& text) {
   try {
-    return parseJsJson(text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH});
+    return parseJsJson(text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH, MAX_PROJECT_VALUES});
   } catch (const JsJsonError& e) {
     if (e.kind == JsJsonError::TooLarge) throw GeometryError(PROJECT_TOO_LARGE);
     if (e.kind == JsJsonError::TooDeep) throw GeometryError(PROJECT_TOO_DEEP);
+    if (e.kind == JsJsonError::TooMany) throw GeometryError(PROJECT_TOO_MANY_VALUES);
+    if (e.kind == JsJsonError::NotUtf8) throw GeometryError(PROJECT_NOT_UTF8);
     throw GeometryError(NOT_JSON);
   }
 }

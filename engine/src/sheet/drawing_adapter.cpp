@@ -13,6 +13,10 @@ using sm::kernel::Pt;
 constexpr const char* SCALE_ERROR = "图纸比例必须为正数";
 constexpr double DUPLICATE_POINT = 1e-7;  // drawing units
 constexpr double CLOSING_POINT = 1e-6;    // drawing units
+// A segment shorter than two steps of a machine's 0.001 mm coordinates could
+// be written as a move to where the torch already is, which the machine
+// programs refuse; such a point is a duplicate at any drawing scale.
+constexpr double MIN_SEGMENT_MM = 0.002;
 constexpr double MIN_SWEEP = 1e-9;        // radians
 
 bool finite(const Pt& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
@@ -41,24 +45,23 @@ struct Vertices {
   bool closed = false;
 };
 
+bool samePoint(const Pt& a, const Pt& b, double tolerance, double scale) {
+  const double d = std::hypot(a[0] - b[0], a[1] - b[1]);
+  return d <= tolerance || d * scale <= MIN_SEGMENT_MM;
+}
+
 // Finite points without near-duplicates. A dropped point's chord is the one
 // that carries on: its bulge moves to the kept point before it, so every
 // bulge stays on the chord it was made for.
-Vertices keptVertices(const DrawingRecord& r, const std::vector<double>& bulges) {
+Vertices keptVertices(const DrawingRecord& r, const std::vector<double>& bulges, double scale) {
   Vertices v;
-  bool havePrevious = false;
-  Pt previous{};
   for (size_t i = 0; i < r.p.size(); ++i) {
     const Pt& p = r.p[i];
     if (!finite(p)) {
       if (!v.bulges.empty()) v.bulges.back() = bulges[i];
       continue;
     }
-    const bool duplicate =
-        havePrevious && std::hypot(p[0] - previous[0], p[1] - previous[1]) <= DUPLICATE_POINT;
-    previous = p;
-    havePrevious = true;
-    if (duplicate) {
+    if (!v.points.empty() && samePoint(p, v.points.back(), DUPLICATE_POINT, scale)) {
       v.bulges.back() = bulges[i];
       continue;
     }
@@ -69,10 +72,9 @@ Vertices keptVertices(const DrawingRecord& r, const std::vector<double>& bulges)
 }
 
 // A closing point repeating the first goes; the chord before it keeps its bulge.
-void closeUp(Vertices& v, bool closed) {
+void closeUp(Vertices& v, bool closed, double scale) {
   const size_t n = v.points.size();
-  if (closed && n > 3 &&
-      std::hypot(v.points[n - 1][0] - v.points[0][0], v.points[n - 1][1] - v.points[0][1]) <= CLOSING_POINT) {
+  if (closed && n > 3 && samePoint(v.points[n - 1], v.points[0], CLOSING_POINT, scale)) {
     v.points.pop_back();
     v.bulges.pop_back();
   }
@@ -100,9 +102,9 @@ std::optional<SheetEntity> entityOf(const DrawingRecord& r, double scale) {
     return e;
   }
   const bool arcs = r.arcs.has_value();
-  Vertices v = keptVertices(r, arcs ? recordBulges(r) : std::vector<double>(r.p.size(), 0.0));
+  Vertices v = keptVertices(r, arcs ? recordBulges(r) : std::vector<double>(r.p.size(), 0.0), scale);
   if (v.points.size() < (arcs ? 3u : 2u)) return std::nullopt;
-  closeUp(v, r.c);
+  closeUp(v, r.c, scale);
   e.points = scaled(v.points, scale);
   if (!arcs && !v.closed && v.points.size() == 2) {
     e.type = "LINE";

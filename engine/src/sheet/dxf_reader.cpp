@@ -4,13 +4,16 @@
 // sections and builds the entities.
 #include "sheetmetal/sheet/dxf_reader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <optional>
 #include <unordered_map>
 
+#include "sheet/dxf_budget.hpp"
 #include "sheet/dxf_number.hpp"
 #include "sheet/dxf_tags.hpp"
+#include "sheet/shown_name.hpp"
 
 namespace sm::sheet {
 namespace {
@@ -25,6 +28,9 @@ constexpr int LWPOLYLINE_PLINEGEN = 128;
 
 constexpr const char* NOT_PAIRED = "DXF 组码和值不成对";
 constexpr const char* NO_UNITS_WARNING = "DXF 未声明毫米单位；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
+constexpr const char* IMPERIAL_WARNING =
+    "DXF 未声明单位，且标为英制图纸（$MEASUREMENT 0）；按 1 单位 = 1 mm "
+    "导入，若原图以英寸绘制请先按实际毫米导出";
 constexpr const char* UNITLESS_WARNING = "DXF 单位为未指定；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
 constexpr const char* UNITS_INVALID = "DXF 单位声明无效";
 constexpr const char* UNITS_NOT_MM = "仅接受毫米 DXF；请先按实际毫米导出";
@@ -48,29 +54,25 @@ constexpr const char* UNSUPPORTED = "暂不支持 DXF 实体：";
 constexpr const char* INCOMPLETE = "DXF 缺少 ENDSEC 或 EOF，文件可能不完整";
 constexpr const char* NO_GEOMETRY = "DXF 没有可排版的几何实体";
 constexpr const char* OUT_OF_MEMORY = "DXF 文件过大，内存不足以读取；请拆分图纸后再导入";
+constexpr int PAPER_SPACE = 1;  // group 67
+
+// Repeats of one warning kept in the list; the rest are counted in one line.
+constexpr size_t REPEATED_WARNINGS_KEPT = 100;
 
 constexpr const char* LAYER_UNMAPPED = "请指定图层用途：";
 constexpr const char* NO_CUT_LAYER = "至少指定一个有几何实体的CUT切割图层";
 
 [[noreturn]] void refuse(const std::string& message) { throw GeometryError(message); }
 
-// A name from the file as it appears inside a sentence: a NUL would end the
-// sentence early wherever it is read as C text, so it is shown as ␀.
-std::string shown(std::string_view name) {
-  std::string out;
-  for (char c : name) c == '\0' ? out += "\xE2\x90\x80" : out += c;
-  return out;
-}
-
 double numberOf(const DxfTag& tag, const std::string& type) {
   const auto v = readDxfNumber(tag.value);
-  if (!v) refuse(shown(type) + " 坐标无效（组码 " + std::to_string(tag.code) + "）");
+  if (!v) refuse(shownName(type) + " 坐标无效（组码 " + std::to_string(tag.code) + "）");
   return *v;
 }
 
 double required(const DxfRecord& r, int code) {
   const DxfTag* t = r.find(code);
-  if (!t) refuse(shown(r.type) + " 坐标无效（组码 " + std::to_string(code) + "）");
+  if (!t) refuse(shownName(r.type) + " 坐标无效（组码 " + std::to_string(code) + "）");
   return numberOf(*t, r.type);
 }
 
@@ -92,17 +94,36 @@ bool flagsWithin(double flags, int allowed) {
 
 // ---- units ----------------------------------------------------------------
 
-enum class Units { Undeclared, Unitless, Millimetres };
+enum class Units { Undeclared, Imperial, Unitless, Millimetres };
+
+// The tags of a header variable (group 9): those after it, up to the next 9.
+std::optional<std::pair<size_t, size_t>> headerVariable(const DxfRecord& header, std::string_view name) {
+  const auto& tags = header.tags;
+  size_t i = 0;
+  while (i < tags.size() && !(tags[i].code == 9 && tags[i].value == name)) ++i;
+  if (i == tags.size()) return std::nullopt;
+  size_t end = i + 1;
+  while (end < tags.size() && tags[end].code != 9) ++end;
+  return std::pair{i + 1, end};
+}
+
+// $MEASUREMENT 0 marks a drawing made in inches and feet.
+bool markedImperial(const DxfRecord& header) {
+  const auto range = headerVariable(header, "$MEASUREMENT");
+  if (!range) return false;
+  for (size_t i = range->first; i < range->second; ++i)
+    if (header.tags[i].code == 70) return readDxfNumber(header.tags[i].value) == 0.0;
+  return false;
+}
 
 // $INSUNITS (group 9) and the first group 70 after it, before the next 9.
 Units headerUnits(const DxfRecord& header) {
-  const auto& tags = header.tags;
-  size_t i = 0;
-  while (i < tags.size() && !(tags[i].code == 9 && tags[i].value == "$INSUNITS")) ++i;
-  if (i == tags.size()) return Units::Undeclared;
-  for (++i; i < tags.size() && tags[i].code != 9; ++i) {
-    if (tags[i].code != 70) continue;
-    const auto v = readDxfNumber(tags[i].value);
+  const auto range = headerVariable(header, "$INSUNITS");
+  if (!range) return markedImperial(header) ? Units::Imperial : Units::Undeclared;
+  for (size_t i = range->first; i < range->second; ++i) {
+    const DxfTag& tag = header.tags[i];
+    if (tag.code != 70) continue;
+    const auto v = readDxfNumber(tag.value);
     if (!v || *v != std::floor(*v)) refuse(UNITS_INVALID);
     if (*v == INSUNITS_UNITLESS) return Units::Unitless;
     if (*v == INSUNITS_MILLIMETRES) return Units::Millimetres;
@@ -118,34 +139,49 @@ bool isGeometryType(const std::string& type) {
 struct FirstPass {
   Units units = Units::Undeclared;
   size_t geometryRecords = 0;  // at most this many entities will be kept
+  size_t textRecords = 0;      // at most this many annotations
+  size_t mostTags = 0;         // the most tags any record holds
 };
 
 // Walks every tag once, so that every group code is checked before the
 // units are judged; the first SECTION named HEADER declares them. Only
-// SECTION records are gathered, until that header is found.
-FirstPass firstPass(std::string_view text) {
+// SECTION records are gathered, until that header is found. What the second
+// pass will hold is charged here, before anything is built.
+FirstPass firstPass(std::string_view text, DxfBudget& budget) {
   DxfTagReader tags(text);
   DxfTag tag;
   FirstPass pass;
   std::optional<DxfRecord> header;
   DxfRecord section;
   bool inSection = false;
+  size_t recordTags = 0;
   auto judgeSection = [&] {
     const DxfTag* name = section.find(2);
-    if (name && name->value == "HEADER") header = section;
+    if (name && name->value == "HEADER") header = std::move(section);
   };
   while (tags.next(tag)) {
     if (tag.code != 0) {
-      if (inSection) section.tags.push_back(tag);
+      ++recordTags;
+      if (inSection) {
+        if (section.tags.size() == section.tags.capacity())
+          budget.charge((section.tags.size() + 1) * sizeof(DxfTag));
+        section.tags.push_back(tag);
+      }
       continue;
     }
     if (inSection) judgeSection();
+    pass.mostTags = std::max(pass.mostTags, recordTags);
+    recordTags = 0;
     const std::string type = upperCaseType(tag.value);
     if (isGeometryType(type)) ++pass.geometryRecords;
+    if (type == "TEXT") ++pass.textRecords;
     inSection = !header && type == "SECTION";
     section.tags.clear();
   }
   if (inSection) judgeSection();
+  pass.mostTags = std::max(pass.mostTags, recordTags);
+  budget.charge(pass.geometryRecords * sizeof(SheetEntity) + pass.textRecords * sizeof(SheetAnnotation) +
+                pass.mostTags * sizeof(DxfTag));
   if (header) pass.units = headerUnits(*header);
   return pass;
 }
@@ -249,7 +285,7 @@ bool isAnnotationOnly(const std::string& type) {
 
 class EntityBuilder {
  public:
-  explicit EntityBuilder(DxfDocument& doc) : doc_(doc) {}
+  EntityBuilder(DxfDocument& doc, DxfBudget& budget) : doc_(doc), budget_(budget) {}
 
   void take(const DxfRecord& r) {
     if (afterEof_) refuse(AFTER_EOF);
@@ -261,9 +297,22 @@ class EntityBuilder {
   }
 
   void finish() {
-    if (polyline_) refuse(NO_SEQEND);
+    if (polylineOpen()) refuse(NO_SEQEND);
     if (section_ || !afterEof_) refuse(INCOMPLETE);
     if (!sawEntities_ || doc_.entities.empty()) refuse(NO_GEOMETRY);
+    if (paperSpace_ > 0)
+      warn("图纸空间实体 " + std::to_string(paperSpace_) + " 个未读入（图框、标题栏等不进入排版）");
+    for (const auto& [text, count] : repeats_)
+      if (count > REPEATED_WARNINGS_KEPT)
+        warn("另有 " + std::to_string(count - REPEATED_WARNINGS_KEPT) + " 条同样的提示未列出：" + text);
+  }
+
+  // Warnings in the order met; past REPEATED_WARNINGS_KEPT of one text only
+  // the count grows.
+  void warn(const std::string& text) {
+    if (++repeats_[text] > REPEATED_WARNINGS_KEPT) return;
+    doc_.warnings.push_back(text);
+    budget_.charge(sizeof(std::string) + heapBytes(doc_.warnings.back()));
   }
 
  private:
@@ -277,28 +326,56 @@ class EntityBuilder {
 
   void closeSection() {
     if (!section_) refuse(SECTION_STRUCTURE);
-    if (polyline_) refuse(NO_SEQEND);
+    if (polylineOpen()) refuse(NO_SEQEND);
     section_.reset();
   }
 
   void endOfFile() {
-    if (polyline_) refuse(NO_SEQEND);
+    if (polylineOpen()) refuse(NO_SEQEND);
     if (section_) refuse(SECTION_STRUCTURE);
     afterEof_ = true;
   }
 
+  bool polylineOpen() const { return polyline_ || paperPolyline_; }
+
+  // Paper space (group 67 = 1) holds frames and title blocks, never parts:
+  // counted and passed over, a paper-space POLYLINE with its vertices.
   void entity(const DxfRecord& r) {
+    if (paperPolyline_) return passPaperVertex(r);
     if (r.type == "SEQEND") return closePolyline();
     if (r.type == "VERTEX") return addVertex(r);
     if (polyline_) refuse(NO_SEQEND);
+    if (optional(r, 67, 0) == PAPER_SPACE) {
+      ++paperSpace_;
+      paperPolyline_ = r.type == "POLYLINE";
+      return;
+    }
+    if (!isGeometryType(r.type) && !isAnnotationOnly(r.type)) refuse(UNSUPPORTED + shownName(r.type));
     requireDefaultPlane(r);
     if (r.type == "POLYLINE") return openPolyline(r);
-    if (r.type == "LWPOLYLINE") return doc_.entities.push_back(lwpolylineOf(r));
-    if (r.type == "LINE") return doc_.entities.push_back(lineOf(r));
-    if (r.type == "ARC" || r.type == "CIRCLE") return doc_.entities.push_back(circleOrArcOf(r));
-    if (r.type == "TEXT") doc_.annotations.push_back(textOf(r));
-    if (!isAnnotationOnly(r.type)) refuse(UNSUPPORTED + shown(r.type));
-    doc_.warnings.push_back("非切割实体 " + r.type + " 未进入切割路径");
+    if (r.type == "LWPOLYLINE") return keep(lwpolylineOf(r));
+    if (r.type == "LINE") return keep(lineOf(r));
+    if (r.type == "ARC" || r.type == "CIRCLE") return keep(circleOrArcOf(r));
+    if (r.type == "TEXT") {
+      doc_.annotations.push_back(textOf(r));
+      budget_.charge(heapBytes(doc_.annotations.back().text));
+    }
+    warn("非切割实体 " + r.type + " 未进入切割路径");
+  }
+
+  void passPaperVertex(const DxfRecord& r) {
+    if (r.type == "SEQEND")
+      paperPolyline_ = false;
+    else if (r.type != "VERTEX")
+      refuse(NO_SEQEND);
+  }
+
+  // The entity's vector was reserved and charged in the first pass; what
+  // the entity holds on the heap is charged here.
+  void keep(SheetEntity e) {
+    budget_.charge(heapBytes(e.layer) + e.points.capacity() * sizeof(Point) +
+                   e.bulges.capacity() * sizeof(double));
+    doc_.entities.push_back(std::move(e));
   }
 
   void openPolyline(const DxfRecord& r) {
@@ -313,6 +390,8 @@ class EntityBuilder {
     if (!polyline_) refuse(LONE_VERTEX);
     requireDefaultPlane(r);
     const double x = required(r, 10), y = required(r, 20), bulge = optional(r, 42, 0);
+    if (polyline_->points.size() == polyline_->points.capacity())
+      budget_.charge((polyline_->points.size() + 1) * (sizeof(Point) + sizeof(double)));
     polyline_->points.push_back(point(x, y));
     polyline_->bulges.push_back(bulge);
   }
@@ -320,39 +399,50 @@ class EntityBuilder {
   void closePolyline() {
     if (!polyline_) refuse(LONE_SEQEND);
     if (polyline_->points.size() < 2) refuse(TOO_FEW_VERTICES);
+    budget_.charge(heapBytes(polyline_->layer));
     doc_.entities.push_back(std::move(*polyline_));
     polyline_.reset();
   }
 
   DxfDocument& doc_;
+  DxfBudget& budget_;
   std::optional<std::string> section_;
   std::optional<SheetEntity> polyline_;
+  bool paperPolyline_ = false;
+  size_t paperSpace_ = 0;
+  std::unordered_map<std::string, size_t> repeats_;
   bool afterEof_ = false;
   bool sawEntities_ = false;
 };
 
 DxfDocument readDocument(std::string_view text) {
+  DxfBudget budget(text.size());
   const DxfLines lines(text);
   if (lines.lineCount() % 2 != 0) refuse(NOT_PAIRED);
   DxfDocument doc;
-  const FirstPass pass = firstPass(lines.text());
+  const FirstPass pass = firstPass(lines.text(), budget);
   // Growing a vector of hundreds of thousands of entities would move them
   // all several times over.
   doc.entities.reserve(pass.geometryRecords);
+  doc.annotations.reserve(pass.textRecords);
+  EntityBuilder builder(doc, budget);
   switch (pass.units) {
     case Units::Undeclared:
-      doc.warnings.push_back(NO_UNITS_WARNING);
+      builder.warn(NO_UNITS_WARNING);
+      break;
+    case Units::Imperial:
+      builder.warn(IMPERIAL_WARNING);
       break;
     case Units::Unitless:
-      doc.warnings.push_back(UNITLESS_WARNING);
+      builder.warn(UNITLESS_WARNING);
       break;
     case Units::Millimetres:
       doc.unitsDeclared = true;
       break;
   }
-  EntityBuilder builder(doc);
   DxfRecordReader records(lines.text());
   DxfRecord r;
+  r.tags.reserve(pass.mostTags);
   while (records.next(r)) builder.take(r);
   builder.finish();
   return doc;
@@ -380,7 +470,7 @@ DxfDocument mapDxfLayers(const DxfDocument& document, const DxfLayerMapping& map
   bool anyCut = false;
   for (const SheetEntity& e : document.entities) {
     const auto it = targets.find(e.layer);
-    if (it == targets.end() || !isLayerTarget(it->second)) refuse(LAYER_UNMAPPED + shown(e.layer));
+    if (it == targets.end() || !isLayerTarget(it->second)) refuse(LAYER_UNMAPPED + shownName(e.layer));
     if (it->second == "IGNORE") continue;
     anyCut = anyCut || it->second == "CUT";
     out.entities.push_back(e);

@@ -9,6 +9,7 @@ namespace sm::sheet::dxf {
 namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr char DOS_EOF = '\x1A';
 constexpr int MAX_CODE_DIGITS = 9;  // fits an int whatever the digits
 
 bool asciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -85,7 +86,11 @@ DxfLines::DxfLines(std::string_view text) {
     }
     text = storage_;
   }
-  while (size_t n = trailingSpace(text)) text.remove_suffix(n);
+  // A DOS end-of-file mark after the last line is not part of the drawing.
+  auto trimEnd = [&] {
+    while (size_t n = trailingSpace(text)) text.remove_suffix(n);
+  };
+  for (trimEnd(); !text.empty() && text.back() == DOS_EOF; trimEnd()) text.remove_suffix(1);
   text_ = text;
 }
 

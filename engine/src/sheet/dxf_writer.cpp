@@ -70,15 +70,36 @@ void writeSegment(DxfText& out, const std::string& layer, const PathSegment& s) 
   out.angle(51, s.clockwise ? a0 : a1);
 }
 
-void writeCircle(DxfText& out, const SheetEntity& e) {
-  // Checked like every other point before it is written.
+// A circle's or an arc's record up to its radius. Checked like every other
+// point before it is written.
+void writeRound(DxfText& out, const char* type, const SheetEntity& e) {
   const Point c = point(e.x, e.y);
-  out.group(0, "CIRCLE");
+  out.group(0, type);
   out.group(8, e.layer);
   out.number(10, c.x);
   out.number(20, c.y);
   out.number(30, 0);
   out.number(40, e.r);
+}
+
+void writeCircle(DxfText& out, const SheetEntity& e) { writeRound(out, "CIRCLE", e); }
+
+void writeArcRecord(DxfText& out, const SheetEntity& e, double from, double to) {
+  writeRound(out, "ARC", e);
+  // DXF arcs run counter-clockwise.
+  out.angle(50, e.clockwise ? to : from);
+  out.angle(51, e.clockwise ? from : to);
+}
+
+// The arc's own radius and angles, never recomputed from its end points: the
+// builds' math libraries differ in the last digit of atan2 and hypot, and a
+// project file must read the same in each. A full turn is two half arcs.
+void writeArc(DxfText& out, const SheetEntity& e) {
+  segments(e);  // validates centre, radius and angles as the path form would
+  if (!fullArc(e)) return writeArcRecord(out, e, e.a0, e.a1);
+  const double half = e.clockwise ? -180 : 180;
+  writeArcRecord(out, e, e.a0, e.a0 + half);
+  writeArcRecord(out, e, e.a0 + half, e.a0 + 2 * half);
 }
 
 void writeSourceForm(DxfText& out, const PartLayout& layout) {
@@ -88,6 +109,10 @@ void writeSourceForm(DxfText& out, const PartLayout& layout) {
       if (e.type == "CIRCLE") {
         segments(e);  // validates centre and radius as the path form would
         writeCircle(out, e);
+        continue;
+      }
+      if (e.type == "ARC") {
+        writeArc(out, e);
         continue;
       }
       for (const auto& s : segments(e)) writeSegment(out, e.layer, s);

@@ -1,16 +1,20 @@
 #include "sheetmetal/number_text.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace sm {
 namespace {
 
 constexpr int MAX_FIXED_DIGITS = 100;
-constexpr const char* FIXED_DIGITS_ERROR = "toFixed() digits argument must be between 0 and 100";
+// Places after the point of the longest binary fraction a double holds (2^-1074).
+constexpr int MAX_EXPANSION_PLACES = 1074;
+constexpr const char* FIXED_DIGITS_ERROR = "小数位数必须在 0 到 100 之间";
 
 // Shortest round-tripping digits of a positive finite x as (digits, n) with
 // x = 0.digits × 10^n. {fmt} picks the shortest digits nearest the exact value.
@@ -30,8 +34,10 @@ Shortest shortestDigits(double x) {
   std::string digits;
   int pointPos = -1;
   for (char c : mantissa) {
-    if (c == '.') pointPos = static_cast<int>(digits.size());
-    else digits.push_back(c);
+    if (c == '.')
+      pointPos = static_cast<int>(digits.size());
+    else
+      digits.push_back(c);
   }
   if (pointPos < 0) pointPos = static_cast<int>(digits.size());
   // strip leading zeros (0.00123 -> digits 123, point moves left)
@@ -74,6 +80,71 @@ void incrementDigits(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// The integer scaling below multiplies the 53-bit significand by 10^digits in
+// 128 bits, which holds for up to 19 digits.
+constexpr int MAX_SCALED_DIGITS = 19;
+constexpr double TWO_TO_53 = 9007199254740992.0;
+constexpr uint64_t TEN_TO_19 = 10000000000000000000ull;
+
+using Wide = unsigned __int128;
+
+uint64_t powerOfTen(int n) {
+  uint64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// round(x · 10^digits) for 0 <= x < 2^53, halves up, computed exactly:
+// x = m · 2^-shift, so x · 10^digits = m · 10^digits / 2^shift, an integer
+// quotient and remainder with no rounding on the way.
+Wide scaledHalfUp(double x, int digits) {
+  int exp2 = 0;
+  const double fraction = std::frexp(x, &exp2);  // x = fraction · 2^exp2, fraction in [0.5, 1)
+  const auto m = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const Wide scaled = static_cast<Wide>(m) * powerOfTen(digits);
+  const int shift = 53 - exp2;
+  if (shift <= 0) return scaled;  // x = m, a whole number
+  if (shift >= 128) return 0;     // scaled < 2^127 is below half of 2^shift
+  const Wide whole = scaled >> shift;
+  const Wide rest = scaled - (whole << shift);
+  return whole + (rest >= (static_cast<Wide>(1) << (shift - 1)) ? 1 : 0);
+}
+
+// Decimal digits of n, least significant first, into `buffer`; returns the count.
+int reversedDigits(Wide n, char* buffer) {
+  int length = 0;
+  while (n >= TEN_TO_19) {
+    auto low = static_cast<uint64_t>(n % TEN_TO_19);
+    n /= TEN_TO_19;
+    for (int i = 0; i < 19; ++i, low /= 10) buffer[length++] = static_cast<char>('0' + low % 10);
+  }
+  auto rest = static_cast<uint64_t>(n);
+  do {
+    buffer[length++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  return length;
+}
+
+// Writes the integer n as a decimal with `digits` digits after the point.
+void appendFixedPoint(std::string& out, Wide n, int digits) {
+  char buffer[48];
+  int length = reversedDigits(n, buffer);
+  while (length < digits + 1) buffer[length++] = '0';
+  for (int i = length - 1; i >= 0; --i) {
+    out.push_back(buffer[i]);
+    if (i == digits && digits > 0) out.push_back('.');
+  }
+}
+
+// toFixed of 0 <= x < 1e21 with up to MAX_SCALED_DIGITS digits.
+void appendFixed(std::string& out, double x, int digits) {
+  if (x < TWO_TO_53) return appendFixedPoint(out, scaledHalfUp(x, digits), digits);
+  // From 2^53 up every double is a whole number below 2^70.
+  appendFixedPoint(out, static_cast<Wide>(x), 0);
+  if (digits > 0) out.append(1, '.').append(digits, '0');
+}
+
 }  // namespace
 
 std::string numberText(double x) {
@@ -84,22 +155,33 @@ std::string numberText(double x) {
   return sign + layoutShortest(shortestDigits(std::fabs(x)));
 }
 
-std::string toFixed(double x, int digits) {
+std::string toFixedByExpansion(double x, int digits) {
   // Checked first, as JavaScript does; it also keeps the digit lookup below
   // inside the expansion.
   if (digits < 0 || digits > MAX_FIXED_DIGITS) throw std::range_error(FIXED_DIGITS_ERROR);
   if (std::isnan(x)) return "NaN";
   if (std::fabs(x) >= 1e21) return numberText(x);
   // Only the digit after the kept ones decides (5 or more rounds up, halves
-  // away from zero, unlike printf's ties-to-even). The long expansion gets that
-  // digit untouched by {fmt}'s own rounding far beyond it, which could only
-  // carry this far through a run of nines no double has.
-  std::string exact = fmt::format("{:.1100f}", std::fabs(x));
+  // away from zero, unlike printf's ties-to-even). x = m · 2^-s has exactly s
+  // digits after the point (at most 1074), so writing that many leaves {fmt}
+  // nothing to round.
+  int exp2 = 0;
+  std::frexp(x, &exp2);
+  const int exactPlaces = std::min(MAX_EXPANSION_PLACES, std::max(53 - exp2, digits + 1));
+  std::string exact = fmt::format("{:.{}f}", std::fabs(x), exactPlaces);
   const size_t point = exact.find('.');
   std::string kept = exact.substr(0, point + (digits > 0 ? 1 + digits : 0));
   if (exact[point + 1 + digits] >= '5') incrementDigits(kept);
   // A negative value keeps its sign even when it rounds to zero: "-0.00".
   return (x < 0 ? "-" : "") + kept;
+}
+
+std::string toFixed(double x, int digits) {
+  if (digits < 0 || digits > MAX_SCALED_DIGITS || !std::isfinite(x) || std::fabs(x) >= 1e21)
+    return toFixedByExpansion(x, digits);
+  std::string out = x < 0 ? "-" : "";
+  appendFixed(out, std::fabs(x), digits);
+  return out;
 }
 
 double jsRound(double x) {

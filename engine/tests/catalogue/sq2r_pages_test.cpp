@@ -1,6 +1,8 @@
 // Square-to-round pages: defaults, checks in order, machining modes.
 #include <cmath>
+#include <random>
 
+#include "../kernel/polygon_checks.hpp"
 #include "run_helpers.hpp"
 
 namespace sm::catalogue::testing {
@@ -144,6 +146,64 @@ TEST(Sq2rPages, MillimetresShowOneDecimal) {
   const Json out =
       runJson("s1", {{"s1_L", "5000"}, {"s1_W", "5000"}, {"s1_H", "1000"}, {"s1_C", "15708"}}, UNIT_MM);
   EXPECT_EQ(keyValue(out, "长三角中垂线"), "1000.0");
+}
+
+// Every closed cut outline of an answer, as a polygon without its closing point.
+std::vector<sm::kernel::Polyline> cutOutlines(const Json& out) {
+  std::vector<sm::kernel::Polyline> rings;
+  for (const auto& r : out.value("cutGeo", Json::array())) {
+    if (r["l"] != "cut" || r["c"] != true || r.contains("circ")) continue;
+    sm::kernel::Polyline ring;
+    for (const auto& p : r["p"]) ring.push_back({p[0].get<double>(), p[1].get<double>()});
+    if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+    rings.push_back(ring);
+  }
+  return rings;
+}
+
+// A V notch beside a corner narrower than its own flank used to cut through
+// the neighbouring edge: the reported input, then random finishing values.
+TEST(Sq2rPages, CutOutlinesStaySimpleWhereNotchesMeetNarrowCorners) {
+  const Vals reported = {{"s2_C", "421.46"},   {"s2_L", "269.94"},   {"s2_W", "196.01"},
+                         {"s2_H", "73.077"},   {"s2_ard", "5.3541"}, {"s2_lap", "2.2017"},
+                         {"s2_asq", "5.7601"}, {"s2_md", "0.64898"}, {"s2_ma", "10.976"}};
+  const Json out = runJson("s2", reported, UNIT_MM, "AUTO");
+  ASSERT_FALSE(out.contains("err")) << out["err"];
+  for (const auto& ring : cutOutlines(out)) EXPECT_TRUE(sm::kernel::testing::isSimplePolygon(ring));
+
+  std::mt19937 rng(11);
+  auto between = [&](double lo, double hi) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.5g", std::uniform_real_distribution<double>(lo, hi)(rng));
+    return std::string(t);
+  };
+  int outlines = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string k = i % 2 ? "s2" : "s1";
+    // The round opening within the square one: a round wider than the square
+    // folds the allowance back at the seam (left for its own fix).
+    const std::string L = between(100, 600), W = between(100, 600);
+    const double widest = 3.14159 * std::min(std::stod(L), std::stod(W));
+    Vals v = {{k + "_L", L},
+              {k + "_W", W},
+              {k + "_H", between(40, 400)},
+              {k + "_C", between(200, widest)},
+              {k + "_ard", between(0, 8)},
+              {k + "_lap", between(0, 6)},
+              {k + "_asq", between(0, 8)},
+              {k + "_md", between(0, 1.5)},
+              {k + "_ma", between(5, 40)},
+              {k + "_parts", i % 3 ? "2" : "4"}};
+    const Json r = runJson(k, v, UNIT_MM, "AUTO");
+    if (r.contains("err")) continue;
+    std::string desc;
+    for (const auto& [id, text] : v) desc += id + "=" + text + " ";
+    for (const auto& ring : cutOutlines(r)) {
+      ++outlines;
+      EXPECT_TRUE(sm::kernel::testing::isSimplePolygon(ring)) << desc;
+    }
+  }
+  EXPECT_GT(outlines, 300);
 }
 
 }  // namespace

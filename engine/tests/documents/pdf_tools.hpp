@@ -2,14 +2,16 @@
 // outside PDF tools (qpdf, poppler) run on a written file.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "../temp_folder.hpp"
 
 namespace sm::documents::testing {
 
@@ -60,7 +62,7 @@ inline std::string slurp(const std::string& path) {
 }
 
 inline std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "documents-" + std::to_string(::getpid()) + "-" + name;
+  return (sm::testing::processTempFolder() / name).string();
 }
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {

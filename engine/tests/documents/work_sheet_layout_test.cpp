@@ -165,7 +165,10 @@ TEST(WorkSheetLayout, RowTextsOfTheThreeTables) {
       {text("说明"), text(""), text("约 5")},
       {text("分份"), text("共几片"), text("2 片"), std::string("")},
   };
-  in.list = {{text("钢板"), text("δ0.5"), number(3, "3"), text("2 张")}, {text("铆钉"), text(""), number(40, "40")}};
+  in.list = {{text("钢板"), text("δ0.5"), number(3, "3"), text("2 张")},
+             {text("铆钉"), text(""), number(40, "40")},
+             {text("3 号板"), text("宽 × 长"), text("不显示")},
+             {text("2 号板"), text("宽 × 长"), text("30 × 50")}};
   const SheetPage page = layoutWorkSheet(in)[0];
   const struct {
     std::string left, right;
@@ -182,6 +185,8 @@ TEST(WorkSheetLayout, RowTextsOfTheThreeTables) {
       {"6. 分份（共几片）", "2 片"},
       {"1. 钢板（δ0.5）", "3 mm　2 张"},
       {"2. 铆钉", "40 mm"},
+      {"3. 3 号板（宽 × 长）", "不显示"},
+      {"4. 2 号板（宽 × 长）", "30 × 50 mm"},
   };
   const auto all = texts(page);
   for (const auto& r : rows) {
@@ -198,7 +203,7 @@ TEST(WorkSheetLayout, RowTextsOfTheThreeTables) {
     EXPECT_TRUE(right->right);
     EXPECT_DOUBLE_EQ(right->x, 196);
   }
-  for (const char* head : {"图上编号（与展开图上的 [编号] 一一对应）", "关键尺寸（下料用）", "料单（2 项）"})
+  for (const char* head : {"图上编号（与展开图上的 [编号] 一一对应）", "关键尺寸（下料用）", "料单（4 项）"})
     EXPECT_NE(findText(page, head), nullptr) << head;
 }
 

@@ -83,6 +83,20 @@ K::Records cutsOf(const K::Records& rs) {
   return out;
 }
 
+// A cut line may be the drawn line trimmed to its part (the drawing shows it
+// whole, the cut stops at the part's edges): both ends lie on the drawn segment.
+bool onSegment(const std::array<double, 2>& q, const std::array<double, 2>& a, const std::array<double, 2>& b) {
+  const double cross = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]);
+  const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+  const double t = ((q[0] - a[0]) * (b[0] - a[0]) + (q[1] - a[1]) * (b[1] - a[1])) / (len * len);
+  return std::fabs(cross) <= 1e-9 * std::max(1.0, len * len) && t >= -1e-12 && t <= 1 + 1e-12;
+}
+
+bool trimmedLine(const K::DrawingRecord& drawn, const K::DrawingRecord& run) {
+  if (drawn.p.size() != 2 || run.p.size() != 2 || drawn.arcs || run.arcs) return false;
+  return onSegment(run.p[0], drawn.p[0], drawn.p[1]) && onSegment(run.p[1], drawn.p[0], drawn.p[1]);
+}
+
 // Circles by centre and radius; everything else point by point, arcs whole.
 void expectSameRecords(const K::Records& drawn, const K::Records& run, const std::string& where) {
   ASSERT_EQ(drawn.size(), run.size()) << where;
@@ -97,6 +111,7 @@ void expectSameRecords(const K::Records& drawn, const K::Records& run, const std
       continue;
     }
     ASSERT_EQ(a.p.size(), b.p.size()) << at;
+    if (trimmedLine(a, b)) continue;
     for (size_t j = 0; j < a.p.size(); ++j)
       EXPECT_TRUE(close(a.p[j][0], b.p[j][0]) && close(a.p[j][1], b.p[j][1]))
           << at << " point " << j << ": " << a.p[j][0] << "," << a.p[j][1] << " vs " << b.p[j][0] << ","

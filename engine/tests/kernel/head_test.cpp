@@ -205,8 +205,24 @@ TEST(HeadFlatGeometry, PlainGoreTrimLineOnlyWithAnInnerCircle) {
   ASSERT_EQ(withHole.size(), 2u);
   EXPECT_TRUE(isSimplePolygon(withHole[0].p));
   EXPECT_FALSE(withHole[1].c);
-  const double widest = *std::max_element(g.w.begin(), g.w.end());
-  EXPECT_EQ(withHole[1].p, (Polyline{{*g.holeCut, -1.15 * widest}, {*g.holeCut, 1.15 * widest}}));
+  // A machine cuts the whole cut layer: the trim ends on the gore's edges.
+  const Polyline& gore = withHole[0].p;
+  ASSERT_EQ(withHole[1].p.size(), 2u);
+  for (const Pt& end : withHole[1].p) {
+    EXPECT_EQ(end[0], *g.holeCut);
+    double nearest = INFINITY;
+    for (size_t i = 0; i < gore.size(); ++i) {
+      const Pt& a = gore[i];
+      const Pt& b = gore[(i + 1) % gore.size()];
+      const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+      const double t =
+          len2 > 0 ? std::clamp(((end[0] - a[0]) * dx + (end[1] - a[1]) * dy) / len2, 0.0, 1.0) : 0;
+      nearest = std::min(nearest, std::hypot(end[0] - a[0] - t * dx, end[1] - a[1] - t * dy));
+    }
+    EXPECT_NEAR(nearest, 0, 1e-9) << end[1];
+  }
+  EXPECT_LT(withHole[1].p[0][1], 0);
+  EXPECT_GT(withHole[1].p[1][1], 0);
 
   HeadParams p = workshopHead();
   p.hole = 0;

@@ -56,6 +56,34 @@ TEST(Program, ArcDirectionAndCentreModes) {
   }
 }
 
+Json withMode(Json config, const char* mode) {
+  config["arcCenterMode"] = mode;
+  return config;
+}
+
+// Absolute I/J are declared in the header: a controller reads them as offsets
+// from the arc's start otherwise. Relative programs carry no mode word.
+TEST(Program, AbsoluteCentresAreDeclaredInTheHeader) {
+  const CutPath hole = path({arc({40, 50}, {60, 50}, {50, 50}, false), line({60, 50}, {40, 50})});
+  struct Case {
+    Json config;
+    const char* head;
+  };
+  const Json laser = {{"postprocessor", "laser-generic"}, {"power", 500}, {"powerMaximum", 1000}};
+  const Case cases[] = {
+      {{{"arcCenterMode", "absolute"}}, "G21\r\nG90\r\nG17\r\nG90.1\r\nM5\r\n(PATH 1)"},
+      {{{"arcCenterMode", "relative"}}, "G21\r\nG90\r\nG17\r\nM5\r\n(PATH 1)"},
+      {withMode(laser, "absolute"), "G21\r\nG90\r\nG17\r\nG90.1\r\nM5\r\n(PATH 1)"},
+      {withMode(laser, "relative"), "G21\r\nG90\r\nG17\r\nM5\r\n(PATH 1)"},
+  };
+  for (const Case& c : cases) {
+    Json config = c.config;
+    config["stock"] = BOX;
+    const std::string text = program({hole}, config);
+    EXPECT_EQ(text.substr(0, std::string(c.head).size()), c.head) << config.dump();
+  }
+}
+
 TEST(Program, CoordinatesRoundLikeToFixedWithTinyValuesAsZero) {
   const CutPath p = path({line({0, 0}, {2.0625, 0.0625}), line({2.0625, 0.0625}, {-0.0625, 0.0004999}),
                           line({-0.0625, 0.0004999}, {-0.0004, 1})});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../temp_folder.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting::test {
@@ -55,10 +56,7 @@ std::string messageOf(F&& f) {
   return "";
 }
 
-// A folder of our own: other checkouts run the same tests at the same time.
-inline std::string freshDir() {
-  std::string dir = testing::TempDir() + "nesting-XXXXXX";
-  return mkdtemp(dir.data()) ? dir + "/" : testing::TempDir();
-}
+// A folder of our own, gone when the test process ends.
+inline std::string freshDir() { return sm::testing::freshTempFolder(); }
 
 }  // namespace sm::nesting::test

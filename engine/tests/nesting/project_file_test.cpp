@@ -125,8 +125,8 @@ TEST(ProjectFile, EachRefusalAtItsStep) {
       {mutate(good, "\"closed\": true", "\"closed\": 1"), "排版工程多段线无效"},
       {mutate(good, "\"r\": 10", "\"r\": 0"), "排版工程圆弧无效"},
       {mutate(good, "\"clockwise\": false", "\"clockwise\": null"), "排版工程圆弧角度无效"},
-      {mutate(good, "\"x\": 0.30000000000000004", "\"x\": 0.3000000000000001"),
-       "排版工程原始实体与DXF不一致"},
+      {mutate(good, "\"x\": 0.30000000000000004", "\"x\": 0.3000001"), "排版工程原始实体与DXF不一致"},
+      {mutate(good, "\"layer\": \"BEND\"", "\"layer\": \"BENT\""), "排版工程原始实体与DXF不一致"},
       {mutate(good, "\"id\": \"part-3\"", "\"id\": \"part-1\""), "零件编号为空或重复"},
       {mutate(good, "\"id\": \"part-2\"", "\"id\": \" \""), "零件编号为空或重复"},
       {mutate(good, "\"angle\": 33.3", "\"angle\": \"33.3\""), "变换参数必须为有限数字"},
@@ -200,10 +200,55 @@ TEST(ProjectFile, HostileFilesAreRefusedWithASentence) {
   for (int i = 0; i < 20000; ++i) many += (i ? ",{}" : "{}");
   many += "]}";
   EXPECT_EQ(messageOf([&] { deserializeProject(many); }), PROJECT_TOO_MANY_PARTS);
+  std::string values = "[";
+  for (size_t i = 0; i <= MAX_PROJECT_VALUES; ++i) values += "0,";
+  values += "0]";
+  EXPECT_EQ(messageOf([&] { deserializeProject(values); }), PROJECT_TOO_MANY_VALUES);
+  const std::string good = serializeProject(richLayout());
+  for (const std::string bad : {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8"})
+    EXPECT_EQ(messageOf([&] { deserializeProject(mutate(good, "Q235", "Q2" + bad)); }), PROJECT_NOT_UTF8);
+  // An escaped lone surrogate is JSON the page writes; it is read, not refused.
+  EXPECT_EQ(*deserializeProject(mutate(good, "Q235", "Q\\ud800")).parts[0].material, "Q\xED\xA0\x80");
   // A 10 MB label is simply cut.
   NestingLayout l({100, 100});
   l.addEntities({rect(0, 0, 10, 10)}).label = std::string(10 << 20, 'x');
   EXPECT_EQ(deserializeProject(serializeProject(l)).parts[0].label->size(), 180u);
+}
+
+// A number of the stored DXF that another build's math library wrote one unit
+// off in the last place still matches; the entities stay those of the file.
+TEST(ProjectFile, StoredDxfMatchesWithinTheLastDigits) {
+  NestingLayout l({1500, 3000});
+  l.addEntities({arc(10, 20, 40, 12.5, 200.25, false), line(0, 0, 30, 40)});
+  const std::string good = serializeProject(l);
+  struct Case {
+    const char* from;
+    const char* to;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"\\r\\n40\\r\\n40\\r\\n", "\\r\\n40\\r\\n40.00000000000001\\r\\n", true},
+      {"\\r\\n50\\r\\n12.5\\r\\n", "\\r\\n50\\r\\n12.499999999999998\\r\\n", true},
+      {"\\r\\n40\\r\\n40\\r\\n", "\\r\\n40\\r\\n40.001\\r\\n", false},
+      {"\\r\\n50\\r\\n12.5\\r\\n", "\\r\\n50\\r\\n12.6\\r\\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = mutate(good, c.from, c.to);
+    if (c.accepted)
+      EXPECT_EQ(serializeProject(deserializeProject(text)), good) << c.to;
+    else
+      EXPECT_EQ(messageOf([&] { deserializeProject(text); }), "排版工程原始实体与DXF不一致") << c.to;
+  }
+}
+
+// Arcs are written with their own radius and angles, so the stored DXF holds
+// exactly the numbers of the entities.
+TEST(ProjectFile, ArcsAreWrittenWithTheirOwnRadiusAndAngles) {
+  const std::string dxf =
+      sourceFormDxf({arc(1.1, 2.2, 33.3, 10.1, 250.7, true), arc(0, 0, 5, 30, 390, false)});
+  EXPECT_NE(dxf.find("40\r\n33.3\r\n50\r\n250.7\r\n51\r\n10.1\r\n"), std::string::npos) << dxf;
+  EXPECT_NE(dxf.find("40\r\n5\r\n50\r\n30\r\n51\r\n210\r\n"), std::string::npos) << dxf;
+  EXPECT_NE(dxf.find("40\r\n5\r\n50\r\n210\r\n51\r\n30\r\n"), std::string::npos) << dxf;
 }
 
 TEST(ProjectFile, SetCutOrderKeepsTheFirst2000) {

@@ -84,6 +84,26 @@ DrawingRecord arcRecord() {
   return r;
 }
 
+// A step shorter than two machine coordinate steps (0.002 mm) is not kept as
+// a segment of its own, whatever the drawing unit: a machine program would
+// refuse it as a move onto the same point.
+TEST(DrawingAdapter, StepsBelowTheMachinePrecisionAreMerged) {
+  struct Case {
+    double step;   // drawing units
+    double scale;  // mm per unit
+    size_t points;
+  };
+  const Case cases[] = {{0.0015, 1, 4}, {0.003, 1, 5}, {0.00015, 10, 4}, {0.0003, 10, 5}, {0, 1, 4}};
+  for (const Case& c : cases) {
+    const auto g =
+        toSheet(Figure{{rec("cut", true, {{0, 0}, {10, 0}, {10, c.step}, {10, 10}, {0, 10}})}, {}}, c.scale);
+    ASSERT_EQ(g.entities.size(), 1u);
+    EXPECT_EQ(g.entities[0].points.size(), c.points) << c.step << " at " << c.scale;
+    const auto segs = segments(g.entities[0]);
+    for (const auto& s : segs) EXPECT_GT(segmentLength(s), 0.002) << c.step << " at " << c.scale;
+  }
+}
+
 TEST(DrawingAdapter, BulgesStayOnTheirChordsPastANearDuplicate) {
   const auto g = toSheet(Figure{{arcRecord()}, {}}, 1);
   ASSERT_EQ(g.entities.size(), 1u);

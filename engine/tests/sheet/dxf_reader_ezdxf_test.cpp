@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "../temp_folder.hpp"
 #include "dxf_test_files.hpp"
 #include "sheetmetal/sheet/dxf_reader.hpp"
 
@@ -29,11 +30,9 @@ std::string run(const std::string& command) {
 class EzdxfDrawings : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = fs::temp_directory_path() / ("ezdxf-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
+    folder_ = sm::testing::freshTempFolder();
     expected_ = Json::parse(run("/usr/bin/python3 " + SCRIPT + " " + folder_.string()), nullptr, false);
   }
-  static void TearDownTestSuite() { fs::remove_all(folder_); }
   static inline fs::path folder_;
   static inline Json expected_;
 };

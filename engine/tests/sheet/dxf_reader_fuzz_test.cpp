@@ -17,16 +17,7 @@ namespace fs = std::filesystem;
 const fs::path ROOT = fs::path(SM_SOURCE_DIR) / "engine";
 constexpr int MUTATIONS = 40000;  // about a second
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-  std::vector<fs::path> paths;
-  if (fs::exists(dir))
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.is_regular_file() && entry.path().filename() != ".keep") paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<std::string> out;
-  for (const auto& p : paths) out.push_back(sm::testing::readBytes(p));
-  return out;
-}
+using sm::testing::filesIn;
 
 const char* const TOKENS[] = {
     "\n",           "\r\n",         "  0\n",       " 10\n",      "010\n",

@@ -71,6 +71,8 @@ TEST(DxfReader, EachRefusalCarriesItsSentence) {
       {"radius-zero.dxf", "圆半径必须大于零"},
       {"text-height-zero.dxf", "文字高度必须大于零"},
       {"unsupported-spline.dxf", "暂不支持 DXF 实体：SPLINE"},
+      {"spline-off-plane.dxf", "暂不支持 DXF 实体：SPLINE"},
+      {"control-type.dxf", "暂不支持 DXF 实体：\xE2\x90\x9B[31MX\xE2\x90\x87"},
       {"incomplete.dxf", "DXF 缺少 ENDSEC 或 EOF，文件可能不完整"},
       {"only-text.dxf", "DXF 没有可排版的几何实体"},
       {"beyond-range.dxf", "几何坐标超出有效范围"},
@@ -92,8 +94,9 @@ TEST(DxfReader, RefusalsOfInlineDrawings) {
       {"0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n1\n20\n0\n",
        "POLYLINE 缺少 SEQEND"},
       {"0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n0\n20\n0\n0\nEOF\n", "POLYLINE 缺少 SEQEND"},
-      // the plane test comes before the type is judged
-      {inEntities(A_LINE + "0\nSPLINE\n30\n1\n"), "排版仅支持默认 XY 平面"},
+      // an unsupported type is named before the plane is judged
+      {inEntities(A_LINE + "0\nSPLINE\n30\n1\n"), "暂不支持 DXF 实体：SPLINE"},
+      {inEntities(A_LINE + "0\nLINE\n30\n1\n10\n0\n20\n0\n11\n1\n21\n0\n"), "排版仅支持默认 XY 平面"},
       {inEntities(A_LINE + "0\n3DFACE\n"), "暂不支持 DXF 实体：3DFACE"},
       {inEntities(A_LINE + "0\nInsert\n"), "暂不支持 DXF 实体：INSERT"},
       {inEntities("0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n"), "ARC 坐标无效（组码 51）"},
@@ -253,6 +256,168 @@ TEST(DxfReader, TextAnnotations) {
   }
 }
 
+// Frames and title blocks in paper space are passed over, a POLYLINE with its
+// vertices, and counted in one warning; model space reads as before.
+TEST(DxfReader, PaperSpaceIsLeftOut) {
+  const std::string paper =
+      "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n5\n21\n0\n"
+      "0\nVIEWPORT\n67\n1\n"
+      "0\nPOLYLINE\n67\n1\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n1\n20\n1\n0\nSEQEND\n"
+      "0\nTEXT\n67\n1\n1\nframe\n";
+  const DxfDocument doc = parseDxfR12(inEntities(paper + A_LINE + "0\nCIRCLE\n67\n0\n10\n0\n20\n0\n40\n1\n"));
+  ASSERT_EQ(doc.entities.size(), 2u);
+  EXPECT_EQ(doc.entities[0].type, "LINE");
+  EXPECT_EQ(doc.entities[0].points[1].x, 10);
+  EXPECT_EQ(doc.entities[1].type, "CIRCLE");
+  EXPECT_TRUE(doc.annotations.empty());
+  EXPECT_EQ(doc.warnings, (std::vector<std::string>{"图纸空间实体 4 个未读入（图框、标题栏等不进入排版）"}));
+  // Only paper space: nothing to lay out.
+  EXPECT_EQ(refusalOf(inEntities(paper)), "DXF 没有可排版的几何实体");
+  // A paper-space POLYLINE still needs its SEQEND.
+  EXPECT_EQ(refusalOf(inEntities("0\nPOLYLINE\n67\n1\n0\nVERTEX\n10\n0\n20\n0\n" + A_LINE)),
+            "POLYLINE 缺少 SEQEND");
+  EXPECT_EQ(refusalOf(inEntities("0\nPOLYLINE\n67\n1\n0\nVERTEX\n10\n0\n20\n0\n")), "POLYLINE 缺少 SEQEND");
+}
+
+TEST(DxfReader, DosEndOfFileMarkIsIgnored) {
+  const std::string plain = inEntities(A_LINE);
+  const std::string reference = nlohmann::json(parseDxfR12(plain)).dump();
+  for (const std::string tail : {"\x1A", "\r\n\x1A", "\x1A\x1A", "\x1A\n"})
+    EXPECT_EQ(nlohmann::json(parseDxfR12(plain + tail)).dump(), reference) << tail.size();
+  // Anywhere but at the end it is content.
+  EXPECT_EQ(refusalOf(plain + "\x1A\n0\n"), "DXF 组码无效：第 31 行");
+}
+
+TEST(DxfReader, ImperialMarkWithoutUnitsIsSaid) {
+  const auto header = [](const std::string& vars) {
+    return "0\nSECTION\n2\nHEADER\n" + vars + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + A_LINE +
+           "0\nENDSEC\n0\nEOF\n";
+  };
+  const char* IMPERIAL =
+      "DXF 未声明单位，且标为英制图纸（$MEASUREMENT 0）；按 1 单位 = 1 mm "
+      "导入，若原图以英寸绘制请先按实际毫米导出";
+  const char* UNDECLARED = "DXF 未声明毫米单位；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"9\n$MEASUREMENT\n70\n0\n", {IMPERIAL}},
+      {"9\n$MEASUREMENT\n70\n1\n", {UNDECLARED}},
+      {"9\n$MEASUREMENT\n9\n$X\n70\n0\n", {UNDECLARED}},  // the 70 belongs to the next variable
+      {"9\n$MEASUREMENT\n70\n0\n9\n$INSUNITS\n70\n4\n", {}},
+      {"", {UNDECLARED}},
+  };
+  for (const auto& [vars, warnings] : cases) EXPECT_EQ(parseDxfR12(header(vars)).warnings, warnings) << vars;
+  EXPECT_EQ(refusalOf(header("9\n$MEASUREMENT\n70\n0\n9\n$INSUNITS\n70\n1\n")),
+            "仅接受毫米 DXF；请先按实际毫米导出");
+}
+
+// Names from the file never bring raw bytes or a megabyte into a sentence.
+TEST(DxfReader, MessagesShowNamesReadably) {
+  EXPECT_EQ(refusalOf(inEntities(A_LINE + "0\n\x1B[2J\x07X\x7F\n")),
+            "暂不支持 DXF 实体：\xE2\x90\x9B[2J\xE2\x90\x87X\xE2\x90\xA1");
+  EXPECT_EQ(refusalOf(inEntities(A_LINE + "0\nA\xC2\x85\xC2\xA0"
+                                          "B\n")),
+            "暂不支持 DXF 实体：A\\u0085\xC2\xA0"
+            "B");
+  EXPECT_EQ(refusalOf(inEntities(A_LINE + "0\n" + std::string(1 << 20, 'Q') + "\n")),
+            "暂不支持 DXF 实体：" + std::string(64, 'Q') + "\xE2\x80\xA6");
+  // 64 characters, not bytes: a Chinese name is cut at the same count.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "层";
+  const DxfDocument doc = parseDxfR12(inEntities("0\nLINE\n8\n" + wide + "\n10\n0\n20\n0\n11\n1\n21\n0\n"));
+  std::string cut;
+  for (int i = 0; i < 64; ++i) cut += "层";
+  try {
+    mapDxfLayers(doc, {});
+    ADD_FAILURE() << "accepted";
+  } catch (const GeometryError& e) {
+    EXPECT_EQ(std::string(e.what()), "请指定图层用途：" + cut + "\xE2\x80\xA6");
+  }
+  EXPECT_EQ(doc.entities[0].layer, wide);  // the data itself is kept whole
+}
+
+TEST(DxfReader, RepeatedWarningsAreCounted) {
+  std::string texts = A_LINE;
+  for (int i = 0; i < 250; ++i) texts += "0\nTEXT\n1\nT\n";
+  const DxfDocument doc = parseDxfR12(inEntities(texts + "0\nPOINT\n"));
+  EXPECT_EQ(doc.annotations.size(), 250u);
+  ASSERT_EQ(doc.warnings.size(), 102u);
+  EXPECT_EQ(doc.warnings[99], "非切割实体 TEXT 未进入切割路径");
+  EXPECT_EQ(doc.warnings[100], "非切割实体 POINT 未进入切割路径");
+  EXPECT_EQ(doc.warnings[101], "另有 150 条同样的提示未列出：非切割实体 TEXT 未进入切割路径");
+}
+
+// A file of tiny records is refused before its records are built; an
+// ordinary file of the same size reads.
+TEST(DxfReader, TinyRecordsPastTheMemoryLimitAreRefused) {
+  const char* TOO_MANY = "DXF 实体过多，读取所需内存超出上限；请拆分图纸后再导入";
+  const auto repeated = [](const std::string& record, size_t n) {
+    std::string s;
+    s.reserve(record.size() * n);
+    for (size_t i = 0; i < n; ++i) s += record;
+    return inEntities(A_LINE + s);
+  };
+  EXPECT_EQ(refusalOf(repeated("0\nTEXT\n", 1500000)), TOO_MANY);
+  EXPECT_EQ(refusalOf(repeated("0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n", 600000)), TOO_MANY);
+  // One record of a million tiny tags is as costly as a million records.
+  EXPECT_EQ(refusalOf(repeated("1\nx\n", 3000000)), TOO_MANY);
+  const std::string ordinary = repeated(
+      "0\nLINE\n5\n2A\n100\nAcDbEntity\n8\nCUT\n100\nAcDbLine\n10\n12.5\n20\n7.25\n30\n0.0\n11\n"
+      "100.125\n21\n-3.5\n31\n0.0\n",
+      60000);
+  EXPECT_EQ(parseDxfR12(ordinary).entities.size(), 60001u);
+}
+
+TEST(DxfReader, DocumentTextIsWrittenAsJsonDumpsIt) {
+  std::string texts;
+  for (int i = 0; i < 120; ++i) texts += "0\nTEXT\n1\n\"q\"\\\n";
+  for (const std::string& text :
+       {fixture("ok-mixed.dxf"), fixture("ok-no-header.dxf"), inEntities(A_LINE + texts)}) {
+    const DxfDocument doc = parseDxfR12(text);
+    std::string written;
+    writeDxfDocumentJson(doc, [&](std::string_view piece) { written += piece; });
+    EXPECT_EQ(written, nlohmann::json(doc).dump());
+  }
+}
+
+// How bytes become text, the same choice the page makes.
+TEST(DxfTextEncoding, ChoosesByVersionThenAsciiThenCodePage) {
+  const auto head = [](const std::string& version, const std::string& codePage) {
+    std::string s = "0\nSECTION\n2\nHEADER\n";
+    if (!version.empty()) s += "9\n$ACADVER\n1\n" + version + "\n";
+    if (!codePage.empty()) s += "  9\r\n$dwgcodepage \r\n  3\r\n " + codePage + "\t\r\n";
+    return s + "0\nENDSEC\n";
+  };
+  const std::string GBK = "\xD6\xD0\xCE\xC4", UTF8 = "\xE4\xB8\xAD";
+  const struct {
+    std::string bytes, encoding, codePage;
+  } cases[] = {
+      {head("AC1021", "ANSI_1252") + UTF8, "utf-8", "UTF-8"},  // R2007: UTF-8 whatever the code page
+      {head("AC1032", "ANSI_936") + GBK, "utf-8", "UTF-8"},    // ...and checked as UTF-8
+      {head("AC1018", "ANSI_1252") + UTF8, "windows-1252", "ANSI_1252"},
+      {head("AC1018", "ansi_936") + GBK, "gbk", "ANSI_936"},
+      {head("AC1009", "DOS850"), "", "UTF-8"},  // all ASCII: any label reads alike
+      {head("", "MAC-ROMAN"), "", "UTF-8"},
+      {head("", "UNDEFINED") + UTF8, "utf-8", "UTF-8"},  // unknown label, valid UTF-8
+      {head("", "") + GBK, "utf-8", "UTF-8"},
+      {head("AC10ZZ", "ANSI_1251") + "\xC6", "windows-1251", "ANSI_1251"},
+  };
+  for (const auto& c : cases) {
+    const DxfTextEncoding e = dxfTextEncoding(c.bytes);
+    EXPECT_EQ(e.encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(e.codePage, c.codePage) << c.bytes;
+  }
+  for (const auto& [bytes, message] : std::initializer_list<std::pair<std::string, std::string>>{
+           {head("", "DOS932") + GBK, "不支持 DXF 文本编码 DOS932；请另存为 UTF-8 或已支持的 ANSI 编码"},
+           {head("", "X\x1B\xE9") + GBK,
+            "不支持 DXF 文本编码 X\xE2\x90\x9B\xC3\xA9；请另存为 UTF-8 或已支持的 ANSI 编码"}}) {
+    try {
+      dxfTextEncoding(bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const GeometryError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
 std::string mappingRefusal(const DxfDocument& d, const DxfLayerMapping& m) {
   try {
     mapDxfLayers(d, m);
@@ -313,10 +478,12 @@ TEST(DxfReadVerb, OutOfMemoryIsASentence) {
   {
     std::ofstream out(file, std::ios::binary);
     out << "0\nSECTION\n2\nENTITIES\n";
-    for (int i = 0; i < 400000; ++i) out << "0\nLINE\n8\nCUT\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
+    // Records of an ordinary size: within the reader's own limit, beyond the address space.
+    for (int i = 0; i < 400000; ++i)
+      out << "0\nLINE\n5\n2A\n100\nAcDbEntity\n8\nCUT\n100\nAcDbLine\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
     out << "0\nENDSEC\n0\nEOF\n";
   }
-  const std::string command = "prlimit --as=" + std::to_string(150 << 20) + " " + SM_CLI + " read-dxf " +
+  const std::string command = "prlimit --as=" + std::to_string(80 << 20) + " " + SM_CLI + " read-dxf " +
                               file.string() + " 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);

@@ -1,5 +1,6 @@
 #include "gtk_save_dialog.hpp"
 
+#include <memory>
 #include <string>
 
 namespace ovsm::platform {
@@ -43,8 +44,15 @@ bool with_default_extension(GtkWindow* dialog, std::string& path, const std::str
   return !g_file_test(path.c_str(), G_FILE_TEST_EXISTS) || confirm_replacing(dialog, path);
 }
 
+std::string start_folder(const std::string& last_saved_path) {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  return save_start_folder(
+      last_saved_path, documents ? documents : "", g_get_home_dir(),
+      [](const std::string& f) { return g_file_test(f.c_str(), G_FILE_TEST_IS_DIR) != 0; });
+}
+
 SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request,
-                            const DialogResponder& responder) {
+                            const std::string& last_saved_path, const DialogResponder& responder) {
   GtkWidget* dialog =
       gtk_file_chooser_dialog_new(request.title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
                                   GTK_RESPONSE_CANCEL, "保存", GTK_RESPONSE_ACCEPT, nullptr);
@@ -52,6 +60,7 @@ SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request,
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, start_folder(last_saved_path).c_str());
   gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
   GtkFileFilter* kind = filter(request.filter_label, any_case_pattern(request.default_extension));
   gtk_file_chooser_add_filter(chooser, kind);
@@ -77,8 +86,12 @@ SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request,
 }  // namespace
 
 SaveDialog gtk_save_dialog(std::function<GtkWindow*()> owner, DialogResponder responder) {
-  return [owner = std::move(owner), responder = std::move(responder)](const SaveDialogRequest& request) {
-    return run_dialog(owner ? owner() : nullptr, request, responder);
+  auto last_saved = std::make_shared<std::string>();
+  return [owner = std::move(owner), responder = std::move(responder),
+          last_saved](const SaveDialogRequest& request) {
+    SaveDialogAnswer answer = run_dialog(owner ? owner() : nullptr, request, *last_saved, responder);
+    if (answer.kind == SaveDialogAnswer::Kind::Chosen) *last_saved = answer.path;
+    return answer;
   };
 }
 

@@ -106,14 +106,27 @@ class Dwg {
   };
 
  private:
+  // A dimension's line and where its parts went, so that its label can be
+  // moved and the line broken around it once the figure is complete.
+  struct DimMark {
+    size_t text, path, zone;
+    std::optional<size_t> record;
+    Seg line;
+    Pt away;
+    double tk;
+  };
+
   void widen(double x, double y);
   std::string layerOf(const Style& st, const std::optional<std::string>& lyr) const;
   void record(const std::vector<Pt>& pts, bool closed, const std::string& layer);
+  void placeLabels(double fs, const std::array<double, 4>& frame);
+  void breakDimLines(double fs);
 
   std::string id_;
   std::vector<Path> paths_;
   std::vector<Text> texts_;
   std::vector<HotZone> zones_;
+  std::vector<DimMark> dims_;
   std::array<double, 4> b_{1e12, 1e12, -1e12, -1e12};
   double sx_ = 1, sy_ = 1;
 };

@@ -4,6 +4,7 @@
 // JSON.stringify(value, null, 2).
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,11 +15,13 @@ using OrderedJson = nlohmann::ordered_json;
 struct JsJsonLimits {
   size_t maxBytes = 64u << 20;
   int maxDepth = 64;
+  size_t maxValues = SIZE_MAX;
 };
 
-// Throws JsJsonError: kind Syntax for text that is not JSON, TooLarge or TooDeep for the limits.
+// Throws JsJsonError: kind Syntax for text that is not JSON, NotUtf8 for bytes
+// that are not UTF-8, TooLarge, TooDeep or TooMany for the limits.
 struct JsJsonError : std::runtime_error {
-  enum Kind { Syntax, TooLarge, TooDeep } kind;
+  enum Kind { Syntax, NotUtf8, TooLarge, TooDeep, TooMany } kind;
   JsJsonError(Kind k, const char* what) : std::runtime_error(what), kind(k) {}
 };
 

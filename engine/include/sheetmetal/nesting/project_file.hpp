@@ -17,9 +17,14 @@ NestingLayout deserializeProject(const std::string& text);
 inline constexpr size_t MAX_PROJECT_BYTES = 64u << 20;
 inline constexpr int MAX_PROJECT_DEPTH = 64;
 inline constexpr size_t MAX_PROJECT_PARTS = 5000;
+// Values of every kind in the whole document: bounds the memory a read takes
+// (a program-made file of 5000 parts stays far below it).
+inline constexpr size_t MAX_PROJECT_VALUES = 4u << 20;
 
 inline constexpr const char* PROJECT_TOO_LARGE = "排版工程文件超过 64 MB，无法导入";
 inline constexpr const char* PROJECT_TOO_DEEP = "排版工程嵌套超过 64 层，无法导入";
 inline constexpr const char* PROJECT_TOO_MANY_PARTS = "排版工程零件超过 5000 个，无法导入";
+inline constexpr const char* PROJECT_TOO_MANY_VALUES = "排版工程数据项过多，无法导入";
+inline constexpr const char* PROJECT_NOT_UTF8 = "排版工程文件不是有效的 UTF-8 文本，无法导入";
 
 }  // namespace sm::nesting

@@ -31,7 +31,21 @@ inline constexpr const char* DXF_MAPPING_INVALID = "请确认DXF图层用途";
 DxfDocument mapDxfLayers(const DxfDocument& document, const DxfLayerMapping& mapping);
 
 // The bytes of a file as strict UTF-8 text (byte-order mark kept for the
-// reader to drop); refuses any invalid sequence with the mismatch sentence.
-std::string_view requireDxfUtf8(std::string_view bytes);
+// reader to drop); refuses any invalid sequence with the mismatch sentence
+// naming `codePage`.
+std::string_view requireDxfUtf8(std::string_view bytes, std::string_view codePage = "UTF-8");
+
+// How a file's bytes are read as text. R2007 and later ($ACADVER AC1021 on)
+// are UTF-8 whatever $DWGCODEPAGE says; bytes that are all ASCII read the same
+// under any code page; otherwise the declared code page chooses, and one
+// outside the table is taken as UTF-8 when the bytes are valid UTF-8.
+struct DxfTextEncoding {
+  std::string encoding;  // "utf-8", "gbk", "shift_jis", "euc-kr", "big5", "windows-125x"; "" for ASCII
+  std::string codePage;  // as the mismatch sentence names it
+};
+DxfTextEncoding dxfTextEncoding(std::string_view bytes);
+
+// The sentence for bytes invalid in the chosen encoding.
+std::string dxfEncodingMismatch(std::string_view codePage);
 
 }  // namespace sm::sheet

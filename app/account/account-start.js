@@ -1,0 +1,51 @@
+// Start-up of the account area: the login record, the cloud-sync triggers,
+// the notice poll and resume listeners, then (once the desktop bridge is
+// known) the stored record, the session refresh and the version check.
+// The page's classic scripts reach these functions by their page-wide names.
+import { mLoad, memberLoad, nativeDeviceKeyAsync } from './service-client.js';
+import { refreshSession } from './login.js';
+import { openAccountPanel, closeAccountPanel, accountPanelOpen } from './account-panel.js';
+import { OVCloudSync, cloudSoon, cloudSync } from './cloud-sync.js';
+import { updCheck, updBanner, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
+import { redrawPage } from './page-redraw.js';
+
+Object.assign(globalThis, {
+  OVCloudSync, cloudSoon, cloudSync, openAccountPanel, closeAccountPanel, noticeOpen, updBanner, noticeBanner, refreshSession,
+});
+
+S.member = mLoad() || {};
+registerLayer('account-panel', accountPanelOpen, closeAccountPanel);
+
+function resume() {
+  noticeRefreshSoon();
+  noticeMaybePopup();
+}
+window.addEventListener('online', () => { cloudSoon(); resume(); });
+window.addEventListener('focus', resume);
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState !== 'visible') return;
+  cloudSoon();
+  resume();
+});
+
+noticeLoad();
+const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
+window.NOTICE_TIMER = setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+
+async function accountPlatformStart() {
+  if (typeof waitDesktopBridge === 'function') await waitDesktopBridge();
+  if (globalThis.OVDesktop) await nativeDeviceKeyAsync();
+  const stored = await memberLoad();
+  // A login made while the record was read wins over the stored one.
+  if (!(S.member && S.member.at)) S.member = stored;
+  if (S.member.rt) {
+    await refreshSession();
+    if (S.view === 'home') redrawPage();
+    cloudSoon();
+  } else if (S.member.phone && S.view === 'home') {
+    redrawPage();
+  }
+  await updCheck();
+}
+
+accountPlatformStart();

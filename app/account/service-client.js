@@ -1,0 +1,250 @@
+// The page's client of the web service: where it is, one JSON request with a
+// hard time limit, how the device identifies itself, and where the login
+// record is kept. Tokens never sit in clear in page storage: hosts keep the
+// record in their secure store; a plain browser keeps it encrypted
+// (login-vault.js), or only in memory.
+import { vaultRead, vaultWrite, vaultClear } from './login-vault.js';
+
+export const API_TIMEOUT = 9000;
+export const DESKTOP_ORIGIN = 'ovsm://app';
+export const DESKTOP_SERVICE = 'https://api.orvane.com';
+const DEV_ORIGIN = 'http://127.0.0.1:8000';
+
+const mobile = () => globalThis.OVApp || null;
+const desktop = () => globalThis.OVDesktop || null;
+export const onDesktopOrigin = () => location.origin === DESKTOP_ORIGIN || location.protocol === 'ovsm:';
+
+// A bridge member's answer as text, '' when it is missing or throws.
+function bridgeText(bridge, name, ...args) {
+  try {
+    if (!bridge || typeof bridge[name] !== 'function') return '';
+    const v = bridge[name](...args);
+    return v === undefined || v === null ? '' : String(v);
+  } catch (_) {
+    return '';
+  }
+}
+
+function lsGet(key) {
+  try { return localStorage.getItem(key); } catch (_) { return null; }
+}
+function lsSet(key, value) {
+  try { localStorage.setItem(key, value); } catch (_) { /* ignored */ }
+}
+function lsRemove(key) {
+  try { localStorage.removeItem(key); } catch (_) { /* ignored */ }
+}
+
+function findApiBase() {
+  const fromMobile = bridgeText(mobile(), 'apiBase');
+  if (fromMobile) return fromMobile;
+  const d = desktop();
+  if (d && typeof d.apiBase === 'function') {
+    const fromDesktop = bridgeText(d, 'apiBase');
+    if (fromDesktop) return fromDesktop;
+  }
+  if (onDesktopOrigin()) return DESKTOP_SERVICE;
+  if (location.protocol === 'https:') return location.origin;
+  // A page served by the local stand-in talks to it, whatever its port.
+  if (location.protocol === 'http:' && location.hostname === '127.0.0.1') return location.origin;
+  return DEV_ORIGIN;
+}
+
+export const API_BASE = findApiBase();
+
+let authMessage = '';
+export const getAuthMessage = () => authMessage;
+export const setAuthMessage = (m) => { authMessage = String(m || ''); };
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+export async function api(path, options = {}) {
+  const headers = Object.assign({ 'Content-Type': 'application/json' }, options.headers || {});
+  const ctl = typeof AbortController === 'function' ? new AbortController() : null;
+  let timer;
+  const deadline = new Promise((resolve) => {
+    timer = setTimeout(() => { if (ctl) ctl.abort(); resolve(null); }, API_TIMEOUT);
+  });
+  const call = (async () => {
+    const res = await fetch(API_BASE + path, Object.assign({}, options, { headers }, ctl ? { signal: ctl.signal } : {}));
+    let j = {};
+    try {
+      const parsed = JSON.parse(await res.text());
+      if (isObject(parsed)) j = parsed;
+    } catch (_) { /* not JSON: an empty object */ }
+    if (!res.ok && j.err === undefined) {
+      if (j.detail !== undefined) {
+        const first = Array.isArray(j.detail) ? j.detail[0] : null;
+        j = { err: first && typeof first.msg === 'string' && first.msg ? first.msg : '请求参数不对' };
+      }
+      if (j.err === undefined) j.err = '请求失败（' + res.status + '）';
+    }
+    return { ok: res.ok, status: res.status, j };
+  })().catch(() => null);
+  try {
+    return await Promise.race([call, deadline]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export function apiAuth(path, options = {}) {
+  const at = (S.member && S.member.at) || '';
+  return api(path, Object.assign({}, options, { headers: Object.assign({ Authorization: 'Bearer ' + at }, options.headers || {}) }));
+}
+
+/* ---------- device identity ---------- */
+
+let WIN_DEV = '';
+
+async function sha256Hex(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+const base64Bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+
+export async function winDevLoad() {
+  const d = desktop();
+  if (!d || typeof d.devicePublicKey !== 'function') return;
+  try {
+    const pub = String((await d.devicePublicKey()) || '');
+    if (!pub) return;
+    WIN_DEV = 'k' + (await sha256Hex(base64Bytes(pub)));
+    lsSet('sm_win_pub', pub);
+    lsSet('sm_win_dev', WIN_DEV);
+  } catch (_) {
+    WIN_DEV = '';
+  }
+}
+
+export function devId() {
+  const m = mobile();
+  const fromMobile = bridgeText(m, 'deviceIdV2') || bridgeText(m, 'deviceId');
+  if (fromMobile) return fromMobile;
+  if (desktop()) return WIN_DEV;
+  const cached = lsGet('sm_win_dev');
+  if (cached) return cached;
+  try {
+    let id = localStorage.getItem('sm_dev');
+    if (!id) {
+      id = 'dev-' + Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
+      localStorage.setItem('sm_dev', id);
+    }
+    return id;
+  } catch (_) {
+    return 'dev-browser';
+  }
+}
+
+export function devModel() {
+  const name = bridgeText(mobile(), 'modelName');
+  if (name) return name.slice(0, 80);
+  return desktop() ? 'windows' : 'android';
+}
+
+export const devHwId = () => bridgeText(mobile(), 'hwId');
+
+export function nativeDeviceKey() {
+  const fromMobile = bridgeText(mobile(), 'devicePublicKey');
+  if (fromMobile) return { public_key: fromMobile, key_alg: 'P-256' };
+  if (desktop()) {
+    const cached = lsGet('sm_win_pub');
+    if (cached) return { public_key: cached, key_alg: 'P-256' };
+  }
+  return null;
+}
+
+export async function nativeDeviceKeyAsync() {
+  await winDevLoad();
+  const known = nativeDeviceKey();
+  if (known) return known;
+  const d = desktop();
+  if (!d || typeof d.devicePublicKey !== 'function' || typeof d.deviceIdV2 !== 'function') return null;
+  try {
+    const [pub, id] = await Promise.all([d.devicePublicKey(), d.deviceIdV2()]);
+    if (!pub || !id) return null;
+    lsSet('sm_win_pub', String(pub));
+    lsSet('sm_win_dev', String(id));
+    return { public_key: String(pub), key_alg: 'P-256' };
+  } catch (_) {
+    return null;
+  }
+}
+
+export function markDevBound() {
+  lsSet('sm_dev_bound', devId() || '1');
+}
+
+export function devBound() {
+  const mark = lsGet('sm_dev_bound');
+  return mark !== null && (mark === '1' || mark === devId());
+}
+
+/* ---------- login record ---------- */
+
+function parseRecord(text) {
+  try {
+    const v = JSON.parse(text);
+    return isObject(v) ? v : null;
+  } catch (_) {
+    return null;
+  }
+}
+
+// What can be read at once: the phone host's secure value; the desktop and a
+// plain browser read theirs asynchronously (memberLoad).
+export function mLoad() {
+  const fromMobile = bridgeText(mobile(), 'secureGet', 'member');
+  if (fromMobile) return parseRecord(fromMobile);
+  return {};
+}
+
+// The stored record, read before the start-up refresh: the desktop's secure
+// store, else the browser's encrypted record (an old clear one is moved into it).
+export async function memberLoad() {
+  if (mobile()) return mLoad() || {};
+  const d = desktop();
+  if (d || onDesktopOrigin()) {
+    lsRemove('sm_member');
+    if (!d || typeof d.secureGet !== 'function') return {};
+    try {
+      return parseRecord(String((await d.secureGet('member')) || '')) || {};
+    } catch (_) {
+      return {};
+    }
+  }
+  const clear = lsGet('sm_member');
+  if (clear !== null) {
+    lsRemove('sm_member');
+    const old = parseRecord(clear) || {};
+    await vaultWrite(JSON.stringify(old));
+    return old;
+  }
+  return parseRecord((await vaultRead()) || '') || {};
+}
+
+export function mStore(state) {
+  const text = JSON.stringify(state || {});
+  const m = mobile();
+  const d = desktop();
+  if (m && typeof m.secureSet === 'function') {
+    try { m.secureSet('member', text); } catch (_) { /* ignored */ }
+  }
+  if (d && typeof d.secureSet === 'function') {
+    try { Promise.resolve(d.secureSet('member', text)).catch(() => {}); } catch (_) { /* ignored */ }
+  }
+  if (m || d || onDesktopOrigin()) return Promise.resolve();
+  return vaultWrite(text);
+}
+
+export function clearAuth(reason) {
+  const member = S.member || {};
+  delete member.at;
+  delete member.rt;
+  S.member = member;
+  mStore(member);
+  setAuthMessage(reason || '登录已失效，请重新短信验证');
+}
+
+export { vaultClear };

@@ -1,0 +1,188 @@
+// The service client, the login record and the login flows over the stand-in.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { IDBFactory } = require('fake-indexeddb');
+const { loadAccount, withStandin, until } = require('./account-harness.js');
+
+const PHONE = '13500000005';
+
+async function setup(t, options = {}) {
+  const ctx = await withStandin(t, options);
+  return Object.assign(ctx, { client: await ctx.load('service-client') });
+}
+
+
+test('api: refusals read as err, bodies that are not objects as {}, a late answer as null at 9 s', async (t) => {
+  const { s, client } = await setup(t);
+  const rules = [
+    [{ status: 422, body: { detail: [{ msg: 'm' }] } }, 422, { err: 'm' }],
+    [{ status: 422, body: { detail: [] } }, 422, { err: '请求参数不对' }],
+    [{ status: 500, body: 'oops' }, 500, { err: '请求失败（500）' }],
+    [{ status: 200, body: { err: 'e' } }, 200, { err: 'e' }],
+    [{ status: 200, body: '[1,2]' }, 200, {}],
+  ];
+  for (const [rule, status, j] of rules) {
+    await s.post('/__test/faults', { rules: [Object.assign({ path: '/api/app/version' }, rule)] });
+    const res = await client.api('/api/app/version');
+    assert.deepEqual([res.ok, res.status, res.j], [status < 300, status, j], JSON.stringify(rule));
+  }
+  assert.equal(await client.api('/api/nope', { headers: { 'Content-Type': 'text/plain' } }).then((r) => r.status), 404);
+  await s.post('/__test/faults', { rules: [{ path: '/api/app/version', delay_ms: 9500 }] });
+  const t0 = Date.now();
+  assert.equal(await client.api('/api/app/version'), null);
+  const took = Date.now() - t0;
+  assert.ok(took >= 8900 && took < 9400, String(took));
+});
+
+test('device identity: a stable browser id, the mobile model cut to 80, no cached id while the desktop bridge cannot read its key', async (t) => {
+  const { client } = await setup(t);
+  const first = client.devId();
+  assert.match(first, /^dev-[0-9a-z]+$/);
+  assert.equal(client.devId(), first);
+  assert.equal(client.devModel(), 'android');
+  const mobile = await setup(t, { globals: { OVApp: { modelName: () => 'm'.repeat(100), deviceIdV2: () => '', deviceId: () => 'phone-1' } } });
+  assert.equal(mobile.client.devModel().length, 80);
+  assert.equal(mobile.client.devId(), 'phone-1');
+  const desk = await setup(t, { storage: { sm_win_dev: 'kcached' }, globals: { OVDesktop: { devicePublicKey: () => Promise.reject(new Error('no key')) } } });
+  await desk.client.winDevLoad();
+  assert.equal(desk.client.devId(), '');
+  assert.equal(desk.client.devModel(), 'windows');
+});
+
+test('the desktop id is "k" and the SHA-256 of the DER public key, as openssl computes it', async (t) => {
+  const { execFileSync } = require('node:child_process');
+  const der = execFileSync('sh', ['-c', 'openssl ecparam -name prime256v1 -genkey -noout | openssl ec -pubout -outform DER 2>/dev/null']);
+  const digest = execFileSync('openssl', ['dgst', '-sha256', '-r'], { input: der }).toString().split(' ')[0];
+  const { client } = await setup(t, { globals: { OVDesktop: { devicePublicKey: async () => der.toString('base64') } } });
+  await client.winDevLoad();
+  assert.equal(client.devId(), 'k' + digest);
+  assert.deepEqual(client.nativeDeviceKey(), { public_key: der.toString('base64'), key_alg: 'P-256' });
+});
+
+test('login record: never "sm_member" in the shell; a browser keeps it sealed with AES-GCM; unreadable means logged out', async (t) => {
+  const secure = new Map();
+  const desk = await setup(t, { storage: { sm_member: '{"at":"old"}' }, globals: { OVDesktop: {
+    secureGet: async (k) => secure.get(k) || '', secureSet: async (k, v) => { secure.set(k, v); } } } });
+  assert.deepEqual(await desk.client.memberLoad(), {});
+  assert.equal(localStorage.getItem('sm_member'), null, 'a clear record left from before is removed');
+  desk.client.mStore({ at: 'A', rt: 'R', phone: PHONE });
+  await until(() => secure.has('member'));
+  assert.equal(localStorage.getItem('sm_member'), null);
+  assert.equal(JSON.parse(secure.get('member')).rt, 'R');
+  assert.equal((await desk.client.memberLoad()).at, 'A');
+
+  const idb = new IDBFactory();
+  const web = await setup(t, { storage: { sm_member: JSON.stringify({ at: 'A1', rt: 'R1', phone: PHONE }) }, globals: { indexedDB: idb } });
+  assert.equal((await web.client.memberLoad()).rt, 'R1', 'an old clear record is moved into the sealed one');
+  assert.equal(localStorage.getItem('sm_member'), null);
+  const sealed = localStorage.getItem('sm_member_sealed');
+  assert.ok(sealed && !sealed.includes('R1') && !sealed.includes(PHONE));
+  await web.client.mStore({ at: 'A2', rt: 'R2', phone: PHONE });
+  assert.ok(!JSON.stringify(Object.assign({}, localStorage)).includes('R2'));
+  const again = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: idb } });
+  assert.equal((await (await again.load('service-client')).memberLoad()).rt, 'R2', 'read back by the next start');
+  const strange = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: new IDBFactory() } });
+  assert.deepEqual(await (await strange.load('service-client')).memberLoad(), {}, 'without its key: logged out');
+});
+
+test('a browser without IndexedDB keeps the login record in memory only', async (t) => {
+  const { client } = await setup(t);
+  await client.mStore({ at: 'A', rt: 'R', phone: PHONE });
+  assert.deepEqual(Object.keys(Object.assign({}, localStorage)).filter((k) => k.startsWith('sm_member')), []);
+  assert.equal((await client.memberLoad()).rt, 'R');
+});
+
+test('clearAuth drops both tokens, keeps the phone, and sets the message', async (t) => {
+  const { client, page } = await setup(t, { member: { at: 'a', rt: 'r', phone: PHONE } });
+  client.clearAuth();
+  assert.deepEqual(page.S.member, { phone: PHONE });
+  assert.equal(client.getAuthMessage(), '登录已失效，请重新短信验证');
+});
+
+async function loginForm(t, options = {}) {
+  const ctx = await setup(t, options);
+  const panel = await ctx.load('account-panel');
+  panel.openAccountPanel();
+  const $ = (sel) => document.querySelector(sel);
+  const type = (sel, value) => { const el = $(sel); el.value = value; el.dispatchEvent(new window.Event('input', { bubbles: true })); };
+  return Object.assign(ctx, { panel, $, type });
+}
+
+test('SMS login as a user does it: one SMS for two clicks, countdown, digits only, logged in', async (t) => {
+  const f = await loginForm(t);
+  f.$('#vphone').value = PHONE;
+  f.$('#vsms').click();
+  f.$('#vsms').click();
+  await until(() => f.$('#verr').textContent === '测试验证码已生成');
+  assert.equal(f.$('#vsms').textContent, '60s');
+  assert.equal(f.$('#vsms').disabled, true);
+  assert.equal(await f.count('/api/auth/sms'), 1);
+  const { code } = (await f.s.get('/__test/sms?phone=' + PHONE)).j;
+  f.$('#vref').value = '   ';
+  f.type('#vcode', code.slice(0, 2) + 'a' + code.slice(2) + '99');
+  assert.equal(f.$('#vcode').value, code);
+  await until(() => f.$('#vsyncbox'));
+  assert.equal(typeof f.page.S.member.at, 'string');
+  assert.equal(f.page.S.member.phone, PHONE);
+  assert.ok(f.$('#vsyncbox'), 'the account view is shown');
+  const login = (await f.s.get('/__test/log')).j.log.filter((e) => e.path === '/api/auth/login');
+  assert.equal(login.length, 1, 'no device key: the v1 login');
+  assert.equal(localStorage.getItem('sm_dev_bound'), null);
+  f.panel.closeAccountPanel();
+});
+
+test('a wrong code shows the service text and re-enables the selected field; a login answer without tokens logs nobody in', async (t) => {
+  const f = await loginForm(t, { globals: { OVApp: { devicePublicKey: () => 'AAAA', deviceIdV2: () => 'kapp' } } });
+  f.$('#vphone').value = PHONE;
+  await f.s.post('/api/auth/sms', { phone: PHONE, purpose: 'login' });
+  f.type('#vcode', '000000');
+  await until(() => f.$('#vcode').disabled === false && f.$('#verr').textContent !== '正在验证并登录…');
+  assert.equal(f.$('#verr').textContent, '设备公钥不是有效的 P-256 公钥');
+  assert.equal(f.$('#vcode').disabled, false);
+  await f.s.post('/__test/faults', { rules: [{ path: '/api/v2/auth/login', status: 200, body: { refresh_token: 'r', access_token: 5 } }] });
+  f.type('#vcode', '111111');
+  await until(() => f.$('#vcode').disabled === false && f.$('#verr').textContent !== '正在验证并登录…');
+  assert.equal(f.$('#verr').textContent, '登录没有完成：服务器的答复缺少登录凭证，请稍后重试');
+  assert.equal(f.page.S.member.at, undefined);
+  assert.equal(localStorage.getItem('sm_dev_bound'), null, 'the device is not marked bound');
+  f.panel.closeAccountPanel();
+});
+
+test('refreshSession: one request for two callers; 401 ends the session keeping the phone; 500 keeps tokens; no new rt keeps the old', async (t) => {
+  const { s, load, page } = await setup(t);
+  const login = await load('login');
+  const client = await load('service-client');
+  const first = (await s.smsLogin(PHONE, { device_id: client.devId() })).j;
+  page.S.member = { at: first.access_token, rt: first.refresh_token, phone: PHONE };
+  const [a, b] = await Promise.all([login.refreshSession(), login.refreshSession()]);
+  assert.deepEqual([a, b], [true, true]);
+  assert.equal((await s.get('/__test/log')).j.log.filter((e) => e.path === '/api/auth/refresh').length, 1);
+  assert.notEqual(page.S.member.rt, first.refresh_token);
+  const rt = page.S.member.rt;
+  await s.post('/__test/faults', { rules: [{ path: '/api/auth/refresh', status: 500, body: { err: 'busy' }, times: 1 },
+    { path: '/api/auth/refresh', status: 200, body: { access_token: 'fresh' }, times: 1 },
+    { path: '/api/auth/refresh', status: 401, body: { err: 'x' }, times: 1 }] });
+  assert.equal(await login.refreshSession(), null);
+  assert.equal(page.S.member.rt, rt);
+  assert.equal(client.getAuthMessage(), 'busy');
+  assert.equal(await login.refreshSession(), true);
+  assert.deepEqual([page.S.member.at, page.S.member.rt], ['fresh', rt]);
+  assert.equal(await login.refreshSession(), null);
+  assert.deepEqual(page.S.member, { phone: PHONE });
+  assert.equal(client.getAuthMessage(), 'x');
+});
+
+test('closing the panel during a login: tokens kept, page redrawn, panel stays closed', async (t) => {
+  const f = await loginForm(t);
+  f.$('#vphone').value = PHONE;
+  await f.s.post('/api/auth/sms', { phone: PHONE, purpose: 'login' });
+  const { code } = (await f.s.get('/__test/sms?phone=' + PHONE)).j;
+  await f.s.post('/__test/faults', { rules: [{ path: '/api/auth/login', delay_ms: 300 }] });
+  f.type('#vcode', code);
+  f.panel.closeAccountPanel();
+  await until(() => f.page.S.member.at);
+  assert.equal(typeof f.page.S.member.at, 'string');
+  assert.equal(document.querySelector('.dlgov'), null);
+  assert.ok(f.rec.draws >= 1);
+});

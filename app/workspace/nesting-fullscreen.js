@@ -1,0 +1,432 @@
+// The fullscreen layout editor: one finger drags a part (snapping to the sheet
+// and its neighbours) or pans, two fingers zoom, and two fingers with one on a
+// part turn it. Business actions go through the panel's dispatcher.
+import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+
+const SNAP_PX = 10;
+const DRAG_STEP_MM = 0.25;
+const TAP_PX = 4;
+const TAP_MM = 0.01;
+const MIN_TURN_DEG = 0.5;
+const ZOOM = [0.05, 30];
+const FIT_PAD = 0.06;
+const PICK_SLACK_MM = 2;
+const HIT_STROKE_PX = 26;
+const FALLBACK_SIZE = [360, 420];
+const SUBPATH_GAP = 1e-6;
+
+const HINT = '单指拖样例摆位置 · 拖空白平移 · 双指捏合缩放 · 双指按着样例转角度；重叠或出板会自动弹回。点中样例后可用下方「复制上」「删除选中」「优化 TXT」；「TXT文件切割试运行」按设备程序顺序预演，试起点、空程、顺畅度和总时长。';
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+export const snapReach = (k) => Math.max(0.05, SNAP_PX / Math.max(0.05, k));
+
+// One axis: candidates [reference ('lo' | 'hi' | 'mid'), target, text] in order.
+function snapAxis(base, raw, candidates, reach) {
+  const ref = { lo: base[0], hi: base[1], mid: (base[0] + base[1]) / 2 };
+  let best = null;
+  for (const [line, target, text] of candidates) {
+    const t = target - ref[line];
+    const d = Math.abs(t - raw);
+    if (d <= reach && (best === null || d < best.d)) best = { t, d, target, text };
+  }
+  return best;
+}
+
+// base: the part's box without its translation; others: [{id, bounds}].
+export function fsSnapTo(o) {
+  const { base, dx, dy, others, stock, gap, k } = o;
+  const reach = snapReach(k);
+  const xs = [['lo', 0, '贴板材左边'], ['hi', stock.width, '贴板材右边'], ['mid', stock.width / 2, '板材横向居中']];
+  const ys = [['lo', 0, '贴板材下边'], ['hi', stock.height, '贴板材上边'], ['mid', stock.height / 2, '板材纵向居中']];
+  for (const p of others) {
+    const b = p.bounds;
+    xs.push(['lo', b.minX, '与 ' + p.id + ' 左边对齐'], ['hi', b.maxX, '与 ' + p.id + ' 右边对齐'],
+      ['mid', (b.minX + b.maxX) / 2, '与 ' + p.id + ' 横向中线对齐'],
+      ['lo', b.maxX + gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm'], ['hi', b.minX - gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm']);
+    ys.push(['lo', b.minY, '与 ' + p.id + ' 下边对齐'], ['hi', b.maxY, '与 ' + p.id + ' 上边对齐'],
+      ['mid', (b.minY + b.maxY) / 2, '与 ' + p.id + ' 纵向中线对齐'],
+      ['lo', b.maxY + gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm'], ['hi', b.minY - gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm']);
+  }
+  const sx = snapAxis([base.minX, base.maxX], dx, xs, reach);
+  const sy = snapAxis([base.minY, base.maxY], dy, ys, reach);
+  return {
+    dx: sx ? sx.t : dx, dy: sy ? sy.t : dy,
+    guides: { x: sx ? sx.target : null, y: sy ? sy.target : null },
+    hint: [sx, sy].filter((s) => s).map((s) => s.text).join(' · '),
+  };
+}
+
+// The placed part whose bounds grown by 2 mm hold the point; the smallest wins.
+export function fsPickByBox(placed, point) {
+  if (!point) return null;
+  let best = null;
+  for (const p of placed) {
+    const b = p.bounds;
+    if (point.x < b.minX - PICK_SLACK_MM || point.x > b.maxX + PICK_SLACK_MM
+      || point.y < b.minY - PICK_SLACK_MM || point.y > b.maxY + PICK_SLACK_MM) continue;
+    const area = (b.maxX - b.minX) * (b.maxY - b.minY);
+    if (best === null || area < best.area) best = { id: p.id, area };
+  }
+  return best ? best.id : null;
+}
+
+// View {k, x, y} that centres the padded bounds in a W × H canvas.
+export function fitView(W, H, bounds) {
+  const w = Math.max(1, bounds.width);
+  const h = Math.max(1, bounds.height);
+  const pad = FIT_PAD * Math.max(w, h);
+  const k = Math.min(W / (w + 2 * pad), H / (h + 2 * pad));
+  return {
+    k,
+    x: (W - (w + 2 * pad) * k) / 2 - (bounds.minX - pad) * k,
+    y: (H - (h + 2 * pad) * k) / 2 - (bounds.minY - pad) * k,
+  };
+}
+
+export const drawingBounds = layoutBounds;
+
+// All segments of a part in one path; a new subpath where a segment does not start at the previous end.
+function partPath(api, entities) {
+  let d = '';
+  let end = null;
+  for (const e of entities) {
+    for (const s of api.segments(e)) {
+      if (!end || Math.hypot(s.start.x - end.x, s.start.y - end.y) > SUBPATH_GAP) d += 'M' + s.start.x + ' ' + s.start.y;
+      d += segmentCommand(s);
+      end = s.end;
+    }
+  }
+  return d;
+}
+
+const TOOLS = [
+  ['auto', '重新自动排版', 'fs-wide nest-primary'], ['fit', '适应屏幕'], ['r90', '旋转 90°', 'fs-needs-part'],
+  ['mx', '镜像', 'fs-needs-part'], ['duplicate-selected', '复制上', 'fs-needs-part'],
+  ['delete-selected', '删除选中', 'fs-needs-part'], ['optimize', '优化 TXT'],
+];
+
+function create(o) {
+  let layer = null;
+  let view = { k: 1, x: 0, y: 0 };
+  let placed = [];
+  let opener = null;
+  const pointers = new Map();
+  let drag = null;
+  let pan = null;
+  let two = null;
+
+  const isOpen = () => layer !== null;
+  const q = (sel) => layer.querySelector(sel);
+
+  function canvasSize() {
+    const c = q('.fs-canvas');
+    const r = c.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 ? [r.width, r.height] : FALLBACK_SIZE;
+  }
+
+  function applyView() {
+    const g = q('[data-fs-view]');
+    if (g) g.setAttribute('transform', 'translate(' + view.x + ' ' + view.y + ') scale(' + view.k + ')');
+  }
+
+  function render() {
+    if (!layer) return;
+    const layout = o.layout;
+    const stock = layout.stock;
+    placed = layout.parts.length ? layout.placed() : [];
+    const b = drawingBounds(placed, stock);
+    const [W, H] = canvasSize();
+    const sel = o.getSelected();
+    const parts = placed.map((p, i) => {
+      const d = o.escape(partPath(o.api, p.entities));
+      return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><path class="fs-line" d="' + d
+        + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/></g>';
+    }).join('');
+    const selPart = placed.find((p) => p.id === sel);
+    const box = selPart ? '<rect class="fs-selbox" x="' + selPart.bounds.minX + '" y="' + selPart.bounds.minY + '" width="'
+      + (selPart.bounds.maxX - selPart.bounds.minX) + '" height="' + (selPart.bounds.maxY - selPart.bounds.minY) + '"/>' : '';
+    const stockRect = stock.width > 0 && stock.height > 0
+      ? '<rect class="fs-stock" x="0" y="0" width="' + stock.width + '" height="' + stock.height + '"/>' : '';
+    q('.fs-canvas').innerHTML = '<svg viewBox="0 0 ' + W + ' ' + H + '" width="' + W + '" height="' + H + '"><g data-fs-view>'
+      + '<g data-fs-mm transform="matrix(1 0 0 -1 0 ' + (2 * b.minY + b.height) + ')"><rect class="fs-bounds" x="' + b.minX
+      + '" y="' + b.minY + '" width="' + b.width + '" height="' + b.height + '"/>' + stockRect + parts + box
+      + '<g data-fs-guides></g></g></g></svg>';
+    applyView();
+    const util = placed.length ? layout.utilization() : { ratio: 0, onSheet: 0 };
+    q('[data-fs-stat]').innerHTML = '板 ' + stock.width + '×' + stock.height + ' · 已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>'
+      + (util.ratio * 100).toFixed(1) + '</b>%';
+    const onSheet = !!selPart;
+    for (const btn of layer.querySelectorAll('.fs-needs-part')) btn.disabled = !onSheet;
+    const tray = q('[data-fs="tray"]');
+    tray.hidden = layout.tray.length === 0;
+    tray.textContent = '待放组件 ' + layout.tray.length;
+  }
+
+  function fit() {
+    const [W, H] = canvasSize();
+    view = fitView(W, H, drawingBounds(o.layout.parts.length ? o.layout.placed() : [], o.layout.stock));
+    render();
+  }
+
+  function toSheet(ev) {
+    const g = q('[data-fs-mm]');
+    const m = g && g.getScreenCTM();
+    if (!m) return null;
+    const p = new DOMPoint(ev.clientX, ev.clientY).matrixTransform(m.inverse());
+    return { x: p.x, y: p.y };
+  }
+
+  function setHint(text, bad) {
+    const h = q('[data-fs-hint]');
+    h.textContent = text;
+    h.classList.toggle('fs-bad', !!bad);
+  }
+
+  function drawGuides(guides) {
+    const g = q('[data-fs-guides]');
+    if (!g) return;
+    const s = o.layout.stock;
+    g.innerHTML = (guides.x !== null ? '<line x1="' + guides.x + '" y1="0" x2="' + guides.x + '" y2="' + s.height + '"/>' : '')
+      + (guides.y !== null ? '<line x1="0" y1="' + guides.y + '" x2="' + s.width + '" y2="' + guides.y + '"/>' : '');
+  }
+
+  function partGroup(index) { return q('[data-fs-part="' + Number(index) + '"]'); }
+
+  function placement(id, dx, dy, angle) {
+    try {
+      const opts = { gap: o.getGap() };
+      if (angle !== undefined) opts.angle = angle;
+      return o.layout.canPlace(id, dx, dy, opts);
+    } catch (e) {
+      return { ok: false, reason: e.message };
+    }
+  }
+
+  function startDrag(ev, index) {
+    const p = placed[index];
+    if (p.id !== o.getSelected()) {
+      o.setSelected(p.id);
+      render();
+    }
+    const part = o.layout.part(p.id);
+    const t = part.transform;
+    drag = {
+      id: p.id, index, start: toSheet(ev), screen: { x: ev.clientX, y: ev.clientY }, from: { x: t.dx, y: t.dy }, angle: t.angle,
+      base: { minX: p.bounds.minX - t.dx, maxX: p.bounds.maxX - t.dx, minY: p.bounds.minY - t.dy, maxY: p.bounds.maxY - t.dy },
+      last: { x: t.dx, y: t.dy }, ok: true, reason: '', snapHint: '',
+    };
+    q('.fs-canvas').classList.add('dragging');
+  }
+
+  function onDown(ev) {
+    try { q('.fs-canvas').setPointerCapture(ev.pointerId); } catch (_) { /* an uncapturable pointer still works */ }
+    pointers.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
+    if (pointers.size === 1) {
+      const g = ev.target.closest && ev.target.closest('[data-fs-part]');
+      let index = g ? Number(g.getAttribute('data-fs-part')) : -1;
+      if (index < 0) {
+        const id = fsPickByBox(placed, toSheet(ev));
+        index = id === null ? -1 : placed.findIndex((p) => p.id === id);
+      }
+      if (index >= 0) startDrag(ev, index);
+      else pan = { x: ev.clientX, y: ev.clientY, view: Object.assign({}, view) };
+      return;
+    }
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      two = {
+        dist: Math.max(1, Math.hypot(b.x - a.x, b.y - a.y)), angle: Math.atan2(b.y - a.y, b.x - a.x),
+        view: Object.assign({}, view), mid: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, ids: [...pointers.keys()],
+        part: drag ? { id: drag.id, index: drag.index, from: drag.from, angle: drag.angle, cand: drag.angle, ok: true } : null,
+      };
+      endDrag();
+      pan = null;
+    }
+  }
+
+  function endDrag() {
+    if (!drag) return;
+    const g = partGroup(drag.index);
+    if (g) { g.removeAttribute('transform'); g.classList.remove('fs-badpart'); }
+    drag = null;
+  }
+
+  function moveDrag(ev) {
+    const p = toSheet(ev);
+    if (!p || !drag.start) return;
+    const raw = { x: drag.from.x + p.x - drag.start.x, y: drag.from.y + p.y - drag.start.y };
+    const snap = fsSnapTo({
+      base: drag.base, dx: raw.x, dy: raw.y, others: placed.filter((x) => x.id !== drag.id), stock: o.layout.stock,
+      gap: o.getGap(), k: view.k,
+    });
+    drawGuides(snap.guides);
+    drag.snapHint = snap.hint;
+    setHint(snap.hint, false);
+    if (Math.hypot(snap.dx - drag.last.x, snap.dy - drag.last.y) < DRAG_STEP_MM) return;
+    drag.last = { x: snap.dx, y: snap.dy };
+    const v = placement(drag.id, snap.dx, snap.dy);
+    drag.ok = v.ok === true;
+    const g = partGroup(drag.index);
+    if (g) {
+      g.setAttribute('transform', 'translate(' + (snap.dx - drag.from.x) + ' ' + (snap.dy - drag.from.y) + ')');
+      g.classList.toggle('fs-badpart', !drag.ok);
+    }
+    setHint(drag.ok ? snap.hint : (v.reason || '这个位置不能用，松手回原位'), !drag.ok);
+  }
+
+  function moveTwo() {
+    const [a, b] = two.ids.map((id) => pointers.get(id));
+    if (!a || !b) return;
+    const dist = Math.max(1, Math.hypot(b.x - a.x, b.y - a.y));
+    const k = clamp(two.view.k * dist / two.dist, ZOOM[0], ZOOM[1]);
+    const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+    // Keep the sheet point under the fingers' midpoint: both in canvas pixels.
+    const r = q('.fs-canvas').getBoundingClientRect();
+    const m0 = { x: two.mid.x - r.left, y: two.mid.y - r.top };
+    const m1 = { x: mid.x - r.left, y: mid.y - r.top };
+    view = { k, x: m1.x - (m0.x - two.view.x) * k / two.view.k, y: m1.y - (m0.y - two.view.y) * k / two.view.k };
+    applyView();
+    if (!two.part) return;
+    const turn = -(Math.atan2(b.y - a.y, b.x - a.x) - two.angle) * 180 / Math.PI;
+    two.part.turn = turn;
+    two.part.cand = two.part.angle + turn;
+    const v = placement(two.part.id, two.part.from.x, two.part.from.y, two.part.cand);
+    two.part.ok = v.ok === true;
+    setHint(two.part.ok ? '' : (v.reason || '这个角度不能用，松手回原角度'), !two.part.ok);
+    const g = partGroup(two.part.index);
+    if (g) {
+      g.setAttribute('transform', 'rotate(' + turn.toFixed(2) + ' ' + two.part.from.x + ' ' + two.part.from.y + ')');
+      g.classList.toggle('fs-badpart', !two.part.ok);
+    }
+  }
+
+  function onMove(ev) {
+    if (!pointers.has(ev.pointerId)) return;
+    pointers.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
+    try {
+      if (two) moveTwo();
+      else if (drag) moveDrag(ev);
+      else if (pan) {
+        view = { k: view.k, x: pan.view.x + ev.clientX - pan.x, y: pan.view.y + ev.clientY - pan.y };
+        applyView();
+      }
+    } catch (e) {
+      o.report(e);
+    }
+  }
+
+  function finishDrag(d, ev) {
+    const tap = Math.hypot(ev.clientX - d.screen.x, ev.clientY - d.screen.y) <= TAP_PX
+      || (Math.abs(d.last.x - d.from.x) < TAP_MM && Math.abs(d.last.y - d.from.y) < TAP_MM);
+    if (tap || !d.ok) return false;
+    o.act('move', { id: d.id, dx: d.last.x, dy: d.last.y });
+    o.toast('已移动 ' + d.id);
+    return true;
+  }
+
+  function finishTurn(p) {
+    if (Math.abs(p.turn || 0) < MIN_TURN_DEG || !p.ok) return false;
+    o.act('rotate', { id: p.id, angle: p.cand });
+    const shown = Math.round(p.cand % 360);
+    o.toast('已转动 ' + p.id + '：' + shown + '°');
+    return true;
+  }
+
+  function onUp(ev) {
+    if (!pointers.has(ev.pointerId)) return;
+    pointers.delete(ev.pointerId);
+    const d = drag;
+    const t = two;
+    drag = null;
+    two = null;
+    if (d) {
+      const g = partGroup(d.index);
+      if (g) { g.removeAttribute('transform'); g.classList.remove('fs-badpart'); }
+    }
+    drawGuides({ x: null, y: null });
+    setHint('', false);
+    if (pointers.size === 0) pan = null;
+    q('.fs-canvas').classList.remove('dragging');
+    try {
+      const changed = (d && ev.type === 'pointerup' && finishDrag(d, ev)) || (t && t.part && ev.type === 'pointerup' && finishTurn(t.part));
+      render();
+      if (changed) o.rememberLayout();
+    } catch (e) {
+      render();
+      o.report(e);
+    }
+  }
+
+  async function onToolbar(ev) {
+    const b = ev.target.closest && ev.target.closest('[data-fs]');
+    if (!b || b.disabled) return;
+    const what = b.getAttribute('data-fs');
+    if (what === 'back') { close(); return; }
+    if (what === 'fit') { fit(); return; }
+    if (what === 'tray') {
+      close();
+      o.showTray();
+      return;
+    }
+    await o.performAction(what);
+    render();
+  }
+
+  function onResize() { if (layer) fit(); }
+
+  function open() {
+    if (layer) return;
+    if (o.layout.parts.length + o.layout.tray.length === 0) {
+      o.toast('先加入展开件再排版', 1);
+      return;
+    }
+    opener = document.activeElement;
+    layer = document.createElement('div');
+    layer.className = 'nestfs';
+    layer.setAttribute('role', 'dialog');
+    layer.setAttribute('aria-modal', 'true');
+    layer.setAttribute('aria-label', '全屏调整排版');
+    layer.innerHTML = '<div class="fs-top"><button type="button" data-fs="back">返回</button><span class="fs-stat" data-fs-stat></span>'
+      + '<span class="fs-hint" data-fs-hint></span><button type="button" data-fs="undo">撤销</button></div>'
+      + '<div class="fs-canvas"></div><p class="fs-help">' + o.escape(HINT) + '</p>'
+      + '<div class="fs-tools">' + TOOLS.map(([a, label, cls]) => '<button type="button" data-fs="' + a + '"'
+        + (cls ? ' class="' + cls + '"' : '') + '>' + label + '</button>').join('')
+      + '<button type="button" data-fs="tray" hidden></button></div>';
+    document.body.appendChild(layer);
+    const canvas = q('.fs-canvas');
+    canvas.addEventListener('pointerdown', onDown);
+    canvas.addEventListener('pointermove', onMove);
+    canvas.addEventListener('pointerup', onUp);
+    canvas.addEventListener('pointercancel', onUp);
+    layer.addEventListener('click', onToolbar);
+    window.addEventListener('resize', onResize);
+    q('[data-fs="back"]').focus();
+    fit();
+  }
+
+  function removeLayer() {
+    if (!layer) return;
+    window.removeEventListener('resize', onResize);
+    layer.remove();
+    layer = null;
+    pointers.clear();
+    drag = null;
+    pan = null;
+    two = null;
+  }
+
+  function close() {
+    if (!layer) return;
+    removeLayer();
+    o.rememberLayout();
+    o.renderParent();
+    if (opener && document.contains(opener)) opener.focus();
+  }
+
+  function destroy() { removeLayer(); }
+
+  return Object.freeze({ open, close, destroy, isOpen });
+}
+
+export const OVNestingFullscreen = Object.freeze({ create });

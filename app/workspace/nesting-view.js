@@ -1,0 +1,280 @@
+// The nesting panel's preview, status line, summary, cut-order list and field
+// visibility, rendered from the layout and the panel's fields. Writes no storage.
+import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+
+const OUTSIDE_TOLERANCE = 0.001;
+const STRIP_TOLERANCE = 0.05;
+const PAD = 0.025;
+const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
+
+const fixed = (v, d) => Number(v).toFixed(d);
+const m2 = (area) => fixed(area / 1e6, 3);
+
+export function outsideSheet(b, stock) {
+  return b.minX < -OUTSIDE_TOLERANCE || b.minY < -OUTSIDE_TOLERANCE
+    || b.maxX > stock.width + OUTSIDE_TOLERANCE || b.maxY > stock.height + OUTSIDE_TOLERANCE;
+}
+
+const whollyOutside = (b, stock) => b.minX >= stock.width || b.maxX <= 0 || b.minY >= stock.height || b.maxY <= 0;
+
+export function previewExtent(placed, stock) {
+  const b = layoutBounds(placed, stock);
+  return Object.assign(b, { pad: PAD * Math.max(b.width, b.height, 1) });
+}
+
+// Whole-set strip line of a part label, or null.
+export function stripLine(label, width, stock, escape) {
+  const m = WHOLE_SET.exec(label || '');
+  if (!m) return null;
+  const [first, last] = [m[1], m[2]];
+  let tail;
+  if (width > Math.max(stock.width, stock.height) + STRIP_TOLERANCE) {
+    tail = ' <span class="warn">任何方向都放不下这块板，请改板或减份数</span>';
+  } else if (width > stock.width + STRIP_TOLERANCE) {
+    tail = ' <span class="warn">超过预留板宽 ' + stock.width + ' mm，需转 90° 沿板长排（或改小板/减份数）</span>';
+  } else {
+    tail = ' 未超预留板宽';
+  }
+  return escape(label) + '：实排版页数 第 ' + first + ' 边页 至 第 ' + last + ' 页 · 第' + first + '边页至第' + last
+    + '页宽 <b>' + fixed(width, 1) + '</b> mm' + tail;
+}
+
+function create(o) {
+  const { layout, session, api, model, panel, field, escape } = o;
+  let lastPaths = [];
+  let orderInstalled = false;
+
+  // What a render computes from the layout is kept until the layout changes,
+  // so a select or pick tap recomputes nothing.
+  let memoView = null;
+  let memoStore = new Map();
+  function memo(key, compute) {
+    const v = layout.view();
+    if (v !== memoView) {
+      memoView = v;
+      memoStore = new Map();
+    }
+    if (!memoStore.has(key)) memoStore.set(key, compute());
+    return memoStore.get(key);
+  }
+
+  function cutPaths(config) {
+    try {
+      const paths = api.compensatedPaths(layout, config);
+      return { paths: paths.filter((p) => p.layer === 'CUT'), error: null };
+    } catch (e) {
+      return { paths: [], error: e.message };
+    }
+  }
+
+  function outputConfig() {
+    const m = layout.machine || {};
+    const c = Object.assign({}, m, { commonEdge: layout.commonEdge === true });
+    if (Array.isArray(layout.cutOrder)) c.cutOrder = layout.cutOrder.slice();
+    return c;
+  }
+
+  function partPaths(p, cls) {
+    return p.entities.map((e) => '<path d="' + escape(api.svgPathData(e)) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
+  }
+
+  function previewSvg(placed, stock, paths, selected, picked) {
+    const ext = previewExtent(placed, stock);
+    const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
+    const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
+    const groups = placed.map((p, i) => {
+      const cls = p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : '');
+      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + memo('part:' + p.id, () => partPaths(p)) + '</g>';
+    }).join('');
+    let kerf = '';
+    if ((layout.machine && layout.machine.kerf > 0) && paths.length) {
+      kerf = '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
+    }
+    const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
+    const seen = new Set();
+    const numbers = paths.map((c, i) => {
+      const s = c.segments[0] && c.segments[0].start;
+      if (!s) return '';
+      const x = s.x + font / 2;
+      const y = 2 * ext.minY + ext.height - s.y - font / 2;
+      seen.add(c.partId);
+      return '<text x="' + x + '" y="' + y + '" font-size="' + font + '" stroke-width="' + (0.28 * font) + '">' + (i + 1) + '</text>';
+    }).join('');
+    return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
+      + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
+      + '" height="' + (stock.height || 0) + '"/>' + groups + kerf + splitLine(ext) + '</g>'
+      + '<g class="nest-order">' + numbers + '</g></svg>';
+  }
+
+  function segmentsPath(segments) {
+    return segments.map((s, i) => (i === 0 ? 'M' + s.start.x + ' ' + s.start.y : '') + segmentCommand(s)).join('');
+  }
+
+  function splitLine(ext) {
+    const block = panel.querySelector('[data-split-block]');
+    if (!block || !block.open) return '';
+    const [x, y, a] = ['splitX', 'splitY', 'splitAngle'].map((k) => Number(field(k).value));
+    if (![x, y, a].every(Number.isFinite) || [x, y, a].some((v, i) => field(['splitX', 'splitY', 'splitAngle'][i]).value.trim() === '')) return '';
+    const reach = Math.hypot(ext.width, ext.height) + Math.hypot(x - ext.minX, y - ext.minY);
+    const dx = Math.cos(a * Math.PI / 180) * reach;
+    const dy = Math.sin(a * Math.PI / 180) * reach;
+    return '<line class="nest-split" x1="' + (x - dx) + '" y1="' + (y - dy) + '" x2="' + (x + dx) + '" y2="' + (y + dy) + '"/>';
+  }
+
+  function statusLine(placed, stock, paths, pathError, util) {
+    const out = placed.filter((p) => outsideSheet(p.bounds, stock));
+    let s = '板上 ' + placed.length + ' 件 · 待放 ' + layout.tray.length + ' 件。'
+      + (out.length ? out.length + ' 件超出板材边界，请移到待放组件' : '板上构件全部位于板界内') + '。';
+    if (layout.commonEdge) {
+      const saving = commonEdgeSaving();
+      if (saving !== null) s += '共边减少重复切割 ' + fixed(saving, 3) + ' mm。';
+    }
+    if (placed.length) {
+      s += ' 已排 ' + util.onSheet + '/' + util.parts + ' 件，利用率 ' + (stock.width > 0 && stock.height > 0
+        ? fixed(util.ratio * 100, 1) + '%（样例 ' + m2(util.area) + ' m² / 板材 ' + m2(util.sheet) + ' m²）'
+        : '待填材料规格') + '。';
+    }
+    try {
+      const report = api.overlapReport(paths, { allowSharedEdges: layout.commonEdge === true });
+      s += report.length
+        ? '切割干涉：' + report.map((f) => escape(f.partA) + ' / ' + escape(f.partB) + '（约 ' + (f.kind === 'open'
+          ? fixed(f.length, 2) + ' mm 开线' : fixed(f.area, 2) + ' mm² 重叠') + '）').join('、') + '。'
+        : '未发现闭合实体重叠或跨组开线侵入。';
+      s += ' 圆弧检查弦误差≤0.002 mm；交集按0.0001 mm网格判定，≤0.002 mm开线侵入忽略；开线是否符合自身工艺仍需核对。';
+    } catch (e) {
+      s += ' 轮廓检查：' + escape(e.message);
+    }
+    if (pathError !== null) s += ' 补偿检查：' + escape(pathError);
+    if (layout.machine && layout.machine.kerf > 0 && paths.length) s += ' 彩色线为割缝补偿路径；板界状态按净轮廓统计，导出时另查补偿板界。';
+    return s;
+  }
+
+  function commonEdgeSaving() {
+    try {
+      const base = outputConfig();
+      const total = (paths) => paths.reduce((n, c) => n + c.segments.reduce((m, sg) => m + api.segmentLength(sg), 0), 0);
+      const without = api.compensatedPaths(layout, Object.assign({}, base, { commonEdge: false })).filter((p) => p.layer === 'CUT');
+      const withEdges = api.compensatedPaths(layout, base).filter((p) => p.layer === 'CUT');
+      return total(without) - total(withEdges);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function summary(placed, stock, util) {
+    const el = panel.querySelector('[data-nest-summary]');
+    if (!placed.length) {
+      el.hidden = true;
+      el.innerHTML = '';
+      return;
+    }
+    const lines = [];
+    let head = '已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>' + fixed(util.ratio * 100, 1) + '</b>%';
+    if (stock.width > 0 && stock.height > 0) head += '（板内占料 ' + m2(util.area) + ' m² / 板材 ' + stock.width + '×' + stock.height + '）';
+    lines.push(head);
+    const outside = placed.filter((p) => outsideSheet(p.bounds, stock));
+    if (outside.length && !outside.some((p) => whollyOutside(p.bounds, stock))) {
+      lines.push('<span class="warn">有 ' + outside.length + ' 件超出板材边界，切割机切不到。请用「重新自动排版」调整，或修改板材规格。</span>');
+    }
+    if (layout.tray.length) lines.push('<span class="warn">待放组件 ' + layout.tray.length + ' 件：调整板材或板上位置后，在下方重新放入。</span>');
+    if (layout.componentInstances.length) {
+      const ps = memo('production', () => model.productionSummary(layout));
+      lines.push('完整构件：可切 ' + ps.complete + ' 套 · 待放 ' + ps.waiting + ' 套'
+        + (ps.incomplete ? ' · <span class="warn">缺片 ' + ps.incomplete + ' 套</span>' : ''));
+    }
+    const approx = session.approxIds ? session.approxIds.size : 0;
+    if (approx) lines.push('<span class="warn">有 ' + approx + ' 件只有开切割线、没有闭合轮廓，自动排版时按包围盒占位估算——位置请再核对一遍</span>');
+    const sel = layout.part(o.getSelected());
+    if (sel && sel.label) lines.push('选中：' + escape(sel.label));
+    lines.push(...memo('strips', () => placed.map((p) => {
+      const part = layout.part(p.id);
+      if (!part || !part.label) return null;
+      const b = api.bounds(part.entities);
+      return stripLine(part.label, b.maxY - b.minY, stock, escape);
+    }).filter((line) => line)));
+    el.hidden = false;
+    el.innerHTML = lines.join('<br>');
+  }
+
+  function programLabel() {
+    const b = panel.querySelector('[data-nest="layer-machine"]');
+    if (!b) return;
+    const pp = field('postprocessor').value;
+    const ext = field('fileExtension').value;
+    const opt = field('postprocessor').selectedOptions[0];
+    b.textContent = pp === 'plasma-cam-std' ? '设备程序 · 常用标准（须校核）'
+      : '设备程序 ' + (pp === 'laser-cypcut' ? 'DXF' : ext.toUpperCase()) + ' · ' + (opt ? opt.textContent : '按所选机型') + '（须校核）';
+  }
+
+  function orderList(paths) {
+    const list = panel.querySelector('[data-cut-order]');
+    const firsts = [];
+    const seen = new Set();
+    paths.forEach((c) => { if (!seen.has(c.partId)) { seen.add(c.partId); firsts.push(c.partId); } });
+    const seenRow = new Set();
+    list.innerHTML = paths.map((c, i) => {
+      let buttons = '';
+      if (!seenRow.has(c.partId)) {
+        seenRow.add(c.partId);
+        const at = firsts.indexOf(c.partId);
+        buttons = ' <button type="button" data-order-move="up" data-order-index="' + at + '"' + (at === 0 ? ' disabled' : '')
+          + '>提前</button><button type="button" data-order-move="down" data-order-index="' + at + '"'
+          + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
+      }
+      const length = memo('length:' + i, () => c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0));
+      return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(length, 2) + ' mm' + buttons + '</li>';
+    }).join('');
+    if (!orderInstalled) {
+      orderInstalled = true;
+      list.addEventListener('click', (ev) => {
+        const b = ev.target.closest && ev.target.closest('[data-order-move]');
+        if (!b || b.disabled) return;
+        const id = firstIds(lastPaths)[Number(b.getAttribute('data-order-index'))];
+        if (id !== undefined) o.moveCutOrder(id, b.getAttribute('data-order-move'));
+      });
+    }
+  }
+
+  function firstIds(paths) {
+    const ids = [];
+    for (const c of paths) if (!ids.includes(c.partId)) ids.push(c.partId);
+    return ids;
+  }
+
+  function render(resetStock) {
+    o.renderTray();
+    const note = panel.querySelector('[data-source-note]');
+    if (note) {
+      note.textContent = session.projectImported
+        ? '已打开排版工程：来源未知。核对预览后可按需加入当前完整构件；若切割路径重叠会被拦截，不重叠的重复件仍需人工核对。'
+        : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
+    }
+    o.applyVisibility();
+    const placed = memo('placed', () => (layout.parts.length ? layout.placed() : []));
+    if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
+    const sel = layout.part(o.getSelected());
+    const delSet = panel.querySelector('[data-nest="delete-component"]');
+    if (delSet) delSet.hidden = !(sel && sel.source && sel.source.componentInstanceId);
+    const stock = layout.stock;
+    if (resetStock !== false) {
+      field('width').value = String(stock.width);
+      field('length').value = String(stock.height);
+    }
+    const { paths, error } = memo('paths', () => (placed.length ? cutPaths(outputConfig()) : { paths: [], error: null }));
+    lastPaths = paths;
+    const preview = panel.querySelector('[data-nest-preview]');
+    preview.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked()) + '<span class="nest-hint">双击全屏</span>';
+    const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+    panel.querySelector('[data-nest-status]').innerHTML = memo('status', () => statusLine(placed, stock, paths, error, util));
+    summary(placed, stock, util);
+    programLabel();
+    orderList(paths);
+    const onSheet = new Set(placed.map((p) => p.id));
+    o.setShareLabel('共边贴紧（' + [...o.getPicked()].filter((id) => onSheet.has(id)).length + ' 件）');
+    return placed;
+  }
+
+  return Object.freeze({ render, cutOrder: () => firstIds(lastPaths) });
+}
+
+export const OVNestingView = Object.freeze({ create });

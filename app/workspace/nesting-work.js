@@ -1,0 +1,144 @@
+// Runs long session actions in the nesting worker and takes the result back as
+// one undo step. Without a worker the action runs on the page once the busy
+// line has painted. A stop ends the worker; the layout stays as it was.
+
+export const LONG_ACTIONS = Object.freeze(['auto', 'add-component', 'tray-place', 'batch', 'optimize']);
+
+export class WorkStopped extends Error {
+  constructor() { super('已停止'); this.name = 'WorkStopped'; }
+}
+
+// The worker itself failed (not loadable here, or its engine aborted): the page does the work.
+class WorkerFailed extends Error {}
+
+const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
+
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+
+// session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
+// generateOnPage(kind, config): the file when no worker runs.
+export function createLongWork(options) {
+  const { session, onBusy } = options;
+  let useWorker = options.useWorker !== false && typeof Worker === 'function';
+  let worker = null;
+  let current = null;
+  let nextId = 1;
+
+  function startWorker() {
+    if (worker) return worker;
+    worker = new Worker(WORKER_URL);
+    worker.onmessage = (ev) => {
+      const m = ev.data || {};
+      if (!current || m.id !== current.id) return;
+      if (m.progress) {
+        current.busy.placed = m.progress.placed;
+        current.busy.total = m.progress.total;
+        onBusy(current.busy);
+        return;
+      }
+      const job = current;
+      current = null;
+      if (m.ok) job.resolve(m);
+      else job.reject(new Error(m.message));
+    };
+    worker.onerror = (ev) => {
+      ev.preventDefault();
+      const job = current;
+      stopWorker();
+      if (job) job.reject(new WorkerFailed(ev.message || ''));
+    };
+    return worker;
+  }
+
+  function stopWorker() {
+    if (worker) worker.terminate();
+    worker = null;
+    current = null;
+  }
+
+  function inWorker(message, busy) {
+    let w;
+    try {
+      w = startWorker();
+    } catch (e) {
+      return null;
+    }
+    return new Promise((resolve, reject) => {
+      current = { id: nextId++, resolve, reject, busy };
+      w.postMessage(Object.assign({ id: current.id, snapshot: session.snapshot() }, message));
+    });
+  }
+
+  // The worker's result becomes the live layout: one undo step, one autosave.
+  function adopt(result) {
+    if (result.step !== null) {
+      session.restore(result.snapshot);
+      session.pushHistory(result.step);
+      session.rememberLayout();
+    }
+    return result.answer;
+  }
+
+  let stopPage = null;
+
+  async function onPage(work) {
+    const stopped = new Promise((_, reject) => { stopPage = () => reject(new WorkStopped()); });
+    await Promise.race([nextFrame().then(nextFrame), stopped]);
+    stopPage = null;
+    return work();
+  }
+
+  async function busyWhile(what, total, job) {
+    const busy = { what, placed: null, total, startedAt: Date.now() };
+    onBusy(busy);
+    try {
+      return await job(busy);
+    } finally {
+      onBusy(null);
+    }
+  }
+
+  // A session action; its result is the live layout's next undo step.
+  // The worker's answer, or null when there is no usable worker.
+  async function tryWorker(message, busy) {
+    const viaWorker = useWorker ? inWorker(message, busy) : null;
+    if (!viaWorker) return null;
+    try {
+      return await viaWorker;
+    } catch (e) {
+      if (!(e instanceof WorkerFailed)) throw e;
+      useWorker = false;
+      return null;
+    }
+  }
+
+  function run(what, type, args, total) {
+    return busyWhile(what, total, async (busy) => {
+      const answer = await tryWorker({ type, args }, busy);
+      if (answer) return adopt(answer);
+      return onPage(() => session.act(type, args));
+    });
+  }
+
+  // A file of the layout as it is now ("dxf" or "program"): {data, extension, mime}.
+  function generate(what, kind, config, total) {
+    return busyWhile(what, total, async (busy) => {
+      const answer = await tryWorker({ generate: kind, config }, busy);
+      if (answer) return answer.file;
+      return onPage(() => options.generateOnPage(kind, config));
+    });
+  }
+
+  function stop() {
+    if (current) {
+      const job = current;
+      stopWorker();
+      job.reject(new WorkStopped());
+    }
+    if (stopPage) stopPage();
+  }
+
+  const busy = () => current !== null || stopPage !== null;
+
+  return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
+}

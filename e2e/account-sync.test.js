@@ -1,0 +1,213 @@
+// Account and cloud sync in Chromium against the service stand-in, tried as a
+// new user would: log in by SMS code, switch sync on, two profiles of one
+// phone, offline edits that end as conflict copies; faults set by switch.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launchBrowser } = require('./browser.js');
+const { start } = require('../service-standin/server.js');
+
+const PHONE = '13812345678';
+
+async function standin(t) {
+  const s = await start({ port: 0, testMode: true, print: () => {} });
+  t.after(() => s.close());
+  const json = async (method, p, body) => (await fetch(s.origin + p, { method, headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body) })).json();
+  return Object.assign(s, { get: (p) => json('GET', p), post: (p, b) => json('POST', p, b) });
+}
+
+async function profile(t, s) {
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(s.origin + '/index.html');
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  // A first start asks for the machining mode.
+  await page.click('[data-first-mode="manual"]');
+  await page.waitForSelector('[data-first-mode]', { state: 'detached' });
+  return { browser, context: browser.context, page, errors };
+}
+
+const text = (page, sel) => page.evaluate((q) => { const el = document.querySelector(q); return el ? el.textContent : null; }, sel);
+const waitText = (page, sel, re) => page.waitForFunction(([q, src]) => {
+  const el = document.querySelector(q);
+  return el && new RegExp(src).test(el.textContent);
+}, [sel, re.source], { timeout: 20000 });
+
+async function openAccount(page) {
+  await page.click('#navbtn');
+  await page.click('[data-navaccount]');
+  await page.waitForSelector('.dlgov .vpanel');
+}
+
+async function logInAsNewUser(page, s, phone = PHONE) {
+  await openAccount(page);
+  await page.fill('#vphone', phone);
+  await page.click('#vsms');
+  await waitText(page, '#verr', /^测试验证码已生成$/);
+  const { code } = await s.get('/__test/sms?phone=' + phone);
+  await page.type('#vcode', code);
+  await page.waitForSelector('#vsyncbox');
+}
+
+async function switchSyncOn(page) {
+  await page.click('#vsyncbox summary');
+  await waitText(page, '#vsynctoggle', /^开启云同步$/);
+  await page.click('#vsynctoggle');
+  await waitText(page, '#vsyncstatus', /^已同步 · |^同步完成/);
+}
+
+async function closeAccount(page) {
+  await page.click('.dlgov .dlgx');
+  await page.waitForSelector('.dlgov .vpanel', { state: 'detached' });
+}
+
+const logIds = (page) => page.evaluate(() => S.log.map((r) => r.id));
+const recordNames = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#app .rec'), (r) => r.textContent));
+
+async function syncNowFromPanel(page) {
+  await openAccount(page);
+  await page.click('#vsyncbox summary');
+  await page.waitForSelector('#vsyncnow:not([hidden])');
+  await page.click('#vsyncnow');
+  await waitText(page, '#vsyncstatus', /^已同步 · |^同步完成/);
+  await closeAccount(page);
+}
+
+test('two profiles of one phone: a record travels, offline edits of its note end as a conflict copy in both lists', async (t) => {
+  const s = await standin(t);
+  const a = await profile(t, s);
+  await logInAsNewUser(a.page, s);
+  await switchSyncOn(a.page);
+  await closeAccount(a.page);
+  await a.page.click('[data-go="t1"]');
+  await a.page.evaluate(() => addLog());
+  const [id] = await logIds(a.page);
+  await syncNowFromPanel(a.page);
+  assert.equal((await s.get('/__test/items?phone=' + PHONE)).items.length, 1);
+
+  const b = await profile(t, s);
+  await logInAsNewUser(b.page, s);
+  await switchSyncOn(b.page);
+  await closeAccount(b.page);
+  assert.deepEqual(await logIds(b.page), [id]);
+
+  for (const [who, note] of [[a, 'note from a'], [b, 'note from b']]) {
+    await who.context.setOffline(true);
+    await who.page.evaluate(() => go('log'));
+    await who.page.fill(`#app [data-note="${id}"]`, note);
+    await who.page.waitForFunction(([rid, n]) => JSON.parse(localStorage.getItem('sm10')).log.some((r) => r.id === rid && r.note === n), [id, note]);
+  }
+  // Each syncs by itself once online again.
+  const pushed = async (n) => {
+    for (let i = 0; i < 100; i++) {
+      const log = (await s.get('/__test/log')).log.filter((e) => e.method === 'POST' && e.path === '/api/v2/sync' && e.status === 200);
+      if (log.length >= n) return;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error('no push');
+  };
+  const before = (await s.get('/__test/log')).log.filter((e) => e.method === 'POST' && e.path === '/api/v2/sync' && e.status === 200).length;
+  await a.context.setOffline(false);
+  await pushed(before + 1);
+  await b.context.setOffline(false);
+  await pushed(before + 2);
+  await syncNowFromPanel(a.page);
+  await syncNowFromPanel(b.page);
+  for (const who of [a, b]) {
+    await who.page.evaluate(() => go('log'));
+    const names = await recordNames(who.page);
+    assert.equal(names.length, 2);
+    assert.equal(names.filter((n) => n.includes(' · 冲突副本')).length, 1);
+    const notes = await who.page.evaluate(() => S.log.map((r) => r.note).sort());
+    assert.deepEqual(notes, ['note from a', 'note from b']);
+  }
+  assert.deepEqual([...a.errors, ...b.errors], []);
+});
+
+test('no token in the Chromium profile; a restart stays logged in through the sealed record', async (t) => {
+  const s = await standin(t);
+  const a = await profile(t, s);
+  await logInAsNewUser(a.page, s, '13900001111');
+  const member = await a.page.evaluate(() => S.member);
+  await closeAccount(a.page);
+  await a.page.reload();
+  await a.page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await a.page.waitForFunction(() => S.member && S.member.at);
+  const after = await a.page.evaluate(() => S.member);
+  assert.equal(after.phone, '13900001111');
+  assert.notEqual(after.rt, member.rt, 'the start-up refresh rotated the token');
+  await a.context.close();
+  const hits = [];
+  const walk = (dir) => {
+    for (const name of fs.readdirSync(dir)) {
+      const p = path.join(dir, name);
+      const st = fs.lstatSync(p);
+      if (st.isDirectory()) walk(p);
+      else if (st.isFile()) {
+        const bytes = fs.readFileSync(p);
+        for (const tok of [member.at, member.rt, after.at, after.rt]) {
+          if (bytes.includes(Buffer.from(tok)) || bytes.includes(Buffer.from(tok, 'utf16le'))) hits.push(p);
+        }
+      }
+    }
+  };
+  walk(a.browser.userDataDir);
+  assert.deepEqual(hits, []);
+});
+
+test('faults: a 9.5 s answer shows the connection message at 9 s; a bad JSON login refuses with a clear message', async (t) => {
+  const s = await standin(t);
+  const a = await profile(t, s);
+  await openAccount(a.page);
+  await a.page.fill('#vphone', PHONE);
+  await s.post('/__test/faults', { rules: [{ path: '/api/auth/sms', delay_ms: 9500, times: 1 }] });
+  // Timed in the page: from the click to the message, not from this process.
+  await a.page.evaluate(() => {
+    const line = document.querySelector('#verr');
+    document.querySelector('#vsms').addEventListener('click', () => { window.__smsAt = performance.now(); }, { capture: true, once: true });
+    new MutationObserver(() => {
+      if (line.textContent === '连不上服务器，请检查网络' && !window.__failAt) window.__failAt = performance.now();
+    }).observe(line, { childList: true, characterData: true, subtree: true });
+  });
+  await a.page.click('#vsms');
+  await waitText(a.page, '#verr', /^连不上服务器，请检查网络$/);
+  const took = await a.page.evaluate(() => window.__failAt - window.__smsAt);
+  assert.ok(took >= 8900 && took < 9450, String(took));
+  assert.equal(await a.page.evaluate(() => document.querySelector('#vsms').disabled), false);
+  await s.post('/__test/faults', { rules: [{ path: '/api/auth/login', bad_json: true }] });
+  await a.page.click('#vsms');
+  await waitText(a.page, '#verr', /^测试验证码已生成$/);
+  const { code } = await s.get('/__test/sms?phone=' + PHONE);
+  await a.page.type('#vcode', code);
+  await waitText(a.page, '#verr', /^登录没有完成/);
+  assert.equal(await a.page.evaluate(() => Boolean(S.member && S.member.at)), false);
+  assert.deepEqual(a.errors, []);
+});
+
+test('faults: a hung sync request fails at 60 s, the next trigger syncs; a 502 page fails with one message', async (t) => {
+  const s = await standin(t);
+  const a = await profile(t, s);
+  await logInAsNewUser(a.page, s, '13900002222');
+  await switchSyncOn(a.page);
+  await s.post('/__test/faults', { rules: [{ method: 'POST', path: '/api/v2/sync', hang: true, times: 1 }] });
+  await a.page.evaluate(() => { S.log.unshift(Object.assign({}, S.log[0] || {}, { id: 'r1700000000123', k: 't1', note: 'hung', at: Date.now() })); save(); });
+  await waitText(a.page, '#vsyncstatus', /^正在同步…$/);
+  const t0 = Date.now();
+  await a.page.waitForFunction(() => document.querySelector('#vsyncstatus').textContent === '暂未同步，将在联网后自动重试', null, { timeout: 70000 });
+  assert.ok(Date.now() - t0 >= 58000);
+  await s.post('/__test/faults', { rules: [{ method: 'POST', path: '/api/v2/sync', status: 502, body: '<html>bad gateway</html>', times: 1 }] });
+  await a.page.click('#vsyncnow');
+  await a.page.waitForSelector('.toast.err');
+  assert.equal(await text(a.page, '.toast.err'), '同步服务返回 502');
+  await a.page.click('#vsyncnow');
+  await waitText(a.page, '#vsyncstatus', /^已同步 · /);
+  const items = (await s.get('/__test/items?phone=13900002222')).items;
+  assert.deepEqual(items.map((it) => [it.id, it.rev]), [['r1700000000123', 1]]);
+  assert.deepEqual(a.errors, []);
+});

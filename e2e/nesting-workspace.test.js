@@ -1,0 +1,409 @@
+// The nesting workspace as a new user meets it, in Chromium under the shell's
+// policy: two components into a workgroup, nest, drag, cut order, the three
+// deliveries read back by outside tools, and the draft after a reload.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { startSite, openPage } = require('./page-helpers.js');
+const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
+const { rs274 } = require('../app/tests/machine-rs274.js');
+const { standInJob } = require('./nesting-jobs.js');
+
+const PYTHON = '/usr/bin/python3';
+const DXF_CHECK = path.join(__dirname, 'tools', 'layout_dxf_check.py');
+const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
+
+async function prepare(page) {
+  await page.evaluate(installDesktopSave);
+  await page.evaluate(installToastWatcher);
+}
+
+const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 60000 });
+const waitToast = (page, re) => page.waitForFunction((src) => window.__toasts.some((t) => new RegExp(src).test(t.text)), re.source);
+const layoutText = (page) => page.evaluate(() => NEST_SESSION.layout.serialize());
+const historyLength = (page) => page.evaluate(() => NEST_SESSION.history.length);
+
+// The component page leads through its input steps to the result with the nesting buttons.
+async function toResult(page) {
+  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
+}
+
+async function addToGroup(page, groupChoice, plan) {
+  await toResult(page);
+  await page.click('#workgroupbtn');
+  await page.waitForSelector('[data-wg-save]');
+  if (groupChoice.name) await page.fill('[data-wg-name]', groupChoice.name);
+  else await page.selectOption('[data-wg-group]', { label: groupChoice.label });
+  await page.fill('[data-wg-plan]', String(plan));
+  await page.click('[data-wg-save]');
+  await waitToast(page, /^已加入「/);
+  await page.waitForFunction(() => !document.querySelector('#exov'));
+}
+
+// A point on a part's drawn outline, on the screen, by its index in the preview.
+async function partCentre(page, index) {
+  return page.evaluate((i) => {
+    const path = document.querySelector('.nest-preview [data-part-index="' + i + '"] path');
+    const p = path.getPointAtLength(path.getTotalLength() * 0.3);
+    const s = new DOMPoint(p.x, p.y).matrixTransform(path.getScreenCTM());
+    return { x: s.x, y: s.y };
+  }, index);
+}
+
+// Confirms every question the delivery asks until the n-th file is saved.
+async function saved(page, n) {
+  for (let i = 0; i < 600; i++) {
+    const state = await page.evaluate((k) => ({
+      done: window.__saves.length >= k, ask: !!document.querySelector('.nestask'),
+      alert: document.querySelector('[data-nest-alert]').hidden ? '' : document.querySelector('[data-nest-alert]').textContent,
+    }), n);
+    if (state.done) break;
+    if (state.alert) throw new Error(state.alert);
+    if (state.ask) await page.click('.nestask [data-ask="ok"]');
+    else await page.waitForTimeout(100);
+  }
+  const s = await page.evaluate((k) => window.__saves[k - 1], n);
+  return { name: s.name, text: Buffer.from(s.bytes).toString('utf8') };
+}
+
+test('the nesting road: workgroup, nest, drag, cut order, three deliveries, reload', async (t) => {
+  const site = await startSite(t);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-road-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  let { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await addToGroup(page, { name: '订单A' }, 2);
+  await page.goto(site.base + '/index.html?screen=s1');
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await addToGroup(page, { label: '订单A' }, 1);
+
+  // The nesting panel adds the current component once and starts on the material stage.
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  assert.equal(await page.textContent('[data-nest-progress]'), '步骤 1 / 3 · 材料尺寸');
+  await idle(page);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await idle(page);
+  await page.selectOption('[data-wg-choose]', { index: 1 });
+  const t1Add = page.locator('[data-wg-add]').first();
+  assert.equal(await t1Add.textContent(), '添加 2 套');
+  await t1Add.click();
+  await waitToast(page, /^已添加 2 套/);
+  assert.equal(await t1Add.textContent(), '已达计划');
+  assert.equal(await t1Add.isDisabled(), true);
+
+  // A drag onto another part is refused and takes no undo step; one into free space moves.
+  const before = await layoutText(page);
+  const steps = await historyLength(page);
+  await page.locator('[data-nest-preview]').scrollIntoViewIfNeeded();
+  const a = await partCentre(page, 0);
+  const boxCentre = async (i) => {
+    const r = await page.locator('.nest-preview [data-part-index="' + i + '"]').boundingBox();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  };
+  const [c0, c1] = [await boxCentre(0), await boxCentre(1)];
+  // part 0's box centre onto part 1's
+  const b = { x: a.x + c1.x - c0.x, y: a.y + c1.y - c0.y };
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+  await page.mouse.move(b.x, b.y, { steps: 4 });
+  assert.match(await page.textContent('[data-nest-status]'), /这个位置不能用/);
+  await page.mouse.up();
+  assert.equal(await layoutText(page), before);
+  assert.equal(await historyLength(page), steps);
+  // into free space: a shift the engine's own check allows, as screen pixels
+  const a2 = await partCentre(page, 0);
+  const shift = await page.evaluate(() => {
+    const layout = NEST_SESSION.layout;
+    const t = layout.part(layout.placed()[0].id).transform;
+    const m = document.querySelector('.nest-preview [data-flip]').getScreenCTM();
+    for (const [ox, oy] of [[0, 400], [400, 0], [0, -400], [-400, 0], [0, 800], [800, 0], [0, -800], [-800, 0]]) {
+      if (layout.canPlace(layout.placed()[0].id, t.dx + ox, t.dy + oy, { gap: 0 }).ok) return { x: ox * m.a + oy * m.c, y: ox * m.b + oy * m.d };
+    }
+    return null;
+  });
+  assert.ok(shift, 'a free place nearby');
+  await page.mouse.move(a2.x, a2.y);
+  await page.mouse.down();
+  await page.mouse.move(a2.x + shift.x, a2.y + shift.y, { steps: 6 });
+  await page.mouse.up();
+  await waitToast(page, /^已移动 /);
+  assert.equal(await historyLength(page), steps + 1);
+
+  // cut order: the first part moves back one place, as one undo step
+  await page.click('summary:has-text("切割顺序 · 框选共边")');
+  const firstRow = await page.locator('[data-cut-order] li').first().textContent();
+  await page.locator('[data-cut-order] [data-order-move="down"]').first().click();
+  await page.waitForFunction((row) => document.querySelector('[data-cut-order] li').textContent !== row, firstRow);
+  assert.equal(await historyLength(page), steps + 2);
+  const orderRows = await page.locator('[data-cut-order] li').count();
+
+  // deliveries: DXF, device program, project
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="export"]');
+  await page.evaluate(() => { window.__answers.push('/tmp/a.dxf', '/tmp/a.txt', '/tmp/a.json', '/tmp/b.json'); });
+  await page.click('[data-nest="dxf"]');
+  const dxf = await saved(page, 1);
+  assert.match(dxf.name, /^排版-\d\d-\d\d\.dxf$/);
+  fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf.text);
+  const stock = await page.evaluate(() => NEST_SESSION.layout.stock);
+  const read = JSON.parse(execFileSync(PYTHON, [DXF_CHECK, path.join(dir, 'layout.dxf')], { encoding: 'utf8' }));
+  assert.equal(read.auditErrors, 0);
+  assert.ok(read.cut > 0);
+  assert.equal(read.openEnds, 0);
+  assert.ok(read.box[0] >= -1e-6 && read.box[1] >= -1e-6 && read.box[2] <= stock.width + 1e-6 && read.box[3] <= stock.height + 1e-6);
+
+  await page.click('[data-nest="layer-machine"]');
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="process"]');
+  await page.click('[data-nest="txt"]');
+  const program = await saved(page, 2);
+  assert.match(program.name, /^排版-\d\d-\d\d\.txt$/);
+  const run = rs274(program.text);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal((program.text.match(/\(PATH \d+\)/g) || []).length, orderRows);
+
+  await page.click('.nest-back');
+  await page.click('.nest-back');
+  await page.click('[data-nest="project"]');
+  const project = await saved(page, 3);
+  assert.match(project.name, /^排版工程-\d\d-\d\d\.json$/);
+  const layoutBefore = await layoutText(page);
+
+  // the project opens again (one undo step) and saves byte-identical
+  const projectFile = path.join(dir, 'p.json');
+  fs.writeFileSync(projectFile, project.text);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await page.setInputFiles('[data-project-file]', projectFile);
+  await page.waitForFunction((n) => NEST_SESSION.history.length > n, steps + 2);
+  await page.evaluate(() => document.querySelector('[data-stage="export"] [data-nest="project"]').click());
+  const again = await saved(page, 4);
+  assert.equal(again.text, project.text);
+
+  // reload: the start choice continues the same layout
+  await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+  ({ page, errors } = await openPage(site, { query: '?screen=s1', csp: true }));
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.click('[data-start="continue"]');
+  await page.waitForSelector('[data-nestlayer]');
+  assert.equal(await layoutText(page), layoutBefore);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
+
+// A layout project with the given part ids, made by the page's own engine.
+function projectWithIds(ids) {
+  const rect = (x) => ({ type: 'POLYLINE', layer: 'CUT', closed: true,
+    points: [{ x, y: 10 }, { x: x + 100, y: 10 }, { x: x + 100, y: 60 }, { x, y: 60 }] });
+  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  ids.forEach((id, i) => layout.edit('nesting.addEntities', { entities: [rect(10 + 150 * i)], id }));
+  const text = layout.serialize();
+  layout.free();
+  return text;
+}
+
+async function chooseProject(page, text, name) {
+  await page.evaluate(({ body, file }) => {
+    const input = document.querySelector('[data-project-file]');
+    const dt = new DataTransfer();
+    dt.items.add(typeof body === 'number' ? new File([new Uint8Array(body)], file) : new File([body], file));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, { body: text, file: name });
+}
+
+test('file-borne ids stay text; oversized projects and invalid settings change nothing', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  const hostile = '"><img src=x onerror="window.__xss=1">';
+  const text = await page.evaluate(projectWithIds, [hostile, 'exx']);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, text, 'p.json');
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  const steps = await historyLength(page);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.dlgov img').length), 0);
+  assert.equal(await page.evaluate(() => window.__xss), undefined);
+  assert.match(await page.textContent('[data-nest-status]'), /板上 2 件/);
+  // the part named like the panel's close button is just a part
+  await page.evaluate(() => document.querySelector('[data-nest="layer-tools"]').click());
+  await page.evaluate(() => document.querySelector('.nest-back').click());
+  const exx = await page.locator('.nest-preview [data-part-index="1"]').boundingBox();
+  await page.mouse.click(exx.x + exx.width / 2, exx.y + 1);
+  assert.ok(await page.$('#exov'));
+
+  // 65 MB is refused before it is read; the layout stays
+  const before = await layoutText(page);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-tools"]').click());
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, 65 * 1024 * 1024, 'big.json');
+  await page.waitForFunction(() => !document.querySelector('[data-nest-alert]').hidden);
+  assert.equal(await page.textContent('[data-nest-alert]'), '排版工程文件超过 64 MB，无法导入');
+  assert.equal(await layoutText(page), before);
+  assert.equal(await historyLength(page), steps);
+
+  // an empty thickness is refused with the configuration's sentence; nothing is stored
+  const stored = await page.evaluate(() => JSON.stringify([NEST_SESSION.layout.machine, S.machine]));
+  await page.evaluate(() => {
+    const f = document.querySelector('#nest-thickness');
+    f.value = '';
+    f.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  assert.equal(await page.textContent('[data-nest-alert]'), '板厚必须大于零');
+  assert.equal(await page.evaluate(() => JSON.stringify([NEST_SESSION.layout.machine, S.machine])), stored);
+  assert.equal(await historyLength(page), steps);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
+
+test('the panel fits 1300 × 900 and 390 × 844: preview heights, no horizontal scroll, Next in view', async (t) => {
+  const site = await startSite(t);
+  const shots = process.env.NEST_SHOTS || null;
+  for (const [width, height] of [[1300, 900], [390, 844]]) {
+    const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true,
+      beforeGoto: (p) => p.setViewportSize({ width, height }) });
+    await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    await toResult(page);
+    await page.click('#nestbtn');
+    // the second size finds the first one's draft
+    if (width === 390) await page.click('[data-start="new"]');
+    await page.waitForSelector('[data-nestlayer="material"]');
+    await idle(page);
+    const small = await page.evaluate(() => document.querySelector('[data-nest-preview]').getBoundingClientRect().height);
+    assert.ok(Math.abs(small - Math.min(0.14 * height, 110)) < 1.5, 'material preview ' + small);
+    const next = await page.locator('[data-next]').boundingBox();
+    assert.ok(next.y + next.height <= height + 0.5, 'Next bar in view');
+    if (shots) await page.screenshot({ path: path.join(shots, `material-${width}.png`) });
+    await page.click('[data-next]');
+    await page.waitForSelector('[data-nestlayer="main"]');
+    await idle(page);
+    const tall = await page.evaluate(() => document.querySelector('[data-nest-preview]').getBoundingClientRect().height);
+    assert.ok(Math.abs(tall - Math.min(0.25 * height, 210)) < 1.5, 'main preview ' + tall);
+    const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth,
+      document.querySelector('.vpb').scrollWidth, document.querySelector('.vpb').clientWidth]);
+    assert.ok(scroll[0] <= scroll[1] && scroll[2] <= scroll[3], 'no horizontal scroll ' + scroll);
+    if (shots) await page.screenshot({ path: path.join(shots, `main-${width}.png`) });
+    await page.click('[data-nest="fullscreen"]');
+    await page.waitForSelector('.nestfs');
+    if (shots) await page.screenshot({ path: path.join(shots, `fullscreen-${width}.png`) });
+    assert.deepEqual(errors, []);
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  }
+});
+
+// Random set ids differ between runs; everything else must not.
+const withoutUuids = (text) => {
+  const seen = new Map();
+  return text.replace(/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/g, (u) => {
+    if (!seen.has(u)) seen.set(u, 'id' + seen.size);
+    return seen.get(u);
+  });
+};
+
+async function runAction(page, action) {
+  await page.evaluate((a) => {
+    const b = document.createElement('button');
+    b.setAttribute('data-nest', a);
+    document.querySelector('[data-stage="import"]').appendChild(b);
+    b.click();
+    b.remove();
+  }, action);
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.saveState === 'saved');
+}
+
+test('the worker and the page thread give the same layouts', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  const results = [];
+  for (const onPage of [false, true]) {
+    await page.evaluate((flag) => { window.__nestOnPage = flag; }, onPage);
+    await toResult(page);
+    await page.click('#nestbtn');
+    if (onPage) await page.click('[data-start="continue"]');
+    await page.waitForSelector('[data-nestlayer]');
+    await idle(page);
+    const start = await layoutText(page);
+    const steps = await historyLength(page);
+    await runAction(page, 'auto');
+    const auto = await layoutText(page);
+    await runAction(page, 'add-current');
+    const added = await layoutText(page);
+    assert.equal(await historyLength(page), steps + 2);
+    await runAction(page, 'undo');
+    await runAction(page, 'undo');
+    assert.equal(await layoutText(page), start);
+    results.push({ auto, added });
+    await page.click('#exx');
+  }
+  assert.equal(results[0].auto, results[1].auto);
+  assert.equal(withoutUuids(results[0].added), withoutUuids(results[1].added));
+  assert.notEqual(results[0].auto, results[0].added);
+  assert.deepEqual(errors, []);
+});
+
+test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps and draft as they were', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, await standInJob(page, 200), 'p.json');
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved');
+  const draft = () => page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('current-project').data);
+  const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };
+  const total = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.setAttribute('data-nest', 'auto');
+    document.querySelector('[data-stage="import"]').appendChild(b);
+    b.click();
+  });
+  await page.waitForSelector('[data-nest-busy]:not([hidden])');
+  assert.match(await page.textContent('[data-busy-text]'), new RegExp('^自动排版 · 已放 \\S+ / ' + total + ' 件 · \\d+ 秒$'));
+  // layout changes are off meanwhile
+  await page.evaluate(() => document.querySelector('[data-nest="undo"]').click());
+  await page.click('[data-busy-stop]');
+  await idle(page);
+  assert.equal(await layoutText(page), before.layout);
+  assert.equal(await historyLength(page), before.steps);
+  assert.equal(await draft(), before.draft);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
+
+test('a worker that cannot load leaves the work to the page', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true,
+    beforeGoto: (p) => p.route('**/workspace/nesting-worker.js', (route) => route.fulfill({ status: 404, body: '' })) });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length), 1);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  assert.equal(await page.evaluate(() => NEST_SESSION.autoRan), true);
+  assert.equal(await page.isHidden('[data-nest-alert]'), true);
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,93 @@
+// The nesting panel's page work in Chromium at 50, 200 and 500 parts: the
+// longest page task while "auto" nests in the worker, a select tap, one drag
+// step, and a move with its autosave. Prints figures and ratios to the aims
+// at 200 parts (100, 50, 16, 50 ms); asserts nothing.
+// Usage: node engine/bench/nesting-page-bench.js   (after make build)
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { serve } = require('../../e2e/static-server.js');
+const { launchBrowser } = require('../../e2e/browser.js');
+const { standInJob, CLI } = require('../../e2e/nesting-jobs.js');
+
+const ROOT = path.join(__dirname, '..', '..');
+const AIMS = { nesting: 100, select: 50, drag: 16, move: 50 };
+
+function dispatchPointer(type, el, x, y) {
+  el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
+}
+
+async function measure(page, project) {
+  await page.evaluate((text) => { window.__projectText = text; }, project);
+  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
+  await page.click('#nestbtn');
+  // a later size finds the earlier one's draft
+  await page.waitForSelector('[data-nestlayer], [data-start="new"]');
+  if (await page.isVisible('[data-start="new"]')) await page.click('[data-start="new"]');
+  await page.waitForSelector('[data-nestlayer]');
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'));
+  // open the project through the import stage's chooser
+  await page.evaluate(() => {
+    const input = document.querySelector('[data-project-file]');
+    const dt = new DataTransfer();
+    dt.items.add(new File([window.__projectText], 'p.json', { type: 'application/json' }));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.evaluate(() => {
+    window.__long = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); })
+      .observe({ type: 'longtask' });
+    // "auto" as the fullscreen toolbar sends it
+    const b = document.createElement('button');
+    b.setAttribute('data-nest', 'auto');
+    document.querySelector('[data-stage="material"]').appendChild(b);
+    b.click();
+  });
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
+  const nesting = await page.evaluate(() => Math.max(0, ...window.__long));
+  return page.evaluate((fn) => {
+    const dispatch = new Function('return ' + fn)();
+    const preview = document.querySelector('[data-nest-preview]');
+    const time = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
+    const centre = () => {
+      const r = preview.querySelector('[data-part-index="0"]').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    };
+    const path0 = () => preview.querySelector('[data-part-index="0"] path');
+    let [x, y] = centre();
+    const select = time(() => { dispatch('pointerdown', path0(), x, y); dispatch('pointerup', preview, x, y); });
+    [x, y] = centre();
+    dispatch('pointerdown', path0(), x, y);
+    const drag = time(() => dispatch('pointermove', preview, x + 2, y));
+    const move = time(() => dispatch('pointerup', preview, x + 2, y));
+    return { select, drag, move };
+  }, dispatchPointer.toString()).then((r) => Object.assign({ nesting }, r));
+}
+
+(async () => {
+  const server = await serve(path.join(ROOT, 'app'), 0);
+  const browser = await launchBrowser();
+  try {
+    for (const n of [50, 200, 500]) {
+      const page = await browser.context.newPage();
+      await page.addInitScript(() => {
+        if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
+      });
+      await page.goto(`http://127.0.0.1:${server.address().port}/index.html?screen=t1`);
+      await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+      if (!fs.existsSync(CLI)) console.log('(no native build: ' + n + ' mixed rectangles instead of duct-set)');
+      const r = await measure(page, await standInJob(page, n));
+      const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
+      console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
+        + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
+        + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}`);
+      await page.evaluate(() => localStorage.clear());
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})();

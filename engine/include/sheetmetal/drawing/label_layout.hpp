@@ -1,0 +1,52 @@
+// Where a figure's labels may stand: their footprints as turned rectangles,
+// a pass that moves overlapping labels apart inside the figure's frame, and
+// the parts of a line left outside a label (so a dimension line stops short of
+// its text). Coordinates are drawing units, y down.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheetmetal/drawing/dwg.hpp"
+
+namespace sm::drawing {
+
+// A rectangle centred on c, half sizes hw along its reading direction u (a
+// unit vector) and hh across it.
+struct LabelBox {
+  Pt c{};
+  double hw = 0, hh = 0;
+  Pt u{1, 0};
+};
+
+// What the pass knows of one label: its footprint, the direction it may slide
+// in (its dimension line) and how far before it needs a leader, and the side
+// away from what it names.
+struct LabelSlot {
+  LabelBox box;
+  std::optional<Pt> along;
+  double reach = 0;
+  Pt away{0, -1};
+};
+
+using Frame = std::array<double, 4>;  // x, y, width, height
+
+// Estimated width of a text in font sizes: 1 for a character above code 255,
+// `narrow` for any other.
+double textEm(const std::string& s, double narrow = 0.6);
+
+bool boxesOverlap(const LabelBox& a, const LabelBox& b);
+bool boxInside(const LabelBox& b, const Frame& frame);
+LabelBox shifted(LabelBox b, Pt by);
+
+// One offset per label. A label that overlaps no other keeps {0, 0}; of an
+// overlapping group the first drawn stays and the others move to the nearest
+// free place inside the frame, or stay when there is none.
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame);
+
+// The pieces of the segment that lie outside the box: none, one or two.
+std::vector<Seg> outsideOf(const Seg& s, const LabelBox& b);
+
+}  // namespace sm::drawing

@@ -1,0 +1,163 @@
+#include "sheetmetal/drawing/label_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sm::drawing {
+namespace {
+
+// Labels this close still count as touching; keeps the test exact-free.
+constexpr double TOUCH = 1e-9;
+// How far a label searches, in steps of its own half height.
+constexpr int SEARCH_STEPS = 12;
+// A place off the line (with a leader) comes after every slide along it.
+constexpr double LEADER_COST = 1e6;
+
+double dot(Pt a, Pt b) { return a[0] * b[0] + a[1] * b[1]; }
+Pt across(Pt u) { return {-u[1], u[0]}; }
+
+double radiusOn(const LabelBox& b, Pt w) {
+  return b.hw * std::fabs(dot(b.u, w)) + b.hh * std::fabs(dot(across(b.u), w));
+}
+
+struct Extent {
+  double x0, y0, x1, y1;
+};
+
+Extent extentOf(const LabelBox& b) {
+  const double rx = radiusOn(b, {1, 0}), ry = radiusOn(b, {0, 1});
+  return {b.c[0] - rx, b.c[1] - ry, b.c[0] + rx, b.c[1] + ry};
+}
+
+struct Candidate {
+  Pt offset;
+  double cost;
+};
+
+// Offsets on a grid spanned by the slide direction and its normal, cheapest
+// first: slides along the line within reach, then places that need a leader,
+// nearest first and those over what the label names last.
+std::vector<Candidate> candidatesOf(const LabelSlot& s) {
+  const Pt d = s.along.value_or(Pt{1, 0});
+  Pt n = across(d);
+  if (dot(n, s.away) < 0) n = {-n[0], -n[1]};
+  const double step = std::max(s.box.hh, 1e-12);
+  std::vector<Candidate> out;
+  for (int b = -SEARCH_STEPS / 2; b <= SEARCH_STEPS; ++b) {
+    for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
+      if (a == 0 && b == 0) continue;
+      const double slide = a * step, lift = b * step;
+      const Pt off{d[0] * slide + n[0] * lift, d[1] * slide + n[1] * lift};
+      double cost = std::hypot(slide, lift) / step;
+      const bool onLine = s.along && b == 0 && std::fabs(slide) <= s.reach;
+      if (!onLine) cost += LEADER_COST;
+      if (b < 0) cost -= b;  // over the shape it names
+      out.push_back({off, cost});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.cost < y.cost; });
+  return out;
+}
+
+bool overlapsAny(const LabelBox& b, const std::vector<LabelBox>& placed) {
+  for (const LabelBox& p : placed)
+    if (boxesOverlap(b, p)) return true;
+  return false;
+}
+
+}  // namespace
+
+double textEm(const std::string& s, double narrow) {
+  double w = 0;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    unsigned code = c;
+    if (len == 2 && i + 1 < s.size()) code = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+    w += len == 1 ? narrow : (len == 2 && code <= 255 ? narrow : 1);
+    i += len;
+  }
+  return w;
+}
+
+bool boxesOverlap(const LabelBox& a, const LabelBox& b) {
+  const Extent ea = extentOf(a), eb = extentOf(b);
+  if (ea.x1 <= eb.x0 + TOUCH || eb.x1 <= ea.x0 + TOUCH || ea.y1 <= eb.y0 + TOUCH || eb.y1 <= ea.y0 + TOUCH)
+    return false;
+  const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
+  for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
+    if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
+  return true;
+}
+
+bool boxInside(const LabelBox& b, const Frame& f) {
+  const Extent e = extentOf(b);
+  return e.x0 >= f[0] && e.y0 >= f[1] && e.x1 <= f[0] + f[2] && e.y1 <= f[1] + f[3];
+}
+
+LabelBox shifted(LabelBox b, Pt by) {
+  b.c = {b.c[0] + by[0], b.c[1] + by[1]};
+  return b;
+}
+
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame) {
+  const size_t n = labels.size();
+  std::vector<Pt> moves(n, Pt{0, 0});
+  std::vector<bool> crowded(n, false);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (boxesOverlap(labels[i].box, labels[j].box)) crowded[i] = crowded[j] = true;
+  std::vector<LabelBox> placed;
+  for (size_t i = 0; i < n; ++i)
+    if (!crowded[i]) placed.push_back(labels[i].box);
+  for (size_t i = 0; i < n; ++i) {
+    if (!crowded[i]) continue;
+    const LabelBox& home = labels[i].box;
+    if (overlapsAny(home, placed)) {
+      for (const Candidate& c : candidatesOf(labels[i])) {
+        const LabelBox b = shifted(home, c.offset);
+        if (boxInside(b, frame) && !overlapsAny(b, placed)) {
+          moves[i] = c.offset;
+          break;
+        }
+      }
+    }
+    placed.push_back(shifted(home, moves[i]));
+  }
+  return moves;
+}
+
+std::vector<Seg> outsideOf(const Seg& s, const LabelBox& b) {
+  const Pt v = across(b.u);
+  const Pt p{s[0] - b.c[0], s[1] - b.c[1]}, q{s[2] - b.c[0], s[3] - b.c[1]};
+  const double px = dot(p, b.u), py = dot(p, v), dx = dot(q, b.u) - px, dy = dot(q, v) - py;
+  double t0 = 0, t1 = 1;
+  // Liang–Barsky: narrow [t0, t1] to the part inside the box.
+  const double pk[4] = {-dx, dx, -dy, dy}, qk[4] = {px + b.hw, b.hw - px, py + b.hh, b.hh - py};
+  for (int k = 0; k < 4; ++k) {
+    if (pk[k] == 0) {
+      if (qk[k] < 0) return {s};
+      continue;
+    }
+    const double t = qk[k] / pk[k];
+    if (pk[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 >= t1) return {s};
+  }
+  auto at = [&](double t) { return Pt{s[0] + (s[2] - s[0]) * t, s[1] + (s[3] - s[1]) * t}; };
+  std::vector<Seg> out;
+  if (t0 > 0) {
+    const Pt a = at(t0);
+    out.push_back({s[0], s[1], a[0], a[1]});
+  }
+  if (t1 < 1) {
+    const Pt a = at(t1);
+    out.push_back({a[0], a[1], s[2], s[3]});
+  }
+  return out;
+}
+
+}  // namespace sm::drawing

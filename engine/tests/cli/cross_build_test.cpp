@@ -1,0 +1,88 @@
+// Project files travel between the builds: a file written natively is read
+// by the WebAssembly build and written again byte for byte, and the reverse.
+// The WebAssembly half runs under node (engine/tests/outside/cross_build.js).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cli_run.hpp"
+#include "entries.hpp"
+#include "sheetmetal/nesting/project_file.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+using sm::cli::test::runCli;
+using sm::cli::test::runShell;
+using sm::cli::test::TempFolder;
+using sm::cli::test::with;
+
+const std::string WASM_HALF = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/cross_build.js";
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Json call(const std::string& entry, const Json& args) {
+  const Json answer = Json::parse(sm::api::callEntry(entry, args.dump()));
+  if (!answer["ok"].get<bool>())
+    throw std::runtime_error(entry + ": " + answer["message"].get<std::string>());
+  return answer["value"];
+}
+
+// Every component's automatic-mode drawing at its defaults, one part each.
+std::string nativeComponentProject() {
+  const Json handle{
+      {"handle", call("nesting.create", {{"stock", {{"width", 3000}, {"height", 1500}}}})["handle"]}};
+  const Json catalogue = call("catalogue", Json::object());
+  for (const auto& page : catalogue["pages"]) {
+    if (page["ready"] != true) continue;
+    const Json dxf =
+        Json::parse(sm::api::callEntry("sheet.componentDxf", Json{{"k", page["k"]}, {"unit", "mm"}}.dump()));
+    if (dxf["ok"] == true) call("nesting.addDxf", with(handle, {{"text", dxf["value"]}}));
+  }
+  const std::string text = call("nesting.serialize", handle);
+  call("nesting.free", handle);
+  return text;
+}
+
+std::string nativeResave(const std::string& text) {
+  return sm::nesting::serializeProject(sm::nesting::deserializeProject(text));
+}
+
+std::string wasm(const std::string& verb, const std::string& in, const std::string& out) {
+  const auto o = runShell("node " + WASM_HALF + " " + verb + " " + in + " " + out + " 2>&1");
+  return o.status == 0 ? "" : o.out;
+}
+
+TEST(CrossBuild, NativeFilesReadAndResaveInWebAssembly) {
+  TempFolder dir;
+  const std::string components = dir.file("components.json"), set = dir.file("set200.json");
+  std::ofstream(components, std::ios::binary) << nativeComponentProject();
+  ASSERT_EQ(runCli({"duct-set", "200"}, "> " + set + " 2>/dev/null").status, 0);
+  const std::string nested = dir.file("nested200.json");
+  ASSERT_EQ(runCli({"nest", set, "--gap", "2"}, "> " + nested + " 2>/dev/null").status, 0);
+  for (const std::string& file : {components, set, nested}) {
+    ASSERT_EQ(wasm("resave", file, file + ".wasm"), "") << file;
+    EXPECT_EQ(readText(file + ".wasm"), readText(file)) << file;
+  }
+}
+
+TEST(CrossBuild, WebAssemblyFilesReadAndResaveNatively) {
+  TempFolder dir;
+  const std::string components = dir.file("components.json"), set = dir.file("set200.json"),
+                    nested = dir.file("nested200.json");
+  ASSERT_EQ(wasm("components", components, ""), "");
+  ASSERT_EQ(runCli({"duct-set", "200"}, "> " + set + " 2>/dev/null").status, 0);
+  ASSERT_EQ(wasm("nest", set, nested), "");
+  for (const std::string& file : {components, nested}) {
+    const std::string text = readText(file);
+    ASSERT_FALSE(text.empty()) << file;
+    std::string again;
+    EXPECT_NO_THROW(again = nativeResave(text)) << file;
+    EXPECT_EQ(again, text) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Labels that would cover each other are parted inside the figure's frame;
+// labels that cover nothing stay exactly where the figure put them; a
+// dimension line stops short of its own text, on screen and in the records.
+#include "sheetmetal/drawing/label_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "sheetmetal/drawing/capture.hpp"
+#include "sheetmetal/drawing/dwg.hpp"
+
+namespace {
+
+using namespace sm::drawing;
+
+LabelSlot slot(double cx, double cy, double hw, double hh, double deg = 0) {
+  const double a = deg * sm::kernel::PI / 180;
+  LabelSlot s;
+  s.box = {{cx, cy}, hw, hh, {std::cos(a), std::sin(a)}};
+  return s;
+}
+
+TEST(LabelBoxes, OverlapOfTurnedRectanglesAndTouchingCountsAsApart) {
+  struct Row {
+    LabelBox a, b;
+    bool overlap;
+  };
+  const Pt flat{1, 0}, diag{std::sqrt(0.5), std::sqrt(0.5)};
+  for (const Row& r : {
+           Row{{{0, 0}, 2, 1, flat}, {{3, 0}, 2, 1, flat}, true},
+           Row{{{0, 0}, 2, 1, flat}, {{4, 0}, 2, 1, flat}, false},  // edges touch
+           Row{{{0, 0}, 2, 1, flat}, {{0, 2.5}, 2, 1, flat}, false},
+           Row{{{0, 0}, 1, 0.1, diag}, {{1.5, 1.5}, 1, 0.1, diag}, false},  // on one diagonal, ends apart
+           Row{{{0, 0}, 3, 0.1, diag}, {{0, 0.5}, 3, 0.1, flat}, true},
+           // Their upright boxes overlap, the turned rectangles do not.
+           Row{{{0, 0}, 3, 0.2, diag}, {{2.2, -0.3}, 0.5, 0.5, flat}, false},
+       }) {
+    EXPECT_EQ(boxesOverlap(r.a, r.b), r.overlap);
+    EXPECT_EQ(boxesOverlap(r.b, r.a), r.overlap);
+  }
+}
+
+TEST(LabelPass, LabelsThatCoverNothingStayAndCoveringOnesPartInsideTheFrame) {
+  const Frame frame{-50, -50, 100, 100};
+  std::vector<LabelSlot> labels = {slot(-30, -30, 5, 1), slot(0, 0, 6, 1), slot(2, 0.5, 6, 1),
+                                   slot(1, -0.5, 6, 1), slot(30, 30, 4, 1, 45)};
+  const std::vector<Pt> moves = separateLabels(labels, frame);
+  ASSERT_EQ(moves.size(), labels.size());
+  EXPECT_EQ(moves[0], (Pt{0, 0}));
+  EXPECT_EQ(moves[1], (Pt{0, 0}));  // the first of a crowded group keeps its place
+  EXPECT_EQ(moves[4], (Pt{0, 0}));
+  std::vector<LabelBox> now;
+  for (size_t i = 0; i < labels.size(); ++i) now.push_back(shifted(labels[i].box, moves[i]));
+  for (size_t i = 0; i < now.size(); ++i) {
+    EXPECT_TRUE(boxInside(now[i], frame)) << i;
+    for (size_t j = i + 1; j < now.size(); ++j) EXPECT_FALSE(boxesOverlap(now[i], now[j])) << i << " " << j;
+  }
+}
+
+TEST(LabelPass, ADimensionLabelSlidesAlongItsLineBeforeLeavingIt) {
+  const Frame frame{-100, -100, 200, 200};
+  LabelSlot fixed = slot(0, -2, 4, 1.5), dim = slot(0, -2, 4, 1.5);
+  dim.along = Pt{1, 0};
+  dim.reach = 50;
+  dim.away = {0, -1};
+  const std::vector<Pt> moves = separateLabels({fixed, dim}, frame);
+  EXPECT_EQ(moves[1][1], 0);
+  EXPECT_GT(std::fabs(moves[1][0]), 0);
+  // With no room along the line it goes outwards, away from what it names.
+  dim.reach = 0;
+  const std::vector<Pt> out = separateLabels({fixed, dim}, frame);
+  EXPECT_LT(out[1][1], 0);
+}
+
+TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {
+  const Frame frame{-5, -2, 10, 4};
+  const std::vector<Pt> moves = separateLabels({slot(0, 0, 4, 1.5), slot(0.5, 0, 4, 1.5)}, frame);
+  EXPECT_EQ(moves[1], (Pt{0, 0}));
+}
+
+TEST(LabelPass, PiecesOfALineOutsideABox) {
+  const LabelBox box{{0, 0}, 2, 1, {1, 0}};
+  EXPECT_EQ(outsideOf({-10, 0, 10, 0}, box), (std::vector<Seg>{{-10, 0, -2, 0}, {2, 0, 10, 0}}));
+  EXPECT_EQ(outsideOf({-10, 5, 10, 5}, box), (std::vector<Seg>{{-10, 5, 10, 5}}));
+  EXPECT_EQ(outsideOf({0, 0, 10, 0}, box), (std::vector<Seg>{{2, 0, 10, 0}}));
+  EXPECT_TRUE(outsideOf({-1, 0, 1, 0}, box).empty());
+  const LabelBox turned{{0, 0}, 2, 1, {0, 1}};  // reads downwards: 4 tall, 2 wide
+  EXPECT_EQ(outsideOf({0, -10, 0, 10}, turned), (std::vector<Seg>{{0, -10, 0, -2}, {0, 2, 0, 10}}));
+}
+
+// The <text> elements of a figure, badge numbers included, in drawing order.
+std::vector<std::string> textsOf(const std::string& svg) {
+  std::vector<std::string> out;
+  const std::regex text("<text [^>]*>[^<]*</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+void drawOutline(Dwg& d) { d.poly({{0, 0}, {200, 0}, {200, 100}, {0, 100}}, STY(200).net, true); }
+
+TEST(LabelPass, InAFigureOnlyTheCoveringLabelMovesAndStaysInTheViewBox) {
+  auto figure = [](bool crowd) {
+    return collectFig([&] {
+      Dwg d;
+      drawOutline(d);
+      d.dim(0, 0, 200, 0, "宽 200", DimOpt{-1, 1});
+      d.dim(200, 0, 200, 100, "高 100", DimOpt{-1, 2, true});
+      if (crowd) d.txt(100, -7.4, "在这里挡住");
+      return d.out();
+    });
+  };
+  const FigureCapture alone = figure(false), crowded = figure(true);
+  const auto a = textsOf(alone.svg), c = textsOf(crowded.svg);
+  ASSERT_EQ(c.size(), a.size() + 1);
+  EXPECT_EQ(c[2], a[2]);  // the side dimension was never covered
+  EXPECT_EQ(c[3], a[3]);
+  EXPECT_EQ(c[0], a[0]);  // the first of the crowd keeps its place
+  EXPECT_EQ(c[1], a[1]);
+  EXPECT_NE(c[4].find("在这里挡住"), std::string::npos);
+  EXPECT_EQ(c[4].find("y=\"-7.4\""), std::string::npos);  // moved
+  // The annotations for the work sheet follow the moved label.
+  ASSERT_EQ(crowded.annotations.size(), 3u);
+  EXPECT_NE(crowded.annotations[2].y, -7.4);
+}
+
+TEST(DimensionLine, StopsShortOfItsTextOnScreenAndInTheRecords) {
+  const auto cap = collectFig([&] {
+    Dwg d;
+    drawOutline(d);
+    d.dim(0, 100, 200, 100, "宽 200", DimOpt{0.2});  // the label sits on its line
+    return d.out();
+  });
+  // Two pieces of one mark line, then its two ticks.
+  ASSERT_EQ(cap.geo.size(), 5u);
+  const auto& left = cap.geo[1].p;
+  const auto& right = cap.geo[2].p;
+  EXPECT_EQ(cap.geo[1].l, "mark");
+  EXPECT_EQ(cap.geo[2].l, "mark");
+  EXPECT_DOUBLE_EQ(left[0][0], 0);
+  EXPECT_DOUBLE_EQ(right[1][0], 200);
+  const double gap = right[0][0] - left[1][0];
+  // The text is about 4 characters wide at a font size of 200/27·0.95.
+  EXPECT_GT(gap, 3 * 200 / 27.0 * 0.95);
+  EXPECT_LT(gap, 6 * 200 / 27.0 * 0.95);
+  EXPECT_NEAR((left[1][0] + right[0][0]) / 2, 100, 1e-9);
+  EXPECT_NE(cap.svg.find(" M"), std::string::npos);  // one path, two pieces
+}
+
+TEST(DimensionLine, ALabelCoveringItsWholeLineLeavesOnlyTheTicks) {
+  const auto cap = collectFig([&] {
+    Dwg d;
+    drawOutline(d);
+    d.dim(99, 100, 101, 100, "很长很长的名称 2", DimOpt{0.2});
+    return d.out();
+  });
+  ASSERT_EQ(cap.geo.size(), 3u);  // the outline and two ticks
+  EXPECT_EQ(cap.geo[1].p[0][0], 99);
+  EXPECT_EQ(cap.geo[2].p[0][0], 101);
+  EXPECT_EQ(cap.svg.find("d=\"M99 100 L101 100\""), std::string::npos);
+}
+
+}  // namespace
