@@ -35,7 +35,8 @@ bool parseSheet(const std::string& s, std::pair<double, double>& out) {
 }
 
 constexpr const char* NEST_USAGE =
-    "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...]\n";
+    "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...] "
+    "[--passes p] [--threads t]\n";
 
 // Project text to stdout, the NestResult to stderr.
 int nestVerb(const Args& args) {
@@ -52,7 +53,7 @@ int nestVerb(const Args& args) {
     if (a == "--sheet") {
       if (!parseSheet(v, sheet)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       sheetSize = sheet;
-    } else if (a == "--gap" || a == "--margin") {
+    } else if (a == "--gap" || a == "--margin" || a == "--passes" || a == "--threads") {
       if (!lengthOption(v, n)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options[a.substr(2)] = n;
     } else if (a == "--rotations") {
@@ -106,6 +107,8 @@ int checkLayoutVerb(const Args& args) {
 }  // namespace
 
 int ductSetVerb(const Args& args);  // verbs_duct_set.cpp
+int flatSetVerb(const Args& args);  // verbs_flat_set.cpp
+int squaresVerb(const Args& args);  // verbs_flat_set.cpp
 
 void addNestingVerbs(std::vector<Verb>& v) {
   v.push_back({"nest",
@@ -114,6 +117,8 @@ void addNestingVerbs(std::vector<Verb>& v) {
   v.push_back(
       {"check-layout", "check-layout <project>     validate a project's cut layout", checkLayoutVerb});
   v.push_back({"duct-set", "duct-set <n>               a project of n mixed catalogue parts", ductSetVerb});
+  v.push_back({"flat-set", "flat-set <n>               a project of n mixed flat parts", flatSetVerb});
+  v.push_back({"squares", "squares <n> <side>         a project of n equal squares", squaresVerb});
 }
 
 }  // namespace sm::cli

@@ -11,6 +11,8 @@
 namespace sm::api {
 namespace {
 
+Progress current;
+
 constexpr const char* NOT_JSON = "引擎请求不是有效的 JSON";
 constexpr const char* BAD_REQUEST = "引擎请求数据无效";
 // A library's own text never reaches the operator.
@@ -63,6 +65,16 @@ TextEntryTable buildTextTable() {
 }
 
 }  // namespace
+
+const Progress& currentProgress() { return current; }
+
+std::string callEntry(const std::string& name, const std::string& argsJson, const Progress& progress) {
+  // Calls never overlap: the engine runs one call at a time.
+  current = progress;
+  std::string answer = callEntry(name, argsJson);
+  current = nullptr;
+  return answer;
+}
 
 std::string userMessage(const std::exception& e) {
   const std::string what = e.what();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +27,14 @@ std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
+
+// Long calls report how far they have come as JSON text; answering false
+// asks the call to stop (each such entry says what a stop leaves behind).
+using Progress = std::function<bool(const std::string& reportJson)>;
+std::string callEntry(const std::string& name, const std::string& argsJson, const Progress& progress);
+
+// The report sink of the call under way: empty unless the caller gave one.
+const Progress& currentProgress();
 
 const EntryTable& entries();
 const TextEntryTable& textEntries();

@@ -148,9 +148,16 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
+// Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
 Json autoNestEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
-  return finiteAnswer(nestResultJson(autoNest(l, nestOptionsFromJson(args.value("options", Json::object())))));
+  NestOptions options = nestOptionsFromJson(args.value("options", Json::object()));
+  if (const Progress& report = currentProgress())
+    options.progress = [&report](const NestProgress& p) {
+      return report(
+          Json{{"placed", p.placed}, {"total", p.total}, {"pass", p.pass}, {"passes", p.passes}}.dump());
+    };
+  return finiteAnswer(nestResultJson(autoNest(l, options)));
 }
 
 Json utilizationEntry(const Json& args) {
@@ -193,7 +200,6 @@ Json validateCutLayoutEntry(const Json& args) {
 }
 
 }  // namespace
-
 
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;

@@ -1,15 +1,20 @@
 #include "sheetmetal/nesting/auto_nest.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
-#include "sheetmetal/nesting/editing.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -24,6 +29,10 @@ constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
+constexpr int MAX_PASSES = 1000;
+constexpr ClipperLib::cInt REBUILD_STEPS = 8;
+constexpr int MAX_DEFAULT_PASSES = 64;
+constexpr double DEFAULT_PASS_WORK = 100000;  // parts squared, summed over the default passes
 
 struct Sheet {
   double width, height, gap, margin;
@@ -57,8 +66,9 @@ Band bandOf(const Sheet& s, const PackItem& item) {
 
 struct Entry {
   std::string id;
+  const PackItem* item = nullptr;
   GridPaths net, gap, coarseNet;
-  GridBox netBox, gapBox;
+  GridBox netBox, gapBox, coarseBox;
   PartTransform transform;
   ShapeRef coarseNetShape;
 };
@@ -80,6 +90,7 @@ struct Pose {
   GridPaths coarseNet, coarseGap;
   GridBox gapBox;
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
+  ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
 };
 
@@ -88,6 +99,22 @@ int quarterTurnsOf(double angle) {
   const double a = std::fmod(angle, 360.0);
   const double k = (a < 0 ? a + 360.0 : a) / 90.0;
   return k == std::floor(k) && k < 4 ? static_cast<int>(k) : -1;
+}
+
+// The sheet as the free space sees it: every place a coarse outline of a part
+// inside the band may reach.
+GridBox freeSheetOf(const Sheet& s) {
+  const auto reach = static_cast<ClipperLib::cInt>(4 * COARSE_TOLERANCE);
+  return {-reach, -reach, gridStep(s.width) + reach, gridStep(s.height) + reach};
+}
+
+ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
+
+// How far below its lowest place a shape's region may reach before it is
+// rebuilt: a part height and no less than a slice of the sheet, so that small
+// parts do not rebuild it often.
+ClipperLib::cInt windowStep(const Pose& pose, const Sheet& s) {
+  return std::max<ClipperLib::cInt>({pose.coarseHeight, gridStep(s.width) / 16, 1});
 }
 
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
@@ -99,12 +126,23 @@ struct PlacementMemo {
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
   std::map<std::pair<int, int>, ForbiddenRegion> regions;  // by moving shape id and turns
+  // Per moving shape and corner band: no place lies lower any more. The
+  // forbidden region only grows during a run, so the lowest place only rises.
+  std::map<std::tuple<int, int, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>,
+           ClipperLib::cInt>
+      floors;
 
   const GridPaths& ownGap(const PackItem* item) {
     auto it = ownGaps.find(item);
     if (it == ownGaps.end())
       it = ownGaps.emplace(item, gapOutline(item->polys, spacingOf(sheet, *item))).first;
     return it->second;
+  }
+
+  // A shape that a turn maps onto itself stays the same shape, so its angles
+  // share one forbidden region.
+  ShapeRef sameOrTurned(int uprightId, const GridPaths& turned, int turns) const {
+    return nfps.knownShape(turned) == uprightId ? ShapeRef{uprightId, 0} : ShapeRef{uprightId, turns};
   }
 
   const Pose& pose(const Moving& mv, double angle) {
@@ -120,8 +158,8 @@ struct PlacementMemo {
       const Pose& upright = pose(mv, 0);
       p.coarseNet = quarterTurned(upright.coarseNet, turns);
       p.coarseGap = quarterTurned(upright.coarseGap, turns);
-      p.coarseNetShape = {upright.coarseNetShape.id, turns};
-      p.coarseGapShape = {upright.coarseGapShape.id, turns};
+      p.coarseNetShape = sameOrTurned(upright.coarseNetShape.id, p.coarseNet, turns);
+      p.coarseGapShape = sameOrTurned(upright.coarseGapShape.id, p.coarseGap, turns);
     } else {
       p.coarseNet = coarseOutline(placePolys(mv.item->polys, at), COARSE_TOLERANCE);
       p.coarseGap = coarseOutline(gap, COARSE_TOLERANCE);
@@ -130,35 +168,51 @@ struct PlacementMemo {
     }
     const GridBox cb = geometry::gridBox(p.coarseGap);
     p.coarseCorner = {cb.minX, cb.minY};
+    p.coarseHeight = cb.maxY - cb.minY;
     return poses.emplace(std::pair{mv.item, angle}, std::move(p)).first->second;
   }
 
-  // Brings the moving shape's region up to date with the entries placed so far.
-  const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries) {
+  // The moving shape's region from about height lo up to hi, up to date with
+  // the entries placed so far: only no-fit polygons that reach into it count.
+  const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries, ClipperLib::cInt lo,
+                                ClipperLib::cInt hi) {
     ForbiddenRegion& r = regions[{p.coarseGapShape.id, p.coarseGapShape.turns}];
+    // Kept while it still answers for these heights and holds little below them.
+    const ClipperLib::cInt step = windowStep(p, sheet);
+    if (r.hi != hi || r.lo > lo || lo - r.lo >= REBUILD_STEPS * step)
+      r = ForbiddenRegion{0, {}, {}, floorDiv(lo, step) * step, hi};
+    lo = r.lo;
+    const GridBox reach = freeSheetOf(sheet);
+    const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
     GridPaths fresh;
     for (size_t i = r.covered; i < entries.size(); ++i) {
+      const GridBox& b = entries[i].coarseBox;
+      if (b.maxY < lo || b.minY - p.coarseHeight > hi) continue;
       GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, p.coarseGapShape);
       fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     r.covered = entries.size();
-    r.add(std::move(fresh));
+    r.add(std::move(fresh), clip);
     return r;
   }
 };
 
 // The placer's overlap test: the exact test, skipped where the outlines
 // plainly keep apart or plainly cross. A strict crossing blocks even where
-// the shared area is below the checks' tolerance, so the placer errs apart. `first` is asked first (the entry that blocked last).
+// the shared area is below the checks' tolerance, so the placer errs apart. `first` is asked first (the entry
+// that blocked last).
 bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip,
                  size_t* first = nullptr) {
   auto blocks = [&](size_t i) {
     const Entry& e = entries[i];
     if (i == skip || !boxesOverlap(box, e.netBox)) return false;
     switch (contactOf(polys, box, e.net, e.netBox)) {
-      case Contact::Apart: return false;
-      case Contact::Crossing: return true;
-      case Contact::Unknown: break;
+      case Contact::Apart:
+        return false;
+      case Contact::Crossing:
+        return true;
+      case Contact::Unknown:
+        break;
     }
     return polysOverlap(polys, box, e.net, e.netBox);
   };
@@ -176,58 +230,108 @@ struct Position {
   double angle;
 };
 
-// The first candidate that passes the exact test at this angle, if any.
-std::optional<Entry> placeAtAngle(const Moving& mv, double angle, const std::vector<Entry>& entries,
-                                  const Sheet& s, PlacementMemo& memo) {
+// The entry for the moving part with its coarse outline's corner at `corner`,
+// if the exact tests allow it there.
+std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, const GridPoint& corner,
+                             const Band& band, const std::vector<Entry>& entries) {
+  const GridPoint t{corner.X - pose.coarseCorner.X, corner.Y - pose.coarseCorner.Y};
+  const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
+  Entry e;
+  e.gap = placePolys(mv.ownGap, placed);
+  e.gapBox = geometry::gridBox(e.gap);
+  if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size())) return std::nullopt;
+  e.id = mv.item->part;
+  e.item = mv.item;
+  e.net = placePolys(mv.item->polys, placed);
+  e.netBox = geometry::gridBox(e.net);
+  e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
+  e.coarseBox = geometry::gridBox(e.coarseNet);
+  e.coarseNetShape = pose.coarseNetShape;
+  e.transform = placed;
+  return e;
+}
+
+// The first candidate that passes the exact test at this angle, if any. The
+// search starts where this shape last found a place.
+std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
+                                  PlacementMemo& memo) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
       (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
     return std::nullopt;
   const Band band = bandOf(s, *mv.item);
-  const ForbiddenRegion& region = memo.region(pose, entries);
   // Candidates in the region's frame: where the coarse outline's corner goes.
   const GridPoint c = pose.coarseCorner;
   const GridBox cornerBand{static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)) + c.X,
                            static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)) + c.Y,
                            static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)) + c.X,
                            static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
+  if (cornerBand.minX > cornerBand.maxX || cornerBand.minY > cornerBand.maxY) return std::nullopt;
+  // Later searches of the same shape start where it last went.
+  ClipperLib::cInt& floor =
+      memo.floors
+          .try_emplace({pose.coarseGapShape.id, pose.coarseGapShape.turns, cornerBand.minX, cornerBand.minY,
+                        cornerBand.maxX, cornerBand.maxY},
+                       cornerBand.minY)
+          .first->second;
+  const ClipperLib::cInt from = std::max(floor, cornerBand.minY);
+  const ForbiddenRegion& region = memo.region(pose, run.entries, from, cornerBand.maxY);
   // The lowest, then leftmost free point is a corner of the free space, so
   // its corners are the only candidates needed.
-  for (const Candidate& candidate : freeCandidates(cornerBand, region)) {
-    const GridPoint& corner = candidate.at;
-    if (candidate.checkRegion && !region.allows(corner)) continue;
-    const GridPoint t{corner.X - c.X, corner.Y - c.Y};
-    const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
-    Entry e;
-    e.gap = placePolys(mv.ownGap, placed);
-    e.gapBox = geometry::gridBox(e.gap);
-    if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size())) continue;
-    e.id = mv.item->part;
-    e.net = placePolys(mv.item->polys, placed);
-    e.netBox = geometry::gridBox(e.net);
-    e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
-    e.coarseNetShape = pose.coarseNetShape;
-    e.transform = placed;
-    return e;
+  for (const Candidate& candidate :
+       freeCandidates({cornerBand.minX, from, cornerBand.maxX, cornerBand.maxY}, region)) {
+    if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+    if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
+      floor = candidate.at.Y;
+      return e;
+    }
   }
+  floor = cornerBand.maxY + 1;
   return std::nullopt;
 }
 
-Run packingRun(const std::vector<const PackItem*>& order, const NestingLayout& layout, const Sheet& s,
-               PlacementMemo& memo) {
+// Progress reports and the stop request, shared by passes running side by side.
+class Control {
+ public:
+  Control(const NestOptions& o, int total, int passes)
+      : progress_(o.progress), total_(total), passes_(passes) {}
+  // Tells the caller; false once it asked to stop.
+  bool placed(int count, int pass) {
+    if (stop_) return false;
+    if (!progress_) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!stop_ && !progress_({count, total_, pass + 1, passes_})) stop_ = true;
+    return !stop_;
+  }
+  bool stopped() const { return stop_; }
+
+ private:
+  const std::function<bool(const NestProgress&)>& progress_;
+  int total_, passes_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+};
+
+// Lower bottom (or top), then further left.
+bool placedBetter(const Entry& e, const Entry& best, bool lowestTop) {
+  const auto y = [lowestTop](const Entry& x) { return lowestTop ? x.gapBox.maxY : x.gapBox.minY; };
+  return y(e) < y(best) || (y(e) == y(best) && e.gapBox.minX < best.gapBox.minX);
+}
+
+Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
+               PlacementMemo& memo, Control& control) {
   Run run;
   memo.regions.clear();
-  for (const PackItem* item : order) {
+  memo.floors.clear();
+  for (const PackItem* item : pass.order) {
+    if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const PartTransform& current = layout.part(item->part)->transform;
     const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
     for (double angle : s.rotations) {
-      std::optional<Entry> e = placeAtAngle(mv, angle, run.entries, s, memo);
-      if (!e) continue;
-      if (!best || e->gapBox.minY < best->gapBox.minY ||
-          (e->gapBox.minY == best->gapBox.minY && e->gapBox.minX < best->gapBox.minX))
-        best = std::move(e);
+      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo);
+      if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
     }
     if (!best) {
       run.unplaced.push_back(item->part);
@@ -311,40 +415,71 @@ double usedHeightOf(const std::vector<Entry>& entries) {
   return top;
 }
 
+// Fewer parked parts, then a lower top; tops are whole grid units, so this
+// orders runs the same whichever is compared first.
 bool betterRun(const Run& candidate, const Run& best) {
   if (candidate.unplaced.size() != best.unplaced.size())
     return candidate.unplaced.size() < best.unplaced.size();
   return candidate.usedHeight < best.usedHeight - 1e-6;
 }
 
-double longerSide(const PackItem& i) {
-  return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
-}
-
-std::vector<std::vector<const PackItem*>> orderings(const std::vector<PackItem>& items) {
-  std::vector<const PackItem*> byArea, bySide;
-  for (const auto& i : items) byArea.push_back(&i);
-  bySide = byArea;
-  stableMergeSort(byArea, [](const PackItem* a, const PackItem* b) {
-    if (a->area != b->area) return a->area > b->area;
-    return longerSide(*a) > longerSide(*b);
-  });
-  stableMergeSort(bySide, [](const PackItem* a, const PackItem* b) {
-    if (longerSide(*a) != longerSide(*b)) return longerSide(*a) > longerSide(*b);
-    return a->area > b->area;
-  });
-  return {byArea, bySide};
-}
-
-std::vector<const PackItem*> itemsOfEntries(const Run& run, const std::vector<const PackItem*>& order) {
+std::vector<const PackItem*> itemsOfEntries(const Run& run) {
   std::vector<const PackItem*> out;
-  for (const auto& e : run.entries)
-    for (const PackItem* i : order)
-      if (i->part == e.id) {
-        out.push_back(i);
-        break;
-      }
+  for (const auto& e : run.entries) out.push_back(e.item);
   return out;
+}
+
+// One pass: its packing run and, unless it already lost, its compaction.
+// Null when it lost or was stopped.
+std::optional<Run> passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
+                           PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
+  Run run = packingRun(pass, index, layout, s, memo, control);
+  // Compaction never changes how many parts fit: a run with more parked
+  // parts than the best so far loses either way.
+  if (control.stopped() || run.unplaced.size() > fewestUnplaced) return std::nullopt;
+  compact(run, s, itemsOfEntries(run), memo);
+  run.usedHeight = usedHeightOf(run.entries);
+  return run;
+}
+
+// Every pass, the best kept: passes are dealt to the threads in turn, each
+// keeps its best, and ties go to the earlier pass, so the answer is the same
+// for any number of threads.
+std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const NestingLayout& layout,
+                                const Sheet& s, Control& control, int threads) {
+  const int slots = std::max(1, std::min<int>(threads, static_cast<int>(passes.size())));
+  std::vector<std::optional<Run>> best(static_cast<size_t>(slots));
+  std::vector<int> bestIndex(static_cast<size_t>(slots), -1);
+  auto work = [&](int slot) {
+    PlacementMemo memo{s};
+    for (int i = slot; i < static_cast<int>(passes.size()) && !control.stopped(); i += slots) {
+      auto& mine = best[static_cast<size_t>(slot)];
+      std::optional<Run> run = passRun(passes[static_cast<size_t>(i)], i, layout, s, memo, control,
+                                       mine ? mine->unplaced.size() : SIZE_MAX);
+      if (run && (!mine || betterRun(*run, *mine)))
+        mine = std::move(run), bestIndex[static_cast<size_t>(slot)] = i;
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int slot = 1; slot < slots; ++slot) pool.emplace_back(work, slot);
+  } catch (const std::system_error&) {
+    // No threads here: the remaining slots run on this one.
+    for (int slot = static_cast<int>(pool.size()) + 1; slot < slots; ++slot) work(slot);
+  }
+  work(0);
+  for (auto& t : pool) t.join();
+  if (control.stopped()) return std::nullopt;
+  int winner = -1;
+  for (int slot = 0; slot < slots; ++slot) {
+    const size_t k = static_cast<size_t>(slot);
+    if (!best[k]) continue;
+    const size_t w = static_cast<size_t>(winner);
+    if (winner < 0 || betterRun(*best[k], *best[w]) ||
+        (!betterRun(*best[w], *best[k]) && bestIndex[k] < bestIndex[w]))
+      winner = slot;
+  }
+  return std::move(best[static_cast<size_t>(winner)]);
 }
 
 void park(NestingLayout& layout, const std::vector<std::string>& ids, const Sheet& s) {
@@ -373,6 +508,18 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 }
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
+
+// Restarts while they stay cheap: a pass over n parts costs about n times
+// the placed parts, so the default count falls with the square of n.
+int passCountOf(const NestOptions& o, size_t parts) {
+  if (o.passes) {
+    const double p = *o.passes;
+    if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
+    return static_cast<int>(p);
+  }
+  const double n = std::max<double>(1, static_cast<double>(parts));
+  return static_cast<int>(std::clamp(DEFAULT_PASS_WORK / (n * n), 2.0, double(MAX_DEFAULT_PASSES)));
+}
 
 }  // namespace
 
@@ -404,6 +551,9 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
     throw GeometryError(ROTATIONS_INVALID);
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
 
+  // A stop leaves everything as it was, the whole-set split included.
+  std::optional<NestingLayout> before;
+  if (options.progress) before = layout;
   NestResult result;
   const SplitSetsReport split = splitSetsToStock(layout, {gap, options.rotations});
   result.setsSplit = split.splits;
@@ -423,18 +573,16 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
+  const int passCount = passCountOf(options, items.size());
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
-  PlacementMemo memo{s};
-  std::optional<Run> best;
-  for (const auto& order : orderings(items)) {
-    Run run = packingRun(order, layout, s, memo);
-    // Compaction never changes how many parts fit: a run with more parked
-    // parts than the best so far loses either way.
-    if (best && run.unplaced.size() > best->unplaced.size()) continue;
-    compact(run, s, itemsOfEntries(run, order), memo);
-    run.usedHeight = usedHeightOf(run.entries);
-    if (!best || betterRun(run, *best)) best = std::move(run);
+  Control control(options, static_cast<int>(items.size()), passCount);
+  std::optional<Run> best = bestOfPasses(nestPasses(items, passCount), layout, s, control, options.threads);
+  if (!best) {
+    layout = std::move(*before);
+    NestResult stopped;
+    stopped.stopped = true;
+    return stopped;
   }
 
   for (const auto& e : best->entries) layout.apply(e.id, e.transform);

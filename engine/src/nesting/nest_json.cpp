@@ -4,6 +4,8 @@
 
 namespace sm::nesting {
 
+constexpr double MAX_NEST_THREADS = 64;
+
 std::optional<double> numberOrNan(const Json& obj, const char* key) {
   if (!obj.is_object()) return std::nullopt;
   const auto it = obj.find(key);
@@ -15,6 +17,10 @@ NestOptions nestOptionsFromJson(const Json& options) {
   NestOptions o;
   o.gap = numberOrNan(options, "gap");
   o.margin = numberOrNan(options, "margin");
+  o.passes = numberOrNan(options, "passes");
+  // Threads change nothing in the answer, so any odd value just means one.
+  const std::optional<double> threads = numberOrNan(options, "threads");
+  if (threads && *threads >= 1 && *threads <= MAX_NEST_THREADS) o.threads = static_cast<int>(*threads);
   if (options.is_object() && options.contains("rotations") && !options["rotations"].is_null()) {
     const Json& r = options["rotations"];
     o.rotationsValid = r.is_array();
@@ -33,6 +39,7 @@ Json utilizationJson(const Utilization& u) {
 }
 
 Json nestResultJson(const NestResult& r) {
+  if (r.stopped) return Json{{"stopped", true}};
   Json oversize = Json::array();
   for (const auto& p : r.oversize)
     oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});

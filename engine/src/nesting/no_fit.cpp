@@ -207,6 +207,11 @@ int NoFitCache::shapeId(const GridPaths& polys) {
   return it->second;
 }
 
+int NoFitCache::knownShape(const GridPaths& polys) const {
+  const auto it = ids_.find(shapeKey(polys));
+  return it == ids_.end() ? -1 : it->second;
+}
+
 // F = R^a(Fs) + u and M = R^b(Ms) + v give NFP(F, M) = R^a(NFP(Fs, R^(b-a)(Ms))) + u - v;
 // the stored polygon uses both shapes at their box corners.
 GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef movingShape) {
@@ -218,23 +223,28 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
     GridPaths ms = quarterTurned(shapes_.at(movingShape.id), r);
     const GridPoint cm = lowestCorner(ms);
     ms = shiftPolys(ms, -cm.X, -cm.Y);
-    it = nfps_.emplace(std::tuple{fixedShape.id, movingShape.id, r},
-                       Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
+    it = nfps_
+             .emplace(std::tuple{fixedShape.id, movingShape.id, r},
+                      Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
              .first;
   }
   const Stored& s = it->second;
   auto turnedCorner = [a](const GridBox& b) {
-    return lowestCorner(quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
+    return lowestCorner(
+        quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
   };
   // Answers are positions of the moving outline's own box corner.
   const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
   return shiftPolys(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
 }
 
-void ForbiddenRegion::add(GridPaths nfps) {
+void ForbiddenRegion::add(GridPaths nfps, const GridBox& clip) {
   if (nfps.empty()) return;
   nfps.insert(nfps.end(), blocked.begin(), blocked.end());
-  blocked = geometry::unite(nfps, geometry::Fill::NonZero);
+  // One pass unites and clips: what lies outside the window only adds vertices.
+  const GridPaths window{
+      {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
+  blocked = geometry::intersection(nfps, window, geometry::Fill::NonZero);
   boxes.clear();
   for (const auto& p : blocked) boxes.push_back(geometry::gridBox(p));
 }
@@ -251,8 +261,8 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   for (const auto& poly : region.blocked)
     for (const auto& p : poly)
       if (inBand(p)) out.push_back({p, false});
-  std::vector<GridPoint> others{{band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY},
-                                {band.maxX, band.maxY}};
+  std::vector<GridPoint> others{
+      {band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY}, {band.maxX, band.maxY}};
   // Where region edges cross the band's edges: both grid neighbours of the
   // crossing, as one of them lies on the free side.
   auto crossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
@@ -282,7 +292,8 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
     if (a.at.X != b.at.X) return a.at.X < b.at.X;
     return a.checkRegion < b.checkRegion;
   });
-  out.erase(std::unique(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.at == b.at; }),
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const Candidate& a, const Candidate& b) { return a.at == b.at; }),
             out.end());
   return out;
 }

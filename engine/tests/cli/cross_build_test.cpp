@@ -85,4 +85,28 @@ TEST(CrossBuild, WebAssemblyFilesReadAndResaveNatively) {
   }
 }
 
+// Every part's id and placement, as text: the layout without the parts'
+// stored drawings (those are compared within a tolerance elsewhere).
+std::string placements(const std::string& project) {
+  std::string out;
+  for (const auto& part : Json::parse(project).at("parts"))
+    out += part.at("id").dump() + " " + part.at("transform").dump() + "\n";
+  return out;
+}
+
+// The same request gives the same layout in both builds, whatever the native
+// thread count (the WebAssembly build runs its passes on one thread).
+TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
+  TempFolder dir;
+  for (const std::string verb : {"duct-set", "flat-set"}) {
+    const std::string set = dir.file(verb + ".json"), native = dir.file(verb + "-native.json"),
+                      inWasm = dir.file(verb + "-wasm.json");
+    ASSERT_EQ(runCli({verb, "60"}, "> " + set + " 2>/dev/null").status, 0);
+    ASSERT_EQ(runCli({"nest", set, "--gap", "2", "--threads", "3"}, "> " + native + " 2>/dev/null").status,
+              0);
+    ASSERT_EQ(wasm("nest", set, inWasm), "");
+    EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << verb;
+  }
+}
+
 }  // namespace

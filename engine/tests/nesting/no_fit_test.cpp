@@ -131,7 +131,7 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
       }
       stars.push_back(mm(pts));
     }
-    region.add(stars);
+    region.add(stars, {-1000000000000, -1000000000000, 1000000000000, 1000000000000});
     const sm::geometry::GridBox band{10 * MM, 10 * MM, 110 * MM, 100 * MM};
     const std::vector<Candidate> found = freeCandidates(band, region);
     const GridPath bandPath{{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}};

@@ -1,8 +1,10 @@
 // Automatic nesting of a layout's sheet parts: greedy lowest-then-leftmost
-// placement over the allowed angles, tried in two part orders, each followed
-// by a compaction; parts that do not fit are parked beside the sheet.
+// placement over the allowed angles, tried in two part orders and then in
+// varied ones, each followed by a compaction; parts that do not fit are
+// parked beside the sheet.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +13,24 @@
 
 namespace sm::nesting {
 
+// How far automatic nesting has come: parts placed in the current pass of
+// all parts, and which pass of how many.
+struct NestProgress {
+  int placed = 0, total = 0, pass = 0, passes = 0;
+};
+
 struct NestOptions {
   std::optional<double> gap;  // default: the layout's gap
   std::optional<std::vector<double>> rotations;
   bool rotationsValid = true;  // false when the caller's value was no list of numbers
   std::optional<double> margin;
+  // Packing passes: the two orderings, then restarts over varied orders and
+  // angle choices. More passes, denser layouts; the same count, the same layout.
+  std::optional<double> passes;
+  int threads = 1;  // passes run side by side; the layout does not depend on it
+  // Told after every part placed; answering false stops the nesting and
+  // leaves the layout as it was.
+  std::function<bool(const NestProgress&)> progress;
 };
 
 struct Utilization {
@@ -40,6 +55,7 @@ struct NestResult {
   int setsSplit = 0, setRanges = 0;
   std::vector<OversizePage> oversize;
   bool touching = false;
+  bool stopped = false;  // asked to stop: nothing changed
 };
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options = {});
@@ -50,5 +66,6 @@ inline constexpr const char* ROTATIONS_INVALID = "旋转角度必须是数字列
 inline constexpr const char* NO_SHEET = "请先填写材料规格（板材宽和高）";
 inline constexpr const char* NO_PARTS = "还没有可排版的零件";
 inline constexpr const char* MARGIN_INVALID = "板边间距必须为非负毫米数值";
+inline constexpr const char* PASSES_INVALID = "排版轮数必须为 1 到 1000 的整数";
 
 }  // namespace sm::nesting

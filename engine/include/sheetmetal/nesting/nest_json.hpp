@@ -9,10 +9,11 @@ namespace sm::nesting {
 // else but a number reads as NaN, so the engine's own check refuses it.
 std::optional<double> numberOrNan(const Json& obj, const char* key);
 
-// {gap?, rotations?, margin?}; a value of the wrong kind reads as NaN (or an
+// {gap?, rotations?, margin?, passes?, threads?}; a value of the wrong kind reads as NaN (or an
 // invalid rotation list) so nesting refuses it with its own sentence.
 NestOptions nestOptionsFromJson(const Json& options);
 Json utilizationJson(const Utilization& u);
+// A stopped nesting answers {"stopped": true} alone.
 Json nestResultJson(const NestResult& r);
 
 }  // namespace sm::nesting

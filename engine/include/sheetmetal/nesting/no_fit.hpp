@@ -33,6 +33,8 @@ class NoFitCache {
  public:
   // A small number naming a shape up to a shift: equal shapes, equal ids.
   int shapeId(const geometry::GridPaths& polys);
+  // The id of an equal shape met before, or -1.
+  int knownShape(const geometry::GridPaths& polys) const;
   // Where `moving`'s box corner may not go: it would enter `fixed` (as placed).
   // Each outline is its reference's shape, turned, then shifted.
   geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPaths& fixed, ShapeRef movingShape);
@@ -47,17 +49,20 @@ class NoFitCache {
   std::map<std::tuple<int, int, int>, Stored> nfps_;
 };
 
-// Where one moving shape may not go among the entries placed so far: the
-// union of their no-fit polygons, relative to the moving shape's box corner.
-// Entries are only ever appended during a run, so the union grows by the
-// newcomers instead of being rebuilt for every part and angle.
+// Where one moving shape may not go among the entries placed so far, between
+// two heights: the union of the no-fit polygons that reach between them,
+// relative to the moving shape's box corner. Entries are only ever appended
+// during a run, so the union grows by the newcomers instead of being rebuilt
+// for every part and angle.
 struct ForbiddenRegion {
-  size_t covered = 0;  // entries already in `blocked`
+  size_t covered = 0;  // entries already looked at
   geometry::GridPaths blocked;
   std::vector<geometry::GridBox> boxes;  // of each polygon of `blocked`
+  ClipperLib::cInt lo = 0, hi = 0;       // exact for points of these heights only
 
-  // Unites more no-fit polygons (box-corner coordinates) into the region.
-  void add(geometry::GridPaths nfps);
+  // Unites more no-fit polygons (box-corner coordinates) into the region,
+  // kept only within `clip`, which holds every point the region answers for.
+  void add(geometry::GridPaths nfps, const geometry::GridBox& clip);
   // Exact on the grid: true unless p lies strictly inside the region.
   bool allows(const geometry::GridPoint& p) const;
 };

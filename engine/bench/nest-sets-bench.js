@@ -1,0 +1,147 @@
+#!/usr/bin/env node
+// Automatic nesting over the benchmark sets, native CLI and WebAssembly side
+// by side: time min/median/max, density (part area over W × used length),
+// used length, ratio to the published record (strip-packing instances) and
+// ratio to the time target. Every native layout goes through the outside
+// check. Prints only; never asserts.
+// usage: node engine/bench/nest-sets-bench.js [--runs k] [--esicup DIR] [--only name,...] [--threads t]
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+const { loadEngine, CLI, ROOT } = require('../../app/tests/engine-loader.js');
+
+const argv = process.argv.slice(2);
+function option(name, fallback) {
+  const at = argv.indexOf(name);
+  return at >= 0 ? argv[at + 1] : fallback;
+}
+const RUNS = Number(option('--runs', 3));
+const ESICUP = option('--esicup', path.resolve(ROOT, '..', 'shared', 'bench-data', 'esicup'));
+const ONLY = option('--only', '');
+const THREADS = Number(option('--threads', 1));
+const CHECK = path.join(ROOT, 'engine', 'tests', 'outside', 'check_layout.py');
+
+// Time targets in ms: WebAssembly as the page runs it, natively where named.
+const TARGETS = {
+  mixed200: { wasm: 2000, native: 1000 },
+  duct500: { wasm: 5000 },
+  squares1000: { native: 5000 },
+  esicup: { wasm: 2000 },
+};
+
+// Strip-packing instances: sheet height, angles, best published density.
+const STRIPS = [
+  ['jakobs1', 7348.530199, '0,90,180,270', 0.892],
+  ['jakobs2', 8269.774528, '0,90,180,270', 0.877],
+  ['shapes0', 29919.01586, '0', 0.700],
+  ['shapes1', 29919.01586, '0,180', 0.767],
+  ['fu', 22495.50065, '0,90,180,270', 0.924],
+  ['albano', 53298.7734, '0,180', 0.898],
+  ['shirts', 40500, '0,180', 0.909],
+];
+
+function made(verb, ...args) {
+  return execFileSync(CLI, [verb, ...args.map(String)], { encoding: 'utf8', maxBuffer: 1 << 30 });
+}
+
+function sets() {
+  const out = [];
+  for (const n of [50, 100, 200, 500])
+    out.push({ name: `duct${n}`, text: made('duct-set', n), sheet: [1500, 3000], gap: 2, target: TARGETS[`duct${n}`] });
+  out.push({ name: 'mixed200', text: made('flat-set', 200), sheet: [1500, 3000], gap: 2, target: TARGETS.mixed200 });
+  out.push({ name: 'squares1000', text: made('squares', 1000, 10), sheet: [1500, 3000], gap: 2, target: TARGETS.squares1000 });
+  for (const [name, height, rotations, record] of STRIPS) {
+    const file = path.join(ESICUP, `${name}-project.json`);
+    if (!fs.existsSync(file)) {
+      console.log(`${name}: no instance at ${file}`);
+      continue;
+    }
+    out.push({ name, text: fs.readFileSync(file, 'utf8'), sheet: [1500, height], gap: 0, rotations, record, target: TARGETS.esicup });
+  }
+  return out.filter((s) => !ONLY || ONLY.split(',').includes(s.name));
+}
+
+function optionsOf(set) {
+  const o = { gap: set.gap };
+  if (set.rotations) o.rotations = set.rotations.split(',').map(Number);
+  return o;
+}
+
+function wasmRun(engine, set) {
+  const { handle } = engine.call('nesting.deserialize', { text: set.text });
+  engine.call('nesting.setStock', { handle, width: set.sheet[0], height: set.sheet[1] });
+  const t0 = process.hrtime.bigint();
+  const result = engine.call('nesting.autoNest', { handle, options: optionsOf(set) });
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  engine.call('nesting.free', { handle });
+  return { ms, result };
+}
+
+function nativeRun(set, file, out) {
+  const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', String(set.gap), '--threads', String(THREADS)];
+  if (set.rotations) args.push('--rotations', set.rotations);
+  const t0 = process.hrtime.bigint();
+  const run = spawnSync(CLI, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  fs.writeFileSync(out, run.stdout);
+  return { ms, result: JSON.parse(run.stderr).value };
+}
+
+const sorted = (xs) => xs.slice().sort((a, b) => a - b);
+
+function line(set, build, samples, result, outside) {
+  const t = sorted(samples);
+  const used = result.usedHeight;
+  const density = used > 0 ? result.utilization.area / (set.sheet[0] * used) : 0;
+  const target = set.target && set.target[build === 'wasm' ? 'wasm' : 'native'];
+  const parts = [
+    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}`,
+    `ms min/med/max ${t[0].toFixed(0)}/${t[Math.floor(t.length / 2)].toFixed(0)}/${t[t.length - 1].toFixed(0)}`,
+    `density ${density.toFixed(4)}`,
+    `used ${used.toFixed(1)} mm`,
+  ];
+  if (set.record) parts.push(`to record ${(density / set.record).toFixed(3)}`);
+  if (target) parts.push(`time to target ${(t[Math.floor(t.length / 2)] / target).toFixed(2)}`);
+  if (outside !== undefined) parts.push(`outside check ${outside}`);
+  console.log(parts.join(', '));
+  return density;
+}
+
+async function main() {
+  const engine = await loadEngine();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-sets-bench-'));
+  const toRecord = [];
+  try {
+    for (const set of sets()) {
+      const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
+      fs.writeFileSync(file, set.text);
+      const native = [];
+      let result;
+      for (let i = 0; i < RUNS; i++) {
+        const r = nativeRun(set, file, out);
+        native.push(r.ms);
+        result = r.result;
+      }
+      const check = spawnSync('/usr/bin/python3', [CHECK, out], { encoding: 'utf8' });
+      const density = line(set, 'native', native, result, check.status === 0 ? 'passed' : `FAILED ${check.stdout}${check.stderr}`);
+      if (set.record) toRecord.push(density / set.record);
+      const wasm = [];
+      for (let i = 0; i < RUNS; i++) {
+        const r = wasmRun(engine, set);
+        wasm.push(r.ms);
+        result = r.result;
+      }
+      line(set, 'wasm', wasm, result);
+    }
+    if (toRecord.length) {
+      const mean = toRecord.reduce((a, b) => a + b, 0) / toRecord.length;
+      console.log(`strip instances: mean to record ${mean.toFixed(3)} (target 0.92), lowest ${Math.min(...toRecord).toFixed(3)} (target 0.88)`);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
