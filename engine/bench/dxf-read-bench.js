@@ -58,8 +58,22 @@ function ezdxfRate(file) {
   return fs.statSync(file).size / 1e6 / seconds;
 }
 
+// A drawing opened from its bytes and freed, as the page's DXF users do: the
+// bytes copied once into the engine's memory, the summary read, the handle freed.
+function heldDrawing(module, bytes) {
+  const at = module.bytesRoom(bytes.length);
+  if (at) module.HEAPU8.set(bytes, at);
+  const answer = JSON.parse(module.callWithBytes('sheet.dxfOpen', '{}', bytes.length));
+  if (!answer.ok) throw new Error(answer.message);
+  JSON.parse(module.call('sheet.dxfFree', JSON.stringify({ handle: answer.value.handle })));
+  return answer.value.entities;
+}
+
 (async () => {
   const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
+  const raw = await require(path.join(ROOT, 'app', 'engine', 'engine.js'))({
+    wasmBinary: fs.readFileSync(path.join(ROOT, 'app', 'engine', 'engine.wasm')),
+  });
   const native = nativeRates(files);
   globalThis.Engine = await loadEngine();
   const core = require(path.join(ROOT, 'app', 'geometry-core.js'));
@@ -74,6 +88,7 @@ function ezdxfRate(file) {
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
     show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
     show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
+    show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(raw, bytes), 2)), WASM_TARGET);
     if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
   }
 })().catch((e) => {
