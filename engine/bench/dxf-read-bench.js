@@ -4,12 +4,14 @@
 // (decode, boundary call, JSON answer), the CLI's read-dxf as a whole process
 // (its answer written to /dev/null) and ezdxf on the same file. Prints
 // MB/s and the ratio to each target; never fails on a slow result.
+// Usage: node --experimental-vm-modules engine/bench/dxf-read-bench.js
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { benchFile } = require('./dxf-bench-data.js');
 const { loadEngine, ROOT, CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { modulesOverEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'page-modules.js'));
 
 const DIR = path.join(ROOT, 'build', 'bench');
 const SIZES_MB = [16, 100];
@@ -58,25 +60,14 @@ function ezdxfRate(file) {
   return fs.statSync(file).size / 1e6 / seconds;
 }
 
-// A drawing opened from its bytes and freed, as the page's DXF users do: the
-// bytes copied once into the engine's memory, the summary read, the handle freed.
-function heldDrawing(module, bytes) {
-  const at = module.bytesRoom(bytes.length);
-  if (at) module.HEAPU8.set(bytes, at);
-  const answer = JSON.parse(module.callWithBytes('sheet.dxfOpen', '{}', bytes.length));
-  if (!answer.ok) throw new Error(answer.message);
-  JSON.parse(module.call('sheet.dxfFree', JSON.stringify({ handle: answer.value.handle })));
-  return answer.value.entities;
-}
-
 (async () => {
   const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
-  const raw = await require(path.join(ROOT, 'app', 'engine', 'engine.js'))({
-    wasmBinary: fs.readFileSync(path.join(ROOT, 'app', 'engine', 'engine.wasm')),
-  });
   const native = nativeRates(files);
   globalThis.Engine = await loadEngine();
-  const core = require(path.join(ROOT, 'app', 'geometry-core.js'));
+  const modules = await modulesOverEngine(['manufacturing/geometry-core.js', 'manufacturing/dxf-drawing.js']);
+  const core = modules.SheetGeometryCore;
+  // As the page's DXF users open a drawing: bytes in, the summary read, the handle freed.
+  const heldDrawing = (bytes) => modules.withDxfDrawing(bytes, (d) => d.entityCount);
   for (const [i, file] of files.entries()) {
     const bytes = fs.readFileSync(file);
     const text = bytes.toString('utf8');
@@ -88,7 +79,7 @@ function heldDrawing(module, bytes) {
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
     show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
     show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
-    show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(raw, bytes), 2)), WASM_TARGET);
+    show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(bytes), 2)), WASM_TARGET);
     if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
   }
 })().catch((e) => {
