@@ -23,3 +23,21 @@ test('the page served from 127.0.0.1 reaches the engine through its facade', asy
   assert.equal(answer.refused, '缺少数值参数：digits');
   assert.equal(answer.rounded, -2);
 });
+
+test('a reload takes the engine from the browser cache after one check', async (t) => {
+  const server = await serve(path.join(__dirname, '..', 'app'), 0);
+  const browser = await launchBrowser();
+  t.after(async () => { await browser.close(); server.close(); });
+  const answers = [];
+  server.on('request', (req, res) => {
+    if (req.url.startsWith('/engine/engine.wasm')) res.on('finish', () => answers.push(res.statusCode));
+  });
+  const page = await browser.context.newPage();
+  for (let load = 0; load < 3; load++) {
+    if (load === 0) await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+    else await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  }
+  assert.equal(answers.filter((s) => s === 200).length, 1, `engine answers: ${answers}`);
+  assert.ok(answers.every((s) => s === 200 || s === 304), `engine answers: ${answers}`);
+});

@@ -1,4 +1,8 @@
 // Serves the page's folder read-only; paths outside it are refused.
+// Every answer carries a validator (size and modification time), and the
+// browser is told to revalidate: an unchanged file (the engine above all) is
+// answered 304 and comes from the browser's cache with its compiled code,
+// while a fresh build changes the validator and is fetched at once.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -8,6 +12,20 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon', '.woff2': 'font/woff2',
 };
+
+function entityTag(stat) {
+  return `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs * 1000).toString(16)}"`;
+}
+
+// If-None-Match carries one tag or a list; "*" matches any.
+function unchanged(req, tag) {
+  const header = req.headers['if-none-match'];
+  if (!header) return false;
+  return header.split(',').some((t) => {
+    const s = t.trim();
+    return s === '*' || s === tag || s === `W/${tag}`;
+  });
+}
 
 function staticFiles(root) {
   const base = path.resolve(root);
@@ -22,10 +40,19 @@ function staticFiles(root) {
     if (rel.endsWith('/')) rel += 'index.html';
     const file = path.resolve(base, '.' + rel);
     if (file !== base && !file.startsWith(base + path.sep)) { res.writeHead(403).end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404).end('not found'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
+    fs.stat(file, (statErr, stat) => {
+      if (statErr || !stat.isFile()) { res.writeHead(404).end('not found'); return; }
+      const headers = {
+        'Cache-Control': 'no-cache',
+        ETag: entityTag(stat),
+        'Last-Modified': stat.mtime.toUTCString(),
+      };
+      if (unchanged(req, headers.ETag)) { res.writeHead(304, headers).end(); return; }
+      fs.readFile(file, (err, data) => {
+        if (err) { res.writeHead(404).end('not found'); return; }
+        res.writeHead(200, { ...headers, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+        res.end(data);
+      });
     });
   };
 }

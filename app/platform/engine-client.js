@@ -32,16 +32,17 @@ function createEngine(factory, options) {
   let restarts = 0;
   const first = start();
 
-  function call(entry, args, replacer) {
-    if (!instance) {
-      if (restarts === 0) throw new Error('计算引擎尚未就绪');
-      if (current === null) start();
-      throw new Error(RESTARTING);
-    }
-    const request = JSON.stringify(args === undefined ? {} : args, replacer);
+  function ready() {
+    if (instance) return;
+    if (restarts === 0) throw new Error('计算引擎尚未就绪');
+    if (current === null) start();
+    throw new Error(RESTARTING);
+  }
+
+  function answerOf(send) {
     let text;
     try {
-      text = instance.call(String(entry), request);
+      text = send(instance);
     } catch (e) {
       // Whatever WebAssembly threw, this instance's memory can no longer be
       // trusted: the next call goes to a new one.
@@ -52,6 +53,25 @@ function createEngine(factory, options) {
     const answer = JSON.parse(text);
     if (!answer.ok) throw new Error(answer.message);
     return answer.value;
+  }
+
+  function call(entry, args, replacer) {
+    ready();
+    const request = JSON.stringify(args === undefined ? {} : args, replacer);
+    return answerOf((m) => m.call(String(entry), request));
+  }
+
+  // For entries that take a file's bytes (a Uint8Array): the bytes are
+  // copied once into the engine's memory, never turned into text.
+  function callBytes(entry, args, bytes) {
+    ready();
+    const request = JSON.stringify(args === undefined ? {} : args);
+    return answerOf((m) => {
+      const at = m.bytesRoom(bytes.length);
+      // The memory may grow while making room: its view is read after.
+      if (at) m.HEAPU8.set(bytes, at);
+      return m.callWithBytes(String(entry), request, bytes.length);
+    });
   }
 
   // Like call, but NaN and the infinities arrive tagged instead of as null,
@@ -67,6 +87,9 @@ function createEngine(factory, options) {
     whenReady: () => current || start(),
     call,
     callExact,
+    callBytes,
+    // The engine's memory in bytes (it only grows): for checks that nothing leaks.
+    memoryBytes: () => (instance ? instance.HEAPU8.length : 0),
   });
 }
 

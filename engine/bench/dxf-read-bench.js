@@ -4,12 +4,14 @@
 // (decode, boundary call, JSON answer), the CLI's read-dxf as a whole process
 // (its answer written to /dev/null) and ezdxf on the same file. Prints
 // MB/s and the ratio to each target; never fails on a slow result.
+// Usage: node --experimental-vm-modules engine/bench/dxf-read-bench.js
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { benchFile } = require('./dxf-bench-data.js');
 const { loadEngine, ROOT, CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { modulesOverEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'page-modules.js'));
 
 const DIR = path.join(ROOT, 'build', 'bench');
 const SIZES_MB = [16, 100];
@@ -62,7 +64,10 @@ function ezdxfRate(file) {
   const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
   const native = nativeRates(files);
   globalThis.Engine = await loadEngine();
-  const core = require(path.join(ROOT, 'app', 'geometry-core.js'));
+  const modules = await modulesOverEngine(['manufacturing/geometry-core.js', 'manufacturing/dxf-drawing.js']);
+  const core = modules.SheetGeometryCore;
+  // As the page's DXF users open a drawing: bytes in, the summary read, the handle freed.
+  const heldDrawing = (bytes) => modules.withDxfDrawing(bytes, (d) => d.entityCount);
   for (const [i, file] of files.entries()) {
     const bytes = fs.readFileSync(file);
     const text = bytes.toString('utf8');
@@ -74,6 +79,7 @@ function ezdxfRate(file) {
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
     show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
     show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
+    show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(bytes), 2)), WASM_TARGET);
     if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
   }
 })().catch((e) => {

@@ -71,6 +71,13 @@ function longRunPaths() {
   const duct = { project, config: DUCT_CONFIG };
   report(`program, duct set ${DUCT_PARTS}, kerf 0.2`, msPer(() => page.Engine.call('machine.machineProgram', duct), 2000), PROGRAM_MS);
   report(`machinePaths, duct set ${DUCT_PARTS}, kerf 0.2`, msPer(() => page.Engine.call('machine.machinePaths', duct), 2000), MACHINE_PATHS_MS);
+  // The same layout held in the engine, as the workspace holds it: nothing
+  // of the layout crosses the boundary or is read again.
+  const handle = page.Engine.call('nesting.deserialize', { text: project }).handle;
+  const held = { handle, config: DUCT_CONFIG };
+  report(`program, duct set ${DUCT_PARTS} held by handle`, msPer(() => page.Engine.call('machine.machineProgram', held), 2000), PROGRAM_MS);
+  report(`machinePaths, duct set ${DUCT_PARTS} held by handle`, msPer(() => page.Engine.call('machine.machinePaths', held), 2000), MACHINE_PATHS_MS);
+  page.Engine.call('nesting.free', { handle });
   const run = page.OVNestingSimulate.buildRun({ paths: longRunPaths(), stock: { minX: -5, minY: -5, maxX: 1000, maxY: 5 } });
   const frame = msPer((i) => page.OVNestingSimulate.legAt(run, (i * 0.37) % run.total));
   console.log(`legAt, 20000 segments: ${frame.toFixed(4)} ms = ${(frame / FRAME_MS).toFixed(4)} of a ${FRAME_MS} ms frame (target <= 0.5 ms)`);

@@ -52,6 +52,7 @@ EntryTable buildTable() {
   addDocumentsEntries(t);
   addDrawingEntries(t);
   addDxfEntries(t);
+  addDxfHandleEntries(t);
   addMachineEntries(t);
   addEditingEntries(t);
   addSessionEntries(t);
@@ -61,7 +62,21 @@ EntryTable buildTable() {
 TextEntryTable buildTextTable() {
   TextEntryTable t;
   addDxfTextEntries(t);
+  addDxfHandleTextEntries(t);
   return t;
+}
+
+BytesEntryTable buildBytesTable() {
+  BytesEntryTable t;
+  addDxfBytesEntries(t);
+  return t;
+}
+
+std::string success(const Json& value) {
+  // Non-finite numbers are dumped as null by the serializer; that would
+  // pass silently, so the entry points must refuse them before this point.
+  // A text that is not UTF-8 is answered with replacement characters.
+  return Json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -85,6 +100,8 @@ std::string userMessage(const std::exception& e) {
   return hasNonAscii(what) && isUtf8(what) ? what : INTERNAL;
 }
 
+std::string outOfMemoryAnswer() { return failure(OUT_OF_MEMORY); }
+
 const EntryTable& entries() {
   static const EntryTable table = buildTable();
   return table;
@@ -95,25 +112,22 @@ const TextEntryTable& textEntries() {
   return table;
 }
 
-std::string callEntry(const std::string& name, const std::string& argsJson) {
+const BytesEntryTable& bytesEntries() {
+  static const BytesEntryTable table = buildBytesTable();
+  return table;
+}
+
+namespace {
+
+std::string unknownEntry(const std::string& name) {
+  return failure("未知的引擎入口：" + (isUtf8(name) ? name : "?"));
+}
+
+// Every failure inside `answer` comes back as {"ok":false,"message":...}.
+template <class Answer>
+std::string guarded(Answer answer) {
   try {
-    const auto text = textEntries().find(name);
-    auto it = entries().find(name);
-    if (it == entries().end() && text == textEntries().end())
-      return failure("未知的引擎入口：" + (isUtf8(name) ? name : "?"));
-    if (carriesProject(name) && argsJson.size() > MAX_PROJECT_REQUEST)
-      return failure(nesting::PROJECT_TOO_LARGE);
-    Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson);
-    if (text != textEntries().end()) {
-      std::string answer = "{\"ok\":true,\"value\":";
-      text->second(args, answer);
-      return answer += '}';
-    }
-    Json value = it->second(args);
-    // Non-finite numbers are dumped as null by the serializer; that would
-    // pass silently, so the entry points must refuse them before this point.
-    // A text that is not UTF-8 is answered with replacement characters.
-    return Json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return answer();
   } catch (const Json::parse_error&) {
     return failure(NOT_JSON);
   } catch (const std::exception& e) {
@@ -121,6 +135,35 @@ std::string callEntry(const std::string& name, const std::string& argsJson) {
   } catch (...) {
     return failure(INTERNAL);
   }
+}
+
+Json argsOf(const std::string& argsJson) { return argsJson.empty() ? Json::object() : Json::parse(argsJson); }
+
+}  // namespace
+
+std::string callEntry(const std::string& name, const std::string& argsJson) {
+  return guarded([&] {
+    const auto text = textEntries().find(name);
+    auto it = entries().find(name);
+    if (it == entries().end() && text == textEntries().end()) return unknownEntry(name);
+    if (carriesProject(name) && argsJson.size() > MAX_PROJECT_REQUEST)
+      return failure(nesting::PROJECT_TOO_LARGE);
+    const Json args = argsOf(argsJson);
+    if (text != textEntries().end()) {
+      std::string answer = "{\"ok\":true,\"value\":";
+      text->second(args, answer);
+      return answer += '}';
+    }
+    return success(it->second(args));
+  });
+}
+
+std::string callBytesEntry(const std::string& name, const std::string& argsJson, std::string bytes) {
+  return guarded([&] {
+    const auto it = bytesEntries().find(name);
+    if (it == bytesEntries().end()) return unknownEntry(name);
+    return success(it->second(argsOf(argsJson), std::move(bytes)));
+  });
 }
 
 }  // namespace sm::api

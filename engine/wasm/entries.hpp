@@ -36,8 +36,20 @@ std::string callEntry(const std::string& name, const std::string& argsJson, cons
 // The report sink of the call under way: empty unless the caller gave one.
 const Progress& currentProgress();
 
+// Entries that take a file's bytes besides their arguments: the bytes cross
+// as they are (a typed array on the page), never as JSON text.
+using BytesEntry = Json (*)(const Json& args, std::string bytes);
+using BytesEntryTable = std::map<std::string, BytesEntry>;
+
+// The engine's out-of-memory refusal, as callEntry answers it.
+std::string outOfMemoryAnswer();
+
+// Never throws, like callEntry.
+std::string callBytesEntry(const std::string& name, const std::string& argsJson, std::string bytes);
+
 const EntryTable& entries();
 const TextEntryTable& textEntries();
+const BytesEntryTable& bytesEntries();
 
 // Each area adds its entry points in its own entries_<area>.cpp.
 void addCoreEntries(EntryTable& t);
@@ -54,6 +66,9 @@ void addDocumentsEntries(EntryTable& t);
 void addDrawingEntries(EntryTable& t);
 void addDxfEntries(EntryTable& t);
 void addDxfTextEntries(TextEntryTable& t);
+void addDxfHandleEntries(EntryTable& t);
+void addDxfHandleTextEntries(TextEntryTable& t);
+void addDxfBytesEntries(BytesEntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);

@@ -1,6 +1,7 @@
 // Machine output entry points: configuration, post-processors, trial run.
 #include "entries.hpp"
 #include "json_args.hpp"
+#include "layout_handles.hpp"
 #include "sheetmetal/machine/exporters.hpp"
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
@@ -47,7 +48,8 @@ std::vector<sheet::CutPath> pathsArg(const Json& args) {
   return it->get<std::vector<sheet::CutPath>>();
 }
 
-// A layout as the nesting project file stores it ({project: text}), or the
+// A layout held by handle ({handle}), as the nesting project file stores it
+// ({project: text}), or the
 // plain form {stock: {width, height}, parts: [{id, entities, transform?,
 // source?}], commonEdge?, cutOrder?}. The source keeps a part in its set.
 constexpr const char* NO_LAYOUT = "设备导出需要SheetGeometry或排版工程";
@@ -58,6 +60,8 @@ double stockSide(const Json& stock, const char* key) {
 }
 
 nesting::NestingLayout layoutOf(const Json& args) {
+  // A layout the page holds in the engine is read where it lives.
+  if (args.contains("handle")) return layoutByHandle(args["handle"]);
   if (args.contains("project")) return nesting::deserializeProject(args.value("project", std::string()));
   const Json l = args.value("layout", Json::object());
   if (!l.is_object() || (l.contains("parts") && !l["parts"].is_array())) throw std::runtime_error(NO_LAYOUT);

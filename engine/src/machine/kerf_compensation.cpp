@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "machine/ordered_cuts.hpp"
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -160,19 +161,33 @@ int depthOf(size_t index, const std::vector<sheet::CutPath>& paths, const std::v
   return depth;
 }
 
+bool sameOrder(const sheet::OrderConfig& a, const sheet::OrderConfig& b) {
+  return a.startCorner == b.startCorner && a.cutOrder == b.cutOrder && a.commonEdge == b.commonEdge &&
+         a.commonEdgeTolerance == b.commonEdgeTolerance;
+}
+
 }  // namespace
 
 std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config) {
+  return compensatedPaths(layout, config, OrderedCuts{});
+}
+
+std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config,
+                                             const OrderedCuts& ordered) {
   const double kerf = kerfOf(config);
   const sheet::OrderConfig order = orderConfig(layout, config);
-  if (kerf == 0) return sheet::orderedPaths(layout.partLayout(), order);
+  const auto orderedPaths = [&] {
+    return ordered.paths && sameOrder(ordered.order, order) ? *ordered.paths
+                                                            : sheet::orderedPaths(layout.partLayout(), order);
+  };
+  if (kerf == 0) return orderedPaths();
   if (kerf < KERF_MIN || kerf > KERF_MAX)
     throw MachineError("非零割缝须在0.002至1000000mm之间（输出坐标精度0.001mm）");
   if (order.commonEdge) throw MachineError("非零割缝暂不能与共边同时使用，请关闭共边");
   const Json policy = given(config, "openPathPolicy") ? config["openPathPolicy"] : Json("reject");
   if (policy != "reject" && policy != "centerline") throw MachineError("开线补偿策略无效");
 
-  std::vector<sheet::CutPath> paths = sheet::orderedPaths(layout.partLayout(), order);
+  std::vector<sheet::CutPath> paths = orderedPaths();
   const double tolerance = std::min(OFFSET_TOLERANCE, kerf / 50);
   std::vector<geometry::GridPath> polygons(paths.size());
   for (size_t i = 0; i < paths.size(); ++i)

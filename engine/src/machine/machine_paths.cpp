@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "machine/ordered_cuts.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
-#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/cut_check_order.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
 #include "sheetmetal/sheet/sheet_paths_json.hpp"
@@ -33,8 +34,14 @@ void checkWithinSheet(const nesting::NestingLayout& layout, const std::vector<sh
 
 std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, const Json& config) {
   const bool commonEdge = commonEdgeOn(layout, config);
-  nesting::validateCutLayout(layout, {commonEdge, config});
-  const std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config);
+  // The check and the compensation usually cut the parts in the same order:
+  // the paths are made once for both.
+  const nesting::CutLayoutConfig check{commonEdge, config};
+  nesting::checkCutSheet(layout.stock);
+  const sheet::OrderConfig checkOrder = nesting::cutCheckOrder(check);
+  const std::vector<sheet::CutPath> ordered = sheet::orderedPaths(layout.partLayout(), checkOrder);
+  nesting::validateCutLayout(layout, check, ordered);
+  const std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config, {checkOrder, &ordered});
   std::vector<sheet::CutPath> paths = commonEdge ? cleanCutPaths(compensated) : compensated;
   const double kerf = given(config, "kerf") ? numberOf(config["kerf"]) : 0;
   if (kerf > 0 && !nesting::overlapReport(paths).empty())

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <map>
 
-#include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/cut_check_order.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/number_text.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
@@ -16,12 +16,6 @@ constexpr double SHEET_PATH_SLACK = 0.001;  // mm
 std::string pointKey(const sheet::Point& p) {
   return std::to_string(static_cast<long long>(jsRound(p.x * 1e6))) + "," +
          std::to_string(static_cast<long long>(jsRound(p.y * 1e6)));
-}
-
-void checkSheet(const sheet::Stock& s) {
-  const bool finite = std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0;
-  const bool both = (s.width == 0 && s.height == 0) || (s.width > 0 && s.height > 0);
-  if (!finite || !both) throw GeometryError(SHEET_INVALID);
 }
 
 // LINE-only drawings of several pieces that did not stitch cannot share edges safely.
@@ -79,10 +73,21 @@ sheet::OrderConfig orderConfigOf(const CutLayoutConfig& config, bool commonEdge)
 
 }  // namespace
 
+sheet::OrderConfig cutCheckOrder(const CutLayoutConfig& config) { return orderConfigOf(config, false); }
+
+void checkCutSheet(const sheet::Stock& s) {
+  const bool finite = std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0;
+  const bool both = (s.width == 0 && s.height == 0) || (s.width > 0 && s.height > 0);
+  if (!finite || !both) throw GeometryError(SHEET_INVALID);
+}
+
 void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config) {
-  checkSheet(layout.stock);
-  const sheet::PartLayout parts = layout.partLayout();
-  const std::vector<sheet::CutPath> paths = sheet::orderedPaths(parts, orderConfigOf(config, false));
+  checkCutSheet(layout.stock);
+  validateCutLayout(layout, config, sheet::orderedPaths(layout.partLayout(), cutCheckOrder(config)));
+}
+
+void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config,
+                       const std::vector<sheet::CutPath>& paths) {
   if (config.commonEdge) refuseUnstitchedLinePieces(layout, paths);
   const std::vector<OverlapEntry> found = overlapReport(paths, config.commonEdge);
   if (!found.empty()) {
@@ -92,7 +97,8 @@ void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& confi
   const sheet::Stock& s = layout.stock;
   if (!(s.width > 0 && s.height > 0)) return;
   std::vector<sheet::SheetEntity> cut;
-  for (const auto& p : config.commonEdge ? sheet::orderedPaths(parts, orderConfigOf(config, true)) : paths)
+  for (const auto& p :
+       config.commonEdge ? sheet::orderedPaths(layout.partLayout(), orderConfigOf(config, true)) : paths)
     if (p.layer == "CUT")
       for (const auto& seg : p.segments) cut.push_back(sheet::segmentEntity(seg, "CUT"));
   if (cut.empty()) return;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "sheetmetal/geometry/contour_contact.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -140,6 +141,16 @@ std::vector<std::pair<size_t, size_t>> boxPairs(const std::vector<GridBox>& boxe
   return pairs;
 }
 
+// Two contours of one part whose boundaries never meet are apart or one
+// holds the other; either way no overlap is reported unless the held one is
+// as large as its holder, so only the doubtful sizes go to the clip.
+bool clearlyApartOrNested(const GridPaths& p, const GridPaths& q, double areaP, double areaQ) {
+  if (p[0].empty() || q[0].empty() || geometry::boundariesMeet(p, q)) return false;
+  const bool qInP = geometry::insideEvenOdd(q[0][0], p), pInQ = geometry::insideEvenOdd(p[0][0], q);
+  if (!qInP && !pInQ) return true;
+  return std::fabs(areaP - areaQ) > 2 * NEST_AREA_EPS && std::min(areaP, areaQ) > 2 * NEST_AREA_EPS;
+}
+
 void reportContoursWithinParts(const std::vector<PartContours>& parts, std::vector<OverlapEntry>& out) {
   for (const auto& g : parts) {
     std::vector<double> areas;
@@ -151,6 +162,7 @@ void reportContoursWithinParts(const std::vector<PartContours>& parts, std::vect
     for (const auto& [i, j] : boxPairs(boxes)) {
       if (!boxesOverlap(boxes[i], boxes[j])) continue;
       const double a = areas[i], b = areas[j];
+      if (clearlyApartOrNested({g.polys[i]}, {g.polys[j]}, a, b)) continue;
       const double inter = overlapArea({g.polys[i]}, {g.polys[j]});
       if (inter > NEST_AREA_EPS &&
           (std::min(a, b) - inter > NEST_AREA_EPS || std::fabs(a - b) <= NEST_AREA_EPS))
@@ -164,6 +176,7 @@ void reportPartsOverlapping(const std::vector<PartContours>& parts, std::vector<
   for (const auto& g : parts) boxes.push_back(g.box);
   for (const auto& [i, j] : boxPairs(boxes)) {
     if (!boxesOverlap(parts[i].box, parts[j].box)) continue;
+    if (geometry::regionsApart(parts[i].polys, parts[i].box, parts[j].polys, parts[j].box)) continue;
     const double inter = overlapArea(parts[i].polys, parts[j].polys);
     if (inter > NEST_AREA_EPS) out.push_back({parts[i].part, parts[j].part, inter});
   }

@@ -76,12 +76,18 @@ std::vector<PlacedPart> partsInOrder(const PartLayout& layout, const std::vector
   if (order.empty()) return parts;
   std::map<std::string, size_t> rank;
   for (size_t i = 0; i < order.size(); ++i) rank.emplace(order[i], i);
-  auto rankOf = [&](const PlacedPart& p) {
-    auto it = rank.find(p.id);
-    return it == rank.end() ? order.size() : it->second;
-  };
-  stableMergeSort(parts, [&](const PlacedPart& a, const PlacedPart& b) { return rankOf(a) < rankOf(b); });
-  return parts;
+  // Ranks are looked up once and the parts moved once: a part carries all
+  // its entities, too much to copy at every step of the sort.
+  std::vector<std::pair<size_t, size_t>> ranked;  // (rank, index)
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto it = rank.find(parts[i].id);
+    ranked.emplace_back(it == rank.end() ? order.size() : it->second, i);
+  }
+  stableMergeSort(ranked, [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PlacedPart> sorted;
+  sorted.reserve(parts.size());
+  for (const auto& [r, i] : ranked) sorted.push_back(std::move(parts[i]));
+  return sorted;
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Compensation of paths a caller has already ordered.
+#pragma once
+
+#include <vector>
+
+#include "sheetmetal/machine/machine_paths.hpp"
+#include "sheetmetal/sheet/cutting_paths.hpp"
+
+namespace sm::machine {
+
+// orderedPaths of the layout's parts in `order`: compensation takes them
+// instead of ordering again when its own order is the same.
+struct OrderedCuts {
+  sheet::OrderConfig order;
+  const std::vector<sheet::CutPath>* paths = nullptr;
+};
+
+std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config,
+                                             const OrderedCuts& ordered);
+
+}  // namespace sm::machine
