@@ -4,7 +4,11 @@
 // function, elsewhere callers fall back. OVStorage (below) exists everywhere.
 import { createSyncRun } from '../account/sync-run.js';
 
-const SERVICE_ORIGIN = 'https://api.orvane.com';
+// The shell names the service its page policy admits; the program's is this one.
+const SERVICE_ORIGIN = (() => {
+  const host = window.__OVSM__;
+  return host && typeof host.serviceOrigin === 'string' && host.serviceOrigin ? host.serviceOrigin : 'https://api.orvane.com';
+})();
 
 const hostInvoke = (() => {
   const host = window.__OVSM__;
