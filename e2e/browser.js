@@ -4,6 +4,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { pageModules, exposePageModules } = require('./page-modules.js');
 
 // extraArgs: further Chromium flags, e.g. trusting one test certificate's key.
 async function launchBrowser(extraArgs = []) {
@@ -14,6 +15,8 @@ async function launchBrowser(extraArgs = []) {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', ...extraArgs],
   });
+  // Checks written as page code reach the page's modules through window.
+  await context.addInitScript(exposePageModules, pageModules());
   const close = async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); };
   return { context, close, userDataDir };
 }
