@@ -56,7 +56,7 @@ test('OVDesktop is frozen, has exactly its eight members and passes arguments on
   assert.equal(host.calls[0][1].bytes, bytes, 'the byte array itself, not a copy');
 });
 
-test('apiBase names the service the shell admits, else the program\'s own', () => {
+test('apiBase names the service the shell admits, else the program\'s own', async () => {
   const invoke = () => Promise.resolve(null);
   for (const [serviceOrigin, want] of [
     ['https://127.0.0.1:8443', 'https://127.0.0.1:8443'],
@@ -64,7 +64,7 @@ test('apiBase names the service the shell admits, else the program\'s own', () =
     ['', 'https://api.orvane.com'],
     [42, 'https://api.orvane.com'],
   ]) {
-    assert.equal(loadBridge({ __OVSM__: { core: { invoke }, serviceOrigin } }).apiBase(), want, String(serviceOrigin));
+    assert.equal((await loadBridge({ __OVSM__: { core: { invoke }, serviceOrigin } })).apiBase(), want, String(serviceOrigin));
   }
 });
 
