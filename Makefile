@@ -135,9 +135,12 @@ fuzz-project: deps native $(FUZZ_DIR)/project_read_fuzz $(FUZZ_DIR)/cli_args_fuz
 	@$(FUZZ_DIR)/cli_args_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=256 -timeout=20 -dict=engine/fuzz/cli.dict \
 	  -artifact_prefix=engine/fuzz/cli-crashes/ $(FUZZ_DIR)/cli-corpus
 
-# STANDIN=1: the page and the local service stand-in together on 127.0.0.1:8000.
+# STANDIN=1: the local service stand-in; with a display, over HTTPS with the
+# shell's test host pointed at it, else page and service together on 127.0.0.1:8000.
 run: build
-	@if [ -n "$(STANDIN)" ]; then exec node service-standin/server.js --port 8000; \
+	@if [ -n "$(STANDIN)" ] && [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/shell_test_host ]; then \
+	  exec node service-standin/with-shell.js; \
+	elif [ -n "$(STANDIN)" ]; then exec node service-standin/server.js --port 8000; \
 	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(B)/bin/sheetmetal ]; then exec $(B)/bin/sheetmetal; \
 	else $(MAKE) --no-print-directory serve; fi
 

@@ -24,10 +24,10 @@ std::string random_hex(int bytes) {
 // Page-to-native calls are script messages, not fetches, so connect-src names no
 // IPC endpoint; 'self' admits the engine's own .wasm fetch. The engine is
 // WebAssembly, hence 'wasm-unsafe-eval' (never 'unsafe-eval').
-Csp configured_csp() {
+Csp configured_csp(std::string_view service_origin) {
   return {
       {"default-src", {"'self'"}},
-      {"connect-src", {"'self'", std::string(kServiceOrigin)}},
+      {"connect-src", {"'self'", std::string(service_origin)}},
       {"img-src", {"'self'", "blob:", "data:"}},
       {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
@@ -36,9 +36,14 @@ Csp configured_csp() {
   };
 }
 
+void use_service_origin(AppContext& context, std::string_view service_origin) {
+  context.service_origin = service_origin;
+  context.csp = configured_csp(service_origin);
+}
+
 AppContext build_app_context() {
   AppContext context;
-  context.csp = configured_csp();
+  context.csp = configured_csp(context.service_origin);
   context.assets = &embedded_asset_table();
   if (!find_entry(*context.assets, "/" + context.window.start_page))
     throw std::runtime_error("the asset table has no start page");

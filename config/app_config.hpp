@@ -44,9 +44,15 @@ struct AppContext {
   Csp csp;
   const AssetTable* assets = nullptr;
   std::string invoke_key;  // made once per run; every bridge call must carry it
+  // The one service the page may reach; the shell tells the page at document start.
+  std::string service_origin{kServiceOrigin};
 };
 
-Csp configured_csp();
+Csp configured_csp(std::string_view service_origin = kServiceOrigin);
+
+// Points the page, its policy and the bridge at another service (test hosts only;
+// the program always keeps kServiceOrigin).
+void use_service_origin(AppContext& context, std::string_view service_origin);
 
 // Runs on the start-up thread; throws when the context cannot be built.
 AppContext build_app_context();

@@ -4,10 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { launchBrowser } = require('./browser.js');
 const { start } = require('../service-standin/server.js');
+const { newProfile, lineIs, openAccount, logInBySms, switchSyncOn, filesHolding } = require('./account-page.js');
 
 const PHONE = '13812345678';
 
@@ -19,47 +17,13 @@ async function standin(t) {
   return Object.assign(s, { get: (p) => json('GET', p), post: (p, b) => json('POST', p, b) });
 }
 
-async function profile(t, s) {
-  const browser = await launchBrowser();
-  t.after(() => browser.close());
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(s.origin + '/index.html');
-  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  // A first start asks for the machining mode.
-  await page.click('[data-first-mode="manual"]');
-  await page.waitForSelector('[data-first-mode]', { state: 'detached' });
-  return { browser, context: browser.context, page, errors };
-}
-
+const profile = (t, s) => newProfile(t, s.origin);
 const text = (page, sel) => page.evaluate((q) => { const el = document.querySelector(q); return el ? el.textContent : null; }, sel);
-const waitText = (page, sel, re) => page.waitForFunction(([q, src]) => {
-  const el = document.querySelector(q);
-  return el && new RegExp(src).test(el.textContent);
-}, [sel, re.source], { timeout: 20000 });
-
-async function openAccount(page) {
-  await page.click('#navbtn');
-  await page.click('[data-navaccount]');
-  await page.waitForSelector('.dlgov .vpanel');
-}
+const waitText = lineIs;
 
 async function logInAsNewUser(page, s, phone = PHONE) {
   await openAccount(page);
-  await page.fill('#vphone', phone);
-  await page.click('#vsms');
-  await waitText(page, '#verr', /^测试验证码已生成$/);
-  const { code } = await s.get('/__test/sms?phone=' + phone);
-  await page.type('#vcode', code);
-  await page.waitForSelector('#vsyncbox');
-}
-
-async function switchSyncOn(page) {
-  await page.click('#vsyncbox summary');
-  await waitText(page, '#vsynctoggle', /^开启云同步$/);
-  await page.click('#vsynctoggle');
-  await waitText(page, '#vsyncstatus', /^已同步 · |^同步完成/);
+  await logInBySms(page, s, phone);
 }
 
 async function closeAccount(page) {
@@ -143,22 +107,7 @@ test('no token in the Chromium profile; a restart stays logged in through the se
   assert.equal(after.phone, '13900001111');
   assert.notEqual(after.rt, member.rt, 'the start-up refresh rotated the token');
   await a.context.close();
-  const hits = [];
-  const walk = (dir) => {
-    for (const name of fs.readdirSync(dir)) {
-      const p = path.join(dir, name);
-      const st = fs.lstatSync(p);
-      if (st.isDirectory()) walk(p);
-      else if (st.isFile()) {
-        const bytes = fs.readFileSync(p);
-        for (const tok of [member.at, member.rt, after.at, after.rt]) {
-          if (bytes.includes(Buffer.from(tok)) || bytes.includes(Buffer.from(tok, 'utf16le'))) hits.push(p);
-        }
-      }
-    }
-  };
-  walk(a.browser.userDataDir);
-  assert.deepEqual(hits, []);
+  assert.deepEqual(filesHolding(a.browser.userDataDir, [member.at, member.rt, after.at, after.rt]), []);
 });
 
 test('faults: a 9.5 s answer shows the connection message at 9 s; a bad JSON login refuses with a clear message', async (t) => {

@@ -6,13 +6,14 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { pageModules, exposePageModules } = require('./page-modules.js');
 
-async function launchBrowser() {
+// extraArgs: further Chromium flags, e.g. trusting one test certificate's key.
+async function launchBrowser(extraArgs = []) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'sm-chromium-'));
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', ...extraArgs],
   });
   // Checks written as page code reach the page's modules through window.
   await context.addInitScript(exposePageModules, pageModules());

@@ -118,12 +118,14 @@ async function start(options = {}) {
     if (rule && rule.delay_ms) setTimeout(send, rule.delay_ms); else send();
   }
 
+  // Readable from the allowed pages too, so a test driving the shell's page can fetch its SMS code.
   async function testControl(req, res, url) {
+    const cors = corsHeaders(req.headers.origin, allowed);
     const run = tests[req.method + ' ' + url.pathname];
-    if (!run) { sendJson(res, 404, { err: '接口不存在' }); return; }
+    if (!run) { sendJson(res, 404, { err: '接口不存在' }, cors); return; }
     const parsed = parseJson((await readBody(req)).text || '');
-    if (parsed.bodyError) { sendJson(res, 400, { err: '请求内容不是有效的 JSON' }); return; }
-    sendJson(res, 200, run(parsed.body || {}, url.searchParams));
+    if (parsed.bodyError) { sendJson(res, 400, { err: '请求内容不是有效的 JSON' }, cors); return; }
+    sendJson(res, 200, run(parsed.body || {}, url.searchParams), cors);
   }
 
   function onRequest(req, res) {

@@ -35,6 +35,12 @@ function lsRemove(key) {
   try { localStorage.removeItem(key); } catch (_) { /* ignored */ }
 }
 
+// The service the shell's page policy admits, told at document start (before the bridge module runs).
+function shellServiceOrigin() {
+  const host = globalThis.__OVSM__;
+  return host && typeof host.serviceOrigin === 'string' ? host.serviceOrigin : '';
+}
+
 function findApiBase() {
   const fromMobile = bridgeText(mobile(), 'apiBase');
   if (fromMobile) return fromMobile;
@@ -43,7 +49,7 @@ function findApiBase() {
     const fromDesktop = bridgeText(d, 'apiBase');
     if (fromDesktop) return fromDesktop;
   }
-  if (onDesktopOrigin()) return DESKTOP_SERVICE;
+  if (onDesktopOrigin()) return shellServiceOrigin() || DESKTOP_SERVICE;
   if (location.protocol === 'https:') return location.origin;
   // A page served by the local stand-in talks to it, whatever its port.
   if (location.protocol === 'http:' && location.hostname === '127.0.0.1') return location.origin;

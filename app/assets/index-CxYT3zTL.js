@@ -9,7 +9,11 @@ import { Engine } from '../platform/engine-client.js';
 import { OVManufacturingStore } from '../platform/manufacturing-store.js';
 import { createSyncRun } from '../account/sync-run.js';
 
-const SERVICE_ORIGIN = 'https://api.orvane.com';
+// The shell names the service its page policy admits; the program's is this one.
+const SERVICE_ORIGIN = (() => {
+  const host = window.__OVSM__;
+  return host && typeof host.serviceOrigin === 'string' && host.serviceOrigin ? host.serviceOrigin : 'https://api.orvane.com';
+})();
 
 const hostInvoke = (() => {
   const host = window.__OVSM__;

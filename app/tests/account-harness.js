@@ -11,7 +11,7 @@ const { JSDOM } = require('jsdom');
 const ACCOUNT = path.join(__dirname, '..', 'account');
 const GLOBALS = ['window', 'document', 'location', 'localStorage', 'S', 'esc', 'draw', 'ovOpen', 'ovClose', 'toast', 'APP_VERSION',
   'registerLayer', 'EX_OV', 'BRAND', 'snapshotOf', 'save', 'OVStorage', 'OVDesktop', 'OVApp', 'ENGINE_OK', 'UPD_OFFER', 'OVAppStore',
-  'waitDesktopBridge', 'NOTICE_TIMER', 'HTMLElement', 'indexedDB'];
+  'waitDesktopBridge', 'NOTICE_TIMER', 'HTMLElement', 'indexedDB', '__OVSM__'];
 
 function copyModules(dir) {
   for (const name of fs.readdirSync(ACCOUNT).filter((f) => f.endsWith('.js'))) {
@@ -26,10 +26,13 @@ async function loadAccount(t, options = {}) {
     url: (options.origin || 'http://127.0.0.1:8000') + '/index.html', pretendToBeVisual: true,
   });
   const w = dom.window;
-  for (const [k, v] of Object.entries(options.storage || {})) w.localStorage.setItem(k, v);
+  // An opaque origin (the shell's ovsm://app under jsdom) has no local storage.
+  let storage = null;
+  try { storage = w.localStorage; } catch (_) { /* stays null */ }
+  for (const [k, v] of Object.entries(options.storage || {})) storage.setItem(k, v);
   const rec = { draws: 0, panels: [], toasts: [], saves: [] };
   const page = {
-    window: w, document: w.document, location: w.location, localStorage: w.localStorage, HTMLElement: w.HTMLElement,
+    window: w, document: w.document, location: w.location, localStorage: storage, HTMLElement: w.HTMLElement,
     S: { view: options.view || 'home', member: options.member || {}, log: [], tpl: [] },
     esc: (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c])),
     draw: () => { rec.draws += 1; },

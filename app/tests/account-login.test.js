@@ -35,6 +35,20 @@ test('api: refusals read as err, bodies that are not objects as {}, a late answe
   assert.ok(took >= 8900 && took < 9400, String(took));
 });
 
+test('the service origin: in the shell the one the shell names, else its fixed one; elsewhere by the page\'s origin', async (t) => {
+  const cases = [
+    ['ovsm://app', { serviceOrigin: 'https://127.0.0.1:8443' }, 'https://127.0.0.1:8443'],
+    ['ovsm://app', { serviceOrigin: '' }, 'https://api.orvane.com'],
+    ['ovsm://app', undefined, 'https://api.orvane.com'],
+    ['https://calc.example.com', { serviceOrigin: 'https://127.0.0.1:8443' }, 'https://calc.example.com'],
+    ['http://localhost:5000', undefined, 'http://127.0.0.1:8000'],
+  ];
+  for (const [origin, host, want] of cases) {
+    const { load } = await loadAccount(t, { origin, globals: { __OVSM__: host } });
+    assert.equal((await load('service-client')).API_BASE, want, origin + ' ' + JSON.stringify(host));
+  }
+});
+
 test('device identity: a stable browser id, the mobile model cut to 80, no cached id while the desktop bridge cannot read its key', async (t) => {
   const { client } = await setup(t);
   const first = client.devId();

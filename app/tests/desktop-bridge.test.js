@@ -56,6 +56,18 @@ test('OVDesktop is frozen, has exactly its eight members and passes arguments on
   assert.equal(host.calls[0][1].bytes, bytes, 'the byte array itself, not a copy');
 });
 
+test('apiBase names the service the shell admits, else the program\'s own', async () => {
+  const invoke = () => Promise.resolve(null);
+  for (const [serviceOrigin, want] of [
+    ['https://127.0.0.1:8443', 'https://127.0.0.1:8443'],
+    [undefined, 'https://api.orvane.com'],
+    ['', 'https://api.orvane.com'],
+    [42, 'https://api.orvane.com'],
+  ]) {
+    assert.equal((await loadBridge({ __OVSM__: { core: { invoke }, serviceOrigin } })).apiBase(), want, String(serviceOrigin));
+  }
+});
+
 test('the internal invoke serves when the public one is missing, and rejections pass through', async () => {
   const D = await loadBridge({ __OVSM_INTERNALS__: { invoke: () => Promise.reject('安全存储键名不合法') } });
   await assert.rejects(D.secureGet('a b'), (e) => e === '安全存储键名不合法');

@@ -4,18 +4,21 @@
 // links sent to the system browser, and a scripted answer to the Save As dialog.
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
-//                   [--inject SCRIPT_FILE]
+//                   [--inject SCRIPT_FILE] [--service-origin https://HOST:PORT [--trust-certificate PEM]]
 //
 // --inject runs a script at document start in every page, outside the page's
 // policy, so a test can drive the program's own page and report from it.
+// --service-origin points the page, its policy and the bridge at a local stand-in
+// of the web service; --trust-certificate trusts that one certificate for that
+// host only (every other certificate still fails as in the program).
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
 // how often it asked before replacing a file and how often a second start reached it.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,38 @@ struct TestRun {
   GApplication* app = nullptr;
   std::string invoke_key;
   std::string injected_script;
+  std::string service_origin;
+  std::string service_host;
+  std::string certificate_file;
 };
+
+// "https://host[:port]" and nothing more; answers the host, or "" when it is not such an origin.
+std::string host_of_https_origin(const std::string& origin) {
+  GUri* uri = g_uri_parse(origin.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "";
+  const char* host = g_uri_get_host(uri);
+  const bool plain = g_strcmp0(g_uri_get_scheme(uri), "https") == 0 && host && *host &&
+                     !g_uri_get_userinfo(uri) && *g_uri_get_path(uri) == '\0' && !g_uri_get_query(uri) &&
+                     !g_uri_get_fragment(uri);
+  std::string answer = plain ? host : "";
+  g_uri_unref(uri);
+  return answer;
+}
+
+// The stand-in's own certificate, for its host only.
+bool trust_certificate(const TestRun& run, WebKitWebContext* web) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(run.certificate_file.c_str(), &error);
+  if (!certificate) {
+    std::fprintf(stderr, "cannot read the certificate %s: %s\n", run.certificate_file.c_str(),
+                 error->message);
+    g_error_free(error);
+    return false;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(web, certificate, run.service_host.c_str());
+  g_object_unref(certificate);
+  return true;
+}
 
 std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -126,8 +160,10 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S] [--inject F]\n",
-               stderr);
+    std::fputs(
+        "usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S] [--inject F]\n"
+        "       [--service-origin https://HOST:PORT [--trust-certificate PEM]]\n",
+        stderr);
     return 2;
   }
   TestRun run;
@@ -141,11 +177,28 @@ int main(int argc, char** argv) {
       run.timeout_seconds = std::stoi(argv[++i]);
     else if (flag == "--inject" && i + 1 < argc)
       run.injected_script = read_whole_file(argv[++i]);
+    else if (flag == "--service-origin" && i + 1 < argc)
+      run.service_origin = argv[++i];
+    else if (flag == "--trust-certificate" && i + 1 < argc)
+      run.certificate_file = argv[++i];
+  }
+  if (!run.service_origin.empty()) {
+    run.service_host = host_of_https_origin(run.service_origin);
+    if (run.service_host.empty()) {
+      std::fprintf(stderr, "--service-origin needs https://host[:port], not %s\n",
+                   run.service_origin.c_str());
+      return 2;
+    }
+  }
+  if (!run.certificate_file.empty() && run.service_host.empty()) {
+    std::fputs("--trust-certificate needs --service-origin\n", stderr);
+    return 2;
   }
 
   auto context = ovsm::build_context_on_startup_thread();
   if (!context) return 101;
   run.invoke_key = context->invoke_key;
+  if (!run.service_origin.empty()) ovsm::config::use_service_origin(*context, run.service_origin);
 
   ovsm::platform::HostOptions options;
   options.start_path = argv[1];
@@ -163,19 +216,23 @@ int main(int argc, char** argv) {
     g_signal_connect(app, "activate",
                      G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
                      &run);
-    webkit_web_context_register_uri_scheme(webkit_web_view_get_context(view), "ovsmtest", serve_other_origin,
-                                           &run, nullptr);
+    WebKitWebContext* web = webkit_web_view_get_context(view);
+    webkit_web_context_register_uri_scheme(web, "ovsmtest", serve_other_origin, &run, nullptr);
+    if (!run.certificate_file.empty() && !trust_certificate(run, web)) std::exit(2);
     webkit_user_content_manager_register_script_message_handler(content, "ovTestReport");
     if (!run.injected_script.empty()) {
-      WebKitUserScript* script = webkit_user_script_new(
-          run.injected_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(run.injected_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
     g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    // A driver's click carries no user gesture; let a link to a new window go
+    // to the navigation policy as a user's click does.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     g_timeout_add_seconds(
         run.timeout_seconds,
         [](gpointer p) -> gboolean {

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "../../dispatcher.hpp"
 #include "../../invoke_gate.hpp"
@@ -131,6 +132,8 @@ WebKitWebContext* make_web_context(Host& host) {
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
+  // Strict TLS: a certificate the system does not trust fails the request.
+  webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   const std::string scheme(config::kScheme);
@@ -149,8 +152,8 @@ WebKitUserContentManager* make_content_manager(Host& host) {
   const std::string allowed = host.origin + "/*";
   const gchar* allow_list[] = {allowed.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(
-      invoke_script(host.context.invoke_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+      invoke_script(host.context.invoke_key, host.context.service_origin).c_str(),
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   return content;
@@ -194,7 +197,7 @@ void on_activate(GtkApplication* app, gpointer data) {
 
 }  // namespace
 
-std::string invoke_script(const std::string& invoke_key) {
+std::string invoke_script(const std::string& invoke_key, const std::string& service_origin) {
   static const std::string kTemplate = R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -219,12 +222,15 @@ std::string invoke_script(const std::string& invoke_key) {
       throw answer.e;
     });
   }
-  Object.defineProperty(window, '__OVSM__', { value: Object.freeze({ core: Object.freeze({ invoke: invoke }) }) });
+  Object.defineProperty(window, '__OVSM__', {
+    value: Object.freeze({ core: Object.freeze({ invoke: invoke }), serviceOrigin: @ORIGIN@ }),
+  });
   Object.defineProperty(window, '__OVSM_INTERNALS__', { value: Object.freeze({ invoke: invoke }) });
 })();)JS";
   std::string script = kTemplate;
   script.replace(script.find("@HANDLER@"), 9, kInvokeHandler);
   script.replace(script.find("@KEY@"), 5, invoke_key);
+  script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(service_origin).dump());
   return script;
 }
 

@@ -27,7 +27,8 @@ struct HostOptions {
 // Runs the application until its last window closes; answers the exit status.
 int run_webview_host(const config::AppContext& context, const HostOptions& options);
 
-// The page script that offers the framework's invoke function, bound to the run's key.
-std::string invoke_script(const std::string& invoke_key);
+// The page script that offers the framework's invoke function, bound to the run's
+// key, and names the service origin the page's policy admits.
+std::string invoke_script(const std::string& invoke_key, const std::string& service_origin);
 
 }  // namespace ovsm::platform
