@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json_args.hpp"
+#include "sheetmetal/kernel/common_json.hpp"
 
 namespace sm::api {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "sheetmetal/kernel/profile_json.hpp"
+
 namespace sm::sheet {
 namespace {
 

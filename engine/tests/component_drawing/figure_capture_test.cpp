@@ -10,6 +10,7 @@
 #include "sheetmetal/component_drawing/figure.hpp"
 #include "sheetmetal/drawing/capture.hpp"
 #include "sheetmetal/kernel/profile.hpp"
+#include "sheetmetal/kernel/profile_json.hpp"
 
 namespace {
 
