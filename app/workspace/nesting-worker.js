@@ -4,8 +4,11 @@
 // the page restores that snapshot and keeps the step.
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot} or {id, generate: "dxf" | "program",
-// config, snapshot}. Out: {id, progress} while working, then {id, ok: true,
-// answer, step, snapshot} (or {id, ok: true, file}) or {id, ok: false, message}.
+// config, snapshot}; "trial" answers the device program's CUT machine paths
+// after a dry run of the export. Out: {id, progress} while working, then {id,
+// ok: true, answer, step, snapshot} (or {id, ok: true, file} or {id, ok: true,
+// value}) or {id, ok: false, message}. {id, read: bytes} decodes and parses a
+// DXF file and answers {text, document: {unitsDeclared, warnings, layers}}.
 'use strict';
 
 // The page's scripts export through `module` when it exists, so the worker
@@ -17,6 +20,8 @@ const { createEngine } = self.module.exports;
 self.module = { exports: {} };
 importScripts('../nesting-session.js');
 const OVNestingSession = self.module.exports;
+self.module = { exports: {} };
+importScripts('../geometry-core.js');
 delete self.module;
 importScripts('../manufacturing-machine.js');
 
@@ -43,10 +48,26 @@ function generate(message, handle) {
     return { id: message.id, ok: true, file: { data, extension: 'dxf', mime: 'application/dxf' } };
   }
   const p = self.Engine.callExact('machine.export', { layout, config: message.config });
+  if (message.generate === 'trial') {
+    // The program above is thrown away: it is made so that every check of the export applies.
+    const paths = self.Engine.callExact('machine.machinePaths', { layout, config: message.config });
+    return { id: message.id, ok: true, value: paths.filter((x) => x.layer === 'CUT' && x.segments && x.segments.length > 0) };
+  }
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
+// What the layer map and the review read; the entities stay here.
+function readDxf(message) {
+  const text = self.SheetGeometryCore.decodeDxfBytes(new Uint8Array(message.read));
+  const doc = self.SheetGeometryCore.parseDxfR12(text);
+  const counts = new Map();
+  for (const e of doc.entities) counts.set(e.layer, (counts.get(e.layer) || 0) + 1);
+  const layers = [...counts].map(([name, count]) => ({ name, count }));
+  return { id: message.id, ok: true, value: { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers } } };
+}
+
 function run(message) {
+  if (message.read) return readDxf(message);
   const handle = self.Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
