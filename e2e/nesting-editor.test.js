@@ -215,12 +215,13 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
     await hand.tap(await screenOf(page, (top.minX + top.maxX) / 2, top.maxY));
     assert.equal(await selectedId(page), 'B');
     const edge = await leftEdgeOf(page, 'A');
-    for (let i = 0; i < 12 && (await scale(page)) !== limit; i++) {
+    const atLimit = async () => Math.abs((await scale(page)) - limit) <= 1e-6 * limit;
+    for (let i = 0; i < 12 && !(await atLimit()); i++) {
       const at = await screenOf(page, edge.mid.x, edge.mid.y);
       const [near, far] = limit > 1 ? [20, 80] : [80, 20];
       await hand.two((u) => ({ x: at.x - near - (far - near) * u, y: at.y }), (u) => ({ x: at.x + near + (far - near) * u, y: at.y }), 3);
     }
-    assert.equal(await scale(page), limit);
+    assert.ok(await atLimit(), 'zoom stops at ' + limit);
     const a = await screenOf(page, edge.a.x, edge.a.y);
     const b = await screenOf(page, edge.b.x, edge.b.y);
     const len = Math.hypot(b.x - a.x, b.y - a.y);

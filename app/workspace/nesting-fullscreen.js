@@ -319,7 +319,7 @@ function create(o) {
     // Check and draw the pose the session's turn will give (about the part's box centre).
     let v;
     try {
-      v = o.layout.turnCheck(two.part.id, two.part.cand, { gap: o.getGap() });
+      v = turnCheck(two.part.id, two.part.cand, { gap: o.getGap() });
     } catch (e) {
       v = { ok: false, reason: e.message };
     }
@@ -328,6 +328,12 @@ function create(o) {
     const g = partGroup(two.part.index);
     if (g && v.pose) g.setAttribute('transform', turnTransform(two.part.from, v.pose, turn));
     if (g) g.classList.toggle('fs-badpart', !two.part.ok);
+  }
+
+  // The layout's own turn check where its facade has one; else the same engine entry by its handle.
+  function turnCheck(id, angle, options) {
+    if (typeof o.layout.turnCheck === 'function') return o.layout.turnCheck(id, angle, options);
+    return o.layout.edit('nesting.turnCheck', { id, angle, options });
   }
 
   function onMove(ev) {
@@ -445,6 +451,8 @@ function create(o) {
     canvas.addEventListener('pointermove', onMove);
     canvas.addEventListener('pointerup', onUp);
     canvas.addEventListener('pointercancel', onUp);
+    // The drawing takes no focus: the mouse events a touch double tap leaves behind keep it on "返回".
+    canvas.addEventListener('mousedown', (ev) => ev.preventDefault());
     layer.addEventListener('click', onToolbar);
     window.addEventListener('resize', onResize);
     q('[data-fs="back"]').focus();

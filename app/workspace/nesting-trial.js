@@ -147,7 +147,7 @@ export function screenOverlay(run, k, at, esc) {
 }
 
 // o: {layout, getMachine, loadPaths(config) → Promise<paths>, api (pathBounds), simulate (buildRun, legAt,
-// formatSeconds, release), host: {panel(), mmGroup(), viewGroup(), view(), toSheetGroup(p), render(), simulating(on)},
+// formatSeconds, release), host: {panel(), mmGroup(), viewGroup(), view(), toViewGroup(p), render(), simulating(on)},
 // report, toast, escape, frames: {request, cancel, now}}
 export function createTrial(o) {
   let t = null;
@@ -157,6 +157,8 @@ export function createTrial(o) {
   };
 
   const shown = () => t !== null;
+  // Frees the engine's copy now; without a release the facade frees it once the run is dropped.
+  const release = (run) => { if (typeof o.simulate.release === 'function') o.simulate.release(run); };
 
   function refuse(e) {
     o.report(e);
@@ -343,7 +345,7 @@ export function createTrial(o) {
       const next = Object.assign({}, t, { rapid: v.rapid, pierce: v.pierce });
       const run = build(next);
       stopFrames();
-      o.simulate.release(t.run);
+      release(t.run);
       Object.assign(t, { rapid: v.rapid, pierce: v.pierce, run, time: 0 });
       drawAll();
     } catch (e) {
@@ -362,7 +364,7 @@ export function createTrial(o) {
     panel.removeEventListener('change', onChange);
     panel.hidden = true;
     panel.innerHTML = '';
-    o.simulate.release(t.run);
+    release(t.run);
     t = null;
     o.host.simulating(false);
     o.host.render();
