@@ -288,7 +288,8 @@ test('the trial run plays the program: rows, lengths against rs274, clock to the
   await page.click('.nestfs [data-fs="trial"]');
   await page.waitForSelector('.nestfs [data-fs-trial]:not([hidden]) [data-trial="play"]');
   assert.equal(await page.isHidden('.nestfs .fs-tools'), true);
-  assert.equal(await page.textContent('.nestfs [data-trial-phase]'), '准备就绪');
+  // seeked to 0: the first path starts at the corner of the paths' box, so the run opens with its pierce
+  assert.equal(await page.textContent('.nestfs [data-trial-phase]'), '穿孔停留 0.5 秒 · 即将切割 PATH 1');
 
   // the same program the device gets: its paths are the trial's rows
   const program = await page.evaluate(() => OVExportFormats.generate('nesting-program', {

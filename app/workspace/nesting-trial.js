@@ -86,6 +86,23 @@ export function startLine(run) {
 const segmentsPath = (segments) => (segments.length
   ? 'M' + segments[0].start.x + ' ' + segments[0].start.y + segments.map(segmentCommand).join('') : '');
 
+// The run's summary at the panel's head: verdict, totals.
+function summaryMarkup(run, esc, formatSeconds) {
+  return '<div class="trial-head"><b>切割试运行报告</b> <span class="trial-badge trial-' + esc(run.level) + '">' + esc(run.verdict) + '</span></div>'
+    + '<p><b>' + esc(formatSeconds(run.total)) + '</b>' + esc(' · ' + run.count + ' 刀 · 切割 ' + simLength(run.cutLength)
+      + ' · 空程 ' + simLength(run.travelLength)) + '</p>';
+}
+
+// The lines about the run below the buttons: start, smoothness, time split, the post-processor's note.
+function notesMarkup(t, esc, formatSeconds) {
+  const run = t.run;
+  return '<p class="trial-note">' + esc(startLine(run)) + '</p>'
+    + '<p class="trial-note">' + esc(smoothnessLine(run)) + '</p>'
+    + '<p class="trial-note">' + esc('切割 ' + formatSeconds(run.cutTime) + ' + 空程 ' + formatSeconds(run.travelTime) + ' + 穿孔 '
+      + formatSeconds(run.pierceTime)) + '</p>'
+    + '<p class="trial-note">' + esc(NOTES[t.postprocessor] || NOTE_OTHERS) + '</p>';
+}
+
 // The panel's markup; every inserted text goes through `esc`.
 export function panelMarkup(t, esc, formatSeconds) {
   const { run, paths, factor } = t;
@@ -95,18 +112,12 @@ export function panelMarkup(t, esc, formatSeconds) {
       + ' · ' + simLength(l.length) + ' · 起点 ' + pointText(l.segments[0].start) + ' mm') + '</li>';
   }).join('');
   const rates = SIM_RATES.map((r) => '<option value="' + r + '"' + (r === factor ? ' selected' : '') + '>' + r + '×</option>').join('');
-  return '<div class="trial-head"><b>切割试运行报告</b> <span class="trial-badge trial-' + esc(run.level) + '">' + esc(run.verdict) + '</span></div>'
-    + '<p><b>' + esc(formatSeconds(run.total)) + '</b>' + esc(' · ' + run.count + ' 刀 · 切割 ' + simLength(run.cutLength)
-      + ' · 空程 ' + simLength(run.travelLength)) + '</p>'
+  return '<div data-trial-summary>' + summaryMarkup(run, esc, formatSeconds) + '</div>'
     + '<div class="trial-bar" role="progressbar" aria-label="试运行进度" aria-valuemin="0" aria-valuemax="100" aria-valuenow="0"><i data-trial-bar></i></div>'
     + '<p class="trial-phase" data-trial-phase>准备就绪</p><p class="trial-clock" data-trial-clock></p>'
     + '<div class="trial-buttons"><button type="button" class="nest-primary" data-trial="play">开始模拟</button>'
     + '<button type="button" data-trial="restart">从头播放</button><button type="button" data-trial="leave">退出试运行</button></div>'
-    + '<p class="trial-note">' + esc(startLine(run)) + '</p>'
-    + '<p class="trial-note">' + esc(smoothnessLine(run)) + '</p>'
-    + '<p class="trial-note">' + esc('切割 ' + formatSeconds(run.cutTime) + ' + 空程 ' + formatSeconds(run.travelTime) + ' + 穿孔 '
-      + formatSeconds(run.pierceTime)) + '</p>'
-    + '<p class="trial-note">' + esc(NOTES[t.postprocessor] || NOTE_OTHERS) + '</p>'
+    + '<div data-trial-notes>' + notesMarkup(t, esc, formatSeconds) + '</div>'
     + '<div class="trial-settings"><label>空程速度 <input type="number" min="1" step="any" data-trial-set="rapid" value="'
       + esc(t.rapid) + '"> mm/min</label><label>每刀穿孔 <input type="number" min="0" step="any" data-trial-set="pierce" value="'
       + esc(t.pierce) + '"> 秒</label><label>模拟倍速 <select data-trial-set="factor">' + rates + '</select></label></div>'
@@ -233,6 +244,16 @@ export function createTrial(o) {
     t.offsets = [];
   }
 
+  // After a rebuild: the run's texts again; the settings keep their fields and focus.
+  function redrawRun() {
+    const panel = o.host.panel();
+    panel.querySelector('[data-trial-summary]').innerHTML = summaryMarkup(t.run, o.escape, o.simulate.formatSeconds);
+    panel.querySelector('[data-trial-notes]').innerHTML = notesMarkup(t, o.escape, o.simulate.formatSeconds);
+    drawOverlay();
+    seek(t.time);
+    playLabel();
+  }
+
   function drawAll() {
     drawPanel();
     drawOverlay();
@@ -347,7 +368,7 @@ export function createTrial(o) {
       stopFrames();
       release(t.run);
       Object.assign(t, { rapid: v.rapid, pierce: v.pierce, run, time: 0 });
-      drawAll();
+      redrawRun();
     } catch (e) {
       o.report(e);
       o.toast(e && e.message !== undefined ? e.message : String(e), 1);
