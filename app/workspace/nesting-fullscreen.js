@@ -421,7 +421,7 @@ function create(o) {
       viewGroup: () => q('[data-fs-view]'),
       view: () => view,
       toViewGroup: (p) => ({ x: p.x, y: 2 * mmBounds.minY + mmBounds.height - p.y }),
-      render,
+      fit,
       simulating: (on) => { if (layer) layer.classList.toggle('fs-simulating', on); },
     },
   });

@@ -158,7 +158,7 @@ export function screenOverlay(run, k, at, esc) {
 }
 
 // o: {layout, getMachine, loadPaths(config) → Promise<paths>, api (pathBounds), simulate (buildRun, legAt,
-// formatSeconds, release), host: {panel(), mmGroup(), viewGroup(), view(), toViewGroup(p), render(), simulating(on)},
+// formatSeconds, release), host: {panel(), mmGroup(), viewGroup(), view(), toViewGroup(p), fit(), simulating(on)},
 // report, toast, escape, frames: {request, cancel, now}}
 export function createTrial(o) {
   let t = null;
@@ -211,10 +211,12 @@ export function createTrial(o) {
       if (ticket === opening) opening = 0;
     }
     t = state;
-    o.host.render();
     o.host.simulating(true);
     const panel = o.host.panel();
     panel.hidden = false;
+    panel.innerHTML = panelMarkup(t, o.escape, o.simulate.formatSeconds);
+    // The panel takes room from the drawing: fit the sheet into what is left.
+    o.host.fit();
     panel.addEventListener('click', onClick);
     panel.addEventListener('change', onChange);
     drawAll();
@@ -388,7 +390,7 @@ export function createTrial(o) {
     release(t.run);
     t = null;
     o.host.simulating(false);
-    o.host.render();
+    o.host.fit();
     return true;
   }
 
