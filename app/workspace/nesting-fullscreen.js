@@ -319,7 +319,7 @@ function create(o) {
     // Check and draw the pose the session's turn will give (about the part's box centre).
     let v;
     try {
-      v = turnCheck(two.part.id, two.part.cand, { gap: o.getGap() });
+      v = o.layout.turnCheck(two.part.id, two.part.cand, { gap: o.getGap() });
     } catch (e) {
       v = { ok: false, reason: e.message };
     }
@@ -328,12 +328,6 @@ function create(o) {
     const g = partGroup(two.part.index);
     if (g && v.pose) g.setAttribute('transform', turnTransform(two.part.from, v.pose, turn));
     if (g) g.classList.toggle('fs-badpart', !two.part.ok);
-  }
-
-  // The layout's own turn check where its facade has one; else the same engine entry by its handle.
-  function turnCheck(id, angle, options) {
-    if (typeof o.layout.turnCheck === 'function') return o.layout.turnCheck(id, angle, options);
-    return o.layout.edit('nesting.turnCheck', { id, angle, options });
   }
 
   function onMove(ev) {

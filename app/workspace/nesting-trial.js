@@ -168,8 +168,7 @@ export function createTrial(o) {
   };
 
   const shown = () => t !== null;
-  // Frees the engine's copy now; without a release the facade frees it once the run is dropped.
-  const release = (run) => { if (typeof o.simulate.release === 'function') o.simulate.release(run); };
+  const release = (run) => o.simulate.release(run);
 
   function refuse(e) {
     o.report(e);

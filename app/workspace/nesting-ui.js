@@ -16,6 +16,7 @@ import { createActions } from './nesting-actions.js';
 import { createLongWork, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
 import { createImportStage, openExternalDxfFile } from './nesting-import.js';
+import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
 
 const STOCK = Object.freeze({ width: 1500, height: 3000 });
 const PROJECT_MAX_BYTES = 64 * 1024 * 1024;
@@ -686,7 +687,9 @@ function buildPanel(state, session, tag) {
 }
 
 globalThis.openNestingSheet = openNestingSheet;
-globalThis.openExternalDxfFile = (file) => openExternalDxfFile(file, { openNestingSheet, toast: (m, e) => toast(m, e) });
+const openExternalDxf = (file) => openExternalDxfFile(file, { openNestingSheet, toast: (m, e) => toast(m, e) });
+globalThis.openExternalDxfFile = openExternalDxf;
 globalThis.openAddToWorkgroupSheet = openAddToWorkgroupSheet;
 globalThis.nestAsk = nestAsk;
+offerActions({ openNestingSheet, openAddToWorkgroupSheet, openExternalDxfFile: openExternalDxf });
 if (typeof draw === 'function' && document.documentElement.dataset.engine === 'ready') draw();
