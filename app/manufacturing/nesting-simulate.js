@@ -23,7 +23,7 @@ const released = typeof FinalizationRegistry === 'function'
 
 function remember(run, handle) {
   handles.set(run, handle);
-  if (released) released.register(run, handle);
+  if (released) released.register(run, handle, run);
 }
 
 function handleOf(run) {
@@ -72,6 +72,15 @@ const OVNestingSimulate = Object.freeze({
 
   formatSeconds(seconds) {
     return Engine.callExact('machine.formatSeconds', { seconds: Number(seconds) });
+  },
+
+  // Frees the engine's copy of a run now, when the page is done with it.
+  release(run) {
+    if (!handles.has(run)) return false;
+    const handle = handles.get(run);
+    handles.delete(run);
+    if (released) released.unregister(run);
+    return Engine.call('machine.trialRelease', { handle });
   },
 });
 

@@ -71,6 +71,8 @@ class NestingLayout {
   part(id) { return this.parts.find((p) => p.id === id); }
   placed() { return call('nesting.placed', { handle: this.handle }); }
   canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
+  // The pose a turn in place to `angle` gives the part, and whether it may stand there.
+  turnCheck(id, angle, options) { return call('nesting.turnCheck', { handle: this.handle, id, angle, options: options || {} }); }
   utilization() { return call('nesting.utilization', { handle: this.handle }); }
   addDxf(text, id, layerMap) {
     if (!layerMap) return this.edit('nesting.addDxf', { text, id });

@@ -69,3 +69,56 @@ test('edits act on the handle: turn in place, split, copy upward', async () => {
     assert.deepEqual(engine.call('nesting.state', { handle }).parts.map((p) => p.id), ['bar-A', 'bar-B', 'part-1']);
   });
 });
+
+// Applies an SVG "translate() rotate() translate()" transform to a point.
+function applyTransform(text, p) {
+  const steps = [...text.matchAll(/(translate|rotate)\(([^)]*)\)/g)].map((m) => [m[1], m[2].trim().split(/\s+/).map(Number)]);
+  let q = { ...p };
+  for (const [kind, n] of steps.reverse()) {
+    if (kind === 'translate') q = { x: q.x + n[0], y: q.y + n[1] };
+    else {
+      const a = n[0] * Math.PI / 180;
+      q = { x: q.x * Math.cos(a) - q.y * Math.sin(a), y: q.x * Math.sin(a) + q.y * Math.cos(a) };
+    }
+  }
+  return q;
+}
+
+// A 100 × 10 bar at (200, 100) and a square above its middle: turned about its
+// translation the bar would swing clear; the session turns it about its box
+// centre, into the square. The live check and the drawing follow the session.
+test('a two-finger turn is checked and drawn at the pose the session gives it, in both builds', async () => {
+  const engine = await loadEngine();
+  const { turnTransform } = await import('../workspace/nesting-fullscreen.js');
+  const { agreed } = require('./engine-agreement.js');
+  const flags = { sourceTags: [], projectImported: false, autoRan: false };
+  withLayout(engine, (h) => {
+    engine.call('nesting.addEntities', { handle: h, entities: [rect(0, 0, 100, 10)], id: 'bar' });
+    engine.call('nesting.move', { handle: h, id: 'bar', dx: 200, dy: 100 });
+    engine.call('nesting.addEntities', { handle: h, entities: [rect(0, 0, 20, 20)], id: 'blk' });
+    engine.call('nesting.move', { handle: h, id: 'blk', dx: 240, dy: 130 });
+  }, (h) => {
+    assert.equal(engine.call('nesting.canPlace', { handle: h, id: 'bar', dx: 200, dy: 100, options: { angle: 90 } }).ok, true);
+    const project = engine.call('nesting.serialize', { handle: h });
+    for (const [angle, gap, ok, reason] of [[90, 0, false, '与 blk 重叠'], [45, 0, true, undefined], [45, 10, false, '与 blk 的间距不足 10 mm']]) {
+      const args = { id: 'bar', angle, options: { gap } };
+      const byHandle = engine.call('nesting.turnCheck', { handle: h, ...args });
+      const { value } = agreed(engine, 'nesting.turnCheck', { project, ...args });
+      assert.deepEqual(byHandle, value);
+      assert.equal(value.ok, ok, String(angle));
+      assert.equal(value.reason, reason);
+    }
+    assert.throws(() => engine.call('nesting.turnCheck', { handle: h, id: 'bar', angle: 'x' }), { message: '角度必须为有限数字' });
+
+    // The drawing of the turn lands where the session's turn puts the part.
+    const before = engine.call('nesting.placed', { handle: h }).find((p) => p.id === 'bar').entities[0].points;
+    const check = engine.call('nesting.turnCheck', { handle: h, id: 'bar', angle: 45, options: { gap: 0 } });
+    const drawn = turnTransform({ x: 200, y: 100 }, check.pose, 45);
+    engine.call('session.act', { layout: h, flags, type: 'rotate', args: { id: 'bar', angle: 45 } });
+    const after = engine.call('nesting.placed', { handle: h }).find((p) => p.id === 'bar').entities[0].points;
+    before.forEach((p, i) => {
+      const q = applyTransform(drawn, p);
+      assert.ok(Math.hypot(q.x - after[i].x, q.y - after[i].y) < 1e-9, JSON.stringify([q, after[i]]));
+    });
+  });
+});

@@ -177,3 +177,22 @@ test('fullscreen picking by box and fitting', async () => {
   assert.ok(Math.abs((v.x + (-pad) * v.k) + (1500 + 2 * pad) * v.k / 2 - 500) < 1e-9);
   assert.ok(Math.abs((v.y + (-pad) * v.k) + (3000 + 2 * pad) * v.k / 2 - 250) < 1e-9);
 });
+
+test('a pinch keeps the drawing point under the fingers and stops at 0.05 and 30 px/mm', async () => {
+  const { pinchView } = await load('nesting-fullscreen.js');
+  const start = { k: 2, x: 40, y: -30 };
+  const under = (view, p) => ({ x: (p.x - view.x) / view.k, y: (p.y - view.y) / view.k });
+  const cases = [
+    [{ x: 100, y: 80 }, { x: 100, y: 80 }, 1.5, 3],
+    [{ x: 100, y: 80 }, { x: 160, y: 20 }, 0.5, 1],
+    [{ x: 10, y: 300 }, { x: 12, y: 310 }, 100, 30],
+    [{ x: 10, y: 300 }, { x: 12, y: 310 }, 0.001, 0.05],
+  ];
+  for (const [m0, m1, spread, k] of cases) {
+    const v = pinchView(start, m0, m1, spread);
+    assert.equal(v.k, k);
+    const a = under(start, m0);
+    const b = under(v, m1);
+    assert.ok(Math.hypot(a.x - b.x, a.y - b.y) < 1e-9, JSON.stringify([m0, m1, spread]));
+  }
+});

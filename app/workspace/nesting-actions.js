@@ -3,6 +3,7 @@
 import { outsideSheet } from './nesting-view.js';
 import { templateAction, errorText } from './nesting-workgroups.js';
 import { WorkStopped } from './nesting-work.js';
+import { outputSettings as layoutOutputSettings } from './nesting-settings.js';
 
 const RETRY_TRIGGERS = ['重复切割边', '小于设备坐标精度', '切割路径不连续', '没有选中可切割'];
 
@@ -19,11 +20,7 @@ export function createActions(ctx) {
 
   const firstPartId = () => (layout.parts[0] ? layout.parts[0].id : null);
 
-  function outputSettings(machine) {
-    const c = Object.assign(JSON.parse(JSON.stringify(machine)), { commonEdge: layout.commonEdge === true });
-    if (Array.isArray(layout.cutOrder)) c.cutOrder = layout.cutOrder.slice();
-    return c;
-  }
+  const outputSettings = (machine) => layoutOutputSettings(layout, machine);
 
   async function saveManufacturingFile(name, mime, data) {
     const result = await OVFileDelivery.save(name, mime, data);
@@ -248,6 +245,10 @@ export function createActions(ctx) {
       case 'add-current':
         await ctx.addCurrent();
         return;
+      case 'import-confirm':
+      case 'import-cancel':
+        await ctx.importAction(action);
+        return;
       case 'project':
         await saveProject();
         return;
@@ -280,10 +281,6 @@ export function createActions(ctx) {
       } catch (e) {
         status.textContent = errorText(e);
       }
-      return;
-    }
-    if (action.startsWith('import-')) {
-      ctx.report(new Error('此版本暂不支持外部 DXF 图层核对'));
       return;
     }
     if (ctx.isBusy()) return;

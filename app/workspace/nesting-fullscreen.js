@@ -2,6 +2,7 @@
 // and its neighbours) or pans, two fingers zoom, and two fingers with one on a
 // part turn it. Business actions go through the panel's dispatcher.
 import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+import { createTrial } from './nesting-trial.js';
 
 const SNAP_PX = 10;
 const DRAG_STEP_MM = 0.25;
@@ -86,6 +87,20 @@ export function fitView(W, H, bounds) {
 
 export const drawingBounds = layoutBounds;
 
+// The view after a pinch: scale by the fingers' spread (clamped) and keep the
+// sheet point under the first midpoint under the new one. Midpoints are in
+// drawing pixels, the units of the view's offset.
+export function pinchView(start, startMid, mid, spread) {
+  const k = clamp(start.k * spread, ZOOM[0], ZOOM[1]);
+  return { k, x: mid.x - (startMid.x - start.x) * k / start.k, y: mid.y - (startMid.y - start.y) * k / start.k };
+}
+
+// The group transform that takes a part drawn at `from` (its translation) to
+// `pose`, turned by `turn` degrees: what the part looks like after the turn.
+export function turnTransform(from, pose, turn) {
+  return 'translate(' + pose.dx + ' ' + pose.dy + ') rotate(' + turn + ') translate(' + -from.x + ' ' + -from.y + ')';
+}
+
 // All segments of a part in one path; a new subpath where a segment does not start at the previous end.
 function partPath(api, entities) {
   let d = '';
@@ -103,7 +118,7 @@ function partPath(api, entities) {
 const TOOLS = [
   ['auto', '重新自动排版', 'fs-wide nest-primary'], ['fit', '适应屏幕'], ['r90', '旋转 90°', 'fs-needs-part'],
   ['mx', '镜像', 'fs-needs-part'], ['duplicate-selected', '复制上', 'fs-needs-part'],
-  ['delete-selected', '删除选中', 'fs-needs-part'], ['optimize', '优化 TXT'],
+  ['delete-selected', '删除选中', 'fs-needs-part'], ['optimize', '优化 TXT'], ['trial', 'TXT文件切割试运行', 'fs-wide'],
 ];
 
 function create(o) {
@@ -115,6 +130,7 @@ function create(o) {
   let drag = null;
   let pan = null;
   let two = null;
+  let mmBounds = null;
 
   const isOpen = () => layer !== null;
   const q = (sel) => layer.querySelector(sel);
@@ -136,6 +152,7 @@ function create(o) {
     const stock = layout.stock;
     placed = layout.parts.length ? layout.placed() : [];
     const b = drawingBounds(placed, stock);
+    mmBounds = b;
     const [W, H] = canvasSize();
     const sel = o.getSelected();
     const parts = placed.map((p, i) => {
@@ -167,6 +184,13 @@ function create(o) {
     const [W, H] = canvasSize();
     view = fitView(W, H, drawingBounds(o.layout.parts.length ? o.layout.placed() : [], o.layout.stock));
     render();
+  }
+
+  // Drawing pixels of a client point: the origin of the view's offset is the drawing's corner.
+  function toDrawing(p) {
+    const svg = q('.fs-canvas svg');
+    const r = svg ? svg.getBoundingClientRect() : { left: 0, top: 0 };
+    return { x: p.x - r.left, y: p.y - r.top };
   }
 
   function toSheet(ev) {
@@ -220,6 +244,8 @@ function create(o) {
   }
 
   function onDown(ev) {
+    // Long work in the worker will replace the layout: no drags meanwhile.
+    if (o.isBusy && o.isBusy()) return;
     try { q('.fs-canvas').setPointerCapture(ev.pointerId); } catch (_) { /* an uncapturable pointer still works */ }
     pointers.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
     if (pointers.size === 1) {
@@ -237,7 +263,7 @@ function create(o) {
       const [a, b] = [...pointers.values()];
       two = {
         dist: Math.max(1, Math.hypot(b.x - a.x, b.y - a.y)), angle: Math.atan2(b.y - a.y, b.x - a.x),
-        view: Object.assign({}, view), mid: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, ids: [...pointers.keys()],
+        view: Object.assign({}, view), mid: toDrawing({ x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }), ids: [...pointers.keys()],
         part: drag ? { id: drag.id, index: drag.index, from: drag.from, angle: drag.angle, cand: drag.angle, ok: true } : null,
       };
       endDrag();
@@ -262,43 +288,46 @@ function create(o) {
     });
     drawGuides(snap.guides);
     drag.snapHint = snap.hint;
-    setHint(snap.hint, false);
-    if (Math.hypot(snap.dx - drag.last.x, snap.dy - drag.last.y) < DRAG_STEP_MM) return;
+    // Below a step the last verdict stands, and so does its red reason.
+    if (Math.hypot(snap.dx - drag.last.x, snap.dy - drag.last.y) < DRAG_STEP_MM) {
+      setHint(drag.ok ? snap.hint : drag.reason, !drag.ok);
+      return;
+    }
     drag.last = { x: snap.dx, y: snap.dy };
     const v = placement(drag.id, snap.dx, snap.dy);
     drag.ok = v.ok === true;
+    drag.reason = v.reason || '这个位置不能用，松手回原位';
     const g = partGroup(drag.index);
     if (g) {
       g.setAttribute('transform', 'translate(' + (snap.dx - drag.from.x) + ' ' + (snap.dy - drag.from.y) + ')');
       g.classList.toggle('fs-badpart', !drag.ok);
     }
-    setHint(drag.ok ? snap.hint : (v.reason || '这个位置不能用，松手回原位'), !drag.ok);
+    setHint(drag.ok ? snap.hint : drag.reason, !drag.ok);
   }
 
   function moveTwo() {
     const [a, b] = two.ids.map((id) => pointers.get(id));
     if (!a || !b) return;
     const dist = Math.max(1, Math.hypot(b.x - a.x, b.y - a.y));
-    const k = clamp(two.view.k * dist / two.dist, ZOOM[0], ZOOM[1]);
-    const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-    // Keep the sheet point under the fingers' midpoint: both in canvas pixels.
-    const r = q('.fs-canvas').getBoundingClientRect();
-    const m0 = { x: two.mid.x - r.left, y: two.mid.y - r.top };
-    const m1 = { x: mid.x - r.left, y: mid.y - r.top };
-    view = { k, x: m1.x - (m0.x - two.view.x) * k / two.view.k, y: m1.y - (m0.y - two.view.y) * k / two.view.k };
+    const mid = toDrawing({ x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 });
+    view = pinchView(two.view, two.mid, mid, dist / two.dist);
     applyView();
     if (!two.part) return;
     const turn = -(Math.atan2(b.y - a.y, b.x - a.x) - two.angle) * 180 / Math.PI;
     two.part.turn = turn;
     two.part.cand = two.part.angle + turn;
-    const v = placement(two.part.id, two.part.from.x, two.part.from.y, two.part.cand);
+    // Check and draw the pose the session's turn will give (about the part's box centre).
+    let v;
+    try {
+      v = o.layout.turnCheck(two.part.id, two.part.cand, { gap: o.getGap() });
+    } catch (e) {
+      v = { ok: false, reason: e.message };
+    }
     two.part.ok = v.ok === true;
     setHint(two.part.ok ? '' : (v.reason || '这个角度不能用，松手回原角度'), !two.part.ok);
     const g = partGroup(two.part.index);
-    if (g) {
-      g.setAttribute('transform', 'rotate(' + turn.toFixed(2) + ' ' + two.part.from.x + ' ' + two.part.from.y + ')');
-      g.classList.toggle('fs-badpart', !two.part.ok);
-    }
+    if (g && v.pose) g.setAttribute('transform', turnTransform(two.part.from, v.pose, turn));
+    if (g) g.classList.toggle('fs-badpart', !two.part.ok);
   }
 
   function onMove(ev) {
@@ -363,6 +392,8 @@ function create(o) {
     if (!b || b.disabled) return;
     const what = b.getAttribute('data-fs');
     if (what === 'back') { close(); return; }
+    if (what === 'trial') { await trial.open(); return; }
+    trial.leave();
     if (what === 'fit') { fit(); return; }
     if (what === 'tray') {
       close();
@@ -373,7 +404,21 @@ function create(o) {
     render();
   }
 
-  function onResize() { if (layer) fit(); }
+  function onResize() { if (layer && !trial.shown()) fit(); }
+
+  const trial = createTrial({
+    layout: o.layout, getMachine: o.getMachine, loadPaths: o.loadPaths, api: o.api, simulate: o.simulate,
+    report: o.report, toast: o.toast, escape: o.escape, frames: o.frames,
+    host: {
+      panel: () => q('[data-fs-trial]'),
+      mmGroup: () => q('[data-fs-mm]'),
+      viewGroup: () => q('[data-fs-view]'),
+      view: () => view,
+      toViewGroup: (p) => ({ x: p.x, y: 2 * mmBounds.minY + mmBounds.height - p.y }),
+      fit,
+      simulating: (on) => { if (layer) layer.classList.toggle('fs-simulating', on); },
+    },
+  });
 
   function open() {
     if (layer) return;
@@ -390,6 +435,7 @@ function create(o) {
     layer.innerHTML = '<div class="fs-top"><button type="button" data-fs="back">返回</button><span class="fs-stat" data-fs-stat></span>'
       + '<span class="fs-hint" data-fs-hint></span><button type="button" data-fs="undo">撤销</button></div>'
       + '<div class="fs-canvas"></div><p class="fs-help">' + o.escape(HINT) + '</p>'
+      + '<div class="fs-trial" data-fs-trial role="region" aria-label="切割试运行" hidden></div>'
       + '<div class="fs-tools">' + TOOLS.map(([a, label, cls]) => '<button type="button" data-fs="' + a + '"'
         + (cls ? ' class="' + cls + '"' : '') + '>' + label + '</button>').join('')
       + '<button type="button" data-fs="tray" hidden></button></div>';
@@ -399,6 +445,8 @@ function create(o) {
     canvas.addEventListener('pointermove', onMove);
     canvas.addEventListener('pointerup', onUp);
     canvas.addEventListener('pointercancel', onUp);
+    // The drawing takes no focus: the mouse events a touch double tap leaves behind keep it on "返回".
+    canvas.addEventListener('mousedown', (ev) => ev.preventDefault());
     layer.addEventListener('click', onToolbar);
     window.addEventListener('resize', onResize);
     q('[data-fs="back"]').focus();
@@ -418,15 +466,24 @@ function create(o) {
 
   function close() {
     if (!layer) return;
+    trial.leave();
     removeLayer();
     o.rememberLayout();
     o.renderParent();
     if (opener && document.contains(opener)) opener.focus();
   }
 
-  function destroy() { removeLayer(); }
+  function destroy() {
+    trial.leave();
+    removeLayer();
+  }
 
-  return Object.freeze({ open, close, destroy, isOpen });
+  // Escape and the phone's back key: a trial run is left first.
+  function back() {
+    if (!trial.leave()) close();
+  }
+
+  return Object.freeze({ open, close, destroy, isOpen, back });
 }
 
 export const OVNestingFullscreen = Object.freeze({ create });

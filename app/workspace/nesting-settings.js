@@ -179,5 +179,12 @@ export function createSettings(o) {
   return Object.freeze({ readMachine, restoreMachine, applyVisibility, value, fill });
 }
 
+// The settings a layout's outputs use: the machine's, with the layout's common-edge switch and manual order.
+export function outputSettings(layout, machine) {
+  const c = Object.assign(JSON.parse(JSON.stringify(machine)), { commonEdge: layout.commonEdge === true });
+  if (Array.isArray(layout.cutOrder)) c.cutOrder = layout.cutOrder.slice();
+  return c;
+}
+
 // A plain copy that JSON keeps: what the page state and templates store.
 export const plainCopy = (m) => JSON.parse(JSON.stringify(m));

@@ -15,6 +15,8 @@ import { OVNestingGestures } from './nesting-gestures.js';
 import { createActions } from './nesting-actions.js';
 import { createLongWork, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
+import { createImportStage, openExternalDxfFile } from './nesting-import.js';
+import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
 
 const STOCK = Object.freeze({ width: 1500, height: 3000 });
 const PROJECT_MAX_BYTES = 64 * 1024 * 1024;
@@ -199,9 +201,16 @@ function openPanel(state, intent, external, prepared) {
     && !state.sourceTags.has(componentTag(prepared.pieces));
   ws.switchNestLayer(state.autoRan && !addNow ? 'main' : 'material');
   if (addNow) ws.addOpening(prepared);
+  if (external) ws.openExternal(external);
 }
 
 /* ---------- the panel ---------- */
+
+// The trial run's paths without a worker: the export runs first so that its checks apply.
+function trialPathsOnPage(layout, config) {
+  OVExportFormats.generate('nesting-program', { api: SheetManufacturing, layout, config });
+  return SheetManufacturing.machinePaths(layout, config).filter((p) => p.layer === 'CUT' && p.segments && p.segments.length > 0);
+}
 
 function stageMarkup() {
   const presetOptions = '<option value="">选择常用规格…</option>' + PRESETS.map(([w, h], i) => '<option value="' + i + '">'
@@ -242,6 +251,8 @@ function stageMarkup() {
     + '<button type="button" data-nest="split">按直线剪开当前零件组</button></details>'
     + '<button type="button" class="nest-link" data-nest="layer-import">导入 DXF / 排版工程<small>追加图形或恢复保存的工程</small></button></section>'
     + '<section data-stage="import" hidden><p class="exnote" data-source-note></p>'
+    + '<label class="fld"><span class="lb">追加 DXF R12（毫米）</span><input type="file" accept=".dxf" data-dxf-file></label>'
+    + '<p class="exnote" data-import-progress hidden></p><div class="nest-block" data-import-review hidden></div>'
     + '<label class="fld"><span class="lb">打开排版工程（替换当前排版，可撤销）</span><input type="file" accept=".json,application/json" data-project-file></label>'
     + '<button type="button" data-nest="add-current" data-add-current>加入当前完整构件 1 套</button></section>';
 }
@@ -320,8 +331,8 @@ function buildPanel(state, session, tag) {
     + ' 件 · ' + Math.floor((Date.now() - b.startedAt) / 1000) + ' 秒';
   const work = createLongWork({
     session,
-    generateOnPage: (kind, config) => OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program',
-      { api: SheetManufacturing, layout, config }),
+    generateOnPage: (kind, config) => (kind === 'trial' ? trialPathsOnPage(layout, config)
+      : OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program', { api: SheetManufacturing, layout, config })),
     useWorker: globalThis.__nestOnPage !== true,
     onBusy: (b) => {
       clearInterval(busyTimer);
@@ -535,6 +546,8 @@ function buildPanel(state, session, tag) {
     toast: (m, e) => toast(m, e), ask: nestAsk, long, generate, isBusy, nestGap, nestOptions, syncFields, switchNestLayer,
     openFullscreen, addCurrent, render: (r) => render(r), getSelected: () => selected, select: (id) => { selected = id; },
   };
+  const importStage = createImportStage(ctx);
+  ctx.importAction = (action) => importStage.act(action);
   const actions = createActions(ctx);
 
   async function guard(fn) {
@@ -565,8 +578,10 @@ function buildPanel(state, session, tag) {
     },
     renderParent: () => render(false), getGap: nestGap, rememberLayout: () => session.rememberLayout(),
     report, toast: (m, e) => toast(m, e), escape: esc,
+    getMachine: () => settings.readMachine(), loadPaths: (config) => generate('切割试运行', 'trial', config),
+    simulate: OVNestingSimulate, isBusy,
   });
-  registerLayer('nest-fullscreen', () => !!fullscreen && fullscreen.isOpen(), () => fullscreen && fullscreen.close());
+  registerLayer('nest-fullscreen', () => !!fullscreen && fullscreen.isOpen(), () => fullscreen && fullscreen.back());
   let lastPlaced = [];
   const detach = OVNestingGestures.attachPreview({
     element: panel.querySelector('[data-nest-preview]'), layout,
@@ -623,6 +638,8 @@ function buildPanel(state, session, tag) {
     if (library.onChange(ev)) return;
     if (t.hasAttribute('data-machine-field')) { onSettingChange(t.getAttribute('data-machine-field')); return; }
     if (t.matches('[data-project-file]')) { openProjectFile(t); return; }
+    if (t.matches('[data-dxf-file]')) { importStage.choose(t); return; }
+    if (t.closest('[data-import-review]')) return;
     const id = t.id ? t.id.replace(/^nest-/, '') : '';
     guard(() => {
       if (id === 'gap') { session.act('gap', { gap: nestGap() }); render(false); }
@@ -651,6 +668,7 @@ function buildPanel(state, session, tag) {
     work.dispose();
     detach();
     fullscreen.destroy();
+    importStage.dispose();
     if (ASK) ASK.answer(false);
     session.rememberLayout();
     state.onSaveStatus = null;
@@ -664,11 +682,14 @@ function buildPanel(state, session, tag) {
   renderTemplates(panel, null);
   view.render(true);
 
-  return { switchNestLayer, addOpening, ctx };
+  const openExternal = (external) => guard(() => importStage.openExternal(external));
+  return { switchNestLayer, addOpening, openExternal, ctx };
 }
 
 globalThis.openNestingSheet = openNestingSheet;
+const openExternalDxf = (file) => openExternalDxfFile(file, { openNestingSheet, toast: (m, e) => toast(m, e) });
+globalThis.openExternalDxfFile = openExternalDxf;
 globalThis.openAddToWorkgroupSheet = openAddToWorkgroupSheet;
 globalThis.nestAsk = nestAsk;
-offerActions({ openNestingSheet, openAddToWorkgroupSheet });
+offerActions({ openNestingSheet, openAddToWorkgroupSheet, openExternalDxfFile: openExternalDxf });
 if (typeof draw === 'function' && document.documentElement.dataset.engine === 'ready') draw();

@@ -120,11 +120,12 @@ export function createLongWork(options) {
     });
   }
 
-  // A file of the layout as it is now ("dxf" or "program"): {data, extension, mime}.
+  // A file of the layout as it is now ("dxf" or "program"): {data, extension, mime};
+  // "trial": the CUT machine paths of the device program.
   function generate(what, kind, config, total) {
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ generate: kind, config }, busy);
-      if (answer) return answer.file;
+      if (answer) return 'value' in answer ? answer.value : answer.file;
       return onPage(() => options.generateOnPage(kind, config));
     });
   }

@@ -4,8 +4,11 @@
 // the page restores that snapshot and keeps the step.
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot} or {id, generate: "dxf" | "program",
-// config, snapshot}. Out: {id, progress} while working, then {id, ok: true,
-// answer, step, snapshot} (or {id, ok: true, file}) or {id, ok: false, message}.
+// config, snapshot}; "trial" answers the device program's CUT machine paths
+// after a dry run of the export. Out: {id, progress} while working, then {id,
+// ok: true, answer, step, snapshot} (or {id, ok: true, file} or {id, ok: true,
+// value}) or {id, ok: false, message}. {id, read: bytes} decodes and parses a
+// DXF file and answers {text, document: {unitsDeclared, warnings, layers}}.
 'use strict';
 
 // A classic worker: the engine's loader is a classic script that leaves its
@@ -15,14 +18,17 @@ importScripts('../engine/engine.js');
 let Engine = null;
 let OVNestingSession = null;
 let SheetMachinePaths = null;
+let SheetGeometryCore = null;
 const loaded = Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
-]).then(([client, session, machine]) => {
+  import('../manufacturing/geometry-core.js'),
+]).then(([client, session, machine, core]) => {
   ({ Engine } = client);
   ({ OVNestingSession } = session);
   ({ SheetMachinePaths } = machine);
+  ({ SheetGeometryCore } = core);
   return Engine.ready;
 });
 
@@ -47,10 +53,26 @@ function generate(message, handle) {
     return { id: message.id, ok: true, file: { data, extension: 'dxf', mime: 'application/dxf' } };
   }
   const p = Engine.callExact('machine.export', { layout, config: message.config });
+  if (message.generate === 'trial') {
+    // The program above is thrown away: it is made so that every check of the export applies.
+    const paths = Engine.callExact('machine.machinePaths', { layout, config: message.config });
+    return { id: message.id, ok: true, value: paths.filter((x) => x.layer === 'CUT' && x.segments && x.segments.length > 0) };
+  }
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
+// What the layer map and the review read; the entities stay here.
+function readDxf(message) {
+  const text = SheetGeometryCore.decodeDxfBytes(new Uint8Array(message.read));
+  const doc = SheetGeometryCore.parseDxfR12(text);
+  const counts = new Map();
+  for (const e of doc.entities) counts.set(e.layer, (counts.get(e.layer) || 0) + 1);
+  const layers = [...counts].map(([name, count]) => ({ name, count }));
+  return { id: message.id, ok: true, value: { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers } } };
+}
+
 function run(message) {
+  if (message.read) return readDxf(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);

@@ -8,6 +8,7 @@
 #include "layout_handles.hpp"
 #include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
+#include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
@@ -164,16 +165,34 @@ Json utilizationEntry(const Json& args) {
   return finiteAnswer(utilizationJson(utilization(layoutArg(args))));
 }
 
+Json placementJson(const PlacementCheck& c) {
+  Json j{{"ok", c.ok}};
+  if (!c.ok) j["reason"] = c.reason;
+  if (!c.blocker.empty()) j["blocker"] = c.blocker;
+  return j;
+}
+
 Json canPlaceEntry(const Json& args) {
   const NestingLayout& l = layoutArg(args);
   const Json options = args.value("options", Json::object());
   const double dx = numberOrNan(args, "dx").value_or(NAN), dy = numberOrNan(args, "dy").value_or(NAN);
   const PlacementCheck c =
       canPlace(l, textArg(args, "id"), dx, dy, {numberOrNan(options, "gap"), numberOrNan(options, "angle")});
-  Json j{{"ok", c.ok}};
-  if (!c.ok) j["reason"] = c.reason;
-  if (!c.blocker.empty()) j["blocker"] = c.blocker;
-  return j;
+  return placementJson(c);
+}
+
+// A layout by handle, or a project text read for this one call (so the native
+// command line can answer the same question).
+Json turnCheckEntry(const Json& args) {
+  const std::optional<NestingLayout> read =
+      args.contains("project") ? std::optional<NestingLayout>(deserializeProject(textArg(args, "project")))
+                               : std::nullopt;
+  const NestingLayout& l = read ? *read : layoutArg(args);
+  const TurnCheck t = canTurn(l, textArg(args, "id"), numberOrNan(args, "angle").value_or(NAN),
+                              numberOrNan(args.value("options", Json::object()), "gap"));
+  Json j = placementJson(t.check);
+  j["pose"] = t.pose;
+  return finiteAnswer(j);
 }
 
 Json overlapReportEntry(const Json& args) {
@@ -220,6 +239,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.autoNest"] = autoNestEntry;
   t["nesting.utilization"] = utilizationEntry;
   t["nesting.canPlace"] = canPlaceEntry;
+  t["nesting.turnCheck"] = turnCheckEntry;
   t["nesting.overlapReport"] = overlapReportEntry;
   t["nesting.validateCutLayout"] = validateCutLayoutEntry;
 }

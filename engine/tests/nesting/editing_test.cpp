@@ -58,6 +58,45 @@ TEST(EditInPlace, TurnAndMirrorKeepTheBoxCentre) {
   expectBox(placedBox(l, "tri"), 200, 200, 260, 230);  // a refused turn moves nothing
 }
 
+// A 100 × 10 bar at (200, 100) and a 20 mm square above its middle: turned
+// about its translation the bar swings clear to the left, turned about its box
+// centre (what the session's turn does) it runs into the square.
+TEST(EditInPlace, TurnCheckTestsThePoseTheTurnGives) {
+  NestingLayout l({1000, 1000});
+  l.addEntities({rect(0, 0, 100, 10)}, "bar");
+  l.move("bar", 200, 100);
+  l.addEntities({rect(0, 0, 20, 20)}, "blk");
+  l.move("blk", 240, 130);
+  ASSERT_TRUE(canPlace(l, "bar", 200, 100, {0.0, 90.0}).ok);  // the pivot the fault used
+
+  struct Case {
+    double angle, gap;
+    bool ok;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {90, 0, false, "与 blk 重叠"},
+      {0.4, 0, true, ""},
+      {180, 0, true, ""},
+      {45, 0, true, ""},
+      {45, 10, false, "与 blk 的间距不足 10 mm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const TurnCheck t = canTurn(l, "bar", c.angle, c.gap);
+    EXPECT_EQ(t.check.ok, c.ok);
+    EXPECT_EQ(t.check.reason, c.reason);
+    NestingLayout turned = l;
+    const sm::sheet::PartTransform done = rotateInPlace(turned, "bar", c.angle).transform;
+    EXPECT_EQ(t.pose.dx, done.dx);
+    EXPECT_EQ(t.pose.dy, done.dy);
+    EXPECT_EQ(t.pose.angle, done.angle);
+    EXPECT_EQ(l.part("bar")->transform.angle, 0);  // the check changes nothing
+  }
+  EXPECT_EQ(messageOf([&] { canTurn(l, "nope", 90, 0); }), "零件不存在：nope");
+  EXPECT_EQ(messageOf([&] { canTurn(l, "bar", INFINITY, 0); }), "角度必须为有限数字");
+}
+
 TEST(JoinCommonEdges, SquaresSnapEdgeOnEdgeWithMiddlesLinedUp) {
   NestingLayout l({2000, 2000});
   l.addEntities({rect(0, 0, 100, 100)}, "A");

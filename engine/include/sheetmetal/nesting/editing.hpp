@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sheetmetal/nesting/auto_nest.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 namespace sm::nesting {
@@ -20,6 +21,14 @@ namespace sm::nesting {
 NestingPart& applyInPlace(NestingLayout& layout, const std::string& id, const Json& patch);
 NestingPart& rotateInPlace(NestingLayout& layout, const std::string& id, double angle);
 NestingPart& mirrorInPlace(NestingLayout& layout, const std::string& id, const std::string& axis);
+// The pose rotateInPlace would give, without changing the layout.
+sheet::PartTransform turnedInPlace(const NestingLayout& layout, const std::string& id, double angle);
+struct TurnCheck {
+  sheet::PartTransform pose;
+  PlacementCheck check;
+};
+// Whether the part may stand at the pose rotateInPlace would give it.
+TurnCheck canTurn(const NestingLayout& layout, const std::string& id, double angle, std::optional<double> gap);
 
 // ---- snapping picked parts together on straight CUT edges -----------------------------
 // Answers the number of parts joined (the first counts).

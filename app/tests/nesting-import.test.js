@@ -1,0 +1,59 @@
+'use strict';
+// Outside DXF files on the page: the automatic layer map, the catalogue
+// entry's checks in order, and the layer review's markup.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+
+const load = () => import('../workspace/nesting-import.js');
+const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+const doc = (layers, unitsDeclared = true, warnings = []) => ({
+  unitsDeclared, warnings, entities: layers.flatMap(([name, n]) => Array.from({ length: n }, () => ({ layer: name }))),
+});
+
+test('the automatic layer map takes only clear millimetre files', async () => {
+  const { externalAutoMap } = await load();
+  const cases = [
+    [doc([['0', 3]]), { 0: 'CUT' }],
+    [doc([['CUT', 2], ['BEND', 1]]), { CUT: 'CUT', BEND: 'BEND' }],
+    [doc([['cut', 2], ['Center', 1], ['mark', 1]]), { cut: 'CUT', Center: 'CENTER', mark: 'MARK' }],
+    [doc([['CUT', 2], ['TEXT', 1]]), null],
+    [doc([['BEND', 2], ['MARK', 1]]), null],
+    [doc([['0', 3]], false), null],
+    [doc([]), null],
+    [{ unitsDeclared: true, layers: [{ name: 'CUT', count: 4 }, { name: 'BEND', count: 1 }] }, { CUT: 'CUT', BEND: 'BEND' }],
+  ];
+  for (const [d, want] of cases) {
+    const map = externalAutoMap(d);
+    assert.deepEqual(map === null ? null : { ...map }, want, JSON.stringify(d).slice(0, 120));
+  }
+  const proto = externalAutoMap(doc([['__proto__', 1]]));
+  assert.equal(JSON.stringify(proto), '{"__proto__":"CUT"}');
+});
+
+test('the catalogue entry checks the choice, the name and the size in that order', async () => {
+  const { externalRefusal, EXTERNAL_MAX_BYTES } = await load();
+  assert.equal(EXTERNAL_MAX_BYTES, 20 * 1024 * 1024);
+  const cases = [
+    [null, '没有选择文件'],
+    [{ name: 'a.dwg', size: EXTERNAL_MAX_BYTES + 1 }, '请选择 DXF 文件（扩展名 .dxf）'],
+    [{ name: 'a.DXF', size: EXTERNAL_MAX_BYTES + 1 }, 'DXF 文件超过 20 MB，请先在 CAD 里清理或拆分'],
+    [{ name: 'a.DXF', size: EXTERNAL_MAX_BYTES }, null],
+    [{ name: '图纸.dxf', size: 10 }, null],
+    [{ name: 'a.dxf.txt', size: 10 }, '请选择 DXF 文件（扩展名 .dxf）'],
+  ];
+  for (const [file, reason] of cases) assert.equal(externalRefusal(file), reason, JSON.stringify(file));
+});
+
+test('the review: rows by layer, named layers preselected, warnings once, the size switch', async () => {
+  const { reviewMarkup, layerRows } = await load();
+  const d = doc([['CUT', 2], ['TEXT', 1], ['<b>x</b>', 1]], false, ['w1', 'w2', 'w1']);
+  const html = reviewMarkup({ document: d, rows: layerRows(d) }, esc);
+  const labels = [...html.matchAll(/<span class="lb">(.*?)<\/span>/g)].map((m) => m[1]);
+  assert.deepEqual(labels, ['CUT · 2 个实体', 'TEXT · 1 个实体', '&lt;b&gt;x&lt;/b&gt; · 1 个实体']);
+  const selected = [...html.matchAll(/<select data-import-layer="(\d)">(.*?)<\/select>/g)]
+    .map((m) => m[2].match(/<option value="[A-Z]*" selected>([^<]*)</)[1]);
+  assert.deepEqual(selected, ['切割', '请选择用途', '请选择用途']);
+  assert.match(html, /<p class="warn">w1；w2<\/p>/);
+  assert.match(html, /确认原图尺寸/);
+  assert.ok(!reviewMarkup({ document: doc([['CUT', 1]]), rows: [{ name: 'CUT', count: 1 }] }, esc).includes('确认原图尺寸'));
+});

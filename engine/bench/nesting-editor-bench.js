@@ -1,0 +1,161 @@
+// The fullscreen editor's and the outside DXF import's page work in Chromium:
+// a drag step among 200 parts, trial playback frames over 500 paths at 10×,
+// and a 19.9 MB DXF through the import stage (the progress line, the longest
+// page task until the layer review, the confirmation). Prints figures and
+// ratios to the aims (16 ms; 4 ms and 16.7 ms; 100 ms and 100 ms); asserts nothing.
+// Usage: node engine/bench/nesting-editor-bench.js   (after make build)
+'use strict';
+const path = require('node:path');
+const { serve } = require('../../e2e/static-server.js');
+const { launchBrowser } = require('../../e2e/browser.js');
+const { standInJob } = require('../../e2e/nesting-jobs.js');
+const { generateDxf } = require('./dxf-bench-data.js');
+
+const ROOT = path.join(__dirname, '..', '..');
+const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
+const ratio = (k, v) => `${v.toFixed(1)} ms (ratio ${(v / AIMS[k]).toFixed(2)})`;
+const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(0.95 * (xs.length - 1))];
+
+async function openPanel(page, base) {
+  await page.goto(base + '/index.html?screen=t1');
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer], [data-start="new"]');
+  if (await page.isVisible('[data-start="new"]')) await page.click('[data-start="new"]');
+  await page.waitForSelector('[data-nestlayer]');
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'));
+}
+
+async function openProject(page, text) {
+  await page.evaluate((body) => {
+    const input = document.querySelector('[data-project-file]');
+    const dt = new DataTransfer();
+    dt.items.add(new File([body], 'p.json', { type: 'application/json' }));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, text);
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+}
+
+const action = (page, name) => page.evaluate((a) => {
+  const b = document.createElement('button');
+  b.setAttribute('data-nest', a);
+  document.querySelector('[data-stage="import"]').appendChild(b);
+  b.click();
+  b.remove();
+}, name);
+
+// Drag steps of one part in the fullscreen editor, among 200 nested parts.
+async function dragSteps(page, base) {
+  await openPanel(page, base);
+  await openProject(page, await standInJob(page, 200));
+  await action(page, 'auto');
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
+  await action(page, 'fullscreen');
+  await page.waitForSelector('.nestfs');
+  return page.evaluate(() => {
+    const canvas = document.querySelector('.nestfs .fs-canvas');
+    const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
+    const part = document.querySelector('.nestfs [data-fs-part="0"] .fs-line');
+    const r = part.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top;
+    part.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
+    const steps = [];
+    for (let i = 1; i <= 40; i++) {
+      const t0 = performance.now();
+      send('pointermove', x + i * 3, y + i * 2);
+      steps.push(performance.now() - t0);
+    }
+    send('pointercancel', x, y);
+    return steps;
+  });
+}
+
+// 500 small squares on a grid, placed, as a project text.
+const gridProject = () => {
+  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  for (let i = 0; i < 500; i++) {
+    const x = 10 + (i % 25) * 55;
+    const y = 10 + Math.floor(i / 25) * 55;
+    layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
+      points: [{ x, y }, { x: x + 30, y }, { x: x + 30, y: y + 30 }, { x, y: y + 30 }] }], id: 'g' + i });
+  }
+  const text = layout.serialize();
+  layout.free();
+  return text;
+};
+
+// Playback frames over 500 paths at 10×: the work in each frame and the intervals between frames.
+async function trialFrames(page, base) {
+  await openPanel(page, base);
+  await openProject(page, await page.evaluate(gridProject));
+  await action(page, 'fullscreen');
+  await page.waitForSelector('.nestfs');
+  await page.click('.nestfs [data-fs="trial"]');
+  await page.waitForSelector('.nestfs [data-trial="play"]', { timeout: 120000 });
+  await page.evaluate(() => {
+    window.__frames = { work: [], at: [] };
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((ts) => {
+      const t0 = performance.now();
+      cb(ts);
+      window.__frames.work.push(performance.now() - t0);
+      window.__frames.at.push(ts);
+    });
+  });
+  await page.click('.nestfs [data-trial="play"]');
+  await page.waitForTimeout(4000);
+  const f = await page.evaluate(() => window.__frames);
+  const intervals = f.at.slice(1).map((t, i) => t - f.at[i]);
+  return { frame: Math.max(...f.work), interval: p95(intervals), frames: f.work.length };
+}
+
+// A 19.9 MB DXF through the import stage's chooser.
+async function bigImport(page, base, text) {
+  await openPanel(page, base);
+  await action(page, 'layer-import');
+  await page.evaluate(() => {
+    window.__long = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); }).observe({ type: 'longtask' });
+  });
+  const progress = await page.evaluate((body) => {
+    const input = document.querySelector('[data-dxf-file]');
+    Object.defineProperty(input, 'files', { value: [new File([body], 'big.dxf')], configurable: true });
+    const t0 = performance.now();
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    window.__reviewFrom = t0;
+    return document.querySelector('[data-import-progress]').hidden ? Infinity : performance.now() - t0;
+  }, text);
+  await page.waitForSelector('[data-import-review]:not([hidden])', { timeout: 120000 });
+  const review = await page.evaluate(() => ({ longest: Math.max(0, ...window.__long), total: performance.now() - window.__reviewFrom }));
+  const t0 = Date.now();
+  await page.click('[data-nest="import-confirm"]');
+  await page.waitForFunction(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > 1
+    && !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
+  return { progress, review: review.longest, reviewTotal: review.total, confirm: Date.now() - t0 };
+}
+
+(async () => {
+  const server = await serve(path.join(ROOT, 'app'), 0);
+  const browser = await launchBrowser();
+  const base = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const page = await browser.context.newPage();
+    await page.addInitScript(() => {
+      if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
+    });
+    const steps = await dragSteps(page, base);
+    console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms`);
+    const f = await trialFrames(page, base);
+    console.log(`500 paths at 10×: frame work longest ${ratio('frame', f.frame)}, p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames`);
+    const big = await bigImport(page, base, generateDxf(19.9e6));
+    console.log(`19.9 MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
+      + ` (review after ${big.reviewTotal.toFixed(0)} ms), confirm ${big.confirm} ms`);
+    await page.close();
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})();
