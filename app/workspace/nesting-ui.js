@@ -323,6 +323,7 @@ function buildPanel(state, session, tag) {
     generateOnPage: (kind, config) => OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program',
       { api: SheetManufacturing, layout, config }),
     useWorker: globalThis.__nestOnPage !== true,
+    onChecks: (c) => { if (view) view.prime(c); },
     onBusy: (b) => {
       clearInterval(busyTimer);
       panel.toggleAttribute('data-busy', !!b);

@@ -16,7 +16,8 @@ const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
-// generateOnPage(kind, config): the file when no worker runs.
+// generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
+// the preview's checks of a layout the worker made, once it is live.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
@@ -69,10 +70,12 @@ export function createLongWork(options) {
     });
   }
 
-  // The worker's result becomes the live layout: one undo step, one autosave.
+  // The worker's result becomes the live layout: one undo step, one autosave,
+  // and the preview's checks as the worker computed them.
   function adopt(result) {
     if (result.step !== null) {
       session.restore(result.snapshot);
+      if (result.checks && options.onChecks) options.onChecks(result.checks);
       session.pushHistory(result.step);
       session.rememberLayout();
     }

@@ -5,7 +5,9 @@
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot} or {id, generate: "dxf" | "program",
 // config, snapshot}. Out: {id, progress} while working, then {id, ok: true,
-// answer, step, snapshot} (or {id, ok: true, file}) or {id, ok: false, message}.
+// answer, step, snapshot, checks} (or {id, ok: true, file}) or {id, ok: false, message}.
+// `checks` are what the preview shows of the new layout (cut paths, overlap
+// report, path lengths, common-edge saving), so the page computes none of them.
 'use strict';
 
 // The page's scripts export through `module` when it exists, so the worker
@@ -31,7 +33,7 @@ function layoutView(handle) {
   const placed = self.Engine.call('nesting.placed', { handle });
   return {
     placed: () => placed, part: (id) => state.parts.find((p) => p.id === id),
-    stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder,
+    stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder, machine: state.machine,
   };
 }
 
@@ -46,6 +48,44 @@ function generate(message, handle) {
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
+function outputConfig(state) {
+  const config = Object.assign({}, state.machine || {}, { commonEdge: state.commonEdge === true });
+  if (Array.isArray(state.cutOrder)) config.cutOrder = state.cutOrder.slice();
+  return config;
+}
+
+const cutOnly = (paths) => paths.filter((p) => p.layer === 'CUT');
+const pathLength = (c) => c.segments.reduce((n, segment) => n
+  + self.Engine.call('sheet.segmentMeasures', { segment, ts: [], layer: '' }).length, 0);
+
+function checksOf(handle) {
+  const view = layoutView(handle);
+  if (view.placed().length === 0) return null;
+  const config = outputConfig(view);
+  const out = { paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null };
+  try {
+    out.paths = cutOnly(self.SheetMachinePaths.compensatedPaths(view, config));
+  } catch (e) {
+    out.error = String(e.message);
+  }
+  try {
+    out.overlap.report = self.Engine.call('nesting.overlapReport', { paths: out.paths, options: { allowSharedEdges: view.commonEdge === true } });
+  } catch (e) {
+    out.overlap.error = String(e.message);
+  }
+  out.lengths = out.paths.map(pathLength);
+  if (view.commonEdge === true) {
+    try {
+      const total = (paths) => paths.reduce((n, c) => n + pathLength(c), 0);
+      const without = cutOnly(self.SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
+      out.saving = total(without) - total(out.paths);
+    } catch (e) {
+      out.saving = null;
+    }
+  }
+  return out;
+}
+
 function run(message) {
   const handle = self.Engine.call('nesting.create', {}).handle;
   try {
@@ -56,7 +96,8 @@ function run(message) {
     session.restore(message.snapshot);
     const answer = session.act(message.type, message.args);
     const step = state.history.length ? state.history[state.history.length - 1] : null;
-    return { id: message.id, ok: true, answer, step, snapshot: step === null ? null : session.snapshot() };
+    if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
+    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOf(handle) };
   } finally {
     self.Engine.call('nesting.free', { handle });
   }
