@@ -13,7 +13,7 @@ import {
 import { OVNestingView } from './nesting-view.js';
 import { OVNestingGestures } from './nesting-gestures.js';
 import { createActions } from './nesting-actions.js';
-import { createLongWork, WorkStopped } from './nesting-work.js';
+import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
 
 const STOCK = Object.freeze({ width: 1500, height: 3000 });
@@ -335,6 +335,7 @@ function buildPanel(state, session, tag) {
     },
   });
   panel.querySelector('[data-busy-stop]').addEventListener('click', () => work.stop());
+  const checker = createChecker({ useWorker: globalThis.__nestOnPage !== true });
   const partCount = () => layout.parts.length + layout.tray.length;
   const long = (what, type, args) => work.run(what, type, args, partCount());
   const generate = (what, kind, config) => work.generate(what, kind, config, partCount());
@@ -554,6 +555,7 @@ function buildPanel(state, session, tag) {
     getSelected: () => selected, setSelected: (id) => { selected = id; }, getPicked: () => picked, moveCutOrder,
     setShareLabel: (t) => { panel.querySelector('[data-share-label]').textContent = t; },
     applyVisibility: () => settings.applyVisibility(panel),
+    checkLater: () => checker.check(session.snapshot()), rerender: () => render(false),
   });
   fullscreen = OVNestingFullscreen.create({
     layout, api: SheetManufacturing, act: (type, args) => session.act(type, args), getSelected: () => selected,
@@ -650,6 +652,7 @@ function buildPanel(state, session, tag) {
     clearInterval(busyTimer);
     work.stop();
     work.dispose();
+    checker.dispose();
     detach();
     fullscreen.destroy();
     if (ASK) ASK.answer(false);

@@ -77,21 +77,48 @@ function create(o) {
 
   const pathLength = (c) => c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0);
 
+  const NO_CHECKS = Object.freeze({ paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null });
+
+  function computeChecks(placed) {
+    if (!placed.length) return NO_CHECKS;
+    const { paths, error } = cutPaths(outputConfig());
+    return { paths, error, overlap: overlap(paths), lengths: paths.map(pathLength), saving: layout.commonEdge ? commonEdgeSaving() : null };
+  }
+
   // The checks of one layout revision: cut paths, their overlap report and
-  // lengths, the common-edge saving. Computed here once per change, or taken
-  // over from the worker that made the change.
+  // lengths, the common-edge saving. Taken over from the worker that made the
+  // change, asked of the checking worker after a change made here (the
+  // preview shows the last checks meanwhile, marked as pending), or computed
+  // here when no worker runs.
+  let asked = null;
+  let shown = NO_CHECKS;
   function checks(placed) {
-    return memo('checks', () => {
-      if (!placed.length) return { paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null };
-      const { paths, error } = cutPaths(outputConfig());
-      return { paths, error, overlap: overlap(paths), lengths: paths.map(pathLength), saving: layout.commonEdge ? commonEdgeSaving() : null };
-    });
+    const revision = layout.view();
+    if (memoView === revision && memoStore.has('checks')) return memo('checks');
+    if (!placed.length || !o.checkLater) return take(computeChecks(placed));
+    if (asked !== revision) {
+      asked = revision;
+      o.checkLater().then((given) => {
+        if (given === undefined || asked !== revision || layout.view() !== revision) return;
+        asked = null;
+        take(given === null ? computeChecks(placed) : given);
+        o.rerender();
+      });
+    }
+    return Object.assign({}, shown, { pending: true });
+  }
+
+  function take(given) {
+    memo('checks', () => given);
+    memoStore.delete('status');
+    memoStore.delete('order');
+    shown = given;
+    return given;
   }
 
   // Checks computed elsewhere for the layout as it is now.
   function prime(given) {
-    if (!given) return;
-    memo('checks', () => given);
+    if (given) take(given);
   }
 
   function outputConfig() {
@@ -172,7 +199,9 @@ function create(o) {
         ? fixed(util.ratio * 100, 1) + '%（样例 ' + m2(util.area) + ' m² / 板材 ' + m2(util.sheet) + ' m²）'
         : '待填材料规格') + '。';
     }
-    if (c.overlap.error === null) {
+    if (c.pending) {
+      s += '切割路径检查中…';
+    } else if (c.overlap.error === null) {
       const report = c.overlap.report;
       s += report.length
         ? '切割干涉：' + report.map((f) => escape(f.partA) + ' / ' + escape(f.partB) + '（约 ' + (f.kind === 'open'
@@ -182,7 +211,7 @@ function create(o) {
     } else {
       s += ' 轮廓检查：' + escape(c.overlap.error);
     }
-    if (c.error !== null) s += ' 补偿检查：' + escape(c.error);
+    if (c.error !== null && !c.pending) s += ' 补偿检查：' + escape(c.error);
     if (layout.machine && layout.machine.kerf > 0 && paths.length) s += ' 彩色线为割缝补偿路径；板界状态按净轮廓统计，导出时另查补偿板界。';
     return s;
   }
@@ -264,7 +293,7 @@ function create(o) {
   let shownOrder = null;
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
-    const markup = memo('order', () => orderMarkup(c.paths, c.lengths));
+    const markup = c.pending ? orderMarkup(c.paths, c.lengths) : memo('order', () => orderMarkup(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
       list.innerHTML = markup;
       shownOrder = { list, markup };
@@ -293,7 +322,7 @@ function create(o) {
   }
 
   // A select or pick changes classes only: the drawing of this layout
-  // revision (and split line) stays in place.
+  // revision (its checks and split line) stays in place.
   let drawn = null;
   function drawPreview(placed, stock, paths) {
     const preview = panel.querySelector('[data-nest-preview]');
@@ -301,7 +330,8 @@ function create(o) {
     const picked = o.getPicked();
     const split = splitLine(previewExtent(placed, stock));
     const revision = layout.view();
-    if (drawn && drawn.revision === revision && drawn.split === split && preview.firstElementChild === drawn.svg) {
+    if (drawn && drawn.revision === revision && drawn.paths === paths && drawn.split === split
+      && preview.firstElementChild === drawn.svg) {
       for (const g of preview.querySelectorAll('[data-part-index]')) {
         const p = placed[Number(g.getAttribute('data-part-index'))];
         g.classList.toggle('nest-sel', !!p && p.id === selected);
@@ -310,7 +340,7 @@ function create(o) {
       return;
     }
     preview.innerHTML = previewSvg(placed, stock, paths, selected, picked) + '<span class="nest-hint">双击全屏</span>';
-    drawn = { revision, split, svg: preview.firstElementChild };
+    drawn = { revision, paths, split, svg: preview.firstElementChild };
   }
 
   function render(resetStock) {
@@ -334,9 +364,10 @@ function create(o) {
     }
     const c = checks(placed);
     lastPaths = c.paths;
-    drawPreview(placed, stock, c.paths);
+    drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
     const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
-    panel.querySelector('[data-nest-status]').innerHTML = memo('status', () => statusLine(placed, stock, c, util));
+    panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
+      : memo('status', () => statusLine(placed, stock, c, util));
     summary(placed, stock, util);
     programLabel();
     orderList(c);

@@ -3,8 +3,8 @@
 // and answers the action's answer, the undo step and the snapshot after it;
 // the page restores that snapshot and keeps the step.
 // It also writes the layout DXF and the device program of a snapshot.
-// Messages in: {id, type, args, snapshot} or {id, generate: "dxf" | "program",
-// config, snapshot}. Out: {id, progress} while working, then {id, ok: true,
+// Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
+// config, snapshot} or {id, check: true, snapshot} (the checks alone). Out: {id, progress} while working, then {id, ok: true,
 // answer, step, snapshot, checks} (or {id, ok: true, file}) or {id, ok: false, message}.
 // `checks` are what the preview shows of the new layout (cut paths, overlap
 // report, path lengths, common-edge saving), so the page computes none of them.
@@ -55,8 +55,7 @@ function outputConfig(state) {
 }
 
 const cutOnly = (paths) => paths.filter((p) => p.layer === 'CUT');
-const pathLength = (c) => c.segments.reduce((n, segment) => n
-  + self.Engine.call('sheet.segmentMeasures', { segment, ts: [], layer: '' }).length, 0);
+const pathLengths = (paths) => self.Engine.call('sheet.pathLengths', { paths });
 
 function checksOf(handle) {
   const view = layoutView(handle);
@@ -73,10 +72,10 @@ function checksOf(handle) {
   } catch (e) {
     out.overlap.error = String(e.message);
   }
-  out.lengths = out.paths.map(pathLength);
+  out.lengths = pathLengths(out.paths);
   if (view.commonEdge === true) {
     try {
-      const total = (paths) => paths.reduce((n, c) => n + pathLength(c), 0);
+      const total = (paths) => pathLengths(paths).reduce((n, l) => n + l, 0);
       const without = cutOnly(self.SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
       out.saving = total(without) - total(out.paths);
     } catch (e) {
@@ -86,10 +85,23 @@ function checksOf(handle) {
   return out;
 }
 
+// Checks that cannot be made here are made by the page.
+function checksOrNull(handle) {
+  try {
+    return checksOf(handle);
+  } catch (e) {
+    return null;
+  }
+}
+
 function run(message) {
   const handle = self.Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
+    if (message.check) {
+      self.Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+      return { id: message.id, ok: true, checks: checksOrNull(handle) };
+    }
     const layout = { handle, changed: () => {}, serialize: () => self.Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
@@ -97,7 +109,7 @@ function run(message) {
     const answer = session.act(message.type, message.args);
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOf(handle) };
+    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };
   } finally {
     self.Engine.call('nesting.free', { handle });
   }

@@ -1,7 +1,8 @@
 // The nesting panel's page work in Chromium at 50, 200 and 500 parts: the
 // longest page task while "auto" nests in the worker, a select tap, one drag
 // step, and a move with its autosave. Prints figures and ratios to the aims
-// at 200 parts (100, 50, 16, 50 ms); asserts nothing.
+// at 200 parts (100, 50, 16, 50 ms); asserts nothing. The draft's commit
+// and read-back after a move run in later tasks: their longest is printed too.
 // Usage: node engine/bench/nesting-page-bench.js   (after make build)
 'use strict';
 const fs = require('node:fs');
@@ -50,8 +51,13 @@ async function measure(page, project) {
   const select = await page.evaluate(tapPart, dispatchPointer.toString());
   // past the double-tap window, so the move below is not read as a second tap
   await page.waitForTimeout(500);
+  await page.evaluate(() => { window.__long = []; });
   const r = await page.evaluate(dragPart, dispatchPointer.toString());
   if (!r) throw new Error('no free spot to move a part to');
+  // the draft's commit and read-back run in later tasks
+  await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+  await page.waitForTimeout(300);
+  r.afterMove = await page.evaluate(() => Math.max(0, ...window.__long));
   return Object.assign({ nesting, select }, r);
 }
 
@@ -121,7 +127,7 @@ function dragPart(fn) {
       const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
-        + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}`);
+        + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}, longest later task of its save ${r.afterMove.toFixed(1)} ms`);
       await page.evaluate(() => localStorage.clear());
       await page.close();
     }

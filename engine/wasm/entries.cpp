@@ -83,15 +83,35 @@ const TextEntryTable& textEntries() {
   return table;
 }
 
-std::string callEntry(const std::string& name, const std::string& argsJson) {
+namespace {
+
+// Every failure of `answer` becomes {"ok":false,"message":...}.
+template <typename Answer>
+std::string guarded(Answer answer) {
   try {
+    return answer();
+  } catch (const Json::parse_error&) {
+    return failure(NOT_JSON);
+  } catch (const std::exception& e) {
+    return failure(userMessage(e));
+  } catch (...) {
+    return failure(INTERNAL);
+  }
+}
+
+Json argsOf(const std::string& argsJson) { return argsJson.empty() ? Json::object() : Json::parse(argsJson); }
+
+}  // namespace
+
+std::string callEntry(const std::string& name, const std::string& argsJson) {
+  return guarded([&] {
     const auto text = textEntries().find(name);
     auto it = entries().find(name);
     if (it == entries().end() && text == textEntries().end())
       return failure("未知的引擎入口：" + (isUtf8(name) ? name : "?"));
     if (carriesProject(name) && argsJson.size() > MAX_PROJECT_REQUEST)
       return failure(nesting::PROJECT_TOO_LARGE);
-    Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson);
+    Json args = argsOf(argsJson);
     if (text != textEntries().end()) {
       std::string answer = "{\"ok\":true,\"value\":";
       text->second(args, answer);
@@ -102,13 +122,18 @@ std::string callEntry(const std::string& name, const std::string& argsJson) {
     // pass silently, so the entry points must refuse them before this point.
     // A text that is not UTF-8 is answered with replacement characters.
     return Json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  } catch (const Json::parse_error&) {
-    return failure(NOT_JSON);
-  } catch (const std::exception& e) {
-    return failure(userMessage(e));
-  } catch (...) {
-    return failure(INTERNAL);
-  }
+  });
+}
+
+std::string callEntryText(const std::string& name, const std::string& argsJson) {
+  const auto it = entries().find(name);
+  if (it == entries().end() || carriesProject(name)) return callEntry(name, argsJson);
+  return guarded([&] {
+    Json value = it->second(argsOf(argsJson));
+    if (!value.is_string() || !isUtf8(value.get_ref<const std::string&>()))
+      return Json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "=" + value.get_ref<const std::string&>();
+  });
 }
 
 }  // namespace sm::api

@@ -26,6 +26,9 @@ std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
+// The same, but a value that is text comes as "=" and the text itself, so a
+// long text (a saved draft) is not escaped and unescaped on its way.
+std::string callEntryText(const std::string& name, const std::string& argsJson);
 
 const EntryTable& entries();
 const TextEntryTable& textEntries();
