@@ -56,8 +56,10 @@ TEST(NestingAddDxf, LayerMapMapsTheDrawingAndRefusalsAddNothing) {
 TEST(DraftTail, TextAnswerCompletesToTheRecord) {
   const int handle =
       call("nesting.create", {{"stock", {{"width", 1500}, {"height", 3000}}}})["value"]["handle"];
-  auto label = rect(0, 0, 40, 20);
-  call("nesting.addEntities", {{"handle", handle}, {"entities", Json::array({label})}, {"id", "板 \"1\"\n"}});
+  const Json added =
+      call("nesting.addDxf",
+           {{"handle", handle}, {"text", nesting::sourceFormDxf({rect(0, 0, 40, 20)})}, {"id", "板 \"1\""}});
+  ASSERT_TRUE(added["ok"]) << added;
   const Json args{{"layout", handle}, {"flags", {{"sourceTags", {"t1", "外\u2028"}}, {"autoRan", true}}}};
   const std::string answer = callEntryText("session.draftTail", args.dump());
   ASSERT_EQ(answer.substr(0, 1), "=") << answer;
