@@ -10,27 +10,31 @@
 // report, path lengths, common-edge saving), so the page computes none of them.
 'use strict';
 
-// The page's scripts export through `module` when it exists, so the worker
-// picks up the engine door and the session without their page-wide set-up.
-self.module = { exports: {} };
+// A classic worker: the engine's loader is a classic script that leaves its
+// factory on the global object, and only importScripts can run it here. The
+// page's modules come after it, so their engine is this worker's own.
 importScripts('../engine/engine.js');
-importScripts('../engine-client.js');
-const { createEngine } = self.module.exports;
-self.module = { exports: {} };
-importScripts('../nesting-session.js');
-const OVNestingSession = self.module.exports;
-delete self.module;
-importScripts('../manufacturing-machine.js');
-
-self.Engine = createEngine(self.SheetmetalEngine, { locateFile: (file) => '../engine/' + file });
+let Engine = null;
+let OVNestingSession = null;
+let SheetMachinePaths = null;
+const loaded = Promise.all([
+  import('../platform/engine-client.js'),
+  import('../manufacturing/nesting-session.js'),
+  import('../manufacturing/manufacturing-machine.js'),
+]).then(([client, session, machine]) => {
+  ({ Engine } = client);
+  ({ OVNestingSession } = session);
+  ({ SheetMachinePaths } = machine);
+  return Engine.ready;
+});
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
 
 // The machine-path module's view of a layout held by handle.
 function layoutView(handle) {
-  const state = self.Engine.call('nesting.state', { handle });
-  const placed = self.Engine.call('nesting.placed', { handle });
+  const state = Engine.call('nesting.state', { handle });
+  const placed = Engine.call('nesting.placed', { handle });
   return {
     placed: () => placed, part: (id) => state.parts.find((p) => p.id === id),
     stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder, machine: state.machine,
@@ -38,13 +42,13 @@ function layoutView(handle) {
 }
 
 function generate(message, handle) {
-  self.Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
-  const layout = self.SheetMachinePaths.layoutData(layoutView(handle));
+  Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+  const layout = SheetMachinePaths.layoutData(layoutView(handle));
   if (message.generate === 'dxf') {
-    const data = self.Engine.callExact('machine.autoDxf', { layout, config: message.config });
+    const data = Engine.callExact('machine.autoDxf', { layout, config: message.config });
     return { id: message.id, ok: true, file: { data, extension: 'dxf', mime: 'application/dxf' } };
   }
-  const p = self.Engine.callExact('machine.export', { layout, config: message.config });
+  const p = Engine.callExact('machine.export', { layout, config: message.config });
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
@@ -55,7 +59,7 @@ function outputConfig(state) {
 }
 
 const cutOnly = (paths) => paths.filter((p) => p.layer === 'CUT');
-const pathLengths = (paths) => self.Engine.call('sheet.pathLengths', { paths });
+const pathLengths = (paths) => Engine.call('sheet.pathLengths', { paths });
 
 function checksOf(handle) {
   const view = layoutView(handle);
@@ -63,12 +67,12 @@ function checksOf(handle) {
   const config = outputConfig(view);
   const out = { paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null };
   try {
-    out.paths = cutOnly(self.SheetMachinePaths.compensatedPaths(view, config));
+    out.paths = cutOnly(SheetMachinePaths.compensatedPaths(view, config));
   } catch (e) {
     out.error = String(e.message);
   }
   try {
-    out.overlap.report = self.Engine.call('nesting.overlapReport', { paths: out.paths, options: { allowSharedEdges: view.commonEdge === true } });
+    out.overlap.report = Engine.call('nesting.overlapReport', { paths: out.paths, options: { allowSharedEdges: view.commonEdge === true } });
   } catch (e) {
     out.overlap.error = String(e.message);
   }
@@ -76,7 +80,7 @@ function checksOf(handle) {
   if (view.commonEdge === true) {
     try {
       const total = (paths) => pathLengths(paths).reduce((n, l) => n + l, 0);
-      const without = cutOnly(self.SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
+      const without = cutOnly(SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
       out.saving = total(without) - total(out.paths);
     } catch (e) {
       out.saving = null;
@@ -95,14 +99,14 @@ function checksOrNull(handle) {
 }
 
 function run(message) {
-  const handle = self.Engine.call('nesting.create', {}).handle;
+  const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
     if (message.check) {
-      self.Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+      Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
       return { id: message.id, ok: true, checks: checksOrNull(handle) };
     }
-    const layout = { handle, changed: () => {}, serialize: () => self.Engine.call('nesting.serialize', { handle }) };
+    const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
@@ -111,13 +115,13 @@ function run(message) {
     if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
     return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };
   } finally {
-    self.Engine.call('nesting.free', { handle });
+    Engine.call('nesting.free', { handle });
   }
 }
 
 self.onmessage = (ev) => {
   const message = ev.data || {};
-  self.Engine.ready.then(() => {
+  loaded.then(() => {
     try {
       self.postMessage(run(message));
     } catch (e) {
