@@ -32,16 +32,16 @@ function createEngine(factory, options) {
   let restarts = 0;
   const first = start();
 
-  function call(entry, args, replacer) {
+  // The engine's answer text to one request, through `door` ("call" or "callText").
+  function send(door, entry, args, replacer) {
     if (!instance) {
       if (restarts === 0) throw new Error('计算引擎尚未就绪');
       if (current === null) start();
       throw new Error(RESTARTING);
     }
     const request = JSON.stringify(args === undefined ? {} : args, replacer);
-    let text;
     try {
-      text = instance.call(String(entry), request);
+      return instance[door](String(entry), request);
     } catch (e) {
       // Whatever WebAssembly threw, this instance's memory can no longer be
       // trusted: the next call goes to a new one.
@@ -49,9 +49,21 @@ function createEngine(factory, options) {
       start();
       throw new Error(DIED);
     }
+  }
+
+  function valueOf(text) {
     const answer = JSON.parse(text);
     if (!answer.ok) throw new Error(answer.message);
     return answer.value;
+  }
+
+  const call = (entry, args, replacer) => valueOf(send('call', entry, args, replacer));
+
+  // For an entry whose value is a long text (a snapshot, a draft record): the
+  // text comes as it is, not escaped into an answer and parsed back out.
+  function callText(entry, args) {
+    const text = send('callText', entry, args);
+    return text[0] === '=' ? text.slice(1) : valueOf(text);
   }
 
   // Like call, but NaN and the infinities arrive tagged instead of as null,
@@ -67,6 +79,7 @@ function createEngine(factory, options) {
     whenReady: () => current || start(),
     call,
     callExact,
+    callText,
   });
 }
 

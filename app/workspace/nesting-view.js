@@ -75,14 +75,13 @@ function create(o) {
     }
   }
 
-  const pathLength = (c) => c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0);
 
   const NO_CHECKS = Object.freeze({ paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null });
 
   function computeChecks(placed) {
     if (!placed.length) return NO_CHECKS;
     const { paths, error } = cutPaths(outputConfig());
-    return { paths, error, overlap: overlap(paths), lengths: paths.map(pathLength), saving: layout.commonEdge ? commonEdgeSaving() : null };
+    return { paths, error, overlap: overlap(paths), lengths: api.pathLengths(paths), saving: layout.commonEdge ? commonEdgeSaving() : null };
   }
 
   // The checks of one layout revision: cut paths, their overlap report and
@@ -129,7 +128,7 @@ function create(o) {
   }
 
   function partPaths(p, cls) {
-    return p.entities.map((e) => '<path d="' + escape(api.svgPathData(e)) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
+    return api.svgPathDataList(p.entities).map((d) => '<path d="' + escape(d) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
   }
 
   // A part's path markup by its placed geometry, kept across revisions for
@@ -219,7 +218,7 @@ function create(o) {
   function commonEdgeSaving() {
     try {
       const base = outputConfig();
-      const total = (paths) => paths.reduce((n, c) => n + pathLength(c), 0);
+      const total = (paths) => api.pathLengths(paths).reduce((n, l) => n + l, 0);
       const without = api.compensatedPaths(layout, Object.assign({}, base, { commonEdge: false })).filter((p) => p.layer === 'CUT');
       const withEdges = api.compensatedPaths(layout, base).filter((p) => p.layer === 'CUT');
       return total(without) - total(withEdges);
