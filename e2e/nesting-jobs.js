@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const CLI = path.join(__dirname, '..', 'build', 'native', 'engine', 'sheetmetal-cli');
+const CLI = path.join(__dirname, '..', 'build', 'bin', 'sheetmetal-cli');
 
 function standInJob(page, n) {
   if (fs.existsSync(CLI)) return Promise.resolve(execFileSync(CLI, ['duct-set', String(n)], { encoding: 'utf8', maxBuffer: 1 << 28 }));

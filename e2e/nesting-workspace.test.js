@@ -357,18 +357,24 @@ test('the worker and the page thread give the same layouts', async (t) => {
     const steps = await historyLength(page);
     await runAction(page, 'auto');
     const auto = await layoutText(page);
+    // what the preview shows of the result: checks the worker made, or the page
+    await page.evaluate(() => document.querySelector('[data-split-block]').dispatchEvent(new Event('toggle')));
+    const shown = await page.evaluate(() => ['[data-nest-status]', '[data-cut-order]', '.nest-kerf', '.nest-order']
+      .map((s) => (document.querySelector(s) ? document.querySelector(s).innerHTML : null)));
     await runAction(page, 'add-current');
     const added = await layoutText(page);
     assert.equal(await historyLength(page), steps + 2);
     await runAction(page, 'undo');
     await runAction(page, 'undo');
     assert.equal(await layoutText(page), start);
-    results.push({ auto, added });
+    results.push({ auto, added, shown });
     await page.click('#exx');
   }
   const answers = await page.evaluate(() => window.__workerAnswers);
   assert.ok(answers.length >= 2 && answers.every((a) => a === 'ok'), JSON.stringify(answers));
   assert.equal(results[0].auto, results[1].auto);
+  assert.deepEqual(results[0].shown, results[1].shown);
+  assert.match(results[0].shown[1], /<li>1 · /);
   assert.equal(withoutUuids(results[0].added), withoutUuids(results[1].added));
   assert.notEqual(results[0].auto, results[0].added);
   assert.deepEqual(errors, []);

@@ -290,7 +290,9 @@ function createStorage(win, stores) {
     }
     const id = META_IDS[kind];
     return ready.then(() => onManufacturingChain(async () => {
-      if (raw !== null) validate(kind, raw);
+      // Drafts are the engine's own text, checked when they are read (ready);
+      // workgroups are checked on their way in too.
+      if (raw !== null && kind === 'workgroups') validate(kind, raw);
       const updatedAt = Date.now();
       await transact(['meta'], 'readwrite', (s) => {
         if (raw === null) s.meta.delete(id);

@@ -157,6 +157,9 @@ const SheetGeometryCore = Object.freeze({
   segments: (entity) => engine('sheet.segments', wire({ entity })),
   svgCoord: (n) => engine('sheet.svgCoord', wire({ n })),
   svgPathData: (entity) => engine('sheet.svgPathData', wire({ entity })),
+  // One call for many: a part's entities, a list of paths.
+  svgPathDataList: (entities) => engine('sheet.svgPathDataList', wire({ entities })),
+  pathLengths: (paths) => engine('sheet.pathLengths', wire({ paths })),
   positiveAngle: (a) => ((a % TAU) + TAU) % TAU,
   arcInfo: (segment) => measures(segment, [], '').arcInfo,
   along: (segment, t) => measures(segment, [t], '').along[0],

@@ -90,15 +90,28 @@ function create(options) {
     };
   }
 
+  // A store that takes record text gets the engine's own: the project text
+  // crosses the boundary once and is never escaped again on this side.
+  function draftWrite() {
+    if (typeof repository.writeDraftText === 'function') {
+      const tail = Engine.callText('session.draftTail', { layout: layout.handle, flags: flags() });
+      const text = () => '{"tag":' + JSON.stringify(tag) + ',"at":' + Date.now() + tail;
+      return { signature: tag + '\n' + tail, write: () => repository.writeDraftText(tag, text()) };
+    }
+    const data = layout.serialize();
+    const tags = [...state.sourceTags];
+    return {
+      signature: JSON.stringify([tag, data, tags, state.autoRan === true]),
+      write: () => repository.writeDraft(draftOf(data, tags)),
+    };
+  }
+
   function rememberLayout() {
     let signature;
-    let draft;
+    let write;
     try {
-      const data = layout.serialize();
-      const tags = [...state.sourceTags];
-      signature = JSON.stringify([tag, data, tags, state.autoRan === true]);
+      ({ signature, write } = draftWrite());
       if (alreadyWritten(signature)) return;
-      draft = draftOf(data, tags);
     } catch (e) {
       newestSettled();
       markFailed(e);
@@ -108,7 +121,7 @@ function create(options) {
     onSaveStatus('saving');
     let pending;
     try {
-      pending = repository.writeDraft(draft);
+      pending = write();
     } catch (e) {
       newestSettled();
       markFailed(e);
@@ -200,7 +213,7 @@ function create(options) {
   }
 
   function snapshot() {
-    return callExact('session.snapshot', { layout: layout.handle, flags: flags() });
+    return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
 
   // A change of the page's own: all-or-nothing and one undo step, like an action.

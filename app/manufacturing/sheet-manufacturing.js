@@ -43,7 +43,7 @@ class NestingLayout {
   changed() { this._view = null; }
 
   view() {
-    if (!this._view) this._view = JSON.parse(call('session.snapshot', { layout: this.handle }));
+    if (!this._view) this._view = JSON.parse(Engine.callText('session.snapshot', { layout: this.handle }));
     return this._view;
   }
 
@@ -110,6 +110,8 @@ Object.assign(Manufacturing.prototype, {
   segments: core.segments,
   segmentLength: core.segmentLength,
   svgPathData: core.svgPathData,
+  svgPathDataList: core.svgPathDataList,
+  pathLengths: core.pathLengths,
   transformEntity: core.transformEntity,
   bounds: core.bounds,
   transformPoint: core.tx,

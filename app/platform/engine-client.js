@@ -50,6 +50,9 @@ function createEngine(factory, options) {
       start();
       throw new Error(DIED);
     }
+  }
+
+  function valueOf(text) {
     const answer = JSON.parse(text);
     if (!answer.ok) throw new Error(answer.message);
     return answer.value;
@@ -74,6 +77,21 @@ function createEngine(factory, options) {
     });
   }
 
+  // For an entry whose value is a long text (a snapshot, a draft record): the
+  // text comes as it is, not escaped into an answer and parsed back out.
+  function callText(entry, args) {
+    ready();
+    const request = JSON.stringify(args === undefined ? {} : args);
+    let text = null;
+    const value = answerOf((m) => {
+      const raw = m.callText(String(entry), request);
+      if (raw[0] !== '=') return raw;
+      text = raw.slice(1);
+      return '{"ok":true,"value":null}';
+    });
+    return text === null ? value : text;
+  }
+
   // Like call, but NaN and the infinities arrive tagged instead of as null,
   // so an entry that reads null as "use the default" can refuse them.
   function callExact(entry, args) {
@@ -90,6 +108,7 @@ function createEngine(factory, options) {
     callBytes,
     // The engine's memory in bytes (it only grows): for checks that nothing leaks.
     memoryBytes: () => (instance ? instance.HEAPU8.length : 0),
+    callText,
   });
 }
 

@@ -95,9 +95,9 @@ function create(keyValue) {
     return raw == null ? null : validateRaw(kind, raw);
   }
 
-  function write(kind, value) {
-    const text = JSON.stringify(value);
-    validateRaw(kind, text);
+  // A draft record the engine wrote is stored as it is: it is checked when
+  // read, not on its way in.
+  function writeText(kind, text) {
     const version = (versions[kind] || 0) + 1;
     versions[kind] = version;
     pending[kind] = { text, version };
@@ -109,6 +109,12 @@ function create(keyValue) {
       commit = Promise.reject(e);
     }
     return commit.then((r) => { settle(); return r; }, (e) => { settle(); throw e; });
+  }
+
+  function write(kind, value) {
+    const text = JSON.stringify(value);
+    validateRaw(kind, text);
+    return writeText(kind, text);
   }
 
   function readDraft(tag) {
@@ -130,6 +136,7 @@ function create(keyValue) {
     readDraftAny: () => read('draft'),
     readDraft,
     writeDraft: (draft) => write(draftKind(draft && draft.tag), draft),
+    writeDraftText: (tag, text) => writeText(draftKind(tag), String(text)),
     readSelectedGroup,
     writeSelectedGroup: (id) => keyValue.setItem(KEYS.selectedGroup, String(id == null ? '' : id)),
   });

@@ -13,7 +13,7 @@ import {
 import { OVNestingView } from './nesting-view.js';
 import { OVNestingGestures } from './nesting-gestures.js';
 import { createActions } from './nesting-actions.js';
-import { createLongWork, WorkStopped } from './nesting-work.js';
+import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
 import { createImportStage, openExternalDxfFile } from './nesting-import.js';
 import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
@@ -334,6 +334,7 @@ function buildPanel(state, session, tag) {
     generateOnPage: (kind, config) => (kind === 'trial' ? trialPathsOnPage(layout, config)
       : OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program', { api: SheetManufacturing, layout, config })),
     useWorker: globalThis.__nestOnPage !== true,
+    onChecks: (c) => { if (view) view.prime(c); },
     onBusy: (b) => {
       clearInterval(busyTimer);
       panel.toggleAttribute('data-busy', !!b);
@@ -345,6 +346,7 @@ function buildPanel(state, session, tag) {
     },
   });
   panel.querySelector('[data-busy-stop]').addEventListener('click', () => work.stop());
+  const checker = createChecker({ useWorker: globalThis.__nestOnPage !== true });
   const partCount = () => layout.parts.length + layout.tray.length;
   const long = (what, type, args) => work.run(what, type, args, partCount());
   const generate = (what, kind, config) => work.generate(what, kind, config, partCount());
@@ -566,6 +568,7 @@ function buildPanel(state, session, tag) {
     getSelected: () => selected, setSelected: (id) => { selected = id; }, getPicked: () => picked, moveCutOrder,
     setShareLabel: (t) => { panel.querySelector('[data-share-label]').textContent = t; },
     applyVisibility: () => settings.applyVisibility(panel),
+    checkLater: () => checker.check(session.snapshot()), rerender: () => render(false),
   });
   fullscreen = OVNestingFullscreen.create({
     layout, api: SheetManufacturing, act: (type, args) => session.act(type, args), getSelected: () => selected,
@@ -666,6 +669,7 @@ function buildPanel(state, session, tag) {
     clearInterval(busyTimer);
     work.stop();
     work.dispose();
+    checker.dispose();
     detach();
     fullscreen.destroy();
     importStage.dispose();

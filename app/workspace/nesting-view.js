@@ -67,6 +67,59 @@ function create(o) {
     }
   }
 
+  function overlap(paths) {
+    try {
+      return { report: api.overlapReport(paths, { allowSharedEdges: layout.commonEdge === true }), error: null };
+    } catch (e) {
+      return { report: [], error: e.message };
+    }
+  }
+
+
+  const NO_CHECKS = Object.freeze({ paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null });
+
+  function computeChecks(placed) {
+    if (!placed.length) return NO_CHECKS;
+    const { paths, error } = cutPaths(outputConfig());
+    return { paths, error, overlap: overlap(paths), lengths: api.pathLengths(paths), saving: layout.commonEdge ? commonEdgeSaving() : null };
+  }
+
+  // The checks of one layout revision: cut paths, their overlap report and
+  // lengths, the common-edge saving. Taken over from the worker that made the
+  // change, asked of the checking worker after a change made here (the
+  // preview shows the last checks meanwhile, marked as pending), or computed
+  // here when no worker runs.
+  let asked = null;
+  let shown = NO_CHECKS;
+  function checks(placed) {
+    const revision = layout.view();
+    if (memoView === revision && memoStore.has('checks')) return memo('checks');
+    if (!placed.length || !o.checkLater) return take(computeChecks(placed));
+    if (asked !== revision) {
+      asked = revision;
+      o.checkLater().then((given) => {
+        if (given === undefined || asked !== revision || layout.view() !== revision) return;
+        asked = null;
+        take(given === null ? computeChecks(placed) : given);
+        o.rerender();
+      });
+    }
+    return Object.assign({}, shown, { pending: true });
+  }
+
+  function take(given) {
+    memo('checks', () => given);
+    memoStore.delete('status');
+    memoStore.delete('order');
+    shown = given;
+    return given;
+  }
+
+  // Checks computed elsewhere for the layout as it is now.
+  function prime(given) {
+    if (given) take(given);
+  }
+
   function outputConfig() {
     const m = layout.machine || {};
     const c = Object.assign({}, m, { commonEdge: layout.commonEdge === true });
@@ -75,17 +128,30 @@ function create(o) {
   }
 
   function partPaths(p, cls) {
-    return p.entities.map((e) => '<path d="' + escape(api.svgPathData(e)) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
+    return api.svgPathDataList(p.entities).map((d) => '<path d="' + escape(d) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
+  }
+
+  // A part's path markup by its placed geometry, kept across revisions for
+  // the parts drawn last time: a move redraws one part, not all of them.
+  let partsMarkup = new Map();
+  function partMarkup(p, drawnParts) {
+    const key = p.id + '\n' + JSON.stringify(p.entities);
+    let markup = partsMarkup.get(key);
+    if (markup === undefined) markup = partPaths(p);
+    drawnParts.set(key, markup);
+    return markup;
   }
 
   function previewSvg(placed, stock, paths, selected, picked) {
+    const drawnParts = new Map();
     const ext = previewExtent(placed, stock);
     const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
     const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
     const groups = placed.map((p, i) => {
       const cls = p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : '');
-      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + memo('part:' + p.id, () => partPaths(p)) + '</g>';
+      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + partMarkup(p, drawnParts) + '</g>';
     }).join('');
+    partsMarkup = drawnParts;
     let kerf = '';
     if ((layout.machine && layout.machine.kerf > 0) && paths.length) {
       kerf = '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
@@ -121,30 +187,30 @@ function create(o) {
     return '<line class="nest-split" x1="' + (x - dx) + '" y1="' + (y - dy) + '" x2="' + (x + dx) + '" y2="' + (y + dy) + '"/>';
   }
 
-  function statusLine(placed, stock, paths, pathError, util) {
+  function statusLine(placed, stock, c, util) {
+    const paths = c.paths;
     const out = placed.filter((p) => outsideSheet(p.bounds, stock));
     let s = '板上 ' + placed.length + ' 件 · 待放 ' + layout.tray.length + ' 件。'
       + (out.length ? out.length + ' 件超出板材边界，请移到待放组件' : '板上构件全部位于板界内') + '。';
-    if (layout.commonEdge) {
-      const saving = commonEdgeSaving();
-      if (saving !== null) s += '共边减少重复切割 ' + fixed(saving, 3) + ' mm。';
-    }
+    if (layout.commonEdge && c.saving !== null) s += '共边减少重复切割 ' + fixed(c.saving, 3) + ' mm。';
     if (placed.length) {
       s += ' 已排 ' + util.onSheet + '/' + util.parts + ' 件，利用率 ' + (stock.width > 0 && stock.height > 0
         ? fixed(util.ratio * 100, 1) + '%（样例 ' + m2(util.area) + ' m² / 板材 ' + m2(util.sheet) + ' m²）'
         : '待填材料规格') + '。';
     }
-    try {
-      const report = api.overlapReport(paths, { allowSharedEdges: layout.commonEdge === true });
+    if (c.pending) {
+      s += '切割路径检查中…';
+    } else if (c.overlap.error === null) {
+      const report = c.overlap.report;
       s += report.length
         ? '切割干涉：' + report.map((f) => escape(f.partA) + ' / ' + escape(f.partB) + '（约 ' + (f.kind === 'open'
           ? fixed(f.length, 2) + ' mm 开线' : fixed(f.area, 2) + ' mm² 重叠') + '）').join('、') + '。'
         : '未发现闭合实体重叠或跨组开线侵入。';
       s += ' 圆弧检查弦误差≤0.002 mm；交集按0.0001 mm网格判定，≤0.002 mm开线侵入忽略；开线是否符合自身工艺仍需核对。';
-    } catch (e) {
-      s += ' 轮廓检查：' + escape(e.message);
+    } else {
+      s += ' 轮廓检查：' + escape(c.overlap.error);
     }
-    if (pathError !== null) s += ' 补偿检查：' + escape(pathError);
+    if (c.error !== null && !c.pending) s += ' 补偿检查：' + escape(c.error);
     if (layout.machine && layout.machine.kerf > 0 && paths.length) s += ' 彩色线为割缝补偿路径；板界状态按净轮廓统计，导出时另查补偿板界。';
     return s;
   }
@@ -152,7 +218,7 @@ function create(o) {
   function commonEdgeSaving() {
     try {
       const base = outputConfig();
-      const total = (paths) => paths.reduce((n, c) => n + c.segments.reduce((m, sg) => m + api.segmentLength(sg), 0), 0);
+      const total = (paths) => api.pathLengths(paths).reduce((n, l) => n + l, 0);
       const without = api.compensatedPaths(layout, Object.assign({}, base, { commonEdge: false })).filter((p) => p.layer === 'CUT');
       const withEdges = api.compensatedPaths(layout, base).filter((p) => p.layer === 'CUT');
       return total(without) - total(withEdges);
@@ -206,13 +272,10 @@ function create(o) {
       : '设备程序 ' + (pp === 'laser-cypcut' ? 'DXF' : ext.toUpperCase()) + ' · ' + (opt ? opt.textContent : '按所选机型') + '（须校核）';
   }
 
-  function orderList(paths) {
-    const list = panel.querySelector('[data-cut-order]');
-    const firsts = [];
-    const seen = new Set();
-    paths.forEach((c) => { if (!seen.has(c.partId)) { seen.add(c.partId); firsts.push(c.partId); } });
+  function orderMarkup(paths, lengths) {
+    const firsts = firstIds(paths);
     const seenRow = new Set();
-    list.innerHTML = paths.map((c, i) => {
+    return paths.map((c, i) => {
       let buttons = '';
       if (!seenRow.has(c.partId)) {
         seenRow.add(c.partId);
@@ -221,9 +284,19 @@ function create(o) {
           + '>提前</button><button type="button" data-order-move="down" data-order-index="' + at + '"'
           + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
       }
-      const length = memo('length:' + i, () => c.segments.reduce((n, sg) => n + api.segmentLength(sg), 0));
-      return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(length, 2) + ' mm' + buttons + '</li>';
+      return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(lengths[i], 2) + ' mm' + buttons + '</li>';
     }).join('');
+  }
+
+  // Markup is written only when it differs from what the element shows.
+  let shownOrder = null;
+  function orderList(c) {
+    const list = panel.querySelector('[data-cut-order]');
+    const markup = c.pending ? orderMarkup(c.paths, c.lengths) : memo('order', () => orderMarkup(c.paths, c.lengths));
+    if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
+      list.innerHTML = markup;
+      shownOrder = { list, markup };
+    }
     if (!orderInstalled) {
       orderInstalled = true;
       list.addEventListener('click', (ev) => {
@@ -236,9 +309,37 @@ function create(o) {
   }
 
   function firstIds(paths) {
+    const seen = new Set();
     const ids = [];
-    for (const c of paths) if (!ids.includes(c.partId)) ids.push(c.partId);
+    for (const c of paths) {
+      if (!seen.has(c.partId)) {
+        seen.add(c.partId);
+        ids.push(c.partId);
+      }
+    }
     return ids;
+  }
+
+  // A select or pick changes classes only: the drawing of this layout
+  // revision (its checks and split line) stays in place.
+  let drawn = null;
+  function drawPreview(placed, stock, paths) {
+    const preview = panel.querySelector('[data-nest-preview]');
+    const selected = o.getSelected();
+    const picked = o.getPicked();
+    const split = splitLine(previewExtent(placed, stock));
+    const revision = layout.view();
+    if (drawn && drawn.revision === revision && drawn.paths === paths && drawn.split === split
+      && preview.firstElementChild === drawn.svg) {
+      for (const g of preview.querySelectorAll('[data-part-index]')) {
+        const p = placed[Number(g.getAttribute('data-part-index'))];
+        g.classList.toggle('nest-sel', !!p && p.id === selected);
+        g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
+      }
+      return;
+    }
+    preview.innerHTML = previewSvg(placed, stock, paths, selected, picked) + '<span class="nest-hint">双击全屏</span>';
+    drawn = { revision, paths, split, svg: preview.firstElementChild };
   }
 
   function render(resetStock) {
@@ -260,21 +361,21 @@ function create(o) {
       field('width').value = String(stock.width);
       field('length').value = String(stock.height);
     }
-    const { paths, error } = memo('paths', () => (placed.length ? cutPaths(outputConfig()) : { paths: [], error: null }));
-    lastPaths = paths;
-    const preview = panel.querySelector('[data-nest-preview]');
-    preview.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked()) + '<span class="nest-hint">双击全屏</span>';
+    const c = checks(placed);
+    lastPaths = c.paths;
+    drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
     const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
-    panel.querySelector('[data-nest-status]').innerHTML = memo('status', () => statusLine(placed, stock, paths, error, util));
+    panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
+      : memo('status', () => statusLine(placed, stock, c, util));
     summary(placed, stock, util);
     programLabel();
-    orderList(paths);
+    orderList(c);
     const onSheet = new Set(placed.map((p) => p.id));
     o.setShareLabel('共边贴紧（' + [...o.getPicked()].filter((id) => onSheet.has(id)).length + ' 件）');
     return placed;
   }
 
-  return Object.freeze({ render, cutOrder: () => firstIds(lastPaths) });
+  return Object.freeze({ render, prime, cutOrder: () => firstIds(lastPaths) });
 }
 
 export const OVNestingView = Object.freeze({ create });

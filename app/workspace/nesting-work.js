@@ -16,7 +16,8 @@ const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
-// generateOnPage(kind, config): the file when no worker runs.
+// generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
+// the preview's checks of a layout the worker made, once it is live.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
@@ -69,10 +70,12 @@ export function createLongWork(options) {
     });
   }
 
-  // The worker's result becomes the live layout: one undo step, one autosave.
+  // The worker's result becomes the live layout: one undo step, one autosave,
+  // and the preview's checks as the worker computed them.
   function adopt(result) {
     if (result.step !== null) {
       session.restore(result.snapshot);
+      if (result.checks && options.onChecks) options.onChecks(result.checks);
       session.pushHistory(result.step);
       session.rememberLayout();
     }
@@ -142,4 +145,58 @@ export function createLongWork(options) {
   const busy = () => current !== null || stopPage !== null;
 
   return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
+}
+
+// The preview's checks of a layout the page changed itself (a move, a new cut
+// order), computed in a worker of their own so the change never waits for
+// them. check(snapshot) settles with the checks; with null when no worker
+// can run here (the page computes them); with undefined once a newer
+// request has taken its place.
+export function createChecker(options) {
+  let usable = options.useWorker !== false && typeof Worker === 'function';
+  let worker = null;
+  let waiting = null;
+  let nextId = 1;
+
+  function answer(value) {
+    const w = waiting;
+    waiting = null;
+    if (w) w.resolve(value);
+  }
+
+  function start() {
+    worker = new Worker(WORKER_URL);
+    worker.onmessage = (ev) => {
+      const m = ev.data || {};
+      if (waiting && m.id === waiting.id) answer(m.ok ? m.checks : null);
+    };
+    worker.onerror = (ev) => {
+      ev.preventDefault();
+      usable = false;
+      dispose();
+    };
+  }
+
+  function dispose() {
+    if (worker) worker.terminate();
+    worker = null;
+    answer(null);
+  }
+
+  function check(snapshot) {
+    if (!usable) return Promise.resolve(null);
+    try {
+      if (!worker) start();
+    } catch (e) {
+      usable = false;
+      return Promise.resolve(null);
+    }
+    answer(undefined);
+    return new Promise((resolve) => {
+      waiting = { id: nextId++, resolve };
+      worker.postMessage({ id: waiting.id, check: true, snapshot });
+    });
+  }
+
+  return Object.freeze({ check, dispose });
 }

@@ -3,12 +3,15 @@
 // and answers the action's answer, the undo step and the snapshot after it;
 // the page restores that snapshot and keeps the step.
 // It also writes the layout DXF and the device program of a snapshot.
-// Messages in: {id, type, args, snapshot} or {id, generate: "dxf" | "program",
-// config, snapshot}; "trial" answers the device program's CUT machine paths
-// after a dry run of the export. Out: {id, progress} while working, then {id,
-// ok: true, answer, step, snapshot} (or {id, ok: true, file} or {id, ok: true,
-// value}) or {id, ok: false, message}. {id, read: bytes} decodes and parses a
-// DXF file and answers {text, document: {unitsDeclared, warnings, layers}}.
+// Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
+// config, snapshot} or {id, check: true, snapshot} (the checks alone);
+// "trial" answers the device program's CUT machine paths after a dry run of
+// the export. Out: {id, progress} while working, then {id, ok: true, answer,
+// step, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
+// or {id, ok: false, message}. `checks` are what the preview shows of the new
+// layout (cut paths, overlap report, path lengths, common-edge saving), so
+// the page computes none of them. {id, read: bytes} decodes and parses a DXF
+// file and answers {text, document: {unitsDeclared, warnings, layers}}.
 'use strict';
 
 // A classic worker: the engine's loader is a classic script that leaves its
@@ -41,7 +44,7 @@ function layoutView(handle) {
   const placed = Engine.call('nesting.placed', { handle });
   return {
     placed: () => placed, part: (id) => state.parts.find((p) => p.id === id),
-    stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder,
+    stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder, machine: state.machine,
   };
 }
 
@@ -71,18 +74,69 @@ function readDxf(message) {
   return { id: message.id, ok: true, value: { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers } } };
 }
 
+function outputConfig(state) {
+  const config = Object.assign({}, state.machine || {}, { commonEdge: state.commonEdge === true });
+  if (Array.isArray(state.cutOrder)) config.cutOrder = state.cutOrder.slice();
+  return config;
+}
+
+const cutOnly = (paths) => paths.filter((p) => p.layer === 'CUT');
+const pathLengths = (paths) => Engine.call('sheet.pathLengths', { paths });
+
+function checksOf(handle) {
+  const view = layoutView(handle);
+  if (view.placed().length === 0) return null;
+  const config = outputConfig(view);
+  const out = { paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null };
+  try {
+    out.paths = cutOnly(SheetMachinePaths.compensatedPaths(view, config));
+  } catch (e) {
+    out.error = String(e.message);
+  }
+  try {
+    out.overlap.report = Engine.call('nesting.overlapReport', { paths: out.paths, options: { allowSharedEdges: view.commonEdge === true } });
+  } catch (e) {
+    out.overlap.error = String(e.message);
+  }
+  out.lengths = pathLengths(out.paths);
+  if (view.commonEdge === true) {
+    try {
+      const total = (paths) => pathLengths(paths).reduce((n, l) => n + l, 0);
+      const without = cutOnly(SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
+      out.saving = total(without) - total(out.paths);
+    } catch (e) {
+      out.saving = null;
+    }
+  }
+  return out;
+}
+
+// Checks that cannot be made here are made by the page.
+function checksOrNull(handle) {
+  try {
+    return checksOf(handle);
+  } catch (e) {
+    return null;
+  }
+}
+
 function run(message) {
   if (message.read) return readDxf(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
+    if (message.check) {
+      Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+      return { id: message.id, ok: true, checks: checksOrNull(handle) };
+    }
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
     const answer = session.act(message.type, message.args);
     const step = state.history.length ? state.history[state.history.length - 1] : null;
-    return { id: message.id, ok: true, answer, step, snapshot: step === null ? null : session.snapshot() };
+    if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
+    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };
   } finally {
     Engine.call('nesting.free', { handle });
   }

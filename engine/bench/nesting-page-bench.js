@@ -1,7 +1,8 @@
 // The nesting panel's page work in Chromium at 50, 200 and 500 parts: the
 // longest page task while "auto" nests in the worker, a select tap, one drag
 // step, and a move with its autosave. Prints figures and ratios to the aims
-// at 200 parts (100, 50, 16, 50 ms); asserts nothing.
+// at 200 parts (100, 50, 16, 50 ms); asserts nothing. The draft's commit
+// and read-back after a move run in later tasks: their longest is printed too.
 // Usage: node engine/bench/nesting-page-bench.js   (after make build)
 'use strict';
 const fs = require('node:fs');
@@ -34,7 +35,7 @@ async function measure(page, project) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
   await page.evaluate(() => {
     window.__long = [];
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); })
@@ -47,23 +48,66 @@ async function measure(page, project) {
   });
   await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
   const nesting = await page.evaluate(() => Math.max(0, ...window.__long));
-  return page.evaluate((fn) => {
-    const dispatch = new Function('return ' + fn)();
-    const preview = document.querySelector('[data-nest-preview]');
-    const time = (f) => { const t0 = performance.now(); f(); return performance.now() - t0; };
-    const centre = () => {
-      const r = preview.querySelector('[data-part-index="0"]').getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    };
-    const path0 = () => preview.querySelector('[data-part-index="0"] path');
-    let [x, y] = centre();
-    const select = time(() => { dispatch('pointerdown', path0(), x, y); dispatch('pointerup', preview, x, y); });
-    [x, y] = centre();
-    dispatch('pointerdown', path0(), x, y);
-    const drag = time(() => dispatch('pointermove', preview, x + 2, y));
-    const move = time(() => dispatch('pointerup', preview, x + 2, y));
-    return { select, drag, move };
-  }, dispatchPointer.toString()).then((r) => Object.assign({ nesting }, r));
+  const select = await page.evaluate(tapPart, dispatchPointer.toString());
+  // past the double-tap window, so the move below is not read as a second tap
+  await page.waitForTimeout(500);
+  await page.evaluate(() => { window.__long = []; });
+  const r = await page.evaluate(dragPart, dispatchPointer.toString());
+  if (!r) throw new Error('no free spot to move a part to');
+  // the draft's commit and read-back run in later tasks
+  await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+  await page.waitForTimeout(300);
+  r.afterMove = await page.evaluate(() => Math.max(0, ...window.__long));
+  return Object.assign({ nesting, select }, r);
+}
+
+// Browser side: one tap on the first drawn part.
+function tapPart(fn) {
+  const dispatch = new Function('return ' + fn)();
+  const preview = document.querySelector('[data-nest-preview]');
+  const g = preview.querySelector('[data-part-index="0"]');
+  const r = g.getBoundingClientRect();
+  const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+  const t0 = performance.now();
+  dispatch('pointerdown', g.querySelector('path'), x, y);
+  dispatch('pointerup', preview, x, y);
+  return performance.now() - t0;
+}
+
+// Browser side: a drag of one part to a spot the layout accepts (found
+// through the layout's own check first), timing one drag step and the drop.
+function dragPart(fn) {
+  const dispatch = new Function('return ' + fn)();
+  const preview = document.querySelector('[data-nest-preview]');
+  const layout = NEST_SESSION.layout;
+  const placed = layout.placed();
+  const flip = preview.querySelector('[data-flip]');
+  const m = flip.getScreenCTM();
+  const toSheet = (x, y) => new DOMPoint(x, y).matrixTransform(m.inverse());
+  const offsets = [];
+  for (const d of [12, 20, 40, 80]) offsets.push([d, 0], [-d, 0], [0, d], [0, -d]);
+  for (let i = 0; i < Math.min(placed.length, 40); i++) {
+    const g = preview.querySelector('[data-part-index="' + i + '"]');
+    const r = g.getBoundingClientRect();
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const from = toSheet(x, y);
+    const t = layout.part(placed[i].id).transform;
+    for (const [ox, oy] of offsets) {
+      const to = toSheet(x + ox, y + oy);
+      if (!layout.canPlace(placed[i].id, t.dx + to.x - from.x, t.dy + to.y - from.y, { gap: Number(document.querySelector('#nest-gap').value) }).ok) continue;
+      const undo = NEST_SESSION.history.length;
+      dispatch('pointerdown', g.querySelector('path'), x, y);
+      let t0 = performance.now();
+      dispatch('pointermove', preview, x + ox, y + oy);
+      const drag = performance.now() - t0;
+      t0 = performance.now();
+      dispatch('pointerup', preview, x + ox, y + oy);
+      const move = performance.now() - t0;
+      if (NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
+      return { drag, move };
+    }
+  }
+  return null;
 }
 
 (async () => {
@@ -72,6 +116,7 @@ async function measure(page, project) {
   try {
     for (const n of [50, 200, 500]) {
       const page = await browser.context.newPage();
+      page.setDefaultTimeout(600000);
       await page.addInitScript(() => {
         if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
       });
@@ -82,7 +127,7 @@ async function measure(page, project) {
       const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
-        + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}`);
+        + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}, longest later task of its save ${r.afterMove.toFixed(1)} ms`);
       await page.evaluate(() => localStorage.clear());
       await page.close();
     }

@@ -1,4 +1,5 @@
 // The only file that knows it runs as WebAssembly: call(name, json),
+// callText(name, json) for entries whose value is a long text,
 // callWithProgress(name, json, report), and for entries that take a file's
 // bytes, room for them in the engine's memory that the page fills with one
 // copy before callWithBytes(name, json, size).
@@ -53,4 +54,5 @@ EMSCRIPTEN_BINDINGS(sheetmetal) {
   emscripten::function("callWithProgress", &callWithProgress);
   emscripten::function("bytesRoom", &bytesRoom);
   emscripten::function("callWithBytes", &callWithBytes);
+  emscripten::function("callText", &sm::api::callEntryText);
 }

@@ -166,4 +166,14 @@ std::string callBytesEntry(const std::string& name, const std::string& argsJson,
   });
 }
 
+std::string callEntryText(const std::string& name, const std::string& argsJson) {
+  const auto it = entries().find(name);
+  if (it == entries().end() || carriesProject(name)) return callEntry(name, argsJson);
+  return guarded([&] {
+    Json value = it->second(argsOf(argsJson));
+    if (!value.is_string() || !isUtf8(value.get_ref<const std::string&>())) return success(value);
+    return "=" + value.get_ref<const std::string&>();
+  });
+}
+
 }  // namespace sm::api

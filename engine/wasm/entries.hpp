@@ -27,6 +27,9 @@ std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
+// The same, but a value that is text comes as "=" and the text itself, so a
+// long text (a saved draft) is not escaped and unescaped on its way.
+std::string callEntryText(const std::string& name, const std::string& argsJson);
 
 // Long calls report how far they have come as JSON text; answering false
 // asks the call to stop (each such entry says what a stop leaves behind).

@@ -4,6 +4,7 @@
 
 #include "entries.hpp"
 #include "layout_handles.hpp"
+#include "sheetmetal/nesting/draft_record.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 
@@ -34,7 +35,8 @@ Json sessionRestoreEntry(const Json& args) {
 }
 
 Json sessionSnapshotEntry(const Json& args) {
-  return snapshotText(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
+  return snapshotText(layoutByHandle(args.value("layout", Json())),
+                      flagsFromJson(args.value("flags", Json())));
 }
 
 // What a draft record counts, without reading the parts across the boundary.
@@ -43,6 +45,13 @@ Json draftCountsEntry(const Json& args) {
   return Json{{"parts", l.parts.size() + l.tray.size()},
               {"waiting", l.tray.size()},
               {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}}};
+}
+
+// {layout, flags} -> the draft record after its tag and time, project text
+// included; the page's save takes it through callText.
+Json draftTailEntry(const Json& args) {
+  const SessionFlags f = flagsFromJson(args.value("flags", Json()));
+  return draftRecordTail(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
 }
 
 // Layout fields the page sets directly, without an undo step.
@@ -121,6 +130,7 @@ void addSessionEntries(EntryTable& t) {
   t["session.restore"] = sessionRestoreEntry;
   t["session.snapshot"] = sessionSnapshotEntry;
   t["session.draftCounts"] = draftCountsEntry;
+  t["session.draftTail"] = draftTailEntry;
   t["nesting.setFields"] = setFieldsEntry;
   t["nesting.copyContent"] = copyContentEntry;
   t["model.checkSnapshot"] = checkSnapshotEntry;

@@ -41,6 +41,14 @@ Json segmentsEntry(const Json& args) { return segments(entityArg(args)); }
 
 Json svgPathDataEntry(const Json& args) { return svgPathData(entityArg(args)); }
 
+// {entities} -> each entity's path data, in one call for a whole part.
+Json svgPathDataListEntry(const Json& args) {
+  Json out = Json::array();
+  for (const auto& e : args.value("entities", Json::array()))
+    out.push_back(svgPathData(e.get<SheetEntity>()));
+  return out;
+}
+
 Json transformEntityEntry(const Json& args) {
   return transformEntity(entityArg(args), args.value("transform", Json::object()).get<PartTransform>());
 }
@@ -69,6 +77,17 @@ Json segmentMeasuresEntry(const Json& args) {
   return out;
 }
 
+// {paths: [{segments}]} -> each path's length, its segments summed in order.
+Json pathLengthsEntry(const Json& args) {
+  Json out = Json::array();
+  for (const auto& p : args.value("paths", Json::array())) {
+    double length = 0;
+    for (const auto& s : p.value("segments", Json::array())) length += segmentLength(checkedSegment(s));
+    out.push_back(length);
+  }
+  return out;
+}
+
 // {n}: the 8-decimal SVG number text; anything not a finite number is refused.
 Json svgCoordEntry(const Json& args) {
   const auto it = args.find("n");
@@ -83,6 +102,8 @@ void addSheetEntries(EntryTable& t) {
   t["sheet.bounds"] = boundsEntry;
   t["sheet.segments"] = segmentsEntry;
   t["sheet.svgPathData"] = svgPathDataEntry;
+  t["sheet.svgPathDataList"] = svgPathDataListEntry;
+  t["sheet.pathLengths"] = pathLengthsEntry;
   t["sheet.transformEntity"] = transformEntityEntry;
   t["sheet.insideContours"] = insideContoursEntry;
   t["sheet.segmentMeasures"] = segmentMeasuresEntry;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
@@ -251,7 +252,38 @@ OrderedJson storedMachine(const Json& settings) {
   return out;
 }
 
-OrderedJson partEntry(const NestingPart& p) {
+// A part's geometry as the file writes it (its entities and their DXF), kept
+// per entity list. Entity lists are replaced, never edited, so after a move
+// the file is written again from every unmoved part's texts.
+struct WrittenGeometry {
+  EntityList entities;  // held, so a freed list's address never matches a new one
+  std::string entitiesText, dxfText;
+};
+using WrittenTexts = std::unordered_map<const void*, std::shared_ptr<const WrittenGeometry>>;
+thread_local WrittenTexts lastWritten;
+
+// Part members sit three levels deep: document, parts list, part.
+constexpr int PART_MEMBER_DEPTH = 3;
+
+std::shared_ptr<const WrittenGeometry> writeGeometry(const EntityList& entities) {
+  OrderedJson ents = OrderedJson::array();
+  for (const auto& e : *entities) ents.push_back(entityJson(e));
+  auto g = std::make_shared<WrittenGeometry>();
+  g->entities = entities;
+  g->entitiesText = stringifyJs(ents, PART_MEMBER_DEPTH);
+  g->dxfText = stringifyJs(OrderedJson(sourceFormDxf(*entities)), PART_MEMBER_DEPTH);
+  return g;
+}
+
+const WrittenGeometry& geometryOf(const EntityList& entities, WrittenTexts& written) {
+  const void* key = entities.get();
+  if (auto it = written.find(key); it != written.end()) return *it->second;
+  auto old = lastWritten.find(key);
+  auto g = old != lastWritten.end() ? old->second : writeGeometry(entities);
+  return *written.emplace(key, std::move(g)).first->second;
+}
+
+OrderedJson partEntry(const NestingPart& p, WrittenTexts& written) {
   OrderedJson j{{"id", p.id}};
   if (p.label && !p.label->empty()) j["label"] = *p.label;
   if (p.material && !p.material->empty()) j["material"] = *p.material;
@@ -260,10 +292,9 @@ OrderedJson partEntry(const NestingPart& p) {
   const auto& t = p.transform;
   j["transform"] = OrderedJson{
       {"angle", t.angle}, {"mirrorX", t.mirrorX}, {"mirrorY", t.mirrorY}, {"dx", t.dx}, {"dy", t.dy}};
-  OrderedJson ents = OrderedJson::array();
-  for (const auto& e : *p.entities) ents.push_back(entityJson(e));
-  j["entities"] = ents;
-  j["dxf"] = sourceFormDxf(*p.entities);
+  const WrittenGeometry& g = geometryOf(p.entities, written);
+  j["entities"] = writtenJson(g.entitiesText);
+  j["dxf"] = writtenJson(g.dxfText);
   return j;
 }
 
@@ -333,12 +364,15 @@ std::string serializeProject(const NestingLayout& layout) {
   OrderedJson instances = OrderedJson::array();
   for (const auto& i : layout.componentInstances) instances.push_back(instanceOf(toOrdered(i)));
   doc["componentInstances"] = instances;
+  WrittenTexts written;
   for (auto [key, list] : {std::pair{"parts", &layout.parts}, std::pair{"tray", &layout.tray}}) {
     OrderedJson entries = OrderedJson::array();
-    for (const auto& p : *list) entries.push_back(partEntry(p));
+    for (const auto& p : *list) entries.push_back(partEntry(p, written));
     doc[key] = entries;
   }
-  return stringifyJs(doc);
+  std::string text = stringifyJs(doc);
+  lastWritten = std::move(written);
+  return text;
 }
 
 NestingLayout deserializeProject(const std::string& text) {

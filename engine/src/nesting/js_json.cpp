@@ -1,5 +1,6 @@
 #include "sheetmetal/nesting/js_json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -290,6 +291,11 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent) {
     case OrderedJson::value_t::null:
       out += "null";
       return;
+    case OrderedJson::value_t::binary: {
+      const auto& text = v.get_binary();
+      out.append(reinterpret_cast<const char*>(text.data()), text.size());
+      return;
+    }
     default: {
       const double d = v.get<double>();
       out += std::isfinite(d) ? numberText(d) : "null";
@@ -306,10 +312,21 @@ OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits) {
   return Reader(text, limits).document();
 }
 
-std::string stringifyJs(const OrderedJson& value) {
+std::string stringifyJs(const OrderedJson& value, int depth) {
   std::string out;
-  write(out, value, "");
+  write(out, value, std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' '));
   return out;
+}
+
+std::string jsStringLiteral(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 2);
+  writeString(out, text);
+  return out;
+}
+
+OrderedJson writtenJson(const std::string& text) {
+  return OrderedJson::binary(OrderedJson::binary_t::container_type(text.begin(), text.end()));
 }
 
 std::string utf16Prefix(const std::string& text, size_t units) {

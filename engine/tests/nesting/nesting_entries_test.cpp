@@ -4,6 +4,7 @@
 #include "entries.hpp"
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
+#include "sheetmetal/nesting/project_file.hpp"
 
 namespace sm::api {
 namespace {
@@ -47,6 +48,37 @@ TEST(NestingAddDxf, LayerMapMapsTheDrawingAndRefusalsAddNothing) {
   }
   EXPECT_FALSE(unmapped.empty());
   EXPECT_EQ(call("nesting.state", {{"handle", handle}})["value"]["parts"].size(), 1u);
+  call("nesting.free", {{"handle", handle}});
+}
+
+// The draft record comes as its own text: completed with a tag and a time it
+// reads back as the record the page would have built, project text included.
+TEST(DraftTail, TextAnswerCompletesToTheRecord) {
+  const int handle =
+      call("nesting.create", {{"stock", {{"width", 1500}, {"height", 3000}}}})["value"]["handle"];
+  const Json added =
+      call("nesting.addDxf",
+           {{"handle", handle}, {"text", nesting::sourceFormDxf({rect(0, 0, 40, 20)})}, {"id", "板 \"1\""}});
+  ASSERT_TRUE(added["ok"]) << added;
+  const Json args{{"layout", handle}, {"flags", {{"sourceTags", {"t1", "外\u2028"}}, {"autoRan", true}}}};
+  const std::string answer = callEntryText("session.draftTail", args.dump());
+  ASSERT_EQ(answer.substr(0, 1), "=") << answer;
+  const Json record = Json::parse("{\"tag\":\"t1\",\"at\":5" + answer.substr(1));
+  const Json project = call("nesting.serialize", {{"handle", handle}})["value"];
+  EXPECT_EQ(record, (Json{{"tag", "t1"},
+                          {"at", 5},
+                          {"parts", 1},
+                          {"waiting", 0},
+                          {"stock", {{"width", 1500}, {"height", 3000}}},
+                          {"sourceTags", {"t1", "外\u2028"}},
+                          {"autoRan", true},
+                          {"data", project}}));
+  // Failures and values that are not text answer as call does.
+  EXPECT_EQ(callEntryText("session.draftTail", Json{{"layout", 99999}}.dump()),
+            callEntry("session.draftTail", Json{{"layout", 99999}}.dump()));
+  EXPECT_EQ(callEntryText("session.draftCounts", Json{{"handle", handle}}.dump()),
+            callEntry("session.draftCounts", Json{{"handle", handle}}.dump()));
+  EXPECT_EQ(callEntryText("no.such", "{}"), callEntry("no.such", "{}"));
   call("nesting.free", {{"handle", handle}});
 }
 

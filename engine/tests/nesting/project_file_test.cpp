@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../sheet/dxf_test_files.hpp"
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
@@ -283,6 +284,44 @@ TEST(ProjectFile, MoveIsAbsoluteAndRemoveTakesBothLists) {
   EXPECT_EQ(l.freePartId({"part-3"}), "part-4");
   l.remove("part-2");
   EXPECT_TRUE(l.tray.empty());
+}
+
+// Written by the build before each part's geometry text was kept between writes.
+std::string savedProject() {
+  return sm::testing::readBytes(std::string(SM_SOURCE_DIR) +
+                                "/engine/tests/nesting/fixtures/nested-duct-set-3.json");
+}
+
+TEST(ProjectFile, FileSavedByTheEarlierBuildIsWrittenByteForByte) {
+  const std::string saved = savedProject();
+  ASSERT_FALSE(saved.empty());
+  NestingLayout layout = deserializeProject(saved);
+  EXPECT_EQ(serializeProject(layout), saved);
+  // Written again from the kept texts, after a move and its return.
+  const auto t = layout.parts[1].transform;
+  layout.move(layout.parts[1].id, t.dx + 25, t.dy);
+  const std::string moved = serializeProject(layout);
+  EXPECT_NE(moved, saved);
+  EXPECT_EQ(serializeProject(deserializeProject(moved)), moved);
+  layout.move(layout.parts[1].id, t.dx, t.dy);
+  EXPECT_EQ(serializeProject(layout), saved);
+}
+
+TEST(ProjectFile, KeptGeometryTextFollowsReplacedEntities) {
+  NestingLayout layout = richLayout();
+  const std::string before = serializeProject(layout);
+  // New geometry under the same id, as a clean-up or an edit leaves it.
+  NestingPart& part = layout.parts[0];
+  auto ents = *part.entities;
+  ents.pop_back();
+  part.entities = std::make_shared<const std::vector<sm::sheet::SheetEntity>>(ents);
+  const std::string after = serializeProject(layout);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.find("BEND"), std::string::npos);
+  EXPECT_EQ(serializeProject(deserializeProject(after)), after);
+  // A second layout read from the same text writes the same bytes.
+  const NestingLayout other = deserializeProject(before);
+  EXPECT_EQ(serializeProject(other), before);
 }
 
 }  // namespace

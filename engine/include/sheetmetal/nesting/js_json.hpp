@@ -28,7 +28,15 @@ struct JsJsonError : std::runtime_error {
 OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits = {});
 
 // Numbers by the number-text rule; strings escaped as JSON.stringify does.
-std::string stringifyJs(const OrderedJson& value);
+// `depth` is how deep the value sits in a larger text (its indentation).
+std::string stringifyJs(const OrderedJson& value, int depth = 0);
+
+// A text as JSON.stringify writes it, quotes included.
+std::string jsStringLiteral(const std::string& text);
+
+// Text stringifyJs wrote earlier for a value at the same depth; it is copied
+// as it is, so a large unchanged value is written once.
+OrderedJson writtenJson(const std::string& text);
 
 // The first `units` UTF-16 code units of a UTF-8 text, never half a surrogate pair.
 std::string utf16Prefix(const std::string& text, size_t units);
