@@ -201,7 +201,7 @@ function redraw() {
   bindFigures();
 }
 
-function refresh() {
+export function refresh() {
   if (S.view !== 'calc') return;
   if (!$('#pout')) {
     redraw();
