@@ -83,7 +83,13 @@ const TextEntryTable& textEntries() {
   return table;
 }
 
+std::vector<double>& answerNumbers() {
+  static std::vector<double> numbers;
+  return numbers;
+}
+
 std::string callEntry(const std::string& name, const std::string& argsJson) {
+  answerNumbers().clear();
   try {
     const auto text = textEntries().find(name);
     auto it = entries().find(name);

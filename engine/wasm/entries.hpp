@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace sm::api {
 
@@ -26,6 +27,10 @@ std::string userMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);
+
+// Numbers an entry answers beside its JSON (a rolled view's points), kept
+// until the next call; the binding hands them to the page as a typed array.
+std::vector<double>& answerNumbers();
 
 const EntryTable& entries();
 const TextEntryTable& textEntries();
