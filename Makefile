@@ -82,7 +82,7 @@ test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
 
 test-node:
-	$(call run_suite,node,node --test app/tests/ service-standin/tests/,9)
+	$(call run_suite,node,node --experimental-vm-modules --test app/tests/ service-standin/tests/,9)
 
 test-e2e:
 	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)

@@ -1,9 +1,94 @@
-// Main page logic: views and the render loop, host detection, file names,
-// events and start-up. Plain page-level functions over the shared state `S`
+// Main page logic: views and the render loop, events and start-up. Plain page-level functions over the shared state `S`
 // (main-state.js); geometry comes from the engine through `Engine.call`.
-'use strict';
+// Every page module, in the order the page has always loaded them.
+import './platform/compat.js';
+import './platform/engine-client.js';
+import './manufacturing/postprocessors.js';
+import './manufacturing/machine-config.js';
+import './platform/kernel.js';
+import './documents/export-formats.js';
+import './platform/file-delivery.js';
+import './platform/manufacturing-store.js';
+import './calculator/page-art.js';
+import './platform/app-store.js';
+import './calculator/nav-shell.js';
+import './calculator/component-flow-view.js';
+import './calculator/panel-host.js';
+import './calculator/main-state.js';
+import './calculator/main-feedback.js';
+import './calculator/main-component.js';
+import './manufacturing/geometry-core.js';
+import './manufacturing/sheet-geometry.js';
+import './figures/drawing-adapter.js';
+import './manufacturing/manual-workflow.js';
+import './documents/work-order.js';
+import './manufacturing/sheet-manufacturing.js';
+import './manufacturing/nesting-session.js';
+import './manufacturing/nesting-model.js';
+import './manufacturing/manufacturing-machine.js';
+import './manufacturing/workflows.js';
+import './manufacturing/nesting-simulate.js';
+import './documents/work-order-panel.js';
+import './lists/list-entries.js';
+import './lists/records-list.js';
+import './lists/templates-list.js';
+import './calculator/home-view.js';
+import './documents/export-panel.js';
+import './figures/figure-interaction.js';
+import './figures/figure-viewer.js';
+import './figures/figure-page.js';
+import { OVComponentFlowView } from './calculator/component-flow-view.js';
+import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
+import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, fieldsInfo, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
+import { EX_OV, modePromptMaybe, onPageKey, ovClose, ovOpen, pageBack, registerLayer, toast, toastRemove, toastThrottled } from './calculator/main-feedback.js';
+import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, mmScale, onStorage, pageOf, save, saveSoon, setManufacturingMode, snapshotOf, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import { OVNavShell } from './calculator/nav-shell.js';
+import { OVExportFormats } from './documents/export-formats.js';
+import { SheetMachineConfig } from './manufacturing/machine-config.js';
+import { openDxfSheet } from './documents/export-panel.js';
+import { openPdfSheet } from './documents/work-order-panel.js';
+import { animate, bindFig, zoom } from './figures/figure-page.js';
+import { addLog, delLog, homeRecordsHTML, logPage, openLog } from './lists/records-list.js';
+import { homeTemplatesHTML, tplDelete, tplOpen, tplPage, tplSave } from './lists/templates-list.js';
+import { Engine } from './platform/engine-client.js';
+import { applyShell, isDesktopShell, waitDesktopBridge } from './platform/host.js';
+import { OVAppStore } from './platform/app-store.js';
+import { OVFileDelivery } from './platform/file-delivery.js';
+import { OVManufacturingStore } from './platform/manufacturing-store.js';
+import { BRAND } from './calculator/page-art.js';
+import { OVNestingModel } from './manufacturing/nesting-model.js';
+import { OVNestingSession } from './manufacturing/nesting-session.js';
+import { SheetManufacturing } from './manufacturing/sheet-manufacturing.js';
+import { SheetDrawingAdapter } from './figures/drawing-adapter.js';
+import { stamp } from './calculator/file-names.js';
+
 
 /* ---------- views ---------- */
+
+useMachineConfig(SheetMachineConfig);
+
+// TEMPORARY (remove once app/workspace and app/account import what they use):
+// the names those modules still read page-wide, read live from their modules.
+const PAGE_WIDE = {
+  S: () => S, U: () => U, save: () => save, esc: () => esc, pageOf: () => pageOf, APP_VERSION: () => APP_VERSION,
+  snapshotOf: () => snapshotOf, draw: () => draw, mmScale: () => mmScale, calcOutput: () => calcOutput,
+  fieldsInfo: () => fieldsInfo, toast: () => toast, ovOpen: () => ovOpen, ovClose: () => ovClose,
+  registerLayer: () => registerLayer, EX_OV: () => EX_OV, ENGINE_OK: () => ENGINE_OK, BRAND: () => BRAND,
+  stamp: () => stamp, waitDesktopBridge: () => waitDesktopBridge, OVAppStore: () => OVAppStore,
+  OVExportFormats: () => OVExportFormats, OVFileDelivery: () => OVFileDelivery, OVManufacturingStore: () => OVManufacturingStore,
+  OVNestingModel: () => OVNestingModel, OVNestingSession: () => OVNestingSession, SheetMachineConfig: () => SheetMachineConfig,
+  SheetManufacturing: () => SheetManufacturing, SheetDrawingAdapter: () => SheetDrawingAdapter, offerActions: () => offerActions,
+};
+for (const [name, read] of Object.entries(PAGE_WIDE)) {
+  Object.defineProperty(globalThis, name, { get: read, configurable: true, enumerable: false });
+}
+
+let ENGINE_OK = false;
+export let FLOW_STEP = 0;
+let CALC_RETURN = 'home';
+let RF_T = 0;
+let RF_MODE = 0;
+let SYS_BARS = '';
 
 const FLOW_VIEW = OVComponentFlowView.create({
   getStep: () => FLOW_STEP,
@@ -18,37 +103,11 @@ function applyFlowStep() { FLOW_VIEW.apply(); }
 function moveFlow(delta) { FLOW_VIEW.move(delta); }
 function flowStages() { return FLOW_VIEW.stages(); }
 
-// The catalogue: one block of tiles per family. Records, templates and the
-// outside-file entry join it from their own modules.
-function pageArt() {
-  const g = globalThis;
-  return { BRAND: g.BRAND || {}, ICON: g.ICON || {}, METAL_DEFS: g.METAL_DEFS || '' };
-}
-
-function catalogueHTML() {
-  return pageArt().METAL_DEFS + familiesHTML();
-}
-
-function familiesHTML() {
-  const icons = pageArt().ICON;
-  let h = '<div class="cats compact">';
-  CATS.forEach(([cat, title], n) => {
-    const pages = Array.from(PAGES.values()).filter((p) => p.cat === cat);
-    h += '<div class="sechead"><span class="sh-idx">' + String(n + 1).padStart(2, '0') + '</span><span class="sh-tt">' + esc(title)
-      + '</span><span class="sh-ct">' + pages.length + '</span><span class="sh-rule"></span></div><div class="menu">'
-      + pages.map((p) => '<button type="button" class="item" data-go="' + esc(p.k) + '" title="' + esc(p.name + ' · ' + p.desc)
-        + '"><span class="ic"><svg viewBox="0 0 100 70" aria-hidden="true">' + (icons[p.icon] || '') + '</svg></span>'
-        + '<span class="nm">' + esc(p.name) + '</span><span class="ds">' + esc(p.desc) + '</span></button>').join('')
-      + '</div>';
-  });
-  return h + '</div>';
-}
-
 function viewHTML(view) {
   if (view === 'calc') return page(S.cur);
-  if (view === 'log' && hasAction('logPage')) return globalThis.logPage();
-  if (view === 'tpl' && hasAction('tplPage')) return globalThis.tplPage();
-  return hasAction('home') ? globalThis.home() : catalogueHTML();
+  if (view === 'log' && hasAction('logPage')) return logPage();
+  if (view === 'tpl' && hasAction('tplPage')) return tplPage();
+  return hasAction('home') ? home() : catalogueHTML();
 }
 
 function titleHTML() {
@@ -104,7 +163,7 @@ function drawInto() {
 
 function bindFigures() {
   try {
-    if (hasAction('bindFig')) globalThis.bindFig();
+    if (hasAction('bindFig')) bindFig();
   } catch (e) { /* a figure without interaction is still a figure */ }
 }
 
@@ -151,7 +210,7 @@ function refresh() {
   let out;
   try {
     out = calcOutput(S.cur, true);
-    FLOW_RESULT_VALID = !out.err;
+    markResultValid(!out.err);
     $('#plive').innerHTML = liveHTML(S.cur, out);
     $('#pfig').innerHTML = figuresHTML(S.cur, out);
     $('#pout').innerHTML = resultsHTML(S.cur, out);
@@ -218,41 +277,7 @@ function updateProjectSummary() {
   if (small) small.textContent = projectSummaryText();
 }
 
-/* ---------- host detection ---------- */
-
-function isDesktopHost() {
-  try {
-    if (globalThis.OVDesktop) return true;
-  } catch (e) { /* counts as absent */ }
-  try {
-    return location.protocol === 'ovsm:' && location.host === 'app';
-  } catch (e) {
-    return false;
-  }
-}
-
-function applyShell() {
-  if (isDesktopHost()) document.documentElement.setAttribute('data-shell', 'desktop');
-}
 applyShell();
-
-function isDesktopShell() {
-  return document.documentElement.getAttribute('data-shell') === 'desktop';
-}
-
-function waitDesktopBridge(limit = 1500) {
-  if (globalThis.OVDesktop) return Promise.resolve(true);
-  if (!isDesktopHost()) return Promise.resolve(false);
-  return new Promise((resolve) => {
-    const start = Date.now();
-    const poll = () => {
-      if (globalThis.OVDesktop) resolve(true);
-      else if (Date.now() - start >= limit) resolve(!!globalThis.OVDesktop);
-      else setTimeout(poll, 40);
-    };
-    setTimeout(poll, 40);
-  });
-}
 
 // The bridge may appear after start-up; the shell marker set then still
 // needs its rail, or the page would be left without a menu. Once shown, a
@@ -281,42 +306,6 @@ async function platformInit() {
   ensureRail();
   // The title bar reads differently in the shell.
   if (!was && isDesktopShell() && ENGINE_OK) draw();
-}
-
-/* ---------- file names ---------- */
-
-const NAME_BYTES_MAX = 180;
-const EXT_RESERVE = 16;
-function utf8Length(s) {
-  let n = 0;
-  for (const ch of s) {
-    const c = ch.codePointAt(0);
-    n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-  }
-  return n;
-}
-
-// Cut at whole characters (never inside a surrogate pair) so that the name
-// and its extension stay within what the desktop save command accepts.
-function safeName(name, ext) {
-  let base = String(name === undefined || name === null ? '' : name)
-    .replace(/[\\/:*?"<>|\r\n\t]+/g, '_').replace(/\s+/g, '_');
-  let tail = ext === undefined || ext === null ? '' : String(ext);
-  if (!tail) {
-    const m = /\.[A-Za-z0-9]{1,8}$/.exec(base);
-    if (m) {
-      tail = m[0];
-      base = base.slice(0, -tail.length);
-    }
-  }
-  const budget = NAME_BYTES_MAX - (tail ? utf8Length(tail) : EXT_RESERVE);
-  const chars = Array.from(base).slice(0, 60);
-  while (chars.length && utf8Length(chars.join('')) > budget) chars.pop();
-  return chars.join('') + tail;
-}
-
-function stamp() {
-  return recordTime(new Date()).slice(5);
 }
 
 /* ---------- events ---------- */
@@ -349,22 +338,22 @@ const CLICK_RULES = [
     draw();
   }],
   ['[data-noticeok]', () => ovClose()],
-  ['[data-notices]', () => { if (hasAction('noticeOpen')) globalThis.noticeOpen(); }],
+  ['[data-notices]', () => { if (hasAction('noticeOpen')) runAction('noticeOpen'); }],
   ['[data-go]', (el) => go('calc', el.getAttribute('data-go'))],
-  ['#roll', () => { if (hasAction('animate')) globalThis.animate(S.cur, (S.tau[S.cur] || 0) <= 0.5 ? 1 : 0); }],
+  ['#roll', () => { if (hasAction('animate')) animate(S.cur, (S.tau[S.cur] || 0) <= 0.5 ? 1 : 0); }],
   ['#resetv', () => { S.rot.yaw = -0.62; S.rot.el = elClamp(el0(S.cur)); save(); redraw(); }],
-  ['#zoomb', () => { if (hasAction('zoom')) globalThis.zoom($('#sheet')); }],
-  ['#zoomb2', () => { if (hasAction('zoom')) globalThis.zoom($('#sheet2')); }],
-  ['#savebtn', () => { if (hasAction('addLog')) globalThis.addLog(); }],
-  ['#nestbtn', () => { if (isAutoManufacturing() && hasAction('openNestingSheet')) globalThis.openNestingSheet(); }],
-  ['#workgroupbtn', () => { if (hasAction('openAddToWorkgroupSheet')) globalThis.openAddToWorkgroupSheet(); }],
-  ['#dxfbtn', () => { if (exportSupported('component-dxf') && hasAction('openDxfSheet')) globalThis.openDxfSheet(); }],
-  ['#pdfbtn', () => { if (hasAction('openPdfSheet')) globalThis.openPdfSheet(); }],
-  ['#tplbtn', () => { if (hasAction('tplSave')) globalThis.tplSave(); }],
-  ['[data-tplopen]', (el) => { if (hasAction('tplOpen')) globalThis.tplOpen(el.getAttribute('data-tplopen')); }],
-  ['[data-tpldel]', (el) => { if (hasAction('tplDelete')) globalThis.tplDelete(el.getAttribute('data-tpldel')); }],
-  ['[data-open]', (el) => { if (hasAction('openLog')) globalThis.openLog(el.getAttribute('data-open')); }],
-  ['[data-del]', (el) => { if (hasAction('delLog')) globalThis.delLog(el.getAttribute('data-del')); }],
+  ['#zoomb', () => { if (hasAction('zoom')) zoom($('#sheet')); }],
+  ['#zoomb2', () => { if (hasAction('zoom')) zoom($('#sheet2')); }],
+  ['#savebtn', () => { if (hasAction('addLog')) addLog(); }],
+  ['#nestbtn', () => { if (isAutoManufacturing() && hasAction('openNestingSheet')) runAction('openNestingSheet'); }],
+  ['#workgroupbtn', () => { if (hasAction('openAddToWorkgroupSheet')) runAction('openAddToWorkgroupSheet'); }],
+  ['#dxfbtn', () => { if (exportSupported('component-dxf') && hasAction('openDxfSheet')) openDxfSheet(); }],
+  ['#pdfbtn', () => { if (hasAction('openPdfSheet')) openPdfSheet(); }],
+  ['#tplbtn', () => { if (hasAction('tplSave')) tplSave(); }],
+  ['[data-tplopen]', (el) => { if (hasAction('tplOpen')) tplOpen(el.getAttribute('data-tplopen')); }],
+  ['[data-tpldel]', (el) => { if (hasAction('tplDelete')) tplDelete(el.getAttribute('data-tpldel')); }],
+  ['[data-open]', (el) => { if (hasAction('openLog')) openLog(el.getAttribute('data-open')); }],
+  ['[data-del]', (el) => { if (hasAction('delLog')) delLog(el.getAttribute('data-del')); }],
   ['[data-done]', (el) => tickRow(el)],
 ];
 
@@ -434,7 +423,7 @@ function onExtDxfChange(ev) {
   if (!input || input.id !== 'extdxf') return;
   const file = input.files && input.files[0];
   input.value = '';
-  if (file && hasAction('openExternalDxfFile')) globalThis.openExternalDxfFile(file);
+  if (file && hasAction('openExternalDxfFile')) runAction('openExternalDxfFile', file);
 }
 
 function systemTheme() {
@@ -485,7 +474,7 @@ function installHandlers() {
 
 window.addEventListener('storage', onStorage);
 
-const NAV = globalThis.OVNavShell ? OVNavShell.create({
+const NAV = OVNavShell ? OVNavShell.create({
   model: () => ({
     mark: pageArt().BRAND.mark, view: S.view, mode: S.manufacturingMode, unit: U().toUpperCase(),
     modeName: workModeName(), modeHint: workModeHint(), version: APP_VERSION,
@@ -496,10 +485,19 @@ const NAV = globalThis.OVNavShell ? OVNavShell.create({
   isDesktop: isDesktopShell,
   onView: (v) => go(v),
   onMode: (m) => setManufacturingMode(m),
-  onNotices: () => { if (hasAction('noticeOpen')) globalThis.noticeOpen(); },
-  onAccount: () => { if (hasAction('openAccountPanel')) globalThis.openAccountPanel(); },
+  onNotices: () => { if (hasAction('noticeOpen')) runAction('noticeOpen'); },
+  onAccount: () => { if (hasAction('openAccountPanel')) runAction('openAccountPanel'); },
   escape: esc,
 }) : null;
+if (NAV) registerLayer('navigation', () => !!NAV.element(), () => NAV.close());
+
+// The modules above the calculator offer their actions; the views below ask for them.
+installRenderLoop({ draw, redraw, go, goBack });
+offerExportFormats(OVExportFormats);
+offerActions({
+  home, logPage, tplPage, addLog, openLog, delLog, tplSave, tplOpen, tplDelete, homeTemplatesHTML, homeRecordsHTML,
+  bindFig, animate, zoom, openDxfSheet, openPdfSheet,
+});
 
 document.addEventListener('keydown', onPageKey);
 platformInit();

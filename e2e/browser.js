@@ -4,6 +4,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { pageModules, exposePageModules } = require('./page-modules.js');
 
 async function launchBrowser() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'sm-chromium-'));
@@ -13,6 +14,8 @@ async function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+  // Checks written as page code reach the page's modules through window.
+  await context.addInitScript(exposePageModules, pageModules());
   const close = async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); };
   return { context, close, userDataDir };
 }

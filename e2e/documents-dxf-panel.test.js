@@ -33,6 +33,7 @@ async function setUp(t) {
   const site = await startSite(t);
   const { page, errors } = await openPage(site);
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await page.evaluate(() => window.__pageModules);
   await page.evaluate(installDesktopSave);
   await page.evaluate(installWatchers);
   await page.evaluate(installToastWatcher);
@@ -89,18 +90,18 @@ test('refusals come in order and nothing opens', async (t) => {
       before: () => {
         window.autoSourceGeometry = () => new SheetPathGeometry.SheetGeometry({ entities: [
           { type: 'LINE', layer: 'CUT', points: [{ x: 0, y: 0 }, { x: 10, y: 0 }] }] });
-        window.SheetManufacturing = { AutoExporter: { dxf: () => ['0', 'SECTION', '2', 'ENTITIES', '0', 'LINE', '8', 'BEND',
-          '10', '0', '20', '0', '11', '10', '21', '0', '0', 'ENDSEC', '0', 'EOF', ''].join('\r\n') } };
+        useDrawingExporter({ dxf: () => ['0', 'SECTION', '2', 'ENTITIES', '0', 'LINE', '8', 'BEND',
+          '10', '0', '20', '0', '11', '10', '21', '0', '0', 'ENDSEC', '0', 'EOF', ''].join('\r\n') });
         S.cur = 't1';
       } },
     { name: 'the written drawing does not read back', toast: 'DXF 没有可排版的几何实体',
       before: () => {
-        window.SheetManufacturing = { AutoExporter: { dxf: () => '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' } };
+        useDrawingExporter({ dxf: () => '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' });
         S.cur = 't1';
       } },
   ];
   for (const c of cases) {
-    await page.evaluate(() => { delete window.autoSourceGeometry; delete window.SheetManufacturing; S.vals = {}; });
+    await page.evaluate(() => { delete window.autoSourceGeometry; useDrawingExporter(null); S.vals = {}; });
     await page.evaluate(`(${c.before})()`);
     await page.evaluate(() => openDxfSheet());
     assert.equal(await toastIs(c.toast), true, c.name);

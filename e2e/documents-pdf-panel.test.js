@@ -21,6 +21,7 @@ test('the PDF panel saves, cancels and fails as the user sees it', async (t) => 
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(base + 'index.html');
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await page.evaluate(() => window.__pageModules);
   // The page's own modules draw the sheet; only the desktop bridge is a stand-in.
   await page.evaluate(installDesktopSave);
 

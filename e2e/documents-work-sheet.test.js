@@ -71,6 +71,7 @@ test('Chromium paints work sheets that become valid PDFs', async (t) => {
     const page = await browser.context.newPage();
     await page.goto(base + 'index.html');
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    await page.evaluate(() => window.__pageModules);
     const out = await page.evaluate(makeSheet, options);
     await page.close();
     return out;

@@ -12,6 +12,7 @@ test('the page served from 127.0.0.1 reaches the engine through its facade', asy
   const page = await browser.context.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
   await page.waitForFunction(() => document.documentElement.dataset.engine);
+  await page.evaluate(() => window.__pageModules);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.engine), 'ready');
   const answer = await page.evaluate(() => ({
     texts: Engine.call('numberText', { values: [0.1 + 0.2, 1e21, 123456.789] }),

@@ -77,6 +77,7 @@ test('page core in Chromium', async (t) => {
     const b = await site.context.newPage();
     await b.goto(site.base + '/index.html');
     await b.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    await b.evaluate(() => window.__pageModules);
     await b.evaluate(() => { S.log = [{ id: 'r1700000000001', k: 't1', t: '', pv: '', vals: {}, unit: 0 }]; save(); });
     await a.page.waitForFunction(() => S.log.length === 1 && S.log[0].id === 'r1700000000001');
     await b.close();
@@ -101,6 +102,7 @@ test('page core in Chromium', async (t) => {
     assert.equal(await page.textContent('.workmode-badge'), '自动化');
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    await page.evaluate(() => window.__pageModules);
     await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
     assert.equal(await page.evaluate(() => document.querySelectorAll('#exov').length), 0);
   });

@@ -53,6 +53,7 @@ async function openPage(site, options = {}) {
   if (options.beforeGoto) await options.beforeGoto(page);
   await page.goto(site.base + '/index.html' + (options.query || ''));
   if (!options.noWait) await page.waitForFunction(() => document.documentElement.dataset.engine);
+  if (!options.noWait) await page.evaluate(() => window.__pageModules);
   return { page, errors };
 }
 

@@ -160,6 +160,7 @@ test('component pages in Chromium', async (t) => {
     await page.evaluate(() => new Promise((r) => setTimeout(r, 450)));
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    await page.evaluate(() => window.__pageModules);
     const ticked = () => page.evaluate(() => document.querySelector('#pout [data-done="k0"]').classList.contains('done'));
     assert.equal(await ticked(), true);
     await page.evaluate(() => { S.vals.t1_Cm = '451'; refresh(); });
@@ -248,6 +249,7 @@ test('component pages in Chromium', async (t) => {
       }),
     });
     await slow.page.waitForFunction(() => document.documentElement.dataset.engine === 'ready', null, { timeout: 20000 });
+    await slow.page.evaluate(() => window.__pageModules);
     assert.deepEqual(await slow.page.evaluate(() => [S.view, S.cur, S.tau.r1]), ['calc', 'r1', 1]);
     for (const q of ['?screen=toString', '?screen=zz', '?screen=h2&solid=1']) {
       const { page } = await openPage(site, { storage: CHOSEN, query: q });

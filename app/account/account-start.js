@@ -12,6 +12,7 @@ import { redrawPage } from './page-redraw.js';
 Object.assign(globalThis, {
   OVCloudSync, cloudSoon, cloudSync, openAccountPanel, closeAccountPanel, noticeOpen, updBanner, noticeBanner, refreshSession,
 });
+offerActions({ openAccountPanel, noticeOpen, updBanner, noticeBanner });
 
 S.member = mLoad() || {};
 registerLayer('account-panel', accountPanelOpen, closeAccountPanel);

@@ -2,6 +2,11 @@
 // turns page calls into the shell's native commands and hands back their
 // answers as promises; it exists only when the shell offers its invoke
 // function, elsewhere callers fall back. OVStorage (below) exists everywhere.
+// Both are page-wide: the shell and the phone host look for them there.
+import '../platform/compat.js';
+import { OVAppStore } from '../platform/app-store.js';
+import { Engine } from '../platform/engine-client.js';
+import { OVManufacturingStore } from '../platform/manufacturing-store.js';
 import { createSyncRun } from '../account/sync-run.js';
 
 const SERVICE_ORIGIN = 'https://api.orvane.com';
@@ -30,7 +35,8 @@ if (hostInvoke) {
 // OVStorage: the browser database beside the local snapshot. Every operation
 // opens the database, runs one transaction and closes it again; two promise
 // chains order the writes (snapshot mirror and removals; manufacturing commits).
-function createStorage(win) {
+// `stores`: the snapshot store, the manufacturing store and the engine.
+function createStorage(win, stores) {
   const DB_NAME = 'orvane-sheetmetal';
   const DB_VERSION = 2;
   const STORES = ['settings', 'records', 'templates', 'sync_outbox', 'meta'];
@@ -223,7 +229,7 @@ function createStorage(win) {
   let loaded = false;
 
   function validate(kind, raw) {
-    const store = win.OVManufacturingStore;
+    const store = stores.manufacturing;
     if (store && typeof store.validateRaw === 'function') store.validateRaw(kind, raw);
   }
 
@@ -252,7 +258,7 @@ function createStorage(win) {
   }
 
   const ready = (async () => {
-    const appStore = win.OVAppStore;
+    const appStore = stores.app;
     const snap = appStore && typeof appStore.read === 'function' ? appStore.read() : null;
     if (snap) {
       try {
@@ -262,7 +268,7 @@ function createStorage(win) {
       }
     }
     // Checking a draft needs the layout reader, which runs in the engine.
-    if (win.Engine && win.Engine.ready) await win.Engine.ready;
+    if (stores.engine && stores.engine.ready) await stores.engine.ready;
     for (const kind of KINDS) await loadKind(kind);
     loaded = true;
   })();
@@ -312,4 +318,4 @@ function createStorage(win) {
   });
 }
 
-window.OVStorage = createStorage(window);
+window.OVStorage = createStorage(window, { app: OVAppStore, manufacturing: OVManufacturingStore, engine: Engine });

@@ -12,7 +12,7 @@ const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 const rec = (n, extra) => ({ id: 'r' + n, k: 't1', note: 'n' + n, at: 1700000000000 + n, ...extra });
 
 async function setup(t, { on = true } = {}) {
-  const { storage } = loadPage({ indexedDB: newFactory() });
+  const { storage } = await loadPage({ indexedDB: newFactory() });
   await storage.ready;
   if (on) await storage.setSyncEnabled(true);
   const ctx = await withStandin(t, { globals: { OVStorage: storage } });

@@ -3,11 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const vm = require('node:vm');
-
-const SOURCE = fs.readFileSync(path.join(__dirname, '..', 'app-store.js'), 'utf8');
+const { loadPageModules } = require('./page-modules.js');
 
 class FakeLocalStorage {
   constructor() { this.map = new Map(); this.refuse = false; }
@@ -20,12 +17,11 @@ class FakeLocalStorage {
 }
 
 // One page of the application: its own store memory and state over shared storage.
-function openPage(storage, extras = {}) {
+async function openPage(storage, extras = {}) {
   const sandbox = { localStorage: storage, ...extras };
   sandbox.window = sandbox;
   vm.createContext(sandbox);
-  vm.runInContext(SOURCE, sandbox);
-  const store = sandbox.OVAppStore;
+  const { OVAppStore: store } = await loadPageModules(sandbox, ['platform/app-store.js']);
   const S = store.hydrate({ unit: 0, log: [], tpl: [] });
   return {
     store, S,
@@ -43,29 +39,29 @@ const rec = (ms, extra) => ({ id: 'r' + ms, k: 't1', ...extra });
 const put = (storage, snap) => storage.setItem('sm10', JSON.stringify(snap));
 const stored = (storage) => JSON.parse(storage.getItem('sm10'));
 
-test('read gives null for anything but a stored JSON object', () => {
+test('read gives null for anything but a stored JSON object', async () => {
   const cases = [[null, null], ['not json', null], ['[]', null], ['null', null], ['3', null], ['"x"', null],
     ['{"unit":1}', { unit: 1 }]];
   for (const [text, want] of cases) {
     const storage = new FakeLocalStorage();
     if (text !== null) storage.setItem('sm10', text);
-    const page = openPage(storage);
+    const page = await openPage(storage);
     assert.deepEqual(JSON.parse(JSON.stringify(page.store.read())), want, String(text));
   }
   const broken = { getItem() { throw new Error('SecurityError'); } };
-  assert.equal(openPage(broken).store.read(), null);
+  assert.equal((await openPage(broken)).store.read(), null);
 });
 
-test('hydrate copies the stored fields that are present and not null', () => {
+test('hydrate copies the stored fields that are present and not null', async () => {
   const storage = new FakeLocalStorage();
   put(storage, { unit: 1, theme: null, projectName: 'P', log: [rec(1700000000001)], stray: 5 });
-  const page = openPage(storage);
+  const page = await openPage(storage);
   const S = page.store.hydrate({ unit: 0, theme: 'dark', big: 0 });
   assert.deepEqual(JSON.parse(JSON.stringify(S)),
     { unit: 1, theme: 'dark', big: 0, projectName: 'P', log: [rec(1700000000001)] });
 });
 
-test('merging follows the stored list, the memory of seen ids and the time stamps', () => {
+test('merging follows the stored list, the memory of seen ids and the time stamps', async () => {
   const r = (n) => rec(1700000000000 + n);
   const cases = [
     { name: 'another page added r3 while this page made r2',
@@ -88,7 +84,7 @@ test('merging follows the stored list, the memory of seen ids and the time stamp
   for (const c of cases) {
     const storage = new FakeLocalStorage();
     put(storage, { log: c.first });
-    const page = openPage(storage);
+    const page = await openPage(storage);
     put(storage, { log: c.later });
     const { snapshot } = page.store.write({ unit: 1, log: c.mine, tpl: [] });
     assert.deepEqual(JSON.parse(JSON.stringify(snapshot.log)), c.want, c.name);
@@ -96,9 +92,9 @@ test('merging follows the stored list, the memory of seen ids and the time stamp
   }
 });
 
-test('templates with `at` and records with only an id time merge in one order, within the caps', () => {
+test('templates with `at` and records with only an id time merge in one order, within the caps', async () => {
   const storage = new FakeLocalStorage();
-  const page = openPage(storage);
+  const page = await openPage(storage);
   put(storage, { tpl: [{ id: 't1700000000900' }, { id: 'y', at: 1700000000100 }] });
   const { snapshot } = page.store.write({ tpl: [{ id: 'x', at: 1700000000500 }], log: [] });
   assert.deepEqual(ids(snapshot.tpl), ['t1700000000900', 'x', 'y']);
@@ -112,10 +108,10 @@ test('templates with `at` and records with only an id time merge in one order, w
   assert.equal(merged[59].id, 'r1700000000020', 'the oldest are cut');
 });
 
-test('a replacing write honours this page\'s deletions and does not undo other pages\' choices', () => {
+test('a replacing write honours this page\'s deletions and does not undo other pages\' choices', async () => {
   const storage = new FakeLocalStorage();
   put(storage, { log: [rec(1700000000002), rec(1700000000001), rec(1700000000000)] });
-  const page = openPage(storage);
+  const page = await openPage(storage);
   // another page adds r3 and deletes r0, unseen by this page; this page deletes r2
   put(storage, { log: [rec(1700000000003), rec(1700000000002), rec(1700000000001)] });
   page.S.log = [rec(1700000000001), rec(1700000000000)];
@@ -127,10 +123,10 @@ test('a replacing write honours this page\'s deletions and does not undo other p
   assert.deepEqual(ids(stored(storage).log), ['r1700000000003', 'r1700000000002', 'r1700000000001']);
 });
 
-test('a refused write throws, leaves storage and the memory of seen ids as they were', () => {
+test('a refused write throws, leaves storage and the memory of seen ids as they were', async () => {
   const storage = new FakeLocalStorage();
   put(storage, { log: [rec(1700000000001)] });
-  const page = openPage(storage);
+  const page = await openPage(storage);
   const before = storage.getItem('sm10');
   storage.refuse = true;
   assert.throws(() => page.store.write({ log: [], tpl: [] }), /QuotaExceeded/);
@@ -141,11 +137,11 @@ test('a refused write throws, leaves storage and the memory of seen ids as they 
   assert.deepEqual(ids(page.store.write({ log: [rec(1700000000001)], tpl: [] }).snapshot.log), []);
 });
 
-test('a missing or damaged stored snapshot is not read as every record deleted', () => {
+test('a missing or damaged stored snapshot is not read as every record deleted', async () => {
   for (const damage of [(st) => st.removeItem('sm10'), (st) => st.setItem('sm10', '{"log":[')]) {
     const storage = new FakeLocalStorage();
     put(storage, { log: [rec(1700000000002), rec(1700000000001)], tpl: [] });
-    const page = openPage(storage);
+    const page = await openPage(storage);
     damage(storage);
     page.refresh();
     assert.deepEqual(ids(page.S.log), ['r1700000000002', 'r1700000000001']);
@@ -157,12 +153,12 @@ test('a missing or damaged stored snapshot is not read as every record deleted',
 test('every write hands the written copy to the mirror; its failure does not fail the write', async () => {
   const storage = new FakeLocalStorage();
   const mirrored = [];
-  const page = openPage(storage, { OVStorage: { mirrorSnapshot: (s) => { mirrored.push(s); return Promise.reject(new Error('idb')); } } });
+  const page = await openPage(storage, { OVStorage: { mirrorSnapshot: (s) => { mirrored.push(s); return Promise.reject(new Error('idb')); } } });
   const result = page.store.write({ unit: 1, log: [rec(1700000000001)], tpl: [] });
   assert.equal(mirrored[0], result.snapshot);
   await assert.rejects(result.mirrored, /idb/);
   assert.equal(stored(storage).unit, 1);
-  await openPage(new FakeLocalStorage()).store.write({ log: [], tpl: [] }).mirrored;
+  await (await openPage(new FakeLocalStorage())).store.write({ log: [], tpl: [] }).mirrored;
 });
 
 // A small deterministic generator, so a failing sequence can be replayed.
@@ -171,11 +167,11 @@ function prng(seed) {
   return () => { s = (s * 1664525 + 1013904223) >>> 0; return s / 2 ** 32; };
 }
 
-test('two pages adding, deleting and undoing in turn lose no record the user kept', () => {
+test('two pages adding, deleting and undoing in turn lose no record the user kept', async () => {
   for (let seed = 1; seed <= 200; seed++) {
     const rand = prng(seed);
     const storage = new FakeLocalStorage();
-    const pages = [openPage(storage), openPage(storage)];
+    const pages = [await openPage(storage), await openPage(storage)];
     const pendingEvent = [false, false];
     const created = new Set();
     const deletes = new Map();      // id -> deletions not undone

@@ -21,7 +21,7 @@ async function setup(t) {
 // A device: its own database, sync switched on, and a run with the stand-in's token.
 async function device(s, token, { on = true, wrapFetch = (f) => f, account = PHONE } = {}) {
   const factory = newFactory();
-  const { storage } = loadPage({ indexedDB: factory });
+  const { storage } = await loadPage({ indexedDB: factory });
   await storage.ready;
   if (on) await storage.setSyncEnabled(true);
   const dev = { factory, storage, token };

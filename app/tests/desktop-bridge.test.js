@@ -3,13 +3,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
+const { loadModules } = require('./page-modules.js');
 
-const { moduleScript } = require('./module-script');
+const PENDING_ENGINE = { ready: new Promise(() => {}) };
 
-const SOURCE = moduleScript('assets/index-CxYT3zTL.js');
-
-function loadBridge(window) {
-  vm.runInNewContext(SOURCE, { window });
+async function loadBridge(window) {
+  await loadModules(vm.createContext({ window }), ['assets/index-CxYT3zTL.js'],
+    { replace: { 'platform/engine-client.js': { Engine: PENDING_ENGINE } } });
   return window.OVDesktop;
 }
 
@@ -19,14 +19,14 @@ function recordingInvoke(answer) {
   return { calls, invoke };
 }
 
-test('without an invoke function from the host, OVDesktop stays undefined', () => {
-  assert.equal(loadBridge({}), undefined);
-  assert.equal(loadBridge({ __OVSM__: { core: {} } }), undefined);
+test('without an invoke function from the host, OVDesktop stays undefined', async () => {
+  assert.equal(await loadBridge({}), undefined);
+  assert.equal(await loadBridge({ __OVSM__: { core: {} } }), undefined);
 });
 
 test('OVDesktop is frozen, has exactly its eight members and passes arguments on unchanged', async () => {
   const host = recordingInvoke('answer');
-  const D = loadBridge({ __OVSM__: { core: { invoke: host.invoke } } });
+  const D = await loadBridge({ __OVSM__: { core: { invoke: host.invoke } } });
   assert.ok(Object.isFrozen(D));
   assert.deepEqual(Object.keys(D).sort(), ['apiBase', 'deviceIdV2', 'devicePublicKey', 'saveFile', 'secureDelete',
     'secureGet', 'secureSet', 'signDeviceChallenge']);
@@ -57,6 +57,6 @@ test('OVDesktop is frozen, has exactly its eight members and passes arguments on
 });
 
 test('the internal invoke serves when the public one is missing, and rejections pass through', async () => {
-  const D = loadBridge({ __OVSM_INTERNALS__: { invoke: () => Promise.reject('安全存储键名不合法') } });
+  const D = await loadBridge({ __OVSM_INTERNALS__: { invoke: () => Promise.reject('安全存储键名不合法') } });
   await assert.rejects(D.secureGet('a b'), (e) => e === '安全存储键名不合法');
 });

@@ -3,8 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { OVExportFormats: F } = require('../export-formats.js');
-const { OVFileDelivery: D } = require('../file-delivery.js');
+const { OVExportFormats: F } = require('../documents/export-formats.js');
+const { OVFileDelivery: D } = require('../platform/file-delivery.js');
 const { createOVAppFake } = require('./fakes/ov-app-fake.js');
 
 test('the registry holds six frozen formats in order, listed by scope and mode', () => {

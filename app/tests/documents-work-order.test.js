@@ -8,9 +8,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 const { loadEngine } = require('./engine-loader.js');
-const { createManualWorkflow } = require('../manual-workflow.js');
-const { createWorkOrder, svgExport } = require('../work-order.js');
-const { OVFileDelivery } = require('../file-delivery.js');
+const { loadPageModules } = require('./page-modules.js');
+const { createManualWorkflow } = require('../manufacturing/manual-workflow.js');
+const { createWorkOrder, svgExport } = require('../documents/work-order.js');
+const { OVFileDelivery } = require('../platform/file-delivery.js');
 const { checkPdf, jpegFromPdf } = require('./documents-pdf-checks.js');
 
 const NOW = new Date(2026, 11, 13, 9, 5);  // local time
@@ -136,14 +137,13 @@ test('svgExport fixes theme colours and the root size only', () => {
   for (const [svg, w, h, out] of cases) assert.equal(svgExport(svg, w, h), out);
 });
 
-test('modules loaded out of order refuse with their messages', () => {
-  const read = (name) => fs.readFileSync(path.join(__dirname, '..', name), 'utf8');
-  assert.throws(() => vm.runInNewContext(read('manual-workflow.js'), {}), { message: '请先加载统一图纸几何模块' });
-  assert.throws(() => vm.runInNewContext(read('work-order.js'), {}), { message: '请先加载手工加工工作流' });
-  const context = { SheetPathGeometry: { SheetGeometry: FakeGeometry }, atob };
-  vm.runInNewContext(read('manual-workflow.js'), context);
-  vm.runInNewContext(read('work-order.js'), context);
-  assert.equal(context.SheetManualWorkflow.mode, 'MANUAL');
-  assert.equal(typeof context.SheetWorkOrder.render, 'function');
-  assert.ok(Object.isFrozen(context.SheetWorkOrder) && Object.isFrozen(context.SheetManualWorkflow));
+test('the page instances are made as their modules load; a factory without its parts refuses', async () => {
+  assert.throws(() => createManualWorkflow({}), { message: '请先加载统一图纸几何模块' });
+  assert.throws(() => createWorkOrder({ engine: {} }), { message: '请先加载手工加工工作流' });
+  const page = await loadPageModules(vm.createContext({ atob }), ['documents/work-order.js'],
+    { replace: { 'platform/engine-client.js': { Engine: { call() {} } } } });
+  assert.equal(page.SheetManualWorkflow.mode, 'MANUAL');
+  assert.equal(typeof page.SheetWorkOrder.render, 'function');
+  assert.ok(Object.isFrozen(page.SheetWorkOrder) && Object.isFrozen(page.SheetManualWorkflow));
 });
+

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createEngine } = require('../engine-client.js');
+const { createEngine } = require('../platform/engine-client.js');
 const { ROOT } = require('./engine-loader.js');
 
 const DIED = '计算引擎出错，这一步没有完成；引擎已重新启动，请再试一次';

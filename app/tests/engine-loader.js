@@ -3,20 +3,21 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { createEngine } = require('../engine-client.js');
+const { createEngine } = require('../platform/engine-client.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const ENGINE_DIR = path.join(ROOT, 'app', 'engine');
 const CLI = path.join(ROOT, 'build', 'bin', 'sheetmetal-cli');
 
 let cached = null;
+let loaded = null;
 
 // Node 20 cannot fetch() a file path, so the module gets the bytes directly.
 async function loadEngine() {
   if (!cached) {
     const factory = require(path.join(ENGINE_DIR, 'engine.js'));
     const engine = createEngine(factory, { wasmBinary: fs.readFileSync(path.join(ENGINE_DIR, 'engine.wasm')) });
-    cached = engine.ready.then(() => engine);
+    cached = engine.ready.then(() => { loaded = engine; return engine; });
   }
   return cached;
 }
@@ -31,4 +32,7 @@ function callNative(entry, args) {
   return answer.value;
 }
 
-module.exports = { loadEngine, callNative, ROOT, CLI };
+// The engine once loadEngine has settled.
+const loadedEngine = () => loaded;
+
+module.exports = { loadEngine, loadedEngine, callNative, ROOT, CLI };

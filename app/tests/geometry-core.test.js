@@ -7,15 +7,15 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { loadEngine, ROOT, CLI } = require('./engine-loader.js');
+const { ROOT, CLI } = require('./engine-loader.js');
+const { modulesOverEngine } = require('./page-modules.js');
 
 const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
 
 let core = null;
 async function geometryCore() {
   if (!core) {
-    globalThis.Engine = await loadEngine();
-    core = require('../geometry-core.js');
+    core = (await modulesOverEngine(['manufacturing/geometry-core.js'])).SheetGeometryCore;
   }
   return core;
 }

@@ -2,20 +2,18 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
-const fs = require('node:fs');
-const path = require('node:path');
 const { loadEngine, callNative } = require('./engine-loader.js');
+const { loadPageModules } = require('./page-modules.js');
 
-// Runs app/kernel.js as the page does, with the engine facade as its global.
+// app/platform/kernel.js in a context of its own, over the engine facade.
 async function pageKernel() {
   const Engine = await loadEngine();
-  const context = vm.createContext({ Engine, Math, Array, Object });
-  context.globalThis = context;
-  vm.runInContext(fs.readFileSync(path.join(__dirname, '..', 'kernel.js'), 'utf8'), context);
-  return context;
+  const { createEngine } = require('../platform/engine-client.js');
+  return loadPageModules(vm.createContext({}), ['platform/kernel.js'],
+    { replace: { 'platform/engine-client.js': { createEngine, Engine } } });
 }
 
-test('the mathematical aliases are plain page globals', async () => {
+test('the mathematical aliases are the kernel module\'s exports', async () => {
   const k = await pageKernel();
   assert.equal(k.round(-2.5), -2);
   assert.equal(k.round(0.49999999999999994), 0);

@@ -76,7 +76,7 @@ test('a full storage keeps the lists: record and template', async () => {
 
 test('invalid machine settings: error toast, lists unchanged, not saved, panel stays', async () => {
   const w = await openPage({ log: recs(1), tpl: tpls(1), machine: { kerf: -1 } });
-  w.eval(`window.SheetMachineConfig = class { constructor() { throw new Error('割缝宽度必须大于等于 0'); } }; go('calc', 't1')`);
+  w.eval(`useMachineConfig(class { constructor() { throw new Error('割缝宽度必须大于等于 0'); } }); go('calc', 't1')`);
   const before = w.localStorage.getItem('sm10');
   w.eval('addLog()');
   assert.equal(toastText(w), '工程记录没有保存：割缝宽度必须大于等于 0');
@@ -216,7 +216,7 @@ test('an entry with an unknown unit is refused before anything changes and can s
 test('an invalid stored machine stops the opening with the reason', async () => {
   const w = await openPage({ unit: 0, vals: { t1_Cm: '45' }, projectName: '旧', log: [rec(0, { unit: 1, machine: { kerf: -1 }, vals: { t1_Cm: '9' } })],
     tpl: [tpl(0, { unit: 1, machine: { kerf: -1 } })] });
-  w.eval(`window.SheetMachineConfig = class { constructor() { throw new Error('割缝宽度无效'); } }`);
+  w.eval(`useMachineConfig(class { constructor() { throw new Error('割缝宽度无效'); } })`);
   w.eval(`openLog('${rec(0).id}')`);
   assert.equal(toastText(w), '工程设备参数无效：割缝宽度无效');
   w.eval(`tplOpen('${tpl(0).id}')`);

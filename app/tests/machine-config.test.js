@@ -50,8 +50,9 @@ test('absent and null agree where null means the default, undefined counts as ab
 });
 
 test('a user-defined profile needs the post-processor module loaded before it', async () => {
-  const page = await machinePage(['machine-config.js']);
+  const page = await machinePage(['manufacturing/machine-config.js']);
   const source = { postprocessor: 'plasma-custom', customProfile: { name: 'a', header: [], on: 'M3', off: 'M5', end: 'M30' } };
-  assert.throws(() => new page.SheetMachineConfig(source), { message: '设备后处理模块未加载' });
+  assert.throws(() => page.Engine.callExact('machine.config', { source, postprocessorsLoaded: false }),
+    { message: '设备后处理模块未加载' });
   assert.equal(new page.SheetMachineConfig({ postprocessor: 'plasma-generic' }).postprocessor, 'plasma-generic');
 });

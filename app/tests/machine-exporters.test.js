@@ -9,7 +9,7 @@ const { execFileSync } = require('node:child_process');
 const { machinePage, MODULES } = require('./machine-page.js');
 const { callNative } = require('./engine-loader.js');
 const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
-const { createWorkflows } = require('../workflows.js');
+const { createWorkflows } = require('../manufacturing/workflows.js');
 
 const PYTHON = '/usr/bin/python3';
 const CORNERS = ['bottom-left', 'bottom-right', 'top-left', 'top-right'];
@@ -61,37 +61,20 @@ function readDxf(text) {
 
 const M = (page) => page.SheetMachinePaths;
 
-test('the members join SheetManufacturing whether it comes before or after them', async () => {
-  const before = { NestingLayout: class {} };
-  const early = await machinePage(MODULES, { SheetManufacturing: before });
+test('the machine members join the manufacturing object through its prototype', async () => {
+  const page = await machinePage();
+  const mf = page.SheetManufacturing;
+  assert.ok(Object.isFrozen(mf));
   for (const name of ['compensatedPaths', 'machinePaths', 'pathBounds', 'cleanCutPaths', 'MachineConfig',
     'ManualWorkflow', 'AutoWorkflow', 'ManualExporter', 'AutoExporter', 'LaserExporter', 'PlasmaExporter']) {
-    assert.ok(before[name], name);
+    assert.ok(mf[name], name);
+    assert.ok(!Object.hasOwn(mf, name) && Object.hasOwn(Object.getPrototypeOf(mf), name), name);
   }
-  assert.equal(before.AutoExporter, before.AutoWorkflow);
-  assert.equal(before.ManualExporter, early.SheetManualWorkflow);
-  assert.equal(before.MachineConfig, early.SheetMachineConfig);
-  assert.ok(Object.isFrozen(before.AutoWorkflow));
-  assert.equal(before.AutoWorkflow.mode, 'AUTO');
-
-  const late = await machinePage();
-  assert.equal(late.SheetManufacturing, undefined);
-  // A frozen object made from a class takes the members through its prototype.
-  class Manufacturing { pathBounds() { return 'own'; } }
-  late.SheetManufacturing = Object.freeze(new Manufacturing());
-  assert.equal(typeof late.SheetManufacturing.machinePaths, 'function');
-  assert.equal(late.SheetManufacturing.pathBounds(), 'own', 'a member the object already has stays its own');
-  assert.equal(late.SheetManufacturing.AutoExporter, late.SheetManufacturing.AutoWorkflow);
-
-  // Defined rather than assigned: found when the document has been read.
-  const listeners = {};
-  const defined = await machinePage(MODULES, { addEventListener: (type, fn) => { listeners[type] = fn; } });
-  const object = {};
-  Object.defineProperty(defined, 'SheetManufacturing', { value: object, configurable: true });
-  assert.equal(object.AutoExporter, undefined);
-  listeners.DOMContentLoaded();
-  assert.equal(typeof object.AutoExporter.export, 'function');
-  assert.equal(typeof object.machinePaths, 'function');
+  assert.equal(mf.AutoExporter, mf.AutoWorkflow);
+  assert.equal(mf.ManualExporter, page.SheetManualWorkflow);
+  assert.equal(mf.MachineConfig, page.SheetMachineConfig);
+  assert.ok(Object.isFrozen(mf.AutoWorkflow));
+  assert.equal(mf.AutoWorkflow.mode, 'AUTO');
 });
 
 test('load order: each missing module is named', async () => {
@@ -142,9 +125,7 @@ test('device exports: the net-contour drawing, a program with its extension, and
 
 // The page's manufacturing object, once a page has one.
 function manufacturingOf(page) {
-  const mf = {};
-  page.SheetManufacturing = mf;
-  return mf;
+  return page.SheetManufacturing;
 }
 
 test('the origin follows the cut paths: moving every part 50 mm changes no byte', async () => {

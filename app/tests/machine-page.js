@@ -1,24 +1,21 @@
 'use strict';
-// Runs the machine-output page modules as the page does, in load order, over
-// the WebAssembly engine.
+// Loads the machine-output page modules as the page does, over the
+// WebAssembly engine, in a fresh context per page.
 const vm = require('node:vm');
-const fs = require('node:fs');
-const path = require('node:path');
 const { loadEngine } = require('./engine-loader.js');
+const { loadPageModules } = require('./page-modules.js');
 
-const MODULES = ['postprocessors.js', 'machine-config.js', 'geometry-core.js', 'sheet-geometry.js', 'manual-workflow.js',
-  'manufacturing-machine.js', 'workflows.js', 'nesting-simulate.js'];
+const MODULES = ['manufacturing/postprocessors.js', 'manufacturing/machine-config.js', 'manufacturing/geometry-core.js',
+  'manufacturing/sheet-geometry.js', 'manufacturing/manual-workflow.js', 'manufacturing/manufacturing-machine.js',
+  'manufacturing/workflows.js', 'manufacturing/nesting-simulate.js'];
 
-// `globals` seeds the page before its scripts run (a manufacturing object, say).
+// `globals` seeds the page's global object before its modules run.
 async function machinePage(modules = MODULES, globals = {}) {
   const Engine = await loadEngine();
-  const context = vm.createContext({ Engine, FinalizationRegistry, TextDecoder, atob, ...globals });
-  context.globalThis = context;
-  for (const file of modules) {
-    const full = path.join(__dirname, '..', file);
-    if (fs.existsSync(full)) vm.runInContext(fs.readFileSync(full, 'utf8'), context, { filename: file });
-  }
-  return context;
+  const context = vm.createContext({ FinalizationRegistry, TextDecoder, atob, btoa, ...globals });
+  const { createEngine } = require('../platform/engine-client.js');
+  const page = await loadPageModules(context, modules, { replace: { 'platform/engine-client.js': { createEngine, Engine } } });
+  return Object.assign(context, page);
 }
 
 module.exports = { machinePage, MODULES };

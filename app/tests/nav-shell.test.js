@@ -3,11 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { JSDOM } = require('jsdom');
-
-const SOURCE = fs.readFileSync(path.join(__dirname, '..', 'nav-shell.js'), 'utf8');
+const { loadPageModules } = require('./page-modules.js');
 const BAR = '<header class="bar"><button id="navbtn">menu</button><button id="big" hidden></button>'
   + '<button id="theme" hidden></button><button id="unitb" hidden><b id="unitl">MM</b></button></header>';
 
@@ -33,18 +30,18 @@ function manualClock(window) {
   };
 }
 
-function setup({ desktop = false, model = {}, bar = BAR } = {}) {
+async function setup({ desktop = false, model = {}, bar = BAR } = {}) {
   const dom = new JSDOM('<!doctype html><body>' + bar + '<main id="app"></main></body>', { runScripts: 'outside-only' });
   const { window } = dom;
   const clock = manualClock(window);
-  window.eval(SOURCE);
+  const { OVNavShell } = await loadPageModules(dom.getInternalVMContext(), ['calculator/nav-shell.js']);
   const calls = [];
   const state = {
     mark: 'data:image/svg+xml,x', view: 'home', mode: 'MANUAL', unit: 'MM', modeName: '手动加工',
     modeHint: '现场放样', version: '3.21.7', status: '登录 / 注册', statusLabel: '登录 / 注册', ...model,
   };
   const esc = (s) => String(s == null ? '' : s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
-  const nav = window.OVNavShell.create({
+  const nav = OVNavShell.create({
     model: () => { calls.push(['model']); return { ...state }; },
     beforeOpen: () => calls.push(['beforeOpen']),
     isDesktop: () => desktop,
@@ -58,12 +55,12 @@ function setup({ desktop = false, model = {}, bar = BAR } = {}) {
   const $ = (sel) => doc.querySelector(sel);
   const click = (sel) => $(sel).dispatchEvent(new window.MouseEvent('click', { bubbles: true }));
   const named = (name) => calls.filter((c) => c[0] === name);
-  return { window, doc, $, click, nav, clock, calls, named, state };
+  return { window, doc, $, click, nav, clock, calls, named, state, OVNavShell };
 }
 
-test('drawer and rail differ only where the desktop marker says so', () => {
+test('drawer and rail differ only where the desktop marker says so', async () => {
   for (const desktop of [false, true]) {
-    const t = setup({ desktop });
+    const t = await setup({ desktop });
     t.$('#navbtn').focus();
     t.nav.open();
     const ov = t.nav.element();
@@ -95,8 +92,8 @@ test('drawer and rail differ only where the desktop marker says so', () => {
   }
 });
 
-test('open() builds once, calls beforeOpen first and reads the model afresh each time', () => {
-  const t = setup();
+test('open() builds once, calls beforeOpen first and reads the model afresh each time', async () => {
+  const t = await setup();
   t.nav.open();
   t.nav.open();
   assert.equal(t.doc.querySelectorAll('.navov').length, 1);
@@ -110,9 +107,9 @@ test('open() builds once, calls beforeOpen first and reads the model afresh each
   assert.deepEqual([...t.doc.querySelectorAll('.navitem.active')].map((e) => e.dataset.navview), ['tpl']);
 });
 
-test('model texts are escaped in the markup', () => {
+test('model texts are escaped in the markup', async () => {
   const hostile = '"><img src=x onerror=alert(1)>';
-  const t = setup({ model: { status: hostile, modeName: hostile, modeHint: hostile, unit: hostile, version: hostile, mark: hostile } });
+  const t = await setup({ model: { status: hostile, modeName: hostile, modeHint: hostile, unit: hostile, version: hostile, mark: hostile } });
   t.nav.open();
   assert.equal(t.doc.querySelectorAll('img').length, 1, 'only the brand mark is an image');
   assert.equal(t.$('[data-navstatus]').textContent, hostile);
@@ -120,7 +117,7 @@ test('model texts are escaped in the markup', () => {
   assert.equal(t.$('.navbrand img').getAttribute('src'), hostile);
 });
 
-test('clicks follow the menu rules; settings and mode keep the menu open', () => {
+test('clicks follow the menu rules; settings and mode keep the menu open', async () => {
   const cases = [
     { sel: '[data-navview="log"] small', calls: [['onView', 'log']], stays: false },
     { sel: '.navov', calls: [], stays: false },
@@ -129,7 +126,7 @@ test('clicks follow the menu rules; settings and mode keep the menu open', () =>
     { sel: '[data-navsettings]', calls: [], stays: true },
   ];
   for (const c of cases) {
-    const t = setup();
+    const t = await setup();
     t.nav.open();
     t.click(c.sel);
     assert.deepEqual(t.calls.filter((x) => x[0].startsWith('on')), c.calls, c.sel);
@@ -137,8 +134,8 @@ test('clicks follow the menu rules; settings and mode keep the menu open', () =>
   }
 });
 
-test('the settings row toggles with aria-expanded', () => {
-  const t = setup();
+test('the settings row toggles with aria-expanded', async () => {
+  const t = await setup();
   t.nav.open();
   const btn = t.$('[data-navsettings]');
   assert.ok(t.$('.navsettings').hidden);
@@ -150,8 +147,8 @@ test('the settings row toggles with aria-expanded', () => {
   assert.equal(btn.getAttribute('aria-expanded'), 'false');
 });
 
-test('a setting clicks its title-bar button; the unit label follows the model', () => {
-  const t = setup();
+test('a setting clicks its title-bar button; the unit label follows the model', async () => {
+  const t = await setup();
   const pressed = [];
   for (const id of ['big', 'theme', 'unitb']) t.$('#' + id).addEventListener('click', () => pressed.push(id));
   t.$('#unitb').addEventListener('click', () => { t.state.unit = 'CM'; });
@@ -164,8 +161,8 @@ test('a setting clicks its title-bar button; the unit label follows the model', 
   assert.ok(t.nav.element(), 'menu stays open');
 });
 
-test('missing title-bar targets and status line never throw', () => {
-  const t = setup({ bar: '' });
+test('missing title-bar targets and status line never throw', async () => {
+  const t = await setup({ bar: '' });
   t.nav.open();
   for (const id of ['big', 'theme', 'unitb']) t.click(`[data-setting="${id}"]`);
   t.$('[data-navstatus]').remove();
@@ -175,10 +172,10 @@ test('missing title-bar targets and status line never throw', () => {
   t.nav.close();
 });
 
-test('notices and account open 210 ms after the menu closes, drawer and rail alike', () => {
+test('notices and account open 210 ms after the menu closes, drawer and rail alike', async () => {
   for (const desktop of [false, true]) {
     for (const [sel, name] of [['[data-navnotices]', 'onNotices'], ['[data-navaccount] small', 'onAccount']]) {
-      const t = setup({ desktop });
+      const t = await setup({ desktop });
       t.nav.open();
       t.click(sel);
       assert.equal(Boolean(t.nav.element()), desktop, 'rail stays, drawer goes');
@@ -190,8 +187,8 @@ test('notices and account open 210 ms after the menu closes, drawer and rail ali
   }
 });
 
-test('markActive marks the view (component page as home) and the mode, with or without a menu', () => {
-  const t = setup({ model: { view: 'calc', mode: 'AUTO', modeName: '自动化加工', modeHint: '设备' } });
+test('markActive marks the view (component page as home) and the mode, with or without a menu', async () => {
+  const t = await setup({ model: { view: 'calc', mode: 'AUTO', modeName: '自动化加工', modeHint: '设备' } });
   t.nav.markActive();
   t.nav.open();
   t.nav.markActive();
@@ -211,8 +208,8 @@ test('markActive marks the view (component page as home) and the mode, with or w
   assert.equal(t.$('[data-workmode-label]').textContent, '手动加工');
 });
 
-test('asSidebar turns the dialog into a navigation landmark without key handling', () => {
-  const t = setup({ desktop: true });
+test('asSidebar turns the dialog into a navigation landmark without key handling', async () => {
+  const t = await setup({ desktop: true });
   t.nav.asSidebar();
   t.nav.open();
   t.nav.asSidebar();
@@ -222,8 +219,8 @@ test('asSidebar turns the dialog into a navigation landmark without key handling
   assert.equal(t.doc.body.classList.contains('nav-open'), false);
 });
 
-test('the module global and its instances are frozen', () => {
-  const t = setup();
-  assert.ok(Object.isFrozen(t.window.OVNavShell));
+test('the module global and its instances are frozen', async () => {
+  const t = await setup();
+  assert.ok(Object.isFrozen(t.OVNavShell));
   assert.ok(Object.isFrozen(t.nav));
 });

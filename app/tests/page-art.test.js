@@ -3,14 +3,15 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { JSDOM } = require('jsdom');
+const { loadPageModules } = require('./page-modules.js');
 
-const SOURCE = fs.readFileSync(path.join(__dirname, '..', 'page-art.js'), 'utf8');
-const { window } = new JSDOM('', { runScripts: 'outside-only' });
-window.eval(SOURCE);
-const { BRAND, ICON, METAL_DEFS } = window;
+const dom = new JSDOM('', { runScripts: 'outside-only' });
+const { window } = dom;
+let BRAND, ICON, METAL_DEFS;
+test.before(async () => {
+  ({ BRAND, ICON, METAL_DEFS } = await loadPageModules(dom.getInternalVMContext(), ['calculator/page-art.js']));
+});
 const parse = (text) => new window.DOMParser().parseFromString(text, 'image/svg+xml');
 const wellFormed = (doc) => doc.getElementsByTagName('parsererror').length === 0;
 

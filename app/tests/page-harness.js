@@ -1,18 +1,13 @@
-// Loads the page's own scripts into a jsdom window, with the real engine
-// (built WebAssembly under Node) or with an engine that never gets ready.
+// Loads the page's modules into a jsdom window, with the real engine (built
+// WebAssembly under Node) or with an engine that never gets ready.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
 const { loadEngine } = require('./engine-loader.js');
+const { loadModules } = require('./page-modules.js');
 
 const APP = path.join(__dirname, '..');
-// The page's classic scripts in document order; the engine comes separately.
-function pageScripts() {
-  const html = fs.readFileSync(path.join(APP, 'index.html'), 'utf8');
-  return Array.from(html.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1])
-    .filter((src) => !src.startsWith('engine/') && src !== 'engine-client.js');
-}
 
 function bodyMarkup() {
   const html = fs.readFileSync(path.join(APP, 'index.html'), 'utf8');
@@ -25,26 +20,29 @@ const PENDING_ENGINE = Object.freeze({
   call() { throw new Error('计算引擎尚未就绪'); },
 });
 
-// options: url, storage (key → text), engine (true for the real one), before(window)
+// options: url, storage (key → text), engine (true for the real one), before(window),
+// replace (app path → stand-in exports, as page-modules.js takes them)
+// The window also carries every module's exports, for checks written as page code.
 async function loadPage(options = {}) {
   const dom = new JSDOM('<!doctype html><html><body>' + bodyMarkup() + '</body></html>', {
     url: options.url || 'http://127.0.0.1:8000/index.html',
-    runScripts: 'dangerously',
+    runScripts: 'outside-only',
     pretendToBeVisual: true,
   });
   const w = dom.window;
   for (const [k, v] of Object.entries(options.storage || {})) w.localStorage.setItem(k, v);
-  w.Engine = options.engine ? await loadEngine() : PENDING_ENGINE;
+  const engine = options.engine ? await loadEngine() : PENDING_ENGINE;
+  const { createEngine } = require('../platform/engine-client.js');
   if (options.before) options.before(w);
-  // Appended as script elements so that each runs as a classic script, with
-  // its declarations global like in the browser.
-  for (const f of pageScripts()) {
-    const el = w.document.createElement('script');
-    el.textContent = fs.readFileSync(path.join(APP, f), 'utf8');
-    w.document.body.appendChild(el);
+  const modules = await loadModules(dom.getInternalVMContext(), ['main.js'], {
+    replace: { 'platform/engine-client.js': { createEngine, Engine: engine }, ...options.replace },
+  });
+  // Read through the module, so a changed binding (a `let`) reads as it is now.
+  for (const ns of Object.values(modules)) {
+    for (const name of Object.keys(ns)) Object.defineProperty(w, name, { get: () => ns[name], configurable: true, enumerable: true });
   }
   if (options.engine) {
-    await w.Engine.ready;
+    await engine.ready;
     await new Promise((r) => setTimeout(r, 0));
   }
   return w;

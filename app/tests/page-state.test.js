@@ -95,7 +95,7 @@ test('setManufacturingMode saves only a real change', async () => {
 
 test('restoreManufacturingMetadata changes nothing when the machine is refused', async () => {
   const w = await loadPage({ storage: snap({ projectName: 'keep', material: '304' }) });
-  w.SheetMachineConfig = function MachineConfig() { throw new Error('设备参数无效'); };
+  w.useMachineConfig(function MachineConfig() { throw new Error('设备参数无效'); });
   assert.throws(() => w.restoreManufacturingMetadata({ projectName: 'new', machine: { a: 1 }, manufacturingMode: 'AUTO' }),
     /设备参数无效/);
   assert.equal(w.eval('S.projectName + S.material + S.manufacturingMode'), 'keep304MANUAL');

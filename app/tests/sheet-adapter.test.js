@@ -7,6 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { loadSheetFacades } = require('./sheet-facades.js');
+const { modulesOverEngine } = require('./page-modules.js');
 const { CLI } = require('./engine-loader.js');
 
 const rect = (w, h) => ({ l: 'cut', c: true, p: [[0, 0], [w, 0], [w, h], [0, h]] });
@@ -14,7 +15,7 @@ const rect = (w, h) => ({ l: 'cut', c: true, p: [[0, 0], [w, 0], [w, h], [0, h]]
 test('the layer table is the engine\'s', async () => {
   const { engine, adapter } = await loadSheetFacades();
   assert.deepEqual(adapter.layers, engine.call('sheet.layers', {}));
-  assert.equal(globalThis.LYRS, adapter.layers);
+  assert.equal((await modulesOverEngine(['figures/drawing-adapter.js'])).LYRS, adapter.layers);
 });
 
 test('records become millimetre geometry, y mirrored once', async () => {

@@ -17,8 +17,8 @@ function memoryKeyValue() {
   return { getItem: (k) => (m.has(k) ? m.get(k) : null), setItem: (k, v) => m.set(k, String(v)) };
 }
 
-test('stored texts are checked rule by rule', () => {
-  const { win } = loadPage({});
+test('stored texts are checked rule by rule', async () => {
+  const { win } = await loadPage({});
   const check = (kind, value) => {
     try {
       win.OVManufacturingStore.validateRaw(kind, typeof value === 'string' ? value : JSON.stringify(value));
@@ -56,7 +56,7 @@ test('stored texts are checked rule by rule', () => {
   for (const [kind, value, want] of cases) assert.equal(check(kind, value), want, JSON.stringify(value));
 });
 
-test('a draft\'s project text is judged by the layout reader when it is loaded', () => {
+test('a draft\'s project text is judged by the layout reader when it is loaded', async () => {
   const freed = [];
   const SheetManufacturing = {
     NestingLayout: {
@@ -66,7 +66,7 @@ test('a draft\'s project text is judged by the layout reader when it is loaded',
       },
     },
   };
-  const { win } = loadPage({ SheetManufacturing });
+  const { win } = await loadPage({ SheetManufacturing });
   const v = (data) => win.OVManufacturingStore.validateRaw('draft', JSON.stringify({ tag: 't', data }));
   assert.throws(() => v('bad'), /^Error: 排版工程版本不支持$/);
   v('good');
@@ -74,7 +74,7 @@ test('a draft\'s project text is judged by the layout reader when it is loaded',
 });
 
 async function readyPage(factory = newFactory(), options = {}) {
-  const page = loadPage({ indexedDB: factory, ...options });
+  const page = await loadPage({ indexedDB: factory, ...options });
   await page.storage.ready;
   const repo = page.win.OVManufacturingStore.create(memoryKeyValue());
   return { factory, repo, ...page };
@@ -125,7 +125,7 @@ test('drafts: tag-checked reads, deletion by null, and two slots that never over
 test('reads before ready, and commits of the wrong kind or type, are refused', async () => {
   let release;
   const Engine = { ready: new Promise((r) => { release = r; }) };
-  const { win, storage } = loadPage({ indexedDB: newFactory(), Engine });
+  const { win, storage } = await loadPage({ indexedDB: newFactory(), Engine });
   const repo = win.OVManufacturingStore.create(memoryKeyValue());
   assert.throws(() => repo.readWorkgroups(), /制造数据尚未加载完成/);
   for (const [kind, raw] of [['nesting', '[]'], ['draft', 5], ['workgroups', undefined]]) {
@@ -139,7 +139,7 @@ test('reads before ready, and commits of the wrong kind or type, are refused', a
 
 test('a newer pending write stays visible until its own commit settles; a failed commit falls back', async () => {
   const commits = [];
-  const { win } = loadPage({});
+  const { win } = await loadPage({});
   let committed = null;
   win.OVStorage = {
     manufacturingRaw: () => committed,
@@ -181,7 +181,7 @@ test('a damaged stored record is set aside once, kept, and storage goes on worki
   };
   for (const c of cases) {
     const factory = newFactory();
-    await loadPage({ indexedDB: factory }).storage.ready;       // creates the database
+    await (await loadPage({ indexedDB: factory })).storage.ready;       // creates the database
     const planted = { id: c.id, schemaVersion: 1, raw: c.raw, updatedAt: 1 };
     await put(factory, 'meta', planted);
     const { storage, repo } = await readyPage(factory, { SheetManufacturing });
@@ -208,12 +208,12 @@ test('a damaged stored record is set aside once, kept, and storage goes on worki
 
 test('the draft check waits for the engine, so a bad draft is never let through unchecked', async () => {
   const factory = newFactory();
-  await loadPage({ indexedDB: factory }).storage.ready;
+  await (await loadPage({ indexedDB: factory })).storage.ready;
   await put(factory, 'meta', { id: 'manufacturing_draft_current', schemaVersion: 1, raw: '{"tag":"t","data":"bad"}', updatedAt: 1 });
   let release;
   const SheetManufacturing = {};
   const Engine = { ready: new Promise((r) => { release = r; }) };
-  const { storage } = loadPage({ indexedDB: factory, Engine, SheetManufacturing });
+  const { storage } = await loadPage({ indexedDB: factory, Engine, SheetManufacturing });
   await new Promise((r) => setTimeout(r, 20));
   assert.equal(storage.manufacturingStatus().ready, false);
   // the layout reader only works once the engine is there

@@ -9,7 +9,7 @@ const rec = (n, extra) => ({ id: 'r' + (1700000000000 + n), k: 't1', pv: 'p' + n
 const snap = (log, tpl = [], extra = {}) => ({ unit: 1, big: 0, theme: '', log, tpl, ...extra });
 
 async function freshPage(factory = newFactory(), options = {}) {
-  const page = loadPage({ indexedDB: factory, ...options });
+  const page = await loadPage({ indexedDB: factory, ...options });
   await page.storage.ready;
   return { factory, ...page };
 }
@@ -152,19 +152,19 @@ test('mirror and removal run one after another, a failure does not stop the next
 
 test('ready mirrors the stored snapshot first; without one it only loads the manufacturing records', async () => {
   const factory = newFactory();
-  const { storage } = loadPage({ indexedDB: factory, snapshot: snap([rec(1)]) });
+  const { storage } = await loadPage({ indexedDB: factory, snapshot: snap([rec(1)]) });
   assert.equal(storage.manufacturingStatus().ready, false);
   await storage.ready;
   assert.equal(storage.manufacturingStatus().ready, true);
   assert.equal((await getAll(factory, 'records')).length, 1);
 
   const empty = newFactory();
-  await loadPage({ indexedDB: empty }).storage.ready;
+  await (await loadPage({ indexedDB: empty })).storage.ready;
   assert.deepEqual(await getAll(empty, 'settings'), []);
 });
 
 test('without IndexedDB, ready rejects and every operation reports it', async () => {
-  const { storage } = loadPage({ indexedDB: undefined });
+  const { storage } = await loadPage({ indexedDB: undefined });
   await assert.rejects(storage.ready, /IndexedDB unavailable/);
   assert.equal(storage.manufacturingStatus().ready, false);
   await assert.rejects(storage.mirrorSnapshot(snap([])), /IndexedDB unavailable/);

@@ -1,34 +1,38 @@
 // One page's storage modules (manufacturing store, bridge module) in a fresh
 // context over a given IndexedDB factory, plus small database helpers.
 'use strict';
-const fs = require('node:fs');
-const path = require('node:path');
 const vm = require('node:vm');
 const { IDBFactory } = require('fake-indexeddb');
 
-const read = (rel) => fs.readFileSync(path.join(__dirname, '..', rel), 'utf8');
-const MANUFACTURING = read('manufacturing-store.js');
-const { moduleScript } = require('./module-script');
-const BRIDGE = moduleScript('assets/index-CxYT3zTL.js');
+const { loadPageModules } = require('./page-modules.js');
 
 // options: indexedDB (shared between pages), snapshot (what OVAppStore.read
 // answers), Engine, SheetManufacturing, console.
-function loadPage(options = {}) {
+async function loadPage(options = {}) {
   const warnings = [];
   const sandbox = {
     indexedDB: options.indexedDB,
     crypto: globalThis.crypto,
     setTimeout, clearTimeout, AbortController, fetch: (...a) => fetch(...a),
     console: { warn: (...a) => warnings.push(a), log() {}, error() {} },
-    Engine: options.Engine,
-    SheetManufacturing: options.SheetManufacturing,
-    OVAppStore: { read: () => (options.snapshot === undefined ? null : options.snapshot) },
     localStorage: options.localStorage,
   };
   sandbox.window = sandbox;
   vm.createContext(sandbox);
-  vm.runInContext(MANUFACTURING, sandbox);
-  vm.runInContext(BRIDGE, sandbox);
+  const OVAppStore = { read: () => (options.snapshot === undefined ? null : options.snapshot) };
+  const mf = options.SheetManufacturing;
+  const page = await loadPageModules(sandbox, ['platform/manufacturing-store.js', 'assets/index-CxYT3zTL.js'], {
+    replace: { 'platform/app-store.js': { OVAppStore }, 'platform/engine-client.js': { Engine: options.Engine } },
+  });
+  // The manufacturing module hands the store its layout reader as it loads;
+  // a stand-in may get its reader later.
+  if (mf) {
+    page.OVManufacturingStore.useLayoutReader((data) => {
+      const reader = mf.NestingLayout && mf.NestingLayout.deserialize;
+      return typeof reader === 'function' ? reader.call(mf.NestingLayout, data) : null;
+    });
+  }
+  Object.assign(sandbox, page);
   return { win: sandbox, storage: sandbox.OVStorage, warnings };
 }
 

@@ -670,4 +670,5 @@ function buildPanel(state, session, tag) {
 globalThis.openNestingSheet = openNestingSheet;
 globalThis.openAddToWorkgroupSheet = openAddToWorkgroupSheet;
 globalThis.nestAsk = nestAsk;
+offerActions({ openNestingSheet, openAddToWorkgroupSheet });
 if (typeof draw === 'function' && document.documentElement.dataset.engine === 'ready') draw();

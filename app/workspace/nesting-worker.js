@@ -8,27 +8,31 @@
 // answer, step, snapshot} (or {id, ok: true, file}) or {id, ok: false, message}.
 'use strict';
 
-// The page's scripts export through `module` when it exists, so the worker
-// picks up the engine door and the session without their page-wide set-up.
-self.module = { exports: {} };
+// A classic worker: the engine's loader is a classic script that leaves its
+// factory on the global object, and only importScripts can run it here. The
+// page's modules come after it, so their engine is this worker's own.
 importScripts('../engine/engine.js');
-importScripts('../engine-client.js');
-const { createEngine } = self.module.exports;
-self.module = { exports: {} };
-importScripts('../nesting-session.js');
-const OVNestingSession = self.module.exports;
-delete self.module;
-importScripts('../manufacturing-machine.js');
-
-self.Engine = createEngine(self.SheetmetalEngine, { locateFile: (file) => '../engine/' + file });
+let Engine = null;
+let OVNestingSession = null;
+let SheetMachinePaths = null;
+const loaded = Promise.all([
+  import('../platform/engine-client.js'),
+  import('../manufacturing/nesting-session.js'),
+  import('../manufacturing/manufacturing-machine.js'),
+]).then(([client, session, machine]) => {
+  ({ Engine } = client);
+  ({ OVNestingSession } = session);
+  ({ SheetMachinePaths } = machine);
+  return Engine.ready;
+});
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
 
 // The machine-path module's view of a layout held by handle.
 function layoutView(handle) {
-  const state = self.Engine.call('nesting.state', { handle });
-  const placed = self.Engine.call('nesting.placed', { handle });
+  const state = Engine.call('nesting.state', { handle });
+  const placed = Engine.call('nesting.placed', { handle });
   return {
     placed: () => placed, part: (id) => state.parts.find((p) => p.id === id),
     stock: state.stock, commonEdge: state.commonEdge, cutOrder: state.cutOrder,
@@ -36,21 +40,21 @@ function layoutView(handle) {
 }
 
 function generate(message, handle) {
-  self.Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
-  const layout = self.SheetMachinePaths.layoutData(layoutView(handle));
+  Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+  const layout = SheetMachinePaths.layoutData(layoutView(handle));
   if (message.generate === 'dxf') {
-    const data = self.Engine.callExact('machine.autoDxf', { layout, config: message.config });
+    const data = Engine.callExact('machine.autoDxf', { layout, config: message.config });
     return { id: message.id, ok: true, file: { data, extension: 'dxf', mime: 'application/dxf' } };
   }
-  const p = self.Engine.callExact('machine.export', { layout, config: message.config });
+  const p = Engine.callExact('machine.export', { layout, config: message.config });
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
 function run(message) {
-  const handle = self.Engine.call('nesting.create', {}).handle;
+  const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
-    const layout = { handle, changed: () => {}, serialize: () => self.Engine.call('nesting.serialize', { handle }) };
+    const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
@@ -58,13 +62,13 @@ function run(message) {
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     return { id: message.id, ok: true, answer, step, snapshot: step === null ? null : session.snapshot() };
   } finally {
-    self.Engine.call('nesting.free', { handle });
+    Engine.call('nesting.free', { handle });
   }
 }
 
 self.onmessage = (ev) => {
   const message = ev.data || {};
-  self.Engine.ready.then(() => {
+  loaded.then(() => {
     try {
       self.postMessage(run(message));
     } catch (e) {

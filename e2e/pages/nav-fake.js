@@ -1,5 +1,5 @@
 // A stand-in page for the navigation shell: the real skeleton and style sheet
-// of app/index.html, the real nav-shell.js, and a small fake model whose calls
+// of app/index.html, the real calculator/nav-shell.js, and a small fake model whose calls
 // are recorded in window.calls. Query: desktop=1 (rail), fill=N (N filler sections).
 (async function () {
   'use strict';
@@ -19,13 +19,7 @@
     app.appendChild(sect);
   }
 
-  await new Promise((resolve, reject) => {
-    const s = document.createElement('script');
-    s.src = '/app/nav-shell.js';
-    s.onload = resolve;
-    s.onerror = reject;
-    document.body.appendChild(s);
-  });
+  const { OVNavShell } = await import('/app/calculator/nav-shell.js');
 
   const calls = (window.calls = []);
   const fake = (window.fake = {

@@ -6,7 +6,19 @@
 (() => {
   if (location.pathname !== '/app.html') return;
   const report = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));
-  const marks = { shellAtFirstSight: null, bridgeThen: null };
+  // shellWhenBridgeCame: the shell mark at the moment the bridge module set
+  // OVDesktop (module scripts may run back to back, before an observer hears).
+  const marks = { shellAtFirstSight: null, shellWhenBridgeCame: null };
+  let bridge;
+  Object.defineProperty(window, 'OVDesktop', {
+    configurable: true,
+    enumerable: true,
+    get: () => bridge,
+    set: (value) => {
+      if (bridge === undefined) marks.shellWhenBridgeCame = document.documentElement.getAttribute('data-shell');
+      bridge = value;
+    },
+  });
   const violations = [];
   document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective + ' ' + e.blockedURI));
   try {
@@ -20,7 +32,6 @@
     const root = document.documentElement;
     if (!root || marks.shellAtFirstSight !== null || !root.hasAttribute('data-shell')) return;
     marks.shellAtFirstSight = root.getAttribute('data-shell');
-    marks.bridgeThen = 'OVDesktop' in window;
   });
   watch.observe(document, { attributes: true, subtree: true, childList: true, attributeFilter: ['data-shell'] });
 
@@ -53,10 +64,14 @@
     clearInterval(poll);
     watch.disconnect();
     const result = { page: 'app', engine: state || null, marks, shellNow: document.documentElement.getAttribute('data-shell'),
-      bridgeNow: 'OVDesktop' in window };
-    if (state === 'ready') result.mismatches = sweep();
-    result.violations = violations;
-    result.done = true;
-    report(result);
+      bridgeNow: window.OVDesktop !== undefined };
+    const finish = () => {
+      if (state === 'ready') result.mismatches = sweep();
+      result.violations = violations;
+      result.done = true;
+      report(result);
+    };
+    // The page's exports reach window once its modules have loaded.
+    Promise.resolve(window.__pageModules).then(finish, finish);
   }, 100);
 })();

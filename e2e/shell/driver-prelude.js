@@ -6,6 +6,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const $ = (sel) => document.querySelector(sel);
 
 async function until(test, what, ms = WAIT_MS) {
+  if (window.__pageModules) await window.__pageModules;
   const start = Date.now();
   for (;;) {
     const v = test();

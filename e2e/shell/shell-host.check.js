@@ -8,6 +8,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
 const { HOST, PROGRAM, profile, runProgram, runHost, reportOf } = require('./shell-host.js');
+const { pageModules, exposePageModules } = require('../page-modules.js');
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -160,13 +161,14 @@ test('the program\'s own page: shell mark before the bridge, every component as 
     const seed = { modeChosen: true, manufacturingMode: 'MANUAL', unit };
     const driver = path.join(dir, 'driver.js');
     fs.writeFileSync(driver, 'const EXPECTED = ' + JSON.stringify({ seed, pages }) + ';\n'
+      + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n'
       + fs.readFileSync(path.join(__dirname, 'app-page-driver.js'), 'utf8'));
     const answer = await runHost('/app.html', env, ['--inject', driver]);
     const app = reportOf(answer, 'app');
     assert.ok(app, JSON.stringify(answer));
     assert.equal(app.engine, 'ready', JSON.stringify(app));
     // The page knows it is in the shell from its origin, before the bridge module has run.
-    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', bridgeThen: false });
+    assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', shellWhenBridgeCame: 'desktop' });
     assert.deepEqual([app.shellNow, app.bridgeNow], ['desktop', true]);
     assert.deepEqual(app.mismatches, [], `unit ${unit}`);
     assert.deepEqual(app.violations, []);

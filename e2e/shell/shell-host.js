@@ -5,6 +5,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
+const { pageModules, exposePageModules } = require('../page-modules.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
@@ -40,7 +41,8 @@ async function runHost(start, env, extra = [], seconds = 60) {
 }
 
 // A driver with the shared helpers before it, joined into one function so
-// the page sees none of their names; `waitMs` bounds each wait.
+// the page sees none of their names; `waitMs` bounds each wait. The page's
+// module exports are copied onto window for the drivers.
 let driverDir = null;
 function driverScript(name, waitMs) {
   if (!driverDir) {
@@ -49,7 +51,8 @@ function driverScript(name, waitMs) {
   }
   const read = (file) => fs.readFileSync(path.join(__dirname, file), 'utf8');
   const file = path.join(driverDir, name);
-  fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n' + read('driver-prelude.js') + '\n'
+  fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n'
+    + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + read('driver-prelude.js') + '\n'
     + read(name) + '\n})();\n');
   return file;
 }

@@ -1,0 +1,41 @@
+// File names the save commands accept, and the time stamps in names and records.
+
+export const NAME_BYTES_MAX = 180;
+export const EXT_RESERVE = 16;
+export function utf8Length(s) {
+  let n = 0;
+  for (const ch of s) {
+    const c = ch.codePointAt(0);
+    n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  }
+  return n;
+}
+
+// Cut at whole characters (never inside a surrogate pair) so that the name
+// and its extension stay within what the desktop save command accepts.
+export function safeName(name, ext) {
+  let base = String(name === undefined || name === null ? '' : name)
+    .replace(/[\\/:*?"<>|\r\n\t]+/g, '_').replace(/\s+/g, '_');
+  let tail = ext === undefined || ext === null ? '' : String(ext);
+  if (!tail) {
+    const m = /\.[A-Za-z0-9]{1,8}$/.exec(base);
+    if (m) {
+      tail = m[0];
+      base = base.slice(0, -tail.length);
+    }
+  }
+  const budget = NAME_BYTES_MAX - (tail ? utf8Length(tail) : EXT_RESERVE);
+  const chars = Array.from(base).slice(0, 60);
+  while (chars.length && utf8Length(chars.join('')) > budget) chars.pop();
+  return chars.join('') + tail;
+}
+
+export function stamp() {
+  return recordTime(new Date()).slice(5);
+}
+
+export function recordTime(d) {
+  const two = (n) => String(n).padStart(2, '0');
+  return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + ' ' + two(d.getHours()) + ':'
+    + two(d.getMinutes());
+}

@@ -1,0 +1,349 @@
+// Page state `S`, the value accessors every component page reads through,
+// machining mode and record metadata, and saving the snapshot.
+import { PAGES } from './main-component.js';
+import { toast } from './main-feedback.js';
+import { OVAppStore } from '../platform/app-store.js';
+
+/* ---------- the render loop ---------- */
+
+// The page's entry (main.js) draws the views; the modules below it ask for a
+// drawing or a view through here.
+const RENDER = { draw() {}, redraw() {}, go() {}, goBack() {} };
+
+export function installRenderLoop(loop) {
+  Object.assign(RENDER, loop);
+}
+
+export function draw() { RENDER.draw(); }
+export function redraw() { RENDER.redraw(); }
+export function go(view, k) { RENDER.go(view, k); }
+export function goBack() { RENDER.goBack(); }
+
+/* ---------- page state ---------- */
+
+export const UNITS = ['cm', 'mm'];
+export const ManufacturingMode = Object.freeze({ MANUAL: 'MANUAL', AUTO: 'AUTO' });
+export const MATERIAL_NAMES = Object.freeze({ galvanized: '镀锌板', 304: '304 不锈钢', aluminum: '铝板' });
+export const ROT0 = Object.freeze({ yaw: -0.62, el: 0.30 });
+export const EL_MIN = 0.10;
+export const EL_MAX = 0.52;
+export const EL_TALL = 0.28;
+export const EL_FLAT = 0.40;
+export const HUGE_V = 1e6;
+export const APP_VERSION = '3.21.7';
+export const SNAPSHOT_KEY = 'sm10';
+export const SNAPSHOT_FIELDS = ['unit', 'big', 'theme', 'manufacturingMode', 'modeChosen', 'projectName', 'material',
+  'machine', 'machineTemplates', 'cutStartCorner', 'vals', 'log', 'tpl', 'done', 'wo', 'rot'];
+export const CORNERS = ['bottom-left', 'bottom-right', 'top-left', 'top-right'];
+export const NON_LENGTH_FIELDS = new Set(['t1_n', 't1e_n', 'r1_n', 'r1_parts', 'r2_parts', 'r3_p', 'r3_sheets', 'r5_n',
+  'r5_k', 'r5_pick', 'r7_g', 'r7_s', 'r7_pick', 's1_n', 's1_parts', 's1_ma', 's2_parts', 's2_ma', 'e1_n', 'e2_n',
+  'e2_80_Ps', 'e3_nh', 'e4_nh', 'e5_ne', 'e5_nh', 'h1_n', 'h1_hn', 'v1_fn', 'v1_ma', 'v4_ma', 'v5_a1', 'v5_a2',
+  'v7_E', 'v7_F', 'v7_G']);
+export const NON_LENGTH_PATTERN = /^(?:e1_(?:12|16|24|48)_(?:P|f|hearts|cd)|e2_(?:12|24|48|80)_P|h1_(?:10|12|15|18|20)_(?:N|sf))$/;
+
+export function initialState() {
+  return {
+    unit: 0, big: 0, theme: '', manufacturingMode: 'MANUAL', modeChosen: false, projectName: '', material: '',
+    machine: null, machineTemplates: [], cutStartCorner: '', vals: {}, view: 'home', cur: null, log: [], tpl: [],
+    done: {}, wo: null, tau: {}, rot: { yaw: ROT0.yaw, el: ROT0.el }, member: null,
+  };
+}
+
+// The snapshot store merges lists with other open pages; until it is loaded
+// the page reads and writes "sm10" whole through this stand-in.
+export const WHOLE_SNAPSHOT_STORE = Object.freeze({
+  read() {
+    try {
+      const v = JSON.parse(localStorage.getItem(SNAPSHOT_KEY));
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
+    } catch (e) {
+      return null;
+    }
+  },
+  hydrate(state) {
+    const snap = this.read();
+    if (snap) for (const f of SNAPSHOT_FIELDS) if (snap[f] !== undefined && snap[f] !== null) state[f] = snap[f];
+    return state;
+  },
+  refreshCollections(state) {
+    const snap = this.read() || {};
+    state.log = Array.isArray(snap.log) ? snap.log : [];
+    state.tpl = Array.isArray(snap.tpl) ? snap.tpl : [];
+    return state;
+  },
+  write(snapshot) {
+    const copy = Object.assign({}, snapshot);
+    localStorage.setItem(SNAPSHOT_KEY, JSON.stringify(copy));
+    return { snapshot: copy, mirrored: Promise.resolve() };
+  },
+});
+
+export function snapshotStore() {
+  return OVAppStore || WHOLE_SNAPSHOT_STORE;
+}
+
+// A damaged snapshot must not break every component: besides the usual
+// clean-up, a unit outside 0/1 and a non-finite rotation are reset too.
+export function normaliseState(state) {
+  for (const f of ['log', 'vals', 'tpl', 'done']) {
+    if (!state[f]) state[f] = Array.isArray(initialState()[f]) ? [] : {};
+  }
+  const rot = Object.assign({ yaw: ROT0.yaw, el: ROT0.el }, state.rot && typeof state.rot === 'object' ? state.rot : {});
+  if (!Number.isFinite(rot.yaw)) rot.yaw = ROT0.yaw;
+  if (!Number.isFinite(rot.el)) rot.el = ROT0.el;
+  state.rot = rot;
+  if (!CORNERS.includes(state.cutStartCorner)) state.cutStartCorner = '';
+  if (state.manufacturingMode !== 'AUTO') state.manufacturingMode = 'MANUAL';
+  state.modeChosen = !!state.modeChosen;
+  state.machineTemplates = Array.isArray(state.machineTemplates)
+    ? state.machineTemplates.filter((t) => t && typeof t === 'object' && typeof t.id === 'string' && typeof t.name === 'string')
+    : [];
+  if (state.unit !== 0 && state.unit !== 1) state.unit = 0;
+  return state;
+}
+
+export const S = normaliseState(snapshotStore().hydrate(initialState()));
+
+/* ---------- value accessors ---------- */
+
+export const $ = (sel) => document.querySelector(sel);
+export const NUMBER_TEXT = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+// Decimal text only, as the engine reads it: no hex, no "Infinity".
+export function readNumber(v) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
+  if (v === undefined || v === null) return NaN;
+  const t = String(v).trim();
+  if (!NUMBER_TEXT.test(t)) return NaN;
+  const n = Number(t);
+  return Number.isFinite(n) ? n : NaN;
+}
+
+export function stored(id) {
+  const v = S.vals[id];
+  return v === undefined || v === null ? undefined : v;
+}
+
+export function U() { return UNITS[S.unit] || 'cm'; }
+// Millimetres per unit of the page's numbers.
+export function mmScale() { return U() === 'mm' ? 1 : 10; }
+export function defaultValue(id, def) { return def; }
+
+export function val(id, def) {
+  const v = stored(id);
+  if (v === undefined || String(v) === '') return defaultValue(id, def);
+  const n = readNumber(v);
+  return Number.isFinite(n) ? n : defaultValue(id, def);
+}
+
+export function raw(id, def) {
+  const v = stored(id);
+  return v === undefined ? String(defaultValue(id, def)) : String(v);
+}
+
+export function cnt(id, def) {
+  const v = stored(id);
+  const n = v === undefined || String(v) === '' ? def : readNumber(v);
+  if (!Number.isInteger(n)) throw new Error('数量必须填整数');
+  return n;
+}
+
+export function sv(id, def) {
+  const v = stored(id);
+  return v === undefined || String(v) === '' ? String(def) : String(v);
+}
+
+export function pageOf(k) {
+  return typeof k === 'string' && PAGES.has(k) ? PAGES.get(k) : null;
+}
+
+export function modeOf(k) {
+  const p = pageOf(k);
+  if (!p || !p.modes || !p.modes.length) return null;
+  const v = stored(k + '_mode');
+  return v === undefined || v === '' ? p.modes[0][0] : String(v);
+}
+
+export function isLengthField(id) {
+  id = String(id);
+  if (NON_LENGTH_FIELDS.has(id)) return false;
+  if (/_(?:mode|view|out|ends)$/.test(id)) return false;
+  return !NON_LENGTH_PATTERN.test(id);
+}
+
+export function fmt(v, dp) {
+  if (typeof v !== 'number' || !Number.isFinite(v)) return '—';
+  const d = dp === undefined || dp === null ? (S.unit === 1 ? 1 : 2) : dp;
+  const t = v.toFixed(d);
+  return /^-0(?:\.0*)?$/.test(t) ? t.slice(1) : t;
+}
+
+export function deg(v) { return fmt(v, 2); }
+
+export function esc(s) {
+  return String(s === undefined || s === null ? '' : s)
+    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+export function E(t, m) { return { err: [t, m] }; }
+
+export function tooMany(v, mx, name) {
+  return v > mx ? E(name + '太多了', name + '最多 ' + mx + '，你填了 ' + v + '。多半是填错了位数。') : null;
+}
+
+// Areas (unit "mm²") pass a million long before any length does, and the
+// refusal speaks of lengths, so area rows are not looked at.
+export function hugeOut(out) {
+  if (!out) return null;
+  const rows = [];
+  for (const r of out.key || []) if (!(r && typeof r[4] === 'string' && r[4].endsWith('²'))) rows.push(r);
+  for (const r of out.list || []) rows.push(r);
+  const tables = out.tables || (out.table ? [out.table] : []);
+  for (const t of tables) for (const r of (t && t.rows) || []) rows.push(r);
+  for (const row of rows) {
+    for (const cell of row || []) {
+      if (cell === undefined || cell === null || cell === '') continue;
+      const text = String(cell);
+      const n = parseFloat(text.replace(/[^0-9.eE+-]/g, ''));
+      if (Number.isFinite(n) && Math.abs(n) > HUGE_V) return text;
+    }
+  }
+  return null;
+}
+
+export function elClamp(v) {
+  return Number.isFinite(v) ? Math.min(EL_MAX, Math.max(EL_MIN, v)) : ROT0.el;
+}
+
+export function el0(k) {
+  const p = pageOf(k);
+  return p && ['valve', 'sq', 'head'].includes(p.cat) ? EL_FLAT : EL_TALL;
+}
+
+/* ---------- machining mode and metadata ---------- */
+
+export function isAutoManufacturing() { return S.manufacturingMode === 'AUTO'; }
+export function workModeName() { return isAutoManufacturing() ? '自动化模式' : '手动模式'; }
+export function workModeShort() { return isAutoManufacturing() ? '自动化' : '手动'; }
+export function workModeHint() { return isAutoManufacturing() ? '激光 / 等离子 / CNC' : '剪子 / 钳子 / 手工下料'; }
+
+export function setManufacturingMode(mode) {
+  const next = mode === 'auto' || mode === 'AUTO' ? 'AUTO' : 'MANUAL';
+  if (S.manufacturingMode === next && S.modeChosen) return;
+  S.manufacturingMode = next;
+  S.modeChosen = true;
+  save();
+  draw();
+}
+
+// The machine configuration's class, handed in by the page's entry: the
+// configuration module lives above this one.
+let MachineConfigClass = null;
+export function useMachineConfig(Cfg) { MachineConfigClass = Cfg; }
+
+// A plain, validated copy of machine settings; the configuration class
+// completes it with defaults once it is handed in.
+export function plainMachine(m) {
+  if (!m) return null;
+  const made = typeof MachineConfigClass === 'function' ? new MachineConfigClass(m) : m;
+  return JSON.parse(JSON.stringify(made && typeof made.toJSON === 'function' ? made.toJSON() : made));
+}
+
+export function manufacturingMetadata(k) {
+  const p = pageOf(k);
+  return {
+    manufacturingMode: S.manufacturingMode,
+    projectName: S.projectName ? String(S.projectName) : '',
+    shapeType: p ? p.name : '',
+    material: S.material || '',
+    machine: S.machine ? plainMachine(S.machine) : null,
+  };
+}
+
+export function recordManufacturingMode(record) {
+  return record && record.manufacturingMode === 'AUTO' ? 'AUTO' : 'MANUAL';
+}
+
+export function restoreManufacturingMetadata(record) {
+  const machine = record && record.machine ? plainMachine(record.machine) : null;
+  S.projectName = typeof record.projectName === 'string' ? record.projectName : '';
+  if (machine && machine.material) S.material = machine.material;
+  else S.material = Object.prototype.hasOwnProperty.call(MATERIAL_NAMES, record.material) ? record.material : '';
+  S.machine = machine;
+  S.manufacturingMode = recordManufacturingMode(record);
+  S.modeChosen = true;
+  const live = globalThis.NEST_SESSION;
+  if (live && live.layout) live.layout.machine = machine ? JSON.parse(JSON.stringify(machine)) : null;
+}
+
+export function manufacturingSummary(record) {
+  if (!record) return '';
+  const parts = [record.projectName];
+  const m = record.manufacturingMode || record.workMode;
+  if (m) parts.push(String(m).toUpperCase() === 'AUTO' ? '自动化' : '手动');
+  if (record.material && Object.prototype.hasOwnProperty.call(MATERIAL_NAMES, record.material)) {
+    parts.push(MATERIAL_NAMES[record.material]);
+  }
+  if (record.machine && record.machine.postprocessor) {
+    const pp = record.machine.postprocessor;
+    parts.push(typeof pp === 'string' ? pp : pp.name);
+  }
+  return parts.filter((x) => x !== undefined && x !== null && String(x) !== '').join(' · ');
+}
+
+/* ---------- saving ---------- */
+
+export let SAVE_T = 0;
+export let SAVE_FAIL_SHOWN = false;
+
+export function snapshotOf() {
+  const snap = {};
+  for (const f of SNAPSHOT_FIELDS) snap[f] = S[f];
+  return snap;
+}
+
+export function save(skipCloud = false, replace = false) {
+  try {
+    const res = snapshotStore().write(snapshotOf(), replace);
+    if (!skipCloud && res && res.mirrored && typeof res.mirrored.then === 'function') {
+      res.mirrored.then(() => { if (typeof cloudSoon === 'function') cloudSoon(); }, () => {});
+    }
+    S.log = res.snapshot.log;
+    S.tpl = res.snapshot.tpl;
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+export function saveSoon() {
+  clearTimeout(SAVE_T);
+  SAVE_T = setTimeout(() => {
+    SAVE_T = 0;
+    if (!save() && !SAVE_FAIL_SHOWN) {
+      SAVE_FAIL_SHOWN = true;
+      toast('本机存储写不进去（空间满或隐私模式），记录可能丢，请先导出或截图留存', 1);
+    }
+  }, 400);
+}
+
+export let STORAGE_REDRAW_WAITING = false;
+
+export function onStorage(ev) {
+  if (ev.key !== SNAPSHOT_KEY && ev.key !== null) return;
+  snapshotStore().refreshCollections(S);
+  const listView = () => ['home', 'log', 'tpl'].includes(S.view);
+  if (!listView()) return;
+  const focused = document.activeElement;
+  if (focused && focused.matches && focused.matches('#app .note, #app .tplname')) {
+    if (STORAGE_REDRAW_WAITING) return;
+    STORAGE_REDRAW_WAITING = true;
+    document.addEventListener('focusout', () => {
+      STORAGE_REDRAW_WAITING = false;
+      if (listView()) draw();
+    }, { once: true });
+    return;
+  }
+  draw();
+}
+

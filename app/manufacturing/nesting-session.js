@@ -1,0 +1,227 @@
+// The nesting session's action interface over a live layout and its state.
+// The engine runs each action all-or-nothing and hands back the undo text of
+// a change; this side keeps the undo steps and autosaves the draft, where the
+// newest write started decides the save state.
+import { Engine } from '../platform/engine-client.js';
+
+
+const MAX_UNDO_STEPS = 50;
+const MAX_SETS_PER_ADD = 50;
+const MAX_BATCH_COPIES = 100;
+
+const callExact = (entry, args) => Engine.callExact(entry, args);
+const quiet = (fn) => (...args) => {
+  try {
+    fn(...args);
+  } catch (_) {
+    // A reporting callback must never fail the action that reported.
+  }
+};
+
+function initState(state) {
+  if (!Array.isArray(state.history)) state.history = [];
+  if (!(state.sourceTags instanceof Set)) state.sourceTags = new Set(state.sourceTags || []);
+  state.projectImported = state.projectImported === true;
+  state.autoRan = state.autoRan === true;
+  if (state.lastSaved === undefined) state.lastSaved = null;
+  if (state.pendingSignature === undefined) state.pendingSignature = null;
+  if (!Number.isInteger(state.saveRevision)) state.saveRevision = 0;
+  state.saveFailed = state.saveFailed === true;
+}
+
+function create(options) {
+  const o = options || {};
+  const repository = o.repository;
+  if (!repository) throw new Error('排版工程仓储未提供');
+  const layout = o.layout;
+  const state = o.session || {};
+  const tag = o.sourceTag;
+  const model = o.model;
+  const onSaveError = quiet(typeof o.onSaveError === 'function' ? o.onSaveError : () => {});
+  const onSaveStatus = quiet(typeof o.onSaveStatus === 'function' ? o.onSaveStatus : () => {});
+  initState(state);
+
+  const flags = () => ({
+    sourceTags: [...state.sourceTags], projectImported: state.projectImported, autoRan: state.autoRan,
+  });
+
+  function takeFlags(f) {
+    state.sourceTags.clear();
+    for (const t of f.sourceTags) state.sourceTags.add(t);
+    state.projectImported = f.projectImported;
+    state.autoRan = f.autoRan;
+  }
+
+  function pushHistory(text) {
+    state.history.push(text);
+    while (state.history.length > MAX_UNDO_STEPS) state.history.shift();
+  }
+
+  // --- autosave ---------------------------------------------------------
+
+  function markSaved(signature) {
+    state.lastSaved = signature;
+    state.saveFailed = false;
+    state.saveState = 'saved';
+    onSaveStatus('saved');
+  }
+
+  function markFailed(error) {
+    state.saveState = 'failed';
+    onSaveStatus('failed');
+    if (!state.saveFailed) {
+      state.saveFailed = true;
+      onSaveError(error);
+    }
+  }
+
+  // Equal to the newest write started, while it is pending or after it
+  // was stored: an older stored text never counts, a newer one may be on its way.
+  function alreadyWritten(signature) {
+    if (state.pendingSignature !== null) return signature === state.pendingSignature;
+    return state.saveState === 'saved' && signature === state.lastSaved;
+  }
+
+  function draftOf(data, tags) {
+    const counts = callExact('session.draftCounts', { handle: layout.handle });
+    return {
+      tag, at: Date.now(), parts: counts.parts, waiting: counts.waiting, stock: counts.stock,
+      sourceTags: tags, autoRan: state.autoRan === true, data,
+    };
+  }
+
+  function rememberLayout() {
+    let signature;
+    let draft;
+    try {
+      const data = layout.serialize();
+      const tags = [...state.sourceTags];
+      signature = JSON.stringify([tag, data, tags, state.autoRan === true]);
+      if (alreadyWritten(signature)) return;
+      draft = draftOf(data, tags);
+    } catch (e) {
+      newestSettled();
+      markFailed(e);
+      return;
+    }
+    state.saveState = 'saving';
+    onSaveStatus('saving');
+    let pending;
+    try {
+      pending = repository.writeDraft(draft);
+    } catch (e) {
+      newestSettled();
+      markFailed(e);
+      return;
+    }
+    const revision = ++state.saveRevision;
+    if (!pending || typeof pending.then !== 'function') {
+      state.pendingSignature = null;
+      markSaved(signature);
+      return;
+    }
+    state.pendingSignature = signature;
+    const newest = () => state.saveRevision === revision;
+    Promise.resolve(pending).then(() => {
+      if (!newest()) return;
+      state.pendingSignature = null;
+      markSaved(signature);
+    }, (e) => {
+      if (!newest()) return;
+      state.pendingSignature = null;
+      markFailed(e);
+    });
+  }
+
+  // A write that fails before it starts is still the newest word on the draft.
+  function newestSettled() {
+    state.saveRevision += 1;
+    state.pendingSignature = null;
+  }
+
+  // --- actions ----------------------------------------------------------
+
+  // Random set ids are made here: one per added set, or per copy of a single-piece set.
+  const newIds = (count, limit) => {
+    const n = Number.isInteger(count) && count >= 1 && count <= limit ? count : 0;
+    return Array.from({ length: n }, () => String(globalThis.crypto.randomUUID()));
+  };
+
+  function engineArgs(type, args) {
+    const a = args || {};
+    if (type === 'add-component') {
+      if (!model) throw new Error('构件数据模型未加载');
+      return Object.assign({}, a, { instanceIds: newIds(a.quantity, MAX_SETS_PER_ADD) });
+    }
+    if (type === 'batch') {
+      return Object.assign({}, a, { instanceIds: newIds(a.options && a.options.count, MAX_BATCH_COPIES) });
+    }
+    if (type === 'import-project') {
+      const source = a.layout;
+      return { layout: source && typeof source.handle === 'number' ? { handle: source.handle } : null };
+    }
+    return a;
+  }
+
+  function act(type, args) {
+    let out;
+    try {
+      out = callExact('session.act', { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) });
+    } finally {
+      if (typeof layout.changed === 'function') layout.changed();
+    }
+    takeFlags(out.flags);
+    if (out.step !== null) {
+      pushHistory(out.step);
+      rememberLayout();
+    }
+    return out.answer;
+  }
+
+  function restore(text) {
+    try {
+      takeFlags(callExact('session.restore', { layout: layout.handle, snapshot: text }));
+    } finally {
+      if (typeof layout.changed === 'function') layout.changed();
+    }
+  }
+
+  function undo() {
+    if (state.history.length === 0) return false;
+    restore(state.history[state.history.length - 1]);
+    state.history.pop();
+    rememberLayout();
+    return true;
+  }
+
+  function readLast() {
+    const draft = repository.readDraft(tag);
+    return draft || null;
+  }
+
+  function snapshot() {
+    return callExact('session.snapshot', { layout: layout.handle, flags: flags() });
+  }
+
+  // A change of the page's own: all-or-nothing and one undo step, like an action.
+  function transact(change) {
+    const before = snapshot();
+    let answer;
+    try {
+      answer = change();
+    } catch (e) {
+      restore(before);
+      throw e;
+    }
+    if (snapshot() !== before) {
+      pushHistory(before);
+      rememberLayout();
+    }
+    return answer;
+  }
+
+  return Object.freeze({ act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory });
+}
+
+const OVNestingSession = Object.freeze({ create });
+export { OVNestingSession };

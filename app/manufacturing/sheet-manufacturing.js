@@ -1,0 +1,120 @@
+// The one manufacturing object, `SheetManufacturing`: the nesting layout the
+// engine holds behind a handle, the layout checks and the sheet functions the
+// nesting code shares. Members live on the prototype of SheetManufacturing,
+// so later modules (machine output, exporters) add theirs there.
+import { SheetGeometryCore } from './geometry-core.js';
+import { SheetMachineConfig } from './machine-config.js';
+import { SheetPathGeometry } from './sheet-geometry.js';
+import { Engine } from '../platform/engine-client.js';
+import { OVManufacturingStore } from '../platform/manufacturing-store.js';
+
+const core = SheetGeometryCore;
+const paths = SheetPathGeometry;
+
+const call = (entry, args) => Engine.call(entry, args);
+const callExact = (entry, args) => Engine.callExact(entry, args);
+
+const ManufacturingMode = Object.freeze({ MANUAL: 'MANUAL', AUTO: 'AUTO' });
+const FREED = 0;
+
+// Reads are cached until the layout changes; what they answer is a copy,
+// so edits go through the methods (or the session's actions).
+class NestingLayout {
+  constructor(stock) {
+    this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
+    this._view = null;
+  }
+
+  static deserialize(text) {
+    const layout = Object.create(NestingLayout.prototype);
+    layout.handle = call('nesting.deserialize', { text }).handle;
+    layout._view = null;
+    return layout;
+  }
+
+  // The engine keeps the layout until this is called; the owner calls it once.
+  free() {
+    if (this.handle !== FREED) call('nesting.free', { handle: this.handle });
+    this.handle = FREED;
+    this._view = null;
+  }
+
+  // Whoever changes the layout through the engine directly tells it here.
+  changed() { this._view = null; }
+
+  view() {
+    if (!this._view) this._view = JSON.parse(call('session.snapshot', { layout: this.handle }));
+    return this._view;
+  }
+
+  get stock() { return Object.assign({}, this.view().stock); }
+  set stock(s) { this.edit('nesting.setStock', { width: s && s.width, height: s && s.height }); }
+  get parts() { return this.view().parts; }
+  get tray() { return this.view().tray; }
+  get componentInstances() { return this.view().componentInstances; }
+  get machine() { return this.view().machine; }
+  set machine(m) { this.edit('nesting.setFields', { machine: m === undefined ? null : m }); }
+  get commonEdge() { return this.view().commonEdge; }
+  set commonEdge(on) { this.edit('nesting.setFields', { commonEdge: on === true }); }
+  get gap() { return this.view().gap; }
+  set gap(g) { this.edit('nesting.setFields', { gap: g }); }
+  get cutOrder() { return this.view().cutOrder; }
+
+  edit(entry, args, exact) {
+    try {
+      return (exact ? callExact : call)(entry, Object.assign({ handle: this.handle }, args));
+    } finally {
+      this.changed();
+    }
+  }
+
+  part(id) { return this.parts.find((p) => p.id === id); }
+  placed() { return call('nesting.placed', { handle: this.handle }); }
+  canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
+  utilization() { return call('nesting.utilization', { handle: this.handle }); }
+  addDxf(text, id, layerMap) {
+    if (!layerMap) return this.edit('nesting.addDxf', { text, id });
+    const doc = core.mapDxfLayers(core.parseDxfR12(text), layerMap);
+    return this.edit('nesting.addEntities', { entities: doc.entities, id });
+  }
+  apply(id, patch) { return this.edit('nesting.apply', { id, patch }, true); }
+  move(id, dx, dy) { return this.edit('nesting.move', { id, dx, dy }, true); }
+  rotate(id, angle) { return this.edit('nesting.rotate', { id, angle }, true); }
+  mirror(id, axis) { return this.edit('nesting.mirror', { id, axis }); }
+  remove(id) { this.edit('nesting.remove', { id }); }
+  setCutOrder(order) { this.edit('nesting.setCutOrder', { order: order === undefined ? null : order }); }
+  // Takes over another layout's parts, tray, sets, sheet, settings and order.
+  replaceContent(other) { this.edit('nesting.copyContent', { from: other.handle }); }
+  serialize() { return call('nesting.serialize', { handle: this.handle }); }
+}
+
+function isLayout(v) { return v instanceof NestingLayout; }
+
+function Manufacturing() {}
+Object.assign(Manufacturing.prototype, {
+  ManufacturingMode,
+  NestingLayout,
+  validateCutLayout: (layout, config) => call('nesting.validateCutLayout', { handle: layout.handle, config: config || {} }),
+  overlapReport: (source, options) => call('nesting.overlapReport', Object.assign(
+    isLayout(source) ? { handle: source.handle } : { paths: source || [] }, { options: options || {} })),
+  SheetGeometry: paths.SheetGeometry,
+  DXFProfile: paths.DXFProfile,
+  layoutDxf: paths.layoutDxf,
+  cuttingPaths: paths.cuttingPaths,
+  orderedPaths: paths.orderedPaths,
+  decodeDxfBytes: core.decodeDxfBytes,
+  parseDxfR12: core.parseDxfR12,
+  mapDxfLayers: core.mapDxfLayers,
+  segments: core.segments,
+  segmentLength: core.segmentLength,
+  svgPathData: core.svgPathData,
+  transformEntity: core.transformEntity,
+  bounds: core.bounds,
+  transformPoint: core.tx,
+});
+Object.defineProperty(Manufacturing.prototype, 'MachineConfig', { value: SheetMachineConfig, enumerable: false });
+
+export const SheetManufacturing = Object.freeze(new Manufacturing());
+
+// Drafts in storage are checked by the layout reader itself.
+OVManufacturingStore.useLayoutReader((data) => NestingLayout.deserialize(data));

@@ -1,0 +1,80 @@
+// The page's one door into the WebAssembly engine: JSON in, JSON out, and an
+// answer {ok:false} becomes a thrown Error carrying the engine's own sentence.
+// An engine that dies inside WebAssembly (abort, trap, memory exhausted) is
+// dropped and a fresh one started; the page's own state is never touched.
+
+const DIED = '计算引擎出错，这一步没有完成；引擎已重新启动，请再试一次';
+const RESTARTING = '计算引擎正在重新启动，请稍候再试';
+
+function createEngine(factory, options) {
+  let instance = null;
+  let current = null; // the latest start, settled or not
+
+  function start() {
+    instance = null;
+    const starting = (typeof factory === 'function'
+      // The factory builds its module on the object it is given: each
+      // start gets its own.
+      ? Promise.resolve().then(() => factory(Object.assign({}, options)))
+      : Promise.reject(new Error('计算引擎未能加载'))
+    ).then((m) => {
+      if (current === starting) instance = m;
+    });
+    // The page shows a failed first load itself, in a script that runs
+    // later; a failed restart is tried again on the next call.
+    starting.catch(() => {
+      if (current === starting) current = null;
+    });
+    current = starting;
+    return starting;
+  }
+
+  let restarts = 0;
+  const first = start();
+
+  function call(entry, args, replacer) {
+    if (!instance) {
+      if (restarts === 0) throw new Error('计算引擎尚未就绪');
+      if (current === null) start();
+      throw new Error(RESTARTING);
+    }
+    const request = JSON.stringify(args === undefined ? {} : args, replacer);
+    let text;
+    try {
+      text = instance.call(String(entry), request);
+    } catch (e) {
+      // Whatever WebAssembly threw, this instance's memory can no longer be
+      // trusted: the next call goes to a new one.
+      restarts += 1;
+      start();
+      throw new Error(DIED);
+    }
+    const answer = JSON.parse(text);
+    if (!answer.ok) throw new Error(answer.message);
+    return answer.value;
+  }
+
+  // Like call, but NaN and the infinities arrive tagged instead of as null,
+  // so an entry that reads null as "use the default" can refuse them.
+  function callExact(entry, args) {
+    return call(entry, args, (key, value) =>
+      (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value));
+  }
+
+  return Object.freeze({
+    ready: first,
+    // Settles when the engine now starting (or running) can take calls.
+    whenReady: () => current || start(),
+    call,
+    callExact,
+  });
+}
+
+// The page's engine, over the loader that engine/engine.js (a classic script)
+// leaves on the page or the worker. Its files are found from this module's own
+// place, so a worker in another folder loads the same ones.
+const Engine = createEngine(globalThis.SheetmetalEngine, {
+  locateFile: (file) => new URL('../engine/' + file, import.meta.url).href,
+});
+
+export { createEngine, Engine };

@@ -1,0 +1,35 @@
+// Which host the page runs in: the desktop shell (its bridge or its own
+// address) or a browser or phone host.
+
+export function isDesktopHost() {
+  try {
+    if (globalThis.OVDesktop) return true;
+  } catch (e) { /* counts as absent */ }
+  try {
+    return location.protocol === 'ovsm:' && location.host === 'app';
+  } catch (e) {
+    return false;
+  }
+}
+
+export function applyShell() {
+  if (isDesktopHost()) document.documentElement.setAttribute('data-shell', 'desktop');
+}
+
+export function isDesktopShell() {
+  return document.documentElement.getAttribute('data-shell') === 'desktop';
+}
+
+export function waitDesktopBridge(limit = 1500) {
+  if (globalThis.OVDesktop) return Promise.resolve(true);
+  if (!isDesktopHost()) return Promise.resolve(false);
+  return new Promise((resolve) => {
+    const start = Date.now();
+    const poll = () => {
+      if (globalThis.OVDesktop) resolve(true);
+      else if (Date.now() - start >= limit) resolve(!!globalThis.OVDesktop);
+      else setTimeout(poll, 40);
+    };
+    setTimeout(poll, 40);
+  });
+}
