@@ -331,6 +331,20 @@ test('the worker and the page thread give the same layouts', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  // What the worker itself answers: the page would quietly take over from a
+  // worker that cannot load its modules.
+  await page.evaluate(() => {
+    const Native = window.Worker;
+    window.__workerAnswers = [];
+    window.Worker = class extends Native {
+      constructor(...args) {
+        super(...args);
+        this.addEventListener('message', (e) => {
+          if (e.data && 'ok' in e.data) window.__workerAnswers.push(e.data.ok ? 'ok' : e.data.message);
+        });
+      }
+    };
+  });
   const results = [];
   for (const onPage of [false, true]) {
     await page.evaluate((flag) => { window.__nestOnPage = flag; }, onPage);
@@ -352,6 +366,8 @@ test('the worker and the page thread give the same layouts', async (t) => {
     results.push({ auto, added });
     await page.click('#exx');
   }
+  const answers = await page.evaluate(() => window.__workerAnswers);
+  assert.ok(answers.length >= 2 && answers.every((a) => a === 'ok'), JSON.stringify(answers));
   assert.equal(results[0].auto, results[1].auto);
   assert.equal(withoutUuids(results[0].added), withoutUuids(results[1].added));
   assert.notEqual(results[0].auto, results[0].added);
