@@ -80,3 +80,18 @@ test('typing through a refused value moves nothing and says it once', { todo: 't
   }
   assert.deepEqual(errors, []);
 });
+
+test('"only digits" leaves once the value is a number again', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: CHOSEN });
+  await page.evaluate(() => go('calc', 't1'));
+  const digitsOnly = () => page.evaluate(() => [...document.querySelectorAll('.toast')].some((el) => el.textContent.includes('请只输入数字')));
+  await page.click('#t1_Cm');
+  await page.keyboard.type('3e');
+  await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((el) => el.textContent.includes('请只输入数字')));
+  await page.keyboard.press('Backspace');
+  assert.equal(await digitsOnly(), false, 'gone when the value reads as a number');
+  await page.keyboard.type('e');
+  assert.equal(await digitsOnly(), true, 'back at once for the next bad key');
+  assert.deepEqual(errors, []);
+});
