@@ -380,7 +380,7 @@ test('the worker and the page thread give the same layouts', async (t) => {
   assert.deepEqual(errors, []);
 });
 
-test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps and draft as they were', async (t) => {
+test('"auto" on 200 parts shows the busy line with a rising count; stop leaves layout, undo steps and draft as they were', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
@@ -402,6 +402,18 @@ test('"auto" on 200 parts shows the busy line; stop leaves layout, undo steps an
   });
   await page.waitForSelector('[data-nest-busy]:not([hidden])');
   assert.match(await page.textContent('[data-busy-text]'), new RegExp('^自动排版 · 已放 \\S+ / ' + total + ' 件 · \\d+ 秒$'));
+  // The count is the engine's, as it places parts: it rises while the line shows.
+  const placedNow = () => page.evaluate(() => {
+    const m = /已放 (\d+) \//.exec(document.querySelector('[data-busy-text]').textContent);
+    return m ? Number(m[1]) : null;
+  });
+  await page.waitForFunction(() => /已放 [1-9]\d* \//.test(document.querySelector('[data-busy-text]').textContent), null, { timeout: 60000 });
+  const first = await placedNow();
+  await page.waitForFunction((n) => {
+    const m = /已放 (\d+) \//.exec(document.querySelector('[data-busy-text]').textContent);
+    return m && Number(m[1]) > n;
+  }, first, { timeout: 60000 });
+  assert.ok((await placedNow()) <= total);
   // layout changes are off meanwhile
   await page.evaluate(() => document.querySelector('[data-nest="undo"]').click());
   await page.click('[data-busy-stop]');

@@ -176,10 +176,14 @@ function create(options) {
     return a;
   }
 
-  function act(type, args) {
+  // report(progress), when given, hears how far a long action ("auto") has come.
+  function act(type, args, report) {
     let out;
     try {
-      out = callExact('session.act', { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) });
+      const request = { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) };
+      out = typeof report === 'function'
+        ? Engine.callWithProgress('session.act', request, quiet(report))
+        : callExact('session.act', request);
     } finally {
       if (typeof layout.changed === 'function') layout.changed();
     }

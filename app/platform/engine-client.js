@@ -50,6 +50,7 @@ function createEngine(factory, options) {
       start();
       throw new Error(DIED);
     }
+    return valueOf(text);
   }
 
   function valueOf(text) {
@@ -58,10 +59,30 @@ function createEngine(factory, options) {
     return answer.value;
   }
 
+  const exactNumbers = (key, value) =>
+    (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value);
+
   function call(entry, args, replacer) {
     ready();
     const request = JSON.stringify(args === undefined ? {} : args, replacer);
     return answerOf((m) => m.call(String(entry), request));
+  }
+
+  // Like callExact, for entries that report how far they have come:
+  // report(progress) gets each report parsed and may not stop the call.
+  // Nothing it throws reaches the engine, which must never see an exception.
+  function callWithProgress(entry, args, report) {
+    ready();
+    const request = JSON.stringify(args === undefined ? {} : args, exactNumbers);
+    const relay = (text) => {
+      try {
+        report(JSON.parse(text));
+      } catch (_) {
+        // A failing report only loses that report.
+      }
+      return true;
+    };
+    return answerOf((m) => m.callWithProgress(String(entry), request, relay));
   }
 
   // For entries that take a file's bytes (a Uint8Array): the bytes are
@@ -95,8 +116,7 @@ function createEngine(factory, options) {
   // Like call, but NaN and the infinities arrive tagged instead of as null,
   // so an entry that reads null as "use the default" can refuse them.
   function callExact(entry, args) {
-    return call(entry, args, (key, value) =>
-      (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value));
+    return call(entry, args, exactNumbers);
   }
 
   // Like call, for entries that answer numbers beside their JSON (the rolled
@@ -112,6 +132,7 @@ function createEngine(factory, options) {
     whenReady: () => current || start(),
     call,
     callExact,
+    callWithProgress,
     callBytes,
     // The engine's memory in bytes (it only grows): for checks that nothing leaks.
     memoryBytes: () => (instance ? instance.HEAPU8.length : 0),

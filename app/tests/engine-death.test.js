@@ -33,6 +33,12 @@ function fakeFactory(loads) {
       if (entry === 'die') throw new WebAssembly.RuntimeError('unreachable');
       return JSON.stringify({ ok: true, value: id });
     };
+    // Three reports; what the report answers decides whether the call goes on.
+    module.callWithProgress = (entry, request, report) => {
+      if (entry === 'die') throw new WebAssembly.RuntimeError('unreachable');
+      const answers = [1, 2, 3].map((placed) => report(JSON.stringify({ placed, total: 3, pass: 1, passes: 1 })));
+      return JSON.stringify({ ok: true, value: { id, request: JSON.parse(request), answers } });
+    };
     return module;
   };
   return { factory, made: () => made };
@@ -77,4 +83,21 @@ test('the real engine aborted inside WebAssembly comes back and computes again',
   assert.equal(refusal(() => engine.call('engine.abort', {})), DIED);
   await engine.whenReady();
   assert.deepEqual(engine.call('run', request), before);
+});
+
+test('a call with progress: reports arrive parsed, a failing report never stops it, a trap restarts', async () => {
+  const { factory } = fakeFactory();
+  const engine = createEngine(factory, {});
+  await engine.ready;
+  const seen = [];
+  const value = engine.callWithProgress('long', { gap: Infinity }, (p) => {
+    seen.push(p.placed);
+    if (p.placed === 2) throw new Error('the page failed to paint');
+  });
+  assert.deepEqual(seen, [1, 2, 3]);
+  assert.deepEqual(value.answers, [true, true, true]);
+  assert.deepEqual(value.request, { gap: { $number: 'Infinity' } });
+  assert.equal(refusal(() => engine.callWithProgress('die', {}, () => {})), DIED);
+  await engine.whenReady();
+  assert.equal(engine.callWithProgress('long', {}, () => {}).id, 2);
 });

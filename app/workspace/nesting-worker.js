@@ -133,7 +133,8 @@ function run(message) {
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
-    const answer = session.act(message.type, message.args);
+    const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
+    const answer = session.act(message.type, message.args, report);
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
     return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };

@@ -29,6 +29,14 @@ constexpr const char* UNKNOWN_HANDLE = "排版布局不存在或已释放";
 
 }  // namespace
 
+std::function<bool(const NestProgress&)> nestProgressReport() {
+  const Progress& report = currentProgress();
+  if (!report) return {};
+  return [&report](const NestProgress& p) {
+    return report(Json{{"placed", p.placed}, {"total", p.total}, {"pass", p.pass}, {"passes", p.passes}}.dump());
+  };
+}
+
 NestingLayout& layoutByHandle(const Json& handle) {
   if (!handle.is_number_integer()) throw std::runtime_error(UNKNOWN_HANDLE);
   auto found = layouts().find(handle.get<int>());
@@ -153,11 +161,7 @@ Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed(
 Json autoNestEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
   NestOptions options = nestOptionsFromJson(args.value("options", Json::object()));
-  if (const Progress& report = currentProgress())
-    options.progress = [&report](const NestProgress& p) {
-      return report(
-          Json{{"placed", p.placed}, {"total", p.total}, {"pass", p.pass}, {"passes", p.passes}}.dump());
-    };
+  options.progress = nestProgressReport();
   return finiteAnswer(nestResultJson(autoNest(l, options)));
 }
 

@@ -15,6 +15,7 @@ using namespace sm::nesting;
 
 Json sessionActEntry(const Json& args) {
   NestingSession s(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
+  s.progress = nestProgressReport();
   const Json type = args.value("type", Json());
   const LayoutResolver resolve = [](const Json& ref) -> const NestingLayout* {
     return ref.is_object() && ref.contains("handle") ? &layoutByHandle(ref["handle"]) : nullptr;

@@ -2,11 +2,16 @@
 #pragma once
 
 #include "entries.hpp"
+#include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 namespace sm::api {
 
 // The layout a handle names; refuses a handle that is unknown or freed.
 nesting::NestingLayout& layoutByHandle(const Json& handle);
+
+// The call's report sink as a nest's progress, {placed, total, pass, passes}
+// as JSON text; empty when the caller gave none.
+std::function<bool(const nesting::NestProgress&)> nestProgressReport();
 
 }  // namespace sm::api

@@ -175,7 +175,13 @@ NestResult NestingSession::autoNestIntoTray(const NestOptions& options) {
   try {
     for (auto& p : layout.tray) layout.parts.push_back(std::move(p));
     layout.tray.clear();
-    NestResult r = autoNest(layout, options);
+    NestOptions withProgress = options;
+    if (!withProgress.progress) withProgress.progress = progress;
+    NestResult r = autoNest(layout, withProgress);
+    if (r.stopped) {
+      putContent(layout, std::move(start));
+      return r;
+    }
     const std::set<std::string> unplaced(r.unplaced.begin(), r.unplaced.end());
     moveToTray(layout, [&](size_t i) { return unplaced.count(layout.parts[i].id) > 0; });
     r.placed = static_cast<int>(layout.parts.size());

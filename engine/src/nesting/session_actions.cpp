@@ -93,7 +93,7 @@ sheet::Stock stockOf(const Json& stock) {
 // Every re-nest marks the session as automatically nested.
 NestResult renest(NestingSession& s, const Json& nestOptions) {
   NestResult r = s.autoNestIntoTray(nestOptionsFromJson(nestOptions));
-  s.flags.autoRan = true;
+  if (!r.stopped) s.flags.autoRan = true;
   return r;
 }
 
@@ -179,11 +179,14 @@ Json deleteComponentAction(NestingSession& s, const Json& args, const LayoutReso
 
 Json autoAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& stock = arg(args, "stock");
+  const sheet::Stock before = s.layout.stock;
   if (!stock.is_null()) {
     if (!positiveSize(stock)) throw GeometryError(AUTO_STOCK);
     s.layout.stock = stockOf(stock);
   }
   const NestResult r = renest(s, arg(args, "options"));
+  // A stopped nest changes nothing, the sheet size included.
+  if (r.stopped) s.layout.stock = before;
   return nestResultJson(r);
 }
 

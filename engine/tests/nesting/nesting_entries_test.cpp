@@ -3,8 +3,8 @@
 
 #include "entries.hpp"
 #include "nest_fixtures.hpp"
-#include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/nesting/part_dxf.hpp"
 
 namespace sm::api {
 namespace {
@@ -79,6 +79,45 @@ TEST(DraftTail, TextAnswerCompletesToTheRecord) {
   EXPECT_EQ(callEntryText("session.draftCounts", Json{{"handle", handle}}.dump()),
             callEntry("session.draftCounts", Json{{"handle", handle}}.dump()));
   EXPECT_EQ(callEntryText("no.such", "{}"), callEntry("no.such", "{}"));
+  call("nesting.free", {{"handle", handle}});
+}
+
+// "auto" through the session reports each part placed; a report that answers
+// false stops it with the layout, the tray, the sheet and the flags as they were.
+TEST(SessionAuto, ReportsProgressAndAStopChangesNothing) {
+  const int handle =
+      call("nesting.create", {{"stock", {{"width", 100}, {"height", 100}}}})["value"]["handle"];
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(call("nesting.addDxf",
+                     {{"handle", handle}, {"text", nesting::sourceFormDxf({rect(0, 0, 40, 40)})}})["ok"]);
+  const Json act{
+      {"layout", handle}, {"flags", Json::object()}, {"type", "auto"}, {"args", {{"options", {{"gap", 2}}}}}};
+  std::vector<Json> seen;
+  const Json nested = Json::parse(callEntry("session.act", act.dump(), [&](const std::string& r) {
+    seen.push_back(Json::parse(r));
+    return true;
+  }));
+  ASSERT_TRUE(nested["ok"]) << nested;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front()["total"], 6);
+  for (size_t i = 1; i < seen.size(); ++i)
+    if (seen[i]["pass"] == seen[i - 1]["pass"]) EXPECT_GE(seen[i]["placed"], seen[i - 1]["placed"]);
+  EXPECT_GT(seen.back()["placed"].get<int>(), 0);
+  const Json state = call("nesting.state", {{"handle", handle}})["value"];
+  ASSERT_FALSE(state["tray"].empty()) << "the small sheet leaves parts in the tray";
+  const Json before = call("nesting.serialize", {{"handle", handle}});
+
+  Json again = act;
+  again["args"]["stock"] = {{"width", 400}, {"height", 400}};
+  int reports = 0;
+  const Json stopped =
+      Json::parse(callEntry("session.act", again.dump(), [&](const std::string&) { return ++reports < 2; }));
+  ASSERT_TRUE(stopped["ok"]) << stopped;
+  EXPECT_EQ(stopped["value"]["answer"], (Json{{"stopped", true}}));
+  EXPECT_TRUE(stopped["value"]["step"].is_null());
+  EXPECT_EQ(stopped["value"]["flags"]["autoRan"], false);
+  EXPECT_EQ(call("nesting.serialize", {{"handle", handle}}), before);
+  EXPECT_EQ(call("nesting.state", {{"handle", handle}})["value"]["tray"], state["tray"]);
   call("nesting.free", {{"handle", handle}});
 }
 

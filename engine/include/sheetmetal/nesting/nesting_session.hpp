@@ -52,6 +52,8 @@ class NestingSession {
   NestingLayout& layout;
   SessionFlags flags;
   std::deque<std::string> history;  // undo snapshots, oldest first
+  // Heard by every nest the session runs, unless the nest has its own.
+  std::function<bool(const NestProgress&)> progress;
 
   // Runs one named action (see session_actions.cpp); refusals throw their sentence.
   Json act(const std::string& type, const Json& args, const LayoutResolver& resolve = {});
