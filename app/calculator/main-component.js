@@ -292,7 +292,9 @@ export function stretchNoteHTML(svg) {
 }
 
 export function figuresHTML(k, out) {
-  if (out.err) return '<div class="sect"><div class="alert"><b>' + esc(out.err[0]) + '</b>' + esc(out.err[1]) + '</div></div>';
+  // The sentence is said by the live line and the field's note; the figure's
+  // place keeps its size and names the problem.
+  if (out.err) return '<div class="sect"><div class="alert fig-alert"><b>' + esc(out.err[0]) + '</b></div></div>';
   let h = '';
   const tau = out.solid ? (S.tau[k] || 0) : 0;
   const formed = tau > 0.001;
