@@ -49,6 +49,7 @@ import { SheetMachineConfig } from './manufacturing/machine-config.js';
 import { openDxfSheet } from './documents/export-panel.js';
 import { openPdfSheet } from './documents/work-order-panel.js';
 import { animate, bindFig, zoom } from './figures/figure-page.js';
+import { filterListRows } from './lists/list-entries.js';
 import { addLog, delLog, homeRecordsHTML, logPage, openLog } from './lists/records-list.js';
 import { homeTemplatesHTML, tplDelete, tplOpen, tplPage, tplSave } from './lists/templates-list.js';
 import { Engine } from './platform/engine-client.js';
@@ -392,10 +393,7 @@ function onInput(ev) {
   const t = ev.target;
   if (!t || !t.hasAttribute) return;
   if (t.hasAttribute('data-list-search')) {
-    const q = t.value.trim().toLowerCase();
-    for (const row of document.querySelectorAll('#app .rec[data-search]')) {
-      row.hidden = q !== '' && !row.getAttribute('data-search').includes(q);
-    }
+    filterListRows(t, t.value);
   } else if (t.hasAttribute('data-mode-select')) {
     S.vals[S.cur + '_mode'] = t.value;
     save();
