@@ -40,6 +40,7 @@ import './figures/figure-page.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
 import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, fieldsInfo, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
+import { markRunRefusal, showFigures } from './figures/figure-hold.js';
 import { EX_OV, modePromptMaybe, onPageKey, ovClose, ovOpen, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
 import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, mmScale, onStorage, pageOf, save, saveSoon, setManufacturingMode, snapshotOf, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
@@ -48,6 +49,7 @@ import { SheetMachineConfig } from './manufacturing/machine-config.js';
 import { openDxfSheet } from './documents/export-panel.js';
 import { openPdfSheet } from './documents/work-order-panel.js';
 import { animate, bindFig, zoom } from './figures/figure-page.js';
+import { filterListRows } from './lists/list-entries.js';
 import { addLog, delLog, homeRecordsHTML, logPage, openLog } from './lists/records-list.js';
 import { homeTemplatesHTML, tplDelete, tplOpen, tplPage, tplSave } from './lists/templates-list.js';
 import { Engine } from './platform/engine-client.js';
@@ -88,6 +90,8 @@ export let FLOW_STEP = 0;
 let CALC_RETURN = 'home';
 let RF_T = 0;
 let RF_MODE = 0;
+// The field typed into last: it carries a refusal of the run it caused.
+let LAST_FIELD = null;
 let SYS_BARS = '';
 
 const FLOW_VIEW = OVComponentFlowView.create({
@@ -212,7 +216,8 @@ export function refresh() {
     out = calcOutput(S.cur, true);
     markResultValid(!out.err);
     $('#plive').innerHTML = liveHTML(S.cur, out);
-    $('#pfig').innerHTML = figuresHTML(S.cur, out);
+    showFigures($('#pfig'), figuresHTML(S.cur, out), out.err);
+    markRunRefusal(LAST_FIELD, !!out.err);
     $('#pout').innerHTML = resultsHTML(S.cur, out);
     applyFlowStep();
   } catch (e) {
@@ -375,6 +380,7 @@ function onFieldInput(input) {
   if (input.validity && input.validity.badInput) toastThrottled(DIGITS_ONLY, 1);
   else toastWithdraw(DIGITS_ONLY);
   S.vals[id] = input.value;
+  LAST_FIELD = input;
   if (S.cur === 'v7') triLinkField(id);
   saveSoon();
   markFieldValidity(input);
@@ -387,10 +393,7 @@ function onInput(ev) {
   const t = ev.target;
   if (!t || !t.hasAttribute) return;
   if (t.hasAttribute('data-list-search')) {
-    const q = t.value.trim().toLowerCase();
-    for (const row of document.querySelectorAll('#app .rec[data-search]')) {
-      row.hidden = q !== '' && !row.getAttribute('data-search').includes(q);
-    }
+    filterListRows(t, t.value);
   } else if (t.hasAttribute('data-mode-select')) {
     S.vals[S.cur + '_mode'] = t.value;
     save();

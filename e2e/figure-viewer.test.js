@@ -176,8 +176,10 @@ test('fullscreen figure viewer', async (t) => {
     await frames(page);
     const z1 = zoomOf(own, await viewState(page));
     near(z1.s, z0.s, 1e-9, 's');
-    near(z1.ox, z0.ox, 1e-9, 'ox');
-    near(z1.oy, z0.oy, 1e-9, 'oy');
+    // The view box reads back in 32-bit floats: offsets agree to that precision.
+    const f32 = 1e-6 * Math.max(Math.abs(own.x) + own.w, Math.abs(own.y) + own.h);
+    near(z1.ox, z0.ox, f32, 'ox');
+    near(z1.oy, z0.oy, f32, 'oy');
     assert.equal(await card(page, '.zoom'), null);
     assert.equal(await page.evaluate(() => !!document.querySelector('#zbox g.hlx')), false);
   });

@@ -12,7 +12,7 @@ const CHOSEN = { modeChosen: true, manufacturingMode: 'MANUAL' };
 const SEQUENCES = [
   { k: 't1', field: 't1_Cm', text: '380' },
   { k: 'h1', field: 'h1_15_C', text: '380' },
-  { k: 'r1', field: 'r1_Cb', text: '380' },
+  { k: 'r1', field: 'r1_Cb', text: '150' },
 ];
 
 function watchShifts() {
@@ -44,7 +44,7 @@ function snapshot(id) {
   };
 }
 
-test('typing through a refused value moves nothing and says it once', { todo: 'the figure area still gives way to the refusal' }, async (t) => {
+test('typing through a refused value moves nothing and says it once', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: CHOSEN });
   await page.setViewportSize({ width: 1300, height: 900 });
@@ -61,9 +61,9 @@ test('typing through a refused value moves nothing and says it once', { todo: 't
       const now = await page.evaluate(snapshot, field);
       assert.deepEqual(now.fields, before.fields, `${k} after "${ch}": the inputs stay put`);
       assert.deepEqual(now.figure, before.figure, `${k} after "${ch}": the figure area keeps its size`);
-      const shown = await page.evaluate(() => [...document.querySelectorAll('#pfig .err-msg, #pin .fnote.err')].map((e) => e.textContent));
+      const shown = await page.evaluate(() => [...document.querySelectorAll('#pfig .fig-refusal, #pfig .alert, #plive .liveerror')].map((e) => e.textContent));
       if (shown.length) {
-        refusal = shown[0];
+        refusal = shown[shown.length - 1];
         assert.ok(now.invalid, `${k} after "${ch}": the field is marked`);
         const sentence = refusal.replace(/^.*?[：:]/, '');
         const times = now.page.split(sentence).length - 1;

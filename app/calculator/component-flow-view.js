@@ -87,8 +87,9 @@ function create(options) {
       if (more) more.hidden = step !== lastInput;
       const first = directSections(pfig)[0];
       if (first) first.hidden = false;
-      pfig.style.setProperty('--flow-bar-height', ((doc.querySelector('.bar') || {}).offsetHeight || 0) + 'px');
     }
+    // The sticky figure sits below the title bar, the page fills the rest.
+    if (main) main.style.setProperty('--flow-bar-height', ((doc.querySelector('.bar') || {}).offsetHeight || 0) + 'px');
     if (pout) {
       pout.hidden = cur.kind !== 'export';
       const res = pout.querySelector('#flow-results');
@@ -128,6 +129,16 @@ function create(options) {
     const main = $('main');
     if (main) main.scrollTop = 0;
   }
+
+  // A section opened near the step bar is brought out from under it (the
+  // page's scroll padding keeps the bar's height clear).
+  function bringOpenedIntoView(e) {
+    const el = e.target;
+    if (!el || el.tagName !== 'DETAILS' || !el.open || !el.closest('#pin, #pout')) return;
+    if (typeof el.scrollIntoView === 'function') el.scrollIntoView({ block: 'nearest' });
+  }
+  // toggle does not bubble: it is caught on its way down.
+  if (doc && typeof doc.addEventListener === 'function') doc.addEventListener('toggle', bringOpenedIntoView, true);
 
   return Object.freeze({ stages, apply, move });
 }

@@ -292,7 +292,9 @@ export function stretchNoteHTML(svg) {
 }
 
 export function figuresHTML(k, out) {
-  if (out.err) return '<div class="sect"><div class="alert"><b>' + esc(out.err[0]) + '</b>' + esc(out.err[1]) + '</div></div>';
+  // The sentence is said by the live line and the field's note; the figure's
+  // place keeps its size and names the problem.
+  if (out.err) return '<div class="sect"><div class="alert fig-alert"><b>' + esc(out.err[0]) + '</b></div></div>';
   let h = '';
   const tau = out.solid ? (S.tau[k] || 0) : 0;
   const formed = tau > 0.001;
@@ -352,7 +354,8 @@ export function liveHTML(k, out) {
     + '</p>';
 }
 
-export function choiceOptions(f) {
+// The options of a choice field, the one in force marked `sel`.
+function choiceList(f) {
   const choices = f.choices || String(f.hint).slice(4).split(',');
   const numeric = choices.every((c) => Number.isFinite(readNumber(c)));
   const v = stored(f.id);
@@ -363,11 +366,27 @@ export function choiceOptions(f) {
   if (f.id === 'v6_align' && v === '一头对齐' && !choices.includes(v)) opts.push({ value: v, legacy: true });
   const num = val(f.id, f.def);
   const text = sv(f.id, f.def);
-  return opts.map((o) => {
-    const sel = numeric && !(f.id === 'v6_align' && o.legacy) ? readNumber(o.value) === num : o.value === text;
+  return opts.map((o) => Object.assign(o, {
+    sel: numeric && !(f.id === 'v6_align' && o.legacy) ? readNumber(o.value) === num : o.value === text,
+  }));
+}
+
+export function choiceOptions(f) {
+  return choiceList(f).map((o) => {
     const label = o.legacy ? esc(o.value) : o.value;
-    return '<option value="' + esc(o.value) + '"' + (sel ? ' selected' : '') + '>' + label + '</option>';
+    return '<option value="' + esc(o.value) + '"' + (o.sel ? ' selected' : '') + '>' + label + '</option>';
   }).join('');
+}
+
+// What the page shows in a field, as text: the chosen option, the typed text,
+// or the number the run uses.
+export function fieldShownText(f) {
+  if (f.measure === 'choice') {
+    const chosen = choiceList(f).find((o) => o.sel);
+    return chosen ? chosen.value : sv(f.id, f.def);
+  }
+  if (f.type === 'txt') return String(sv(f.id, '')).trim();
+  return String(val(f.id, f.def));
 }
 
 export function fieldHTML(f) {
@@ -429,10 +448,15 @@ export function inputsHTML(k) {
   return h;
 }
 
+// A value without a number ("不显示") is no length: no unit after it.
+export function valueUnit(value, unit) {
+  return /\d/.test(String(value)) ? unit : '';
+}
+
 export function rowHTML(kind, i, row, unit, ticked, extra) {
   return '<button type="button" class="row' + (extra || '') + (ticked ? ' done' : '') + '" data-done="' + kind + i + '">'
     + '<span class="no">' + (i + 1) + '</span><span class="lb">' + row[0] + (row[1] ? '<small>' + row[1] + '</small>' : '')
-    + '</span><span class="vs"><span class="v">' + row[2] + '<u>' + unit + '</u></span>'
+    + '</span><span class="vs"><span class="v">' + row[2] + '<u>' + valueUnit(row[2], unit) + '</u></span>'
     + (kind === 'l' && row.length > 3 && row[3] !== undefined && row[3] !== null && row[3] !== '' ? '<span class="v2">' + row[3] + '</span>' : '')
     + '</span></button>';
 }

@@ -171,6 +171,8 @@ function create(options) {
     });
     doc.querySelectorAll('[data-workmode-label]').forEach((el) => { el.textContent = m.modeName; });
     doc.querySelectorAll('[data-workmode-hint]').forEach((el) => { el.textContent = m.modeHint; });
+    // The unit can change without a click here (an entry opened in its own unit).
+    doc.querySelectorAll('[data-setting="unitb"] b').forEach((el) => { el.textContent = m.unit; });
     doc.querySelectorAll('.navitem[data-navview]').forEach((el) => {
       const on = el.dataset.navview === view;
       el.classList.toggle('active', on);

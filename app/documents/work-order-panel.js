@@ -2,9 +2,9 @@
 // counter, the current component's sheet gathered from its run, generation,
 // saving and sharing. A number is used only once its file was handed over.
 import { safeName } from '../calculator/file-names.js';
-import { calcOutput, engineRequest, fieldsOf } from '../calculator/main-component.js';
+import { calcOutput, engineRequest, fieldShownText, fieldsOf } from '../calculator/main-component.js';
 import { EX_OV, ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
-import { HUGE_V, S, U, esc, mmScale, modeOf, pageOf, save, val } from '../calculator/main-state.js';
+import { HUGE_V, S, U, esc, mmScale, modeOf, pageOf, save } from '../calculator/main-state.js';
 import { OVExportFormats } from './export-formats.js';
 import { SheetWorkOrder } from './work-order.js';
 import { SheetDrawingAdapter } from '../figures/drawing-adapter.js';
@@ -33,11 +33,11 @@ function modeTitle(k) {
   return entry ? String(entry[1]) : '';
 }
 
-// Input fields as the worker needs them: numbers only, choices and texts left out.
+// Every field the page shows, in the page's words; an empty text field is left out.
 function parametersOf(k) {
   return fieldsOf(k)
-    .filter((f) => !String(f.hint || '').startsWith('sel:') && f.type !== 'txt')
-    .map((f) => [f.label, String(val(f.id, f.def))]);
+    .map((f) => [f.label, fieldShownText(f)])
+    .filter((p) => p[1] !== '');
 }
 
 // A figure of the current run drawn for documents (no grid), in the user's unit.

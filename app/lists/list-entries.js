@@ -76,6 +76,30 @@ export function listSearchHTML(label, placeholder) {
     + '<input type="search" data-list-search placeholder="' + esc(placeholder) + '"></label>';
 }
 
+// Hides the rows the query does not match; a search that matches nothing
+// says so under the search box instead of leaving an empty page.
+export function filterListRows(box, text) {
+  const q = text.trim().toLowerCase();
+  let shown = 0;
+  for (const row of document.querySelectorAll('#app .rec[data-search]')) {
+    row.hidden = q !== '' && !row.getAttribute('data-search').includes(q);
+    if (!row.hidden) shown += 1;
+  }
+  const label = box.closest('.list-search');
+  let note = label.nextElementSibling && label.nextElementSibling.classList.contains('no-match') ? label.nextElementSibling : null;
+  if (q === '' || shown) {
+    if (note) note.remove();
+    return;
+  }
+  if (!note) {
+    note = document.createElement('p');
+    note.className = 'empty no-match';
+    note.setAttribute('role', 'status');
+    label.insertAdjacentElement('afterend', note);
+  }
+  note.textContent = '没有找到与「' + text.trim() + '」相符的条目，换个词再试';
+}
+
 export function emptyListHTML(text) {
   return '<div class="log"><p class="empty">' + esc(text) + '</p></div>';
 }
