@@ -93,6 +93,6 @@ test('a cancelled dialog saves nothing and leaves the number free', async () => 
   assert.equal(r.pdf.wo, null);
   assert.equal(r.pdf.panelOpen, true);
   assert.equal(r.pdf.next, r.pdf.no, 'the number shown is still the next one');
-  assert.deepEqual(r.drawing, { toast: '导出失败：已取消保存', open: true });
+  assert.deepEqual(r.drawing, { toast: '已取消保存，可在当前页面重试', open: true });
   fs.rmSync(dir, { recursive: true, force: true });
 });

@@ -22,7 +22,8 @@
     $('#roll').click();
     r.labelFirst = $('#pfig .figname').textContent;
     await until(() => S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
-    r.formed = !!$('#figbox svg');
+    // The formed view stays on the rolled canvas once the roll ends.
+    r.formed = !!$('#figbox svg, #figbox canvas');
   }
 
   async function drag(r) {
@@ -30,7 +31,9 @@
     const rect = box.getBoundingClientRect();
     const x = rect.left + rect.width / 2;
     const y = rect.top + rect.height / 2;
-    const before = box.innerHTML;
+    // A canvas repaints without changing the markup: compare its pixels.
+    const picture = () => { const c = box.querySelector('canvas'); return c ? c.toDataURL() : box.innerHTML; };
+    const before = picture();
     const yaw = S.rot.yaw;
     pointer(box, 'pointerdown', x, y);
     pointer(box, 'pointermove', x + 100, y + 2000);
@@ -38,7 +41,7 @@
     await frame();
     pointer(box, 'pointerup', x + 100, y + 2000);
     r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el,
-      redrawn: box.innerHTML !== before };
+      redrawn: picture() !== before };
   }
 
   async function viewer(r) {
