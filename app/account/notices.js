@@ -3,6 +3,8 @@
 import { api, apiAuth, API_BASE, onDesktopOrigin } from './service-client.js';
 import { accountPanelOpen } from './account-panel.js';
 import { redrawPage } from './page-redraw.js';
+import { APP_VERSION, S, esc } from '../calculator/main-state.js';
+import { EX_OV, ovOpen } from '../calculator/main-feedback.js';
 
 const UPD_EVERY_MS = 43200000;
 const NOTICE_EVERY_MS = 60000;

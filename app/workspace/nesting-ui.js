@@ -17,6 +17,14 @@ import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
 import { createImportStage, openExternalDxfFile } from './nesting-import.js';
 import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
+import { S, draw, esc, save } from '../calculator/main-state.js';
+import { EX_OV, ovOpen, registerLayer, toast } from '../calculator/main-feedback.js';
+import { offerActions } from '../calculator/main-component.js';
+import { OVNestingModel } from '../manufacturing/nesting-model.js';
+import { OVNestingSession } from '../manufacturing/nesting-session.js';
+import { SheetMachineConfig } from '../manufacturing/machine-config.js';
+import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
+import { OVExportFormats } from '../documents/export-formats.js';
 
 const STOCK = Object.freeze({ width: 1500, height: 3000 });
 const PROJECT_MAX_BYTES = 64 * 1024 * 1024;
