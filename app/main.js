@@ -41,7 +41,7 @@ import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
 import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
 import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled } from './calculator/main-feedback.js';
-import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
 import { SheetMachineConfig } from './manufacturing/machine-config.js';
@@ -309,7 +309,7 @@ const CLICK_RULES = [
   ['[data-extdxf-open]', (el, ev) => { ev.preventDefault(); const f = $('#extdxf'); if (f) f.click(); }],
   ['[data-view]', (el, ev) => { ev.preventDefault(); go(el.getAttribute('data-view')); }],
   ['[data-updskip]', () => {
-    try { localStorage.setItem('sm_upd_skip', String(globalThis.UPD_OFFER || '')); } catch (e) { /* ignored */ }
+    if (hasAction('updSkip')) runAction('updSkip');
     draw();
   }],
   ['[data-noticeok]', () => ovClose()],
@@ -374,7 +374,7 @@ function onInput(ev) {
   } else if (t.hasAttribute('data-project-material')) {
     S.material = t.value;
     S.machine = S.material && S.machine ? Object.assign({}, S.machine, { material: S.material }) : S.machine;
-    const live = globalThis.NEST_SESSION;
+    const live = liveNestingSession();
     if (live && live.layout) live.layout.machine = S.machine ? JSON.parse(JSON.stringify(S.machine)) : null;
     updateProjectSummary();
     saveSoon();

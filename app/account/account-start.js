@@ -7,7 +7,7 @@ import { mLoad, memberLoad, nativeDeviceKeyAsync } from './service-client.js';
 import { refreshSession } from './login.js';
 import { openAccountPanel, closeAccountPanel, accountPanelOpen } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
-import { updCheck, updBanner, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
+import { updCheck, updBanner, updSkip, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
 import { redrawPage } from './page-redraw.js';
 import { S, useCloudSoon } from '../calculator/main-state.js';
 import { registerLayer } from '../calculator/main-feedback.js';
@@ -15,7 +15,7 @@ import { offerActions } from '../calculator/main-component.js';
 import { waitDesktopBridge } from '../platform/host.js';
 
 useCloudSoon(cloudSoon);
-offerActions({ openAccountPanel, noticeOpen, updBanner, noticeBanner });
+offerActions({ openAccountPanel, noticeOpen, updBanner, updSkip, noticeBanner });
 
 S.member = mLoad() || {};
 registerLayer('account-panel', accountPanelOpen, closeAccountPanel);

@@ -243,6 +243,12 @@ export function setManufacturingMode(mode) {
 let MachineConfigClass = null;
 export function useMachineConfig(Cfg) { MachineConfigClass = Cfg; }
 
+// The nesting workspace's live session, handed in when the workspace starts:
+// a page edit that changes the machine settings reaches its layout too.
+let nestingSession = () => null;
+export function useNestingSession(read) { nestingSession = read; }
+export function liveNestingSession() { return nestingSession(); }
+
 // The account area's cloud sync, handed in when it starts: it lives above
 // this module. Until then a saved snapshot just waits for the next sync.
 let cloudSoon = () => {};
@@ -279,7 +285,7 @@ export function restoreManufacturingMetadata(record) {
   S.machine = machine;
   S.manufacturingMode = recordManufacturingMode(record);
   S.modeChosen = true;
-  const live = globalThis.NEST_SESSION;
+  const live = liveNestingSession();
   if (live && live.layout) live.layout.machine = machine ? JSON.parse(JSON.stringify(machine)) : null;
 }
 

@@ -7,7 +7,7 @@ const { JSDOM } = require('jsdom');
 const { loadModules } = require('./page-modules.js');
 
 const GLOBALS = ['window', 'document', 'location', 'localStorage', 'HTMLElement', 'indexedDB',
-  'OVStorage', 'OVDesktop', 'OVApp', '__OVSM__', 'UPD_OFFER'];
+  'OVStorage', 'OVDesktop', 'OVApp', '__OVSM__'];
 
 const escape = (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
 

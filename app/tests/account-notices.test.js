@@ -46,7 +46,7 @@ test('banner: mandatory without ×, dismissible with ×, dismissed until a newer
   b = n.updBanner();
   assert.match(b, /data-updskip/);
   assert.doesNotMatch(b, /<img/);
-  localStorage.setItem('sm_upd_skip', globalThis.UPD_OFFER);
+  n.updSkip();
   assert.equal(n.updBanner(), '');
   localStorage.removeItem('sm_upd_at');
   await s.post('/__test/version', { version: '3.23.0', min_version: '' });
