@@ -40,7 +40,7 @@ import './figures/figure-page.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
 import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
-import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled } from './calculator/main-feedback.js';
+import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
 import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
@@ -343,9 +343,12 @@ function onClick(ev) {
   }
 }
 
+const DIGITS_ONLY = '这个数填得不对，请只输入数字；修正前不会生成交付结果';
+
 function onFieldInput(input) {
   const id = input.getAttribute('data-f');
-  if (input.validity && input.validity.badInput) toastThrottled('这个数填得不对，请只输入数字；修正前不会生成交付结果', 1);
+  if (input.validity && input.validity.badInput) toastThrottled(DIGITS_ONLY, 1);
+  else toastWithdraw(DIGITS_ONLY);
   S.vals[id] = input.value;
   if (S.cur === 'v7') triLinkField(id);
   saveSoon();

@@ -192,19 +192,19 @@ test('full and cut-only drawings are saved as read back, and the panel stays ope
   assert.equal(fullSvg.name, info.value + '.svg');
   assert.ok(fs.readFileSync(fullSvg.file, 'utf8').includes('data-layer="BEND"'));
 
-  // Cancel and failure are the save's failure; the panel stays open throughout.
+  // A cancel is a neutral note for either format, a failure an error; the panel stays open throughout.
   const failures = [
-    { answer: '', button: 'dxfgo', toast: '导出失败：已取消保存' },
-    { answer: '', button: 'svggo', toast: 'SVG导出失败：已取消保存' },
-    { reject: '写入失败：磁盘已满', button: 'dxfgo', toast: '导出失败：写入失败：磁盘已满' },
-    { reject: '', button: 'svggo', toast: 'SVG导出失败：文件未保存' },
+    { answer: '', button: 'dxfgo', toast: '已取消保存，可在当前页面重试', err: false },
+    { answer: '', button: 'svggo', toast: '已取消保存，可在当前页面重试', err: false },
+    { reject: '写入失败：磁盘已满', button: 'dxfgo', toast: '导出失败：写入失败：磁盘已满', err: true },
+    { reject: '', button: 'svggo', toast: 'SVG导出失败：文件未保存', err: true },
   ];
   for (const f of failures) {
     await page.evaluate((x) => {
       window.__answers.push(x.reject !== undefined ? () => Promise.reject(x.reject) : x.answer);
     }, f);
     await click(f.button);
-    await toastIs(f.toast);
+    assert.equal(await toastIs(f.toast), f.err, f.toast);
     assert.ok(await page.$('#exov[data-export-kind="drawing"]'), f.toast);
   }
   assert.deepEqual(errors, []);

@@ -33,7 +33,7 @@ function labelsOnScreen() {
       });
     }
     const card = svg.closest('.sheet');
-    out.push({ host: card ? card.id : '', dense: !!(card && card.querySelector('[data-dense]')), texts });
+    out.push({ host: card ? card.id : '', dense: !!(card && card.parentNode.querySelector(':scope > [data-dense]')), texts });
   }
   return out;
 }
@@ -100,7 +100,7 @@ test('no figure label covers another on the delivery step', async (t) => {
   assert.deepEqual(problems, []);
 });
 
-test('the smallest label is 9 px, or the figure says it is too dense', { todo: 'the figure area does not yet widen nor say it is too dense' }, async (t) => {
+test('the smallest label is 9 px, or the figure says it is too dense', async (t) => {
   const problems = await sweep(t, (where, fig) => {
     const smallest = Math.min(...fig.texts.map((x) => x.px));
     return smallest < READABLE_PX && !fig.dense ? [`${where}: labels ${smallest.toFixed(1)} px`] : [];

@@ -276,6 +276,21 @@ export function machineContourHTML(k) {
     + '<p class="exnote">这里显示统一几何的净轮廓；排版、共边及割缝补偿须在自动化排版中确认，屏幕缩放不是实物比例。</p></div>';
 }
 
+export const RESET_VIEW_HTML = '<button id="resetv" type="button" aria-label="复位视角">复位</button>';
+
+// The main figure's legend, formed or flat.
+export function figLegendHTML(formed, figName) {
+  if (formed) return swatch('sw-accent-ink', '成形后形状') + swatch('sw-mark', '接缝边') + '<span class="fig-caption">拖动图纸可转视角</span>';
+  return swatch('sw-accent-ink', '下料轮廓') + swatch('sw-mark', '标注') + '<span class="fig-caption">' + esc(figName)
+    + ' · 点线条看尺寸</span>';
+}
+
+// A stretched flat drawing says so below its legend.
+export function stretchNoteHTML(svg) {
+  const note = svg ? STRETCH_NOTE.exec(svg) : null;
+  return note ? '<p class="exnote">' + note[0] + '，图上标注的数字都是实际尺寸</p>' : '';
+}
+
 export function figuresHTML(k, out) {
   if (out.err) return '<div class="sect"><div class="alert"><b>' + esc(out.err[0]) + '</b>' + esc(out.err[1]) + '</div></div>';
   let h = '';
@@ -291,7 +306,7 @@ export function figuresHTML(k, out) {
         + 'stroke-width="2"/><path d="M5 6v12c0 1.7 3.1 3 7 3s7-1.3 7-3V6" fill="none" stroke="currentColor" stroke-width="2"/></svg>'
         + '<b class="rolllbl">' + (formed ? '摊平' : '立体') + '</b></button>';
     }
-    if (formed && hasAction('animate')) tools += '<button id="resetv" type="button" aria-label="复位视角">复位</button>';
+    if (formed && hasAction('animate')) tools += RESET_VIEW_HTML;
     if (hasAction('zoom')) tools += '<button id="zoomb" type="button" aria-label="全屏">全屏</button>';
     h += '<div class="sect"><div class="hd figbar"><b class="figname">' + figName + '</b><span class="tools">' + tools + '</span></div>';
     if (body.alert !== undefined) {
@@ -299,16 +314,8 @@ export function figuresHTML(k, out) {
     } else {
       h += '<div id="sheet" class="sheet" data-fig="' + esc(out.figName || figName) + '"><div id="figbox">' + body.svg + '</div></div>';
     }
-    h += '<div id="popslot"></div><div class="key">';
-    if (formed) {
-      h += swatch('sw-accent-ink', '成形后形状') + swatch('sw-mark', '接缝边') + '<span class="fig-caption">拖动图纸可转视角</span>';
-    } else {
-      h += swatch('sw-accent-ink', '下料轮廓') + swatch('sw-mark', '标注') + '<span class="fig-caption">' + esc(out.figName || figName)
-        + ' · 点线条看尺寸</span>';
-    }
-    h += '</div>';
-    const note = !formed && body.svg ? STRETCH_NOTE.exec(body.svg) : null;
-    if (note) h += '<p class="exnote">' + note[0] + '，图上标注的数字都是实际尺寸</p>';
+    h += '<div id="popslot"></div><div class="key">' + figLegendHTML(formed, out.figName || figName) + '</div>';
+    h += formed ? '' : stretchNoteHTML(body.svg);
     h += '</div>';
   }
   if (out.fig2) {

@@ -44,6 +44,13 @@ export function toastThrottled(message, error) {
   toast(message, error);
 }
 
+// Takes a message down once its cause is corrected.
+export function toastWithdraw(message) {
+  if (!TOAST || TOAST_MSG !== String(message)) return;
+  toastRemove();
+  TOAST_MSG = '';
+}
+
 export function toastAction(message, label, action) {
   toast(message);
   const el = TOAST;

@@ -160,7 +160,8 @@ function openDxfSheet() {
     const name = c.fileName(kind.extension);
     const result = await OVFileDelivery.save(name, kind.mime, c.summary.txt);
     if (!result.ok) {
-      toast('导出失败：' + result.err, true);
+      if (OVFileDelivery.cancelled(result)) toast(OVFileDelivery.CANCELLED_NOTE);
+      else toast('导出失败：' + result.err, true);
       return;
     }
     const n = c.summary.cnt;
@@ -180,6 +181,7 @@ function openDxfSheet() {
     const name = c.fileName(file.extension);
     const result = await OVFileDelivery.save(name, file.mime, file.data);
     if (result.ok) toast(OVFileDelivery.message(result, name));
+    else if (OVFileDelivery.cancelled(result)) toast(OVFileDelivery.CANCELLED_NOTE);
     else toast('SVG导出失败：' + (result.err || '文件未保存'), true);
   }
 

@@ -150,8 +150,8 @@ function openPdfSheet() {
       woCommit(made.no);
       if (EX_OV === panel) ovClose();
       toast(OVFileDelivery.message(result, made.name));
-    } else if (result.delivery === 'cancelled') {
-      toast('已取消保存，可在当前页面重试');
+    } else if (OVFileDelivery.cancelled(result)) {
+      toast(OVFileDelivery.CANCELLED_NOTE);
     } else {
       toast('保存失败：' + result.err, true);
     }

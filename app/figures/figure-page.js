@@ -1,10 +1,17 @@
 // The component page's live figures: binding taps and drag rotation after
 // each render, the roll between flat and formed, and the fullscreen viewer.
 // Page-level functions over `S`, like the rest of the page.
-import { HOTS, calcOutput, engineRequest, figureOf, renderFigure } from '../calculator/main-component.js';
+import {
+  HOTS, RESET_VIEW_HTML, calcOutput, engineRequest, figLegendHTML, figureOf, renderFigure, stretchNoteHTML,
+} from '../calculator/main-component.js';
 import { $, S, U, elClamp, redraw, save } from '../calculator/main-state.js';
+import { Engine } from '../platform/engine-client.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
+import { createRolledCanvas } from './rolled-canvas.js';
+
+// Above this roll fraction the figure shows its rolled view.
+const FLAT_TAU = 0.001;
 
 export const ROLL_MS = 240;
 // A newer roll takes over from one still running.
@@ -35,19 +42,57 @@ export function bindFig() {
   const box = $('#figbox');
   if ((S.tau[k] || 0) > 0.5) {
     if (box && !calcOutput(k, true).err) {
-      const request = frozenRequest(k);
-      const render = () => {
-        try {
-          box.innerHTML = figureOf(request, 'fig', 1);
-        } catch (e) { /* the last turned drawing stays */ }
-      };
-      FIG_IX.attachRotate(box, render, FIG_ROT, elClamp, () => save());
+      // Turning paints the canvas; a failed paint leaves the last view up.
+      const view = rolledCanvas(box, frozenRequest(k), () => 1);
+      FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
     }
   } else if (box) {
     FIG_IX.attachTap(box, $('#popslot'));
   }
   const box2 = $('#figbox2');
   if (box2) FIG_IX.attachTap(box2, $('#popslot2'));
+}
+
+// The rolled view of `request` painted in `box` at the roll fraction tauOf().
+function rolledCanvas(box, request, tauOf) {
+  return createRolledCanvas(box, () => {
+    const { value, numbers } = Engine.callNumbers('rolledView', {
+      request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
+    });
+    return { view: value, numbers };
+  });
+}
+
+// The end of a roll changes the figure section only: its tools, legend and
+// drawing (the canvas stays as the formed view; the flat drawing is put back).
+function settleRoll(k, target) {
+  save();
+  const formed = target > 0.5;
+  const box = $('#figbox');
+  const sect = box ? box.closest('.sect') : null;
+  if (!sect) return;
+  const reset = sect.querySelector('#resetv');
+  const roll = sect.querySelector('#roll');
+  if (formed && !reset && roll) roll.insertAdjacentHTML('afterend', RESET_VIEW_HTML);
+  if (!formed && reset) reset.remove();
+  const out = calcOutput(k, true);
+  const key = sect.querySelector('.key');
+  if (key) key.innerHTML = figLegendHTML(formed, out.figName || (formed ? '立体样' : '展开图'));
+  for (const note of sect.querySelectorAll(':scope > .exnote')) note.remove();
+  if (!formed) {
+    // A fresh box: the turning handlers of the formed view go with the old one.
+    const fresh = document.createElement('div');
+    fresh.id = 'figbox';
+    try {
+      fresh.innerHTML = renderFigure(k, 'fig', 0);
+    } catch (e) {
+      redraw();
+      return;
+    }
+    box.replaceWith(fresh);
+    if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(fresh.innerHTML));
+  }
+  bindFig();
 }
 
 export function rollLabels(target) {
@@ -81,6 +126,8 @@ export function animate(k, target) {
   }
   rollLabels(target);
   const run = ++ROLL_RUN;
+  const request = frozenRequest(k);
+  let view = null;
   const step = (now) => {
     if (run !== ROLL_RUN) return;
     const box = S.view === 'calc' && S.cur === k ? $('#figbox') : null;
@@ -90,19 +137,21 @@ export function animate(k, target) {
     }
     const u = Math.min(1, Math.max(0, now - t0) / ROLL_MS);
     S.tau[k] = start + (target - start) * rollEase(u);
-    try {
-      box.innerHTML = renderFigure(k, 'fig', S.tau[k]);
-    } catch (e) {
-      S.tau[k] = target;
-      redraw();
-      return;
+    // Nearly flat frames keep the drawing up; the rest paint the canvas.
+    if (S.tau[k] > FLAT_TAU) {
+      if (!view) view = rolledCanvas(box, request, () => S.tau[k]);
+      if (!view.paint()) {
+        S.tau[k] = target;
+        redraw();
+        return;
+      }
     }
     if (u < 1) {
       requestAnimationFrame(step);
       return;
     }
     S.tau[k] = target;
-    redraw();
+    settleRoll(k, target);
   };
   requestAnimationFrame(step);
 }

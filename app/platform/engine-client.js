@@ -99,6 +99,13 @@ function createEngine(factory, options) {
       (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value));
   }
 
+  // Like call, for entries that answer numbers beside their JSON (the rolled
+  // view): {value, numbers}, the numbers copied out of the engine's memory.
+  function callNumbers(entry, args) {
+    const value = call(entry, args);
+    return { value, numbers: instance.numbers().slice() };
+  }
+
   return Object.freeze({
     ready: first,
     // Settles when the engine now starting (or running) can take calls.
@@ -109,6 +116,7 @@ function createEngine(factory, options) {
     // The engine's memory in bytes (it only grows): for checks that nothing leaks.
     memoryBytes: () => (instance ? instance.HEAPU8.length : 0),
     callText,
+    callNumbers,
   });
 }
 

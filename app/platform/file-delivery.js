@@ -109,10 +109,17 @@ function message(result, name) {
   return '已保存：' + (r.path || name);
 }
 
+// A dialog the user closed is no failure: one neutral note for every format.
+const CANCELLED_NOTE = '已取消保存，可在当前页面重试';
+
+function cancelled(result) {
+  return !!result && result.delivery === 'cancelled';
+}
+
 function canShare() {
   return appBridge('shareFile') !== null;
 }
 
-const OVFileDelivery = Object.freeze({ bytesB64, share, save, message, canShare });
+const OVFileDelivery = Object.freeze({ bytesB64, share, save, message, canShare, cancelled, CANCELLED_NOTE });
 
 export { OVFileDelivery };

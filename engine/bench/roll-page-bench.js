@@ -1,6 +1,6 @@
 // Rolling and turning figures on the page in Chromium: the longest animation
 // frame while a figure rolls and while it is dragged, and the engine's share
-// (one rolled figure call). Prints numbers and ratios to the 16 ms frame;
+// (one rolled view answered as numbers for the canvas). Prints numbers and ratios to the 16 ms frame;
 // asserts nothing. Usage: node engine/bench/roll-page-bench.js   (after make wasm)
 'use strict';
 const path = require('node:path');
@@ -50,7 +50,8 @@ async function framesDuring(page, act) {
         continue;
       }
       const engineMs = await page.evaluate((key) => {
-        const call = () => Engine.call('figure', { request: engineRequest(key), which: 1, tau: 1, gid: 1, view: { yaw: 0.6, el: 0.3 } });
+        // What a frame asks of the engine: the rolled view as numbers for the canvas.
+        const call = () => Engine.callNumbers('rolledView', { request: engineRequest(key), tau: 1, view: { yaw: 0.6, el: 0.3 } });
         call();
         const t0 = performance.now();
         for (let i = 0; i < 5; i++) call();

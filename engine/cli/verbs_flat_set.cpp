@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {

@@ -2,8 +2,11 @@
 // callText(name, json) for entries whose value is a long text,
 // callWithProgress(name, json, report), and for entries that take a file's
 // bytes, room for them in the engine's memory that the page fills with one
-// copy before callWithBytes(name, json, size).
+// copy before callWithBytes(name, json, size); and the numbers the last
+// call answered beside its JSON as a view on the module's memory (the page
+// copies it before its next call).
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <cstdint>
 #include <new>
@@ -45,6 +48,11 @@ std::string callWithBytes(const std::string& name, const std::string& argsJson, 
   return sm::api::callBytesEntry(name, argsJson, std::move(bytes));
 }
 
+emscripten::val answerNumbersView() {
+  const auto& n = sm::api::answerNumbers();
+  return emscripten::val(emscripten::typed_memory_view(n.size(), n.data()));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(sheetmetal) {
@@ -55,4 +63,5 @@ EMSCRIPTEN_BINDINGS(sheetmetal) {
   emscripten::function("bytesRoom", &bytesRoom);
   emscripten::function("callWithBytes", &callWithBytes);
   emscripten::function("callText", &sm::api::callEntryText);
+  emscripten::function("numbers", &answerNumbersView);
 }

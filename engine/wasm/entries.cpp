@@ -112,6 +112,11 @@ const TextEntryTable& textEntries() {
   return table;
 }
 
+std::vector<double>& answerNumbers() {
+  static std::vector<double> numbers;
+  return numbers;
+}
+
 const BytesEntryTable& bytesEntries() {
   static const BytesEntryTable table = buildBytesTable();
   return table;
@@ -142,6 +147,7 @@ Json argsOf(const std::string& argsJson) { return argsJson.empty() ? Json::objec
 }  // namespace
 
 std::string callEntry(const std::string& name, const std::string& argsJson) {
+  answerNumbers().clear();
   return guarded([&] {
     const auto text = textEntries().find(name);
     auto it = entries().find(name);

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace sm::api {
 
@@ -49,6 +50,10 @@ std::string outOfMemoryAnswer();
 
 // Never throws, like callEntry.
 std::string callBytesEntry(const std::string& name, const std::string& argsJson, std::string bytes);
+
+// Numbers an entry answers beside its JSON (a rolled view's points), kept
+// until the next call; the binding hands them to the page as a typed array.
+std::vector<double>& answerNumbers();
 
 const EntryTable& entries();
 const TextEntryTable& textEntries();

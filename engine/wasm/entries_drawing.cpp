@@ -8,13 +8,13 @@
 #include "entries_drawing_json.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/component_drawing/figure.hpp"
+#include "sheetmetal/drawing/solid_picture.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {
 namespace {
 
 namespace dr = sm::drawing;
-
 
 dr::FigureRequest parseFigureRequest(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
@@ -43,6 +43,45 @@ Json figureEntry(const Json& args) {
       {"kind", a.kind}, {"name", a.name}, {"svg", a.svg}, {"zones", zonesJson(a.zones)}, {"gid", a.nextGid}};
   if (a.capture) j["capture"] = captureJson(*a.capture);
   return j;
+}
+
+// ---- rolledView: the rolled view as numbers --------------------------------
+
+void packPoints(const std::vector<dr::Pt>& pts, std::vector<double>& out) {
+  for (const auto& p : pts) out.insert(out.end(), {p[0], p[1]});
+}
+
+// Faces: [count, fill opacity, x, y…]; then strokes: [count, ink (0 --fig,
+// 1 --mark), width, opacity, closed, x, y…]; all in the frame's units.
+void packPicture(const dr::SolidPicture& pic, std::vector<double>& out) {
+  for (const auto& f : pic.faces) {
+    out.insert(out.end(), {static_cast<double>(f.pts.size()), f.opacity});
+    packPoints(f.pts, out);
+  }
+  for (const auto& s : pic.strokes) {
+    out.insert(out.end(), {static_cast<double>(s.pts.size()), s.ink == dr::Ink::Mark ? 1.0 : 0.0, s.width,
+                           s.opacity, s.closed ? 1.0 : 0.0});
+    packPoints(s.pts, out);
+  }
+}
+
+Json rolledViewEntry(const Json& args) {
+  const dr::FigureRequest req = parseFigureRequest(args);
+  dr::SolidPictureScope scope;
+  const dr::FigureAnswer a = dr::drawFigure(req);
+  if (!scope.picture())
+    throw std::runtime_error("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
+  const dr::SolidPicture& pic = *scope.picture();
+  std::vector<double>& numbers = answerNumbers();
+  packPicture(pic, numbers);
+  return {{"kind", a.kind},
+          {"name", a.name},
+          {"frame", pic.frame},
+          {"faceWidth", pic.faceWidth},
+          {"faceStrokeOpacity", dr::FACE_STROKE_OPACITY},
+          {"faces", pic.faces.size()},
+          {"strokes", pic.strokes.size()},
+          {"numbers", numbers.size()}};
 }
 
 // ---- drawingOps: builder operations as data ---------------------------------
@@ -223,6 +262,7 @@ Json drawingOpsEntry(const Json& args) {
 void addDrawingEntries(EntryTable& t) {
   t["figure"] = figureEntry;
   t["drawingOps"] = drawingOpsEntry;
+  t["rolledView"] = rolledViewEntry;
 }
 
 // The page's next drawing id: a whole number from 1 on.

@@ -4,7 +4,7 @@
 
 #include "entries.hpp"
 #include "layout_handles.hpp"
-#include "sheetmetal/nesting/draft_record.hpp"
+#include "sheetmetal/machine/draft_record.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 

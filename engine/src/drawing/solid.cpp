@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sheetmetal/drawing/dwg.hpp"
+#include "sheetmetal/drawing/solid_picture.hpp"
 
 namespace sm::drawing {
 namespace {
@@ -55,11 +56,19 @@ std::vector<Pt> screen(const Line3& l, const View& v) {
   return s;
 }
 
-Style stroke(const char* colour, double width, double opacity = 1) {
+Style strokeStyle(const char* colour, double width, double opacity) {
   std::string a = "fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" + n3(width) + "\"";
   if (opacity != 1) a += " stroke-opacity=\"" + n3(opacity) + "\"";
   return {a, NO_LAYER};
 }
+
+bool allPtsFinite(const std::vector<Pt>& pts) {
+  for (const Pt& p : pts)
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return false;
+  return true;
+}
+
+SolidPictureScope* g_pictureScope = nullptr;
 
 }  // namespace
 
@@ -94,9 +103,11 @@ std::array<double, 4> solidFrame(const Rows3& rows, const SolidOpt& o, const Vie
   return {cx - side / 2, cy - side / 2, side, side};
 }
 
-std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
-  const auto frame = solidFrame(rows, o, v);
-  const double sw = frame[2] / 300;
+SolidPicture solidPicture(const Rows3& rows, const SolidOpt& o, const View& v) {
+  SolidPicture pic;
+  pic.frame = solidFrame(rows, o, v);
+  const double sw = pic.frame[2] / 300;
+  pic.faceWidth = sw;
 
   std::vector<Face> faces;
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -111,14 +122,14 @@ std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
   for (const auto& f : o.faces) addFace(faces, f, 0.72, v);
   std::stable_sort(faces.begin(), faces.end(),
                    [](const Face& a, const Face& b) { return a.depth > b.depth; });
+  pic.faces.reserve(faces.size());
+  for (auto& f : faces) pic.faces.push_back({std::move(f.pts), f.opacity});
 
-  Dwg d;
-  // Every face shares its stroke; only the fill opacity is its own.
-  const std::string faceStroke =
-      "\" stroke=\"var(--fig)\" stroke-width=\"" + n3(sw) + "\" stroke-opacity=\"0.35\"";
-  for (const auto& f : faces)
-    d.poly(f.pts, {"fill=\"var(--fig)\" fill-opacity=\"" + n3(f.opacity) + faceStroke, NO_LAYER}, true);
-
+  // A stroke with a non-finite point is left out, as the markup leaves it.
+  auto stroke = [&](std::vector<Pt> pts, Ink ink, double width, double opacity = 1, bool closed = false) {
+    if (pts.empty() || !allPtsFinite(pts)) return;
+    pic.strokes.push_back({std::move(pts), ink, width, opacity, closed});
+  };
   std::vector<size_t> outline;
   if (o.outlineRows) {
     outline = *o.outlineRows;
@@ -126,7 +137,7 @@ std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
     outline = {0, rows.size() - 1};
   }
   for (size_t i : outline)
-    if (i < rows.size()) d.poly(screen(rows[i], v), stroke("var(--fig)", 2.4 * sw));
+    if (i < rows.size()) stroke(screen(rows[i], v), Ink::Fig, 2.4 * sw);
   auto column = [&](size_t j) {
     Line3 c;
     for (const auto& r : rows)
@@ -135,16 +146,41 @@ std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
   };
   const size_t cols = rows.empty() ? 0 : rows[0].size();
   if (o.seg)
-    for (size_t j = 0; j < cols; ++j) d.poly(screen(column(j), v), stroke("var(--fig)", 0.8 * sw, 0.5));
+    for (size_t j = 0; j < cols; ++j) stroke(screen(column(j), v), Ink::Fig, 0.8 * sw, 0.5);
   if (!o.noBoundary && cols > 0) {
-    d.poly(screen(column(0), v), stroke("var(--mark)", 2.4 * sw));
-    d.poly(screen(column(cols - 1), v), stroke("var(--mark)", 2.4 * sw));
+    stroke(screen(column(0), v), Ink::Mark, 2.4 * sw);
+    stroke(screen(column(cols - 1), v), Ink::Mark, 2.4 * sw);
   }
-  for (const auto& l : o.thin) d.poly(screen(l, v), stroke("var(--fig)", 0.8 * sw, 0.5));
-  for (const auto& e : o.edges) d.poly(screen(e.p, v), stroke("var(--fig)", 2 * sw), e.closed);
-  for (const auto& l : o.lines) d.poly(screen(l, v), stroke("var(--mark)", 2.4 * sw));
-  return d.out(0, false, frame);
+  for (const auto& l : o.thin) stroke(screen(l, v), Ink::Fig, 0.8 * sw, 0.5);
+  for (const auto& e : o.edges) stroke(screen(e.p, v), Ink::Fig, 2 * sw, 1, e.closed);
+  for (const auto& l : o.lines) stroke(screen(l, v), Ink::Mark, 2.4 * sw);
+  return pic;
 }
+
+std::string solidSvg(const SolidPicture& p) {
+  Dwg d;
+  // Every face shares its stroke; only the fill opacity is its own.
+  const std::string faceStroke = "\" stroke=\"var(--fig)\" stroke-width=\"" + n3(p.faceWidth) +
+                                 "\" stroke-opacity=\"" + n3(FACE_STROKE_OPACITY) + "\"";
+  for (const auto& f : p.faces)
+    d.poly(f.pts, {"fill=\"var(--fig)\" fill-opacity=\"" + n3(f.opacity) + faceStroke, NO_LAYER}, true);
+  for (const auto& s : p.strokes)
+    d.poly(s.pts, strokeStyle(s.ink == Ink::Mark ? "var(--mark)" : "var(--fig)", s.width, s.opacity),
+           s.closed);
+  return d.out(0, false, p.frame);
+}
+
+std::string solid(const Rows3& rows, const SolidOpt& o, const View& v) {
+  SolidPicture pic = solidPicture(rows, o, v);
+  if (g_pictureScope) {
+    g_pictureScope->picture() = std::move(pic);
+    return "";
+  }
+  return solidSvg(pic);
+}
+
+SolidPictureScope::SolidPictureScope() : saved_(g_pictureScope) { g_pictureScope = this; }
+SolidPictureScope::~SolidPictureScope() { g_pictureScope = saved_; }
 
 std::string solid(const Mesh& m, const View& v) { return solid(m.rows, m.opt, v); }
 

@@ -6,7 +6,7 @@
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace {
 

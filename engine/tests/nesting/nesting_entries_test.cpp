@@ -4,7 +4,7 @@
 #include "entries.hpp"
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 
 namespace sm::api {
 namespace {

@@ -1,7 +1,7 @@
-#include "sheetmetal/nesting/draft_record.hpp"
+#include "sheetmetal/machine/draft_record.hpp"
 
 #include "sheetmetal/nesting/js_json.hpp"
-#include "sheetmetal/nesting/project_file.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/number_text.hpp"
 
 namespace sm::nesting {

@@ -1,0 +1,110 @@
+// The rolled view painted on a canvas is the picture the engine's markup
+// draws: for every rolled component at several poses, Chromium renders the
+// markup (as an image) and the canvas side by side and the two must agree
+// pixel for pixel up to edge smoothing. A pose a little tilted must not
+// agree, so the comparison can tell pictures apart.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startSite } = require('./page-helpers.js');
+
+const SIZE = 240;
+const INKS = { fig: '#1f5fa8', mark: '#d9481c' };
+const POSES = [
+  { tau: 1, yaw: -0.62, el: 0.3 },
+  { tau: 0.5, yaw: 1.2, el: 0.1 },
+  { tau: 1, yaw: 2.6, el: 0.52 },
+  { tau: 0.2, yaw: -2.1, el: 0.45 },
+];
+// Share of pixels differing by more than a smoothed edge does.
+const SAME_AT_MOST = 0.002;
+
+// In the page: both renderings of one pose, compared. Answers the share of
+// differing pixels for the pose and for the pose tilted a little.
+async function compare({ request, pose, size, inks }) {
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+  const engine = window.__engine;
+  const fresh = () => {
+    const c = document.createElement('canvas');
+    c.width = size;
+    c.height = size;
+    const ctx = c.getContext('2d');
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, size, size);
+    return { c, ctx };
+  };
+  const call = (name, args) => {
+    const a = JSON.parse(engine.call(name, JSON.stringify(args)));
+    if (!a.ok) throw new Error(a.message);
+    return a.value;
+  };
+  const canvasOf = (p) => {
+    const view = call('rolledView', { request, tau: p.tau, view: { yaw: p.yaw, el: p.el } });
+    const numbers = engine.numbers().slice();
+    const { ctx } = fresh();
+    paintRolledView(ctx, view, numbers, { width: size, height: size, scale: 1 }, inks);
+    // The canvas clears itself before it paints: white goes underneath.
+    ctx.globalCompositeOperation = 'destination-over';
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, size, size);
+    return ctx.getImageData(0, 0, size, size).data;
+  };
+  const markupOf = async (p) => {
+    const svg = call('figure', { request, tau: p.tau, view: { yaw: p.yaw, el: p.el } }).svg
+      .replaceAll('var(--fig)', inks.fig).replaceAll('var(--mark)', inks.mark).replaceAll('var(--panel)', '#fff')
+      .replace('<svg ', `<svg width="${size}" height="${size}" `);
+    const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const { ctx } = fresh();
+    ctx.drawImage(img, 0, 0, size, size);
+    URL.revokeObjectURL(url);
+    return ctx.getImageData(0, 0, size, size).data;
+  };
+  const differing = (a, b) => {
+    let n = 0;
+    let inked = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
+      if (d > 48) n++;
+      if (a[i] < 250 || b[i] < 250) inked++;
+    }
+    return { share: n / (a.length / 4), inked: inked / (a.length / 4) };
+  };
+  const markup = await markupOf(pose);
+  return {
+    same: differing(markup, canvasOf(pose)),
+    tilted: differing(markup, canvasOf({ ...pose, el: pose.el > 0.3 ? pose.el - 0.12 : pose.el + 0.12 })),
+  };
+}
+
+test('the canvas paints the rolled view the markup draws', async (t) => {
+  const site = await startSite(t);
+  const page = await site.context.newPage();
+  await page.route(site.base + '/blank.html', (r) => r.fulfill({ body: '<!doctype html><title>t</title>', contentType: 'text/html' }));
+  await page.goto(site.base + '/blank.html');
+  await page.addScriptTag({ url: '/engine/engine.js' });
+  await page.evaluate(async () => {
+    window.__engine = await SheetmetalEngine({ locateFile: (f) => '/engine/' + f });
+  });
+  const pages = await page.evaluate(() => JSON.parse(window.__engine.call('catalogue', '{}')).value.pages);
+  const problems = [];
+  let compared = 0;
+  for (const p of pages.filter((x) => x.ready)) {
+    const request = { k: p.k, vals: {}, unit: 'cm', machining: 'MANUAL' };
+    const rolls = await page.evaluate((r) => JSON.parse(window.__engine.call('rolledView', JSON.stringify({ request: r, tau: 1 }))).ok, request);
+    if (!rolls) continue;
+    for (const pose of POSES) {
+      const { same, tilted } = await page.evaluate(compare, { request, pose, size: SIZE, inks: INKS });
+      compared++;
+      const where = `${p.k} at ${JSON.stringify(pose)}`;
+      assert.ok(same.inked > 0.02, `${where}: something is drawn`);
+      if (same.share > SAME_AT_MOST) problems.push(`${where}: ${(100 * same.share).toFixed(2)} % of pixels differ`);
+      if (tilted.share <= 5 * SAME_AT_MOST) problems.push(`${where}: a tilted pose is not told apart (${(100 * tilted.share).toFixed(2)} %)`);
+      if (process.env.ROLL_SHARES) console.log(where, same.share.toFixed(4), tilted.share.toFixed(4));
+    }
+  }
+  assert.ok(compared > 0, 'some component rolls');
+  assert.deepEqual(problems, []);
+});
