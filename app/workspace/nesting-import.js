@@ -159,10 +159,6 @@ export async function openExternalDxfFile(file, o) {
     fail(refused);
     return;
   }
-  if (!SheetManufacturing) {
-    fail('排版模块没有加载');
-    return;
-  }
   o.toast('正在读取「' + name + '」…');
   let read;
   try {
