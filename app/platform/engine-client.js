@@ -50,6 +50,7 @@ function createEngine(factory, options) {
       start();
       throw new Error(DIED);
     }
+    return valueOf(text);
   }
 
   function valueOf(text) {
