@@ -39,10 +39,10 @@ import './figures/figure-viewer.js';
 import './figures/figure-page.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
-import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, fieldsInfo, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
+import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
 import { markRunRefusal, showFigures } from './figures/figure-hold.js';
-import { EX_OV, modePromptMaybe, onPageKey, ovClose, ovOpen, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
-import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, mmScale, onStorage, pageOf, save, saveSoon, setManufacturingMode, snapshotOf, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
+import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
 import { SheetMachineConfig } from './manufacturing/machine-config.js';
@@ -54,36 +54,11 @@ import { addLog, delLog, homeRecordsHTML, logPage, openLog } from './lists/recor
 import { homeTemplatesHTML, tplDelete, tplOpen, tplPage, tplSave } from './lists/templates-list.js';
 import { Engine } from './platform/engine-client.js';
 import { applyShell, isDesktopShell, waitDesktopBridge } from './platform/host.js';
-import { OVAppStore } from './platform/app-store.js';
-import { OVFileDelivery } from './platform/file-delivery.js';
-import { OVManufacturingStore } from './platform/manufacturing-store.js';
-import { BRAND } from './calculator/page-art.js';
-import { OVNestingModel } from './manufacturing/nesting-model.js';
-import { OVNestingSession } from './manufacturing/nesting-session.js';
-import { SheetManufacturing } from './manufacturing/sheet-manufacturing.js';
-import { SheetDrawingAdapter } from './figures/drawing-adapter.js';
-import { stamp } from './calculator/file-names.js';
 
 
 /* ---------- views ---------- */
 
 useMachineConfig(SheetMachineConfig);
-
-// TEMPORARY (remove once app/workspace and app/account import what they use):
-// the names those modules still read page-wide, read live from their modules.
-const PAGE_WIDE = {
-  S: () => S, U: () => U, save: () => save, esc: () => esc, pageOf: () => pageOf, APP_VERSION: () => APP_VERSION,
-  snapshotOf: () => snapshotOf, draw: () => draw, mmScale: () => mmScale, calcOutput: () => calcOutput,
-  fieldsInfo: () => fieldsInfo, toast: () => toast, ovOpen: () => ovOpen, ovClose: () => ovClose,
-  registerLayer: () => registerLayer, EX_OV: () => EX_OV, ENGINE_OK: () => ENGINE_OK, BRAND: () => BRAND,
-  stamp: () => stamp, waitDesktopBridge: () => waitDesktopBridge, OVAppStore: () => OVAppStore,
-  OVExportFormats: () => OVExportFormats, OVFileDelivery: () => OVFileDelivery, OVManufacturingStore: () => OVManufacturingStore,
-  OVNestingModel: () => OVNestingModel, OVNestingSession: () => OVNestingSession, SheetMachineConfig: () => SheetMachineConfig,
-  SheetManufacturing: () => SheetManufacturing, SheetDrawingAdapter: () => SheetDrawingAdapter, offerActions: () => offerActions,
-};
-for (const [name, read] of Object.entries(PAGE_WIDE)) {
-  Object.defineProperty(globalThis, name, { get: read, configurable: true, enumerable: false });
-}
 
 let ENGINE_OK = false;
 export let FLOW_STEP = 0;
@@ -339,7 +314,7 @@ const CLICK_RULES = [
   ['[data-extdxf-open]', (el, ev) => { ev.preventDefault(); const f = $('#extdxf'); if (f) f.click(); }],
   ['[data-view]', (el, ev) => { ev.preventDefault(); go(el.getAttribute('data-view')); }],
   ['[data-updskip]', () => {
-    try { localStorage.setItem('sm_upd_skip', String(globalThis.UPD_OFFER || '')); } catch (e) { /* ignored */ }
+    if (hasAction('updSkip')) runAction('updSkip');
     draw();
   }],
   ['[data-noticeok]', () => ovClose()],
@@ -405,7 +380,7 @@ function onInput(ev) {
   } else if (t.hasAttribute('data-project-material')) {
     S.material = t.value;
     S.machine = S.material && S.machine ? Object.assign({}, S.machine, { material: S.material }) : S.machine;
-    const live = globalThis.NEST_SESSION;
+    const live = liveNestingSession();
     if (live && live.layout) live.layout.machine = S.machine ? JSON.parse(JSON.stringify(S.machine)) : null;
     updateProjectSummary();
     saveSoon();
@@ -498,7 +473,7 @@ const NAV = OVNavShell ? OVNavShell.create({
 if (NAV) registerLayer('navigation', () => !!NAV.element(), () => NAV.close());
 
 // The modules above the calculator offer their actions; the views below ask for them.
-installRenderLoop({ draw, redraw, go, goBack });
+installRenderLoop({ draw, redraw, go, goBack, ready: () => ENGINE_OK });
 offerExportFormats(OVExportFormats);
 offerActions({
   home, logPage, tplPage, addLog, openLog, delLog, tplSave, tplOpen, tplDelete, homeTemplatesHTML, homeRecordsHTML,

@@ -4,6 +4,9 @@ import { apiAuth, mStore, getAuthMessage, devBound } from './service-client.js';
 import { requestSmsCode, loginWithDeviceKey, onCodeInput, stopCountdown } from './login.js';
 import { loadSyncControls, forgetSyncAccount } from './cloud-sync.js';
 import { redrawPage } from './page-redraw.js';
+import { S, esc } from '../calculator/main-state.js';
+import { ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
+import { BRAND } from '../calculator/page-art.js';
 
 export const DELETE_PHRASE = '我确认注销本账号';
 const AVATAR = '<svg viewBox="0 0 24 24" width="28" height="28" aria-hidden="true"><circle cx="12" cy="8" r="4" fill="currentColor"/>'

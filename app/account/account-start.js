@@ -1,18 +1,21 @@
 // Start-up of the account area: the login record, the cloud-sync triggers,
 // the notice poll and resume listeners, then (once the desktop bridge is
 // known) the stored record, the session refresh and the version check.
-// The page's classic scripts reach these functions by their page-wide names.
+// The views reach these functions through the actions offered here, the
+// page state's storage listener through the cloud-sync seam.
 import { mLoad, memberLoad, nativeDeviceKeyAsync } from './service-client.js';
 import { refreshSession } from './login.js';
 import { openAccountPanel, closeAccountPanel, accountPanelOpen } from './account-panel.js';
-import { OVCloudSync, cloudSoon, cloudSync } from './cloud-sync.js';
-import { updCheck, updBanner, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
+import { cloudSoon } from './cloud-sync.js';
+import { updCheck, updBanner, updSkip, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
 import { redrawPage } from './page-redraw.js';
+import { S, useCloudSoon } from '../calculator/main-state.js';
+import { registerLayer } from '../calculator/main-feedback.js';
+import { offerActions } from '../calculator/main-component.js';
+import { waitDesktopBridge } from '../platform/host.js';
 
-Object.assign(globalThis, {
-  OVCloudSync, cloudSoon, cloudSync, openAccountPanel, closeAccountPanel, noticeOpen, updBanner, noticeBanner, refreshSession,
-});
-offerActions({ openAccountPanel, noticeOpen, updBanner, noticeBanner });
+useCloudSoon(cloudSoon);
+offerActions({ openAccountPanel, noticeOpen, updBanner, updSkip, noticeBanner });
 
 S.member = mLoad() || {};
 registerLayer('account-panel', accountPanelOpen, closeAccountPanel);
@@ -31,10 +34,10 @@ document.addEventListener('visibilitychange', () => {
 
 noticeLoad();
 const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
-window.NOTICE_TIMER = setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+export const NOTICE_TIMER = setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
 
 async function accountPlatformStart() {
-  if (typeof waitDesktopBridge === 'function') await waitDesktopBridge();
+  await waitDesktopBridge();
   if (globalThis.OVDesktop) await nativeDeviceKeyAsync();
   const stored = await memberLoad();
   // A login made while the record was read wins over the stored one.

@@ -4,6 +4,9 @@
 import { API_BASE, API_TIMEOUT, devId } from './service-client.js';
 import { refreshSession } from './login.js';
 import { redrawPage } from './page-redraw.js';
+import { S, save, snapshotOf } from '../calculator/main-state.js';
+import { toast } from '../calculator/main-feedback.js';
+import { OVAppStore } from '../platform/app-store.js';
 
 const SOON_MS = 1400;
 const RECORDS_KEPT = 60;
@@ -11,8 +14,7 @@ const TEMPLATES_KEPT = 200;
 const LOGIN_LOST = '登录已失效，请重新登录';
 
 function newestFirst(items, keep) {
-  const stamp = (it) => globalThis.OVAppStore ? OVAppStore.timeStamp(it) : Number(it.at) || 0;
-  return items.map((item, i) => ({ item, i, t: stamp(item) }))
+  return items.map((item, i) => ({ item, i, t: OVAppStore.timeStamp(item) }))
     .sort((a, b) => (b.t - a.t) || (a.i - b.i)).slice(0, keep).map((e) => e.item);
 }
 

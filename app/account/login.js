@@ -7,6 +7,7 @@ import { accountPanelOpen, renderAccountPanel } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
 import { noticeMaybePopup } from './notices.js';
 import { redrawPage } from './page-redraw.js';
+import { S } from '../calculator/main-state.js';
 
 export const NO_CONNECTION = '连不上服务器，请检查网络';
 const BAD_PHONE = '请先填正确的 11 位手机号';

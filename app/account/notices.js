@@ -3,6 +3,8 @@
 import { api, apiAuth, API_BASE, onDesktopOrigin } from './service-client.js';
 import { accountPanelOpen } from './account-panel.js';
 import { redrawPage } from './page-redraw.js';
+import { APP_VERSION, S, esc } from '../calculator/main-state.js';
+import { EX_OV, ovOpen } from '../calculator/main-feedback.js';
 
 const UPD_EVERY_MS = 43200000;
 const NOTICE_EVERY_MS = 60000;
@@ -11,6 +13,8 @@ const NOTICES_KEPT = 30;
 export const NOTICE_SEEN_KEY = 'sm_notices_seen';
 
 let UPD = null;
+// The version the last drawn banner offered: the one its × dismisses.
+let UPD_OFFER = '';
 let NOTICES = [];
 let popupShown = false;
 const reported = new Set();
@@ -82,11 +86,16 @@ export async function updCheck() {
   if (S.view === 'home') redrawPage();
 }
 
+// The banner's ×: the offered version is not offered again.
+export function updSkip() {
+  lsSet('sm_upd_skip', String(UPD_OFFER || ''));
+}
+
 export function updBanner() {
   if (!UPD || verCmp(UPD.version, APP_VERSION) <= 0) return '';
   const must = UPD.min !== '' && verCmp(APP_VERSION, UPD.min) < 0;
   if (!must && lsGet('sm_upd_skip') === UPD.version) return '';
-  globalThis.UPD_OFFER = UPD.version;
+  UPD_OFFER = UPD.version;
   return '<div class="updbar' + (must ? ' must' : '') + '" role="status"><b>新版本 ' + esc(UPD.version) + '</b>'
     + '<span>' + (must ? '当前版本有已知问题，请尽快更新' : '修复与改进已发布，建议更新') + '（本机 ' + esc(APP_VERSION) + '）</span>'
     + '<a class="updgo" href="' + esc(UPD.url) + '" target="_blank" rel="noopener noreferrer">下载更新</a>'

@@ -1,5 +1,7 @@
 // Redraws the page once the engine is there; before that the first draw is still to come.
+import { draw, pageReady } from '../calculator/main-state.js';
+
 export function redrawPage() {
-  if (typeof ENGINE_OK !== 'undefined' && !ENGINE_OK) return;
+  if (!pageReady()) return;
   draw();
 }

@@ -4,6 +4,7 @@
 // record in their secure store; a plain browser keeps it encrypted
 // (login-vault.js), or only in memory.
 import { vaultRead, vaultWrite, vaultClear } from './login-vault.js';
+import { S } from '../calculator/main-state.js';
 
 export const API_TIMEOUT = 9000;
 export const DESKTOP_ORIGIN = 'ovsm://app';

@@ -8,7 +8,8 @@ import { OVAppStore } from '../platform/app-store.js';
 
 // The page's entry (main.js) draws the views; the modules below it ask for a
 // drawing or a view through here.
-const RENDER = { draw() {}, redraw() {}, go() {}, goBack() {} };
+// `ready` answers once the engine is there and the first view may be drawn.
+const RENDER = { draw() {}, redraw() {}, go() {}, goBack() {}, ready: () => false };
 
 export function installRenderLoop(loop) {
   Object.assign(RENDER, loop);
@@ -18,6 +19,7 @@ export function draw() { RENDER.draw(); }
 export function redraw() { RENDER.redraw(); }
 export function go(view, k) { RENDER.go(view, k); }
 export function goBack() { RENDER.goBack(); }
+export function pageReady() { return RENDER.ready(); }
 
 /* ---------- page state ---------- */
 
@@ -241,6 +243,17 @@ export function setManufacturingMode(mode) {
 let MachineConfigClass = null;
 export function useMachineConfig(Cfg) { MachineConfigClass = Cfg; }
 
+// The nesting workspace's live session, handed in when the workspace starts:
+// a page edit that changes the machine settings reaches its layout too.
+let nestingSession = () => null;
+export function useNestingSession(read) { nestingSession = read; }
+export function liveNestingSession() { return nestingSession(); }
+
+// The account area's cloud sync, handed in when it starts: it lives above
+// this module. Until then a saved snapshot just waits for the next sync.
+let cloudSoon = () => {};
+export function useCloudSoon(soon) { cloudSoon = soon; }
+
 // A plain, validated copy of machine settings; the configuration class
 // completes it with defaults once it is handed in.
 export function plainMachine(m) {
@@ -272,7 +285,7 @@ export function restoreManufacturingMetadata(record) {
   S.machine = machine;
   S.manufacturingMode = recordManufacturingMode(record);
   S.modeChosen = true;
-  const live = globalThis.NEST_SESSION;
+  const live = liveNestingSession();
   if (live && live.layout) live.layout.machine = machine ? JSON.parse(JSON.stringify(machine)) : null;
 }
 
@@ -306,7 +319,7 @@ export function save(skipCloud = false, replace = false) {
   try {
     const res = snapshotStore().write(snapshotOf(), replace);
     if (!skipCloud && res && res.mirrored && typeof res.mirrored.then === 'function') {
-      res.mirrored.then(() => { if (typeof cloudSoon === 'function') cloudSoon(); }, () => {});
+      res.mirrored.then(() => cloudSoon(), () => {});
     }
     S.log = res.snapshot.log;
     S.tpl = res.snapshot.tpl;

@@ -4,7 +4,7 @@
 // sync, so every stored text is escaped and every stored unit checked.
 import { applySavedVals, convertUnit } from '../calculator/main-component.js';
 import { errorText, toast, toastAction } from '../calculator/main-feedback.js';
-import { S, UNITS, draw, esc, restoreManufacturingMetadata, save } from '../calculator/main-state.js';
+import { S, UNITS, draw, esc, liveNestingSession, restoreManufacturingMetadata, save } from '../calculator/main-state.js';
 
 export const LIST_KEYS = Object.freeze({ record: 'log', template: 'tpl' });
 export const IDEO_SPACE = '\u3000';
@@ -134,7 +134,7 @@ export function entryRowHTML(row) {
 export const OPEN_STATE_FIELDS = ['vals', 'unit', 'projectName', 'material', 'machine', 'manufacturingMode', 'modeChosen'];
 
 export function takeOpenState() {
-  const live = globalThis.NEST_SESSION;
+  const live = liveNestingSession();
   const state = {};
   for (const f of OPEN_STATE_FIELDS) state[f] = S[f];
   state.nestMachine = live && live.layout ? live.layout.machine : undefined;
@@ -143,7 +143,7 @@ export function takeOpenState() {
 
 export function putOpenState(state) {
   for (const f of OPEN_STATE_FIELDS) S[f] = state[f];
-  const live = globalThis.NEST_SESSION;
+  const live = liveNestingSession();
   if (live && live.layout && state.nestMachine !== undefined) live.layout.machine = state.nestMachine;
 }
 

@@ -1,26 +1,42 @@
-// The account modules as real ES modules under Node: copied to a fresh temp
-// folder as .mjs (a fresh module graph each time), over a jsdom document and
-// the page-wide names they use, recorded where a test reads them.
+// The account modules as page modules under Node (the vm module loader, a
+// fresh module graph each load), over a jsdom document. The calculator
+// modules they import are stand-ins that record what a test reads; the
+// bridges and the browser's own objects are page-wide, as in the page.
 'use strict';
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { pathToFileURL } = require('node:url');
 const { JSDOM } = require('jsdom');
+const { loadModules } = require('./page-modules.js');
 
-const ACCOUNT = path.join(__dirname, '..', 'account');
-const GLOBALS = ['window', 'document', 'location', 'localStorage', 'S', 'esc', 'draw', 'ovOpen', 'ovClose', 'toast', 'APP_VERSION',
-  'registerLayer', 'EX_OV', 'BRAND', 'snapshotOf', 'save', 'OVStorage', 'OVDesktop', 'OVApp', 'ENGINE_OK', 'UPD_OFFER', 'OVAppStore',
-  'waitDesktopBridge', 'NOTICE_TIMER', 'HTMLElement', 'indexedDB', '__OVSM__'];
+const GLOBALS = ['window', 'document', 'location', 'localStorage', 'HTMLElement', 'indexedDB',
+  'OVStorage', 'OVDesktop', 'OVApp', '__OVSM__'];
 
-function copyModules(dir) {
-  for (const name of fs.readdirSync(ACCOUNT).filter((f) => f.endsWith('.js'))) {
-    const text = fs.readFileSync(path.join(ACCOUNT, name), 'utf8').replace(/from '\.\/([\w-]+)\.js'/g, "from './$1.mjs'");
-    fs.writeFileSync(path.join(dir, name.replace(/\.js$/, '.mjs')), text);
-  }
+const escape = (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+
+// The page state, feedback and start-up modules the account area imports,
+// reading the test's `page` and filling `rec`.
+function standIns(page, rec) {
+  return {
+    'calculator/main-state.js': {
+      S: page.S, esc: escape, APP_VERSION: '3.21.7',
+      draw: () => { rec.draws += 1; },
+      pageReady: () => true,
+      snapshotOf: () => ({ log: page.S.log, tpl: page.S.tpl }),
+      save: (skipCloud, replace) => { rec.saves.push([skipCloud, replace]); return true; },
+      useCloudSoon: () => {},
+    },
+    'calculator/main-feedback.js': {
+      EX_OV: null,
+      ovOpen: (title, body) => { rec.panels.push({ title, body }); page.EX_OV = {}; },
+      ovClose: () => { page.EX_OV = null; },
+      toast: (text, isError) => { rec.toasts.push([text, Boolean(isError)]); },
+      registerLayer: () => {},
+    },
+    'calculator/main-component.js': { offerActions: () => {} },
+    'calculator/page-art.js': { BRAND: { mark: '' } },
+    'platform/host.js': { waitDesktopBridge: () => Promise.resolve() },
+  };
 }
 
-// options: origin (the page's), member, view, storage (localStorage entries), globals (extra or replaced names)
+// options: origin (the page's), member, view, storage (localStorage entries), globals (page-wide names set or replaced)
 async function loadAccount(t, options = {}) {
   const dom = new JSDOM('<!doctype html><html><body><main id="app"></main></body></html>', {
     url: (options.origin || 'http://127.0.0.1:8000') + '/index.html', pretendToBeVisual: true,
@@ -31,34 +47,37 @@ async function loadAccount(t, options = {}) {
   try { storage = w.localStorage; } catch (_) { /* stays null */ }
   for (const [k, v] of Object.entries(options.storage || {})) storage.setItem(k, v);
   const rec = { draws: 0, panels: [], toasts: [], saves: [] };
+  const made = new Map();
+  // The overlay a panel opens is a live binding of the feedback module.
+  let overlay = null;
   const page = {
-    window: w, document: w.document, location: w.location, localStorage: storage, HTMLElement: w.HTMLElement,
     S: { view: options.view || 'home', member: options.member || {}, log: [], tpl: [] },
-    esc: (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c])),
-    draw: () => { rec.draws += 1; },
-    ovOpen: (title, body) => { rec.panels.push({ title, body }); page.EX_OV = {}; },
-    ovClose: () => { page.EX_OV = null; },
-    toast: (text, isError) => { rec.toasts.push([text, Boolean(isError)]); },
-    APP_VERSION: '3.21.7', registerLayer: () => {}, EX_OV: null, BRAND: { mark: '' }, ENGINE_OK: true,
-    snapshotOf: () => ({ log: page.S.log, tpl: page.S.tpl }),
-    save: (skipCloud, replace) => { rec.saves.push([skipCloud, replace]); return true; },
+    get EX_OV() { return overlay; },
+    set EX_OV(v) {
+      overlay = v;
+      const feedback = made.get('calculator/main-feedback.js');
+      if (feedback && feedback.status !== 'unlinked') feedback.setExport('EX_OV', v);
+    },
   };
-  Object.assign(page, options.globals || {});
+  const globals = Object.assign({
+    window: w, document: w.document, location: w.location, localStorage: storage, HTMLElement: w.HTMLElement,
+  }, options.globals || {});
   const before = new Map(GLOBALS.map((k) => [k, Object.getOwnPropertyDescriptor(globalThis, k)]));
   for (const k of GLOBALS) {
-    Object.defineProperty(globalThis, k, { configurable: true, enumerable: true, get: () => page[k], set: (v) => { page[k] = v; } });
+    Object.defineProperty(globalThis, k, { configurable: true, enumerable: true, get: () => globals[k], set: (v) => { globals[k] = v; } });
   }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sm-account-'));
-  copyModules(dir);
   t.after(() => {
     for (const [k, d] of before) {
       if (d) Object.defineProperty(globalThis, k, d);
       else delete globalThis[k];
     }
     w.close();
-    fs.rmSync(dir, { recursive: true, force: true });
   });
-  const load = (name) => import(pathToFileURL(path.join(dir, name + '.mjs')).href);
+  const replace = standIns(page, rec);
+  const load = async (name) => {
+    const file = 'account/' + name + '.js';
+    return (await loadModules(null, [file], { replace, made }))[file];
+  };
   return { page, rec, load, window: w };
 }
 

@@ -46,7 +46,7 @@ test('banner: mandatory without ×, dismissible with ×, dismissed until a newer
   b = n.updBanner();
   assert.match(b, /data-updskip/);
   assert.doesNotMatch(b, /<img/);
-  localStorage.setItem('sm_upd_skip', globalThis.UPD_OFFER);
+  n.updSkip();
   assert.equal(n.updBanner(), '');
   localStorage.removeItem('sm_upd_at');
   await s.post('/__test/version', { version: '3.23.0', min_version: '' });
@@ -88,7 +88,7 @@ test('noticeClean keeps the first of an id, drops bad titles, audiences and bodi
 });
 
 test('banner and list: markup stays text, pinned stays, unseen leaves once seen, edited shows again; one read report per id', async (t) => {
-  const { n, s, rec } = await setup(t);
+  const { n, s, rec, page } = await setup(t);
   await s.post('/__test/notices', { items: [
     { id: 1, title: '<b>bold</b>', body: '<script>x</script>', updated_at: 1 },
     { id: 2, title: 'pinned', body: 'p', pinned: true, updated_at: 1 }] });
@@ -106,7 +106,7 @@ test('banner and list: markup stays text, pinned stays, unseen leaves once seen,
   await n.noticeLoad();
   assert.match(n.noticeBanner(), /pinned.*还有 2 条/s);
   const at = (await s.smsLogin('13600000000')).j.access_token;
-  S.member = { at, phone: '13600000000' };
+  page.S.member = { at, phone: '13600000000' };
   n.noticeOpen();
   n.noticeOpen();
   assert.deepEqual((await s.get('/__test/reads')).j.ids.sort(), [1, 2]);

@@ -4,6 +4,11 @@ import { outsideSheet } from './nesting-view.js';
 import { templateAction, errorText } from './nesting-workgroups.js';
 import { WorkStopped } from './nesting-work.js';
 import { outputSettings as layoutOutputSettings } from './nesting-settings.js';
+import { stamp } from '../calculator/file-names.js';
+import { OVFileDelivery } from '../platform/file-delivery.js';
+import { OVNestingModel } from '../manufacturing/nesting-model.js';
+import { SheetMachineConfig } from '../manufacturing/machine-config.js';
+import { OVExportFormats } from '../documents/export-formats.js';
 
 const RETRY_TRIGGERS = ['重复切割边', '小于设备坐标精度', '切割路径不连续', '没有选中可切割'];
 

@@ -3,6 +3,8 @@
 // review of the import stage for every other case. Files are decoded and
 // parsed in a worker; the newest choice wins.
 
+import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
+
 export const EXTERNAL_MAX_BYTES = 20 * 1024 * 1024;
 export const PURPOSES = Object.freeze([
   ['CUT', '切割'], ['BEND', '折弯参考'], ['CENTER', '中心参考'], ['MARK', '标记参考'], ['IGNORE', '忽略'],
@@ -83,7 +85,7 @@ export function createDxfReader(options) {
   let next = 1;
 
   function onPage(bytes) {
-    const api = o.api || globalThis.SheetManufacturing;
+    const api = o.api || SheetManufacturing;
     const text = api.decodeDxfBytes(new Uint8Array(bytes));
     const doc = api.parseDxfR12(text);
     return { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers: layerRows(doc) } };
@@ -155,10 +157,6 @@ export async function openExternalDxfFile(file, o) {
   const refused = externalRefusal(file);
   if (refused) {
     fail(refused);
-    return;
-  }
-  if (!globalThis.SheetManufacturing) {
-    fail('排版模块没有加载');
     return;
   }
   o.toast('正在读取「' + name + '」…');

@@ -2,6 +2,12 @@
 // the size text read back from that DXF, its label and its snapshot.
 // Uses the page's state and calculator (S, calcOutput, fieldsInfo, mmScale).
 
+import { APP_VERSION, S, U, mmScale, pageOf } from '../calculator/main-state.js';
+import { calcOutput, fieldsInfo } from '../calculator/main-component.js';
+import { OVNestingModel } from '../manufacturing/nesting-model.js';
+import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
+import { SheetDrawingAdapter } from '../figures/drawing-adapter.js';
+
 export const MAX_PIECES_PER_SET = 500;
 
 // Wording differs between the add-to-workgroup panel and the nesting panel.

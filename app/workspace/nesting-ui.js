@@ -17,6 +17,14 @@ import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
 import { createImportStage, openExternalDxfFile } from './nesting-import.js';
 import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
+import { S, draw, esc, save, useNestingSession } from '../calculator/main-state.js';
+import { EX_OV, ovOpen, registerLayer, toast } from '../calculator/main-feedback.js';
+import { offerActions } from '../calculator/main-component.js';
+import { OVNestingModel } from '../manufacturing/nesting-model.js';
+import { OVNestingSession } from '../manufacturing/nesting-session.js';
+import { SheetMachineConfig } from '../manufacturing/machine-config.js';
+import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
+import { OVExportFormats } from '../documents/export-formats.js';
 
 const STOCK = Object.freeze({ width: 1500, height: 3000 });
 const PROJECT_MAX_BYTES = 64 * 1024 * 1024;
@@ -37,8 +45,8 @@ const STAGES = Object.freeze({
 const NEXT_NAMES = { main: '摆放并核对', export: '选择交付文件', process: '核对切割参数' };
 const TALL_PREVIEW = new Set(['main', 'process', 'tools', 'import']);
 
-let NEST_SESSION = null;
-Object.defineProperty(globalThis, 'NEST_SESSION', { get: () => NEST_SESSION, configurable: true });
+export let NEST_SESSION = null;
+useNestingSession(() => NEST_SESSION);
 
 /* ---------- the in-panel confirmation ---------- */
 
@@ -690,10 +698,6 @@ function buildPanel(state, session, tag) {
   return { switchNestLayer, addOpening, openExternal, ctx };
 }
 
-globalThis.openNestingSheet = openNestingSheet;
 const openExternalDxf = (file) => openExternalDxfFile(file, { openNestingSheet, toast: (m, e) => toast(m, e) });
-globalThis.openExternalDxfFile = openExternalDxf;
-globalThis.openAddToWorkgroupSheet = openAddToWorkgroupSheet;
-globalThis.nestAsk = nestAsk;
 offerActions({ openNestingSheet, openAddToWorkgroupSheet, openExternalDxfFile: openExternalDxf });
-if (typeof draw === 'function' && document.documentElement.dataset.engine === 'ready') draw();
+if (document.documentElement.dataset.engine === 'ready') draw();

@@ -2,6 +2,11 @@
 // library of the nesting panel and the device templates of its device stage.
 import { componentPieces, componentLabel, componentSnapshot, machineThickness, WORKGROUP_WORDING } from './nesting-pieces.js';
 import { plainCopy } from './nesting-settings.js';
+import { S, esc, pageOf, save } from '../calculator/main-state.js';
+import { EX_OV, ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
+import { OVManufacturingStore } from '../platform/manufacturing-store.js';
+import { OVNestingModel } from '../manufacturing/nesting-model.js';
+import { SheetMachineConfig } from '../manufacturing/machine-config.js';
 
 export const manufacturingStore = OVManufacturingStore.create(localStorage);
 const PLAN_MESSAGE = '计划生产套数须为 1 至 9999';
