@@ -91,7 +91,11 @@ async function fingers(page) {
       for (let i = 1; i <= steps; i++) {
         await send('touchMove', [{ x: a.x + (b.x - a.x) * i / steps, y: a.y + (b.y - a.y) * i / steps, id: 1 }]);
       }
-      if (during) await during();
+      // The editor follows moves once a frame: let the last one land before reading.
+      if (during) {
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        await during();
+      }
       await send('touchEnd', []);
     },
     // Two fingers: paths are functions of t in 0..1 giving each finger's point.
