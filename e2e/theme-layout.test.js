@@ -268,6 +268,7 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
     document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
   });
   await page.goto(base + '/app/index.html');
+  await page.evaluate(() => window.__pageModules);
   const seen = await page.evaluate(async () => {
     const { BRAND, ICON, METAL_DEFS } = globalThis;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
