@@ -10,7 +10,7 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev time libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
-  python3-ezdxf qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
+  python3-ezdxf python3-xlib qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
 .PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 

@@ -71,3 +71,33 @@ test('every focus stop of a component page can be seen', async (t) => {
   for (const s of stops) assert.ok(s.shown, `${s.what} is seen: ${JSON.stringify(s)}`);
   assert.deepEqual(errors, []);
 });
+
+// In the shell the page is the whole window: Tab past the last stop comes back
+// to the first (and Shift+Tab the other way) instead of leaving the focus on
+// the window, where nothing shows it. A browser keeps its own way out.
+test('Tab wraps round the page in the shell, not in a browser', async (t) => {
+  const site = await startSite(t);
+  const ends = () => {
+    const stops = [...document.querySelectorAll('button, input, select, summary, a[href]')]
+      .filter((el) => el.tabIndex >= 0 && !el.disabled && el.getClientRects().length && !el.closest('[inert], details:not([open]) > :not(summary)'));
+    const name = (el) => el && (el.id || el.textContent.trim().slice(0, 12));
+    return { first: name(stops[0]), last: name(stops[stops.length - 1]), active: name(document.activeElement) };
+  };
+  for (const shell of [true, false]) {
+    const { page, errors } = await openPage(site, { storage: CHOSEN, beforeGoto: shell ? SHELL : undefined });
+    await page.setViewportSize({ width: 1300, height: 900 });
+    await page.evaluate(() => go('calc', 't1'));
+    await page.waitForSelector('#t1_Cm');
+    const { first, last } = await page.evaluate(ends);
+    await page.keyboard.press('Tab');
+    assert.equal((await page.evaluate(ends)).active, first);
+    await page.keyboard.press('Shift+Tab');
+    const back = (await page.evaluate(ends)).active;
+    if (shell) assert.equal(back, last, 'Shift+Tab from the first stop goes to the last');
+    else assert.notEqual(back, last, 'a browser lets the focus leave the page');
+    await page.keyboard.press('Tab');
+    const round = (await page.evaluate(ends)).active;
+    if (shell) assert.equal(round, first, 'Tab from the last stop comes back to the first');
+    assert.deepEqual(errors, []);
+  }
+});

@@ -1,6 +1,7 @@
 // Feedback and layers: toasts, the task panel, the first-use choice of the
 // machining mode, and the one order in which Escape and the back key close layers.
 import { $, S, esc, goBack, setManufacturingMode } from './main-state.js';
+import { isDesktopShell } from '../platform/host.js';
 import { OVPanelHost } from './panel-host.js';
 
 /* ---------- toasts ---------- */
@@ -157,7 +158,16 @@ export function onPageKey(ev) {
   }
   if (ev.key === 'Tab' && !EX_OV && layerOpen('account-panel')) {
     OVPanelHost.trapTab($('.dlgov'), ev);
+  } else if (ev.key === 'Tab' && !ev.defaultPrevented && isDesktopShell() && !modalLayerOpen()) {
+    // The page is the whole window in the shell: past its last stop Tab comes
+    // back to its first, not to the window itself, where no focus shows.
+    OVPanelHost.trapTab(document.body, ev);
   }
+}
+
+// The shell's rail is a layer that stays open; it holds no focus of its own.
+function modalLayerOpen() {
+  return PAGE_LAYERS.some((l) => l.name !== 'navigation' && layerOpen(l.name)) || !!$('[aria-modal="true"]');
 }
 
 // The back key uses the Escape order too, so a panel shown over the drawer

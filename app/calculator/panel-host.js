@@ -2,16 +2,28 @@
 // focus handed back to whoever opened the first panel of a chain.
 
 const FOCUSABLE = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), '
-  + 'textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
+  + 'textarea:not([disabled]), a[href], summary, [tabindex]:not([tabindex="-1"])';
 
 function rendered(el) {
   return !!(el.offsetWidth || el.offsetHeight || el.getClientRects().length);
 }
 
+// What Tab stops at, in document order: shown, not inert, not taken out of the
+// order, not inside a closed section (its own summary excepted).
+function tabStops(root) {
+  const view = root.ownerDocument.defaultView;
+  return Array.from(root.querySelectorAll(FOCUSABLE)).filter((el) => {
+    if (el.tabIndex < 0 || !rendered(el) || el.closest('[inert]')) return false;
+    if (view && view.getComputedStyle(el).visibility !== 'visible') return false;
+    const closed = el.closest('details:not([open])');
+    return !closed || (el.tagName === 'SUMMARY' && el.parentElement === closed);
+  });
+}
+
 // Tab and Shift+Tab wrap inside `root`; answers whether the key was handled.
 function trapTab(root, ev) {
   if (ev.key !== 'Tab' || !root) return false;
-  const items = Array.from(root.querySelectorAll(FOCUSABLE)).filter(rendered);
+  const items = tabStops(root);
   if (!items.length) return false;
   const first = items[0];
   const last = items[items.length - 1];
