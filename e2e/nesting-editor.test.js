@@ -134,7 +134,7 @@ const selectedId = (page) => page.evaluate(() => {
   return g ? NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id : null;
 });
 
-test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch, mirror, undo, reload', async (t) => {
+test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch, mirror, split and reopen, undo, reload', async (t) => {
   const site = await startSite(t);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-editor-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -167,6 +167,7 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   assert.equal(during.bad, false);
   await waitToast(page, /^已移动 B$/);
   assert.equal(await historyLength(page), steps + 1);
+  const moved = await layoutText(page);
   const dxf = await page.evaluate(() => OVExportFormats.generate('nesting-dxf',
     { api: SheetManufacturing, layout: NEST_SESSION.layout, config: { commonEdge: false } }).data);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf);
@@ -239,11 +240,39 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   }
   await page.evaluate(() => document.querySelector('.nestfs [data-fs="fit"]').click());
 
-  // mirror, then three undos take back mirror, turn and move
+  // mirror, then A is split in two in the tools stage along a vertical line through its middle
   await page.click('.nestfs [data-fs="mx"]');
   assert.equal((await transformOf(page, 'A')).mirrorX, true);
+  await page.click('.nestfs [data-fs="back"]');
+  await page.waitForFunction(() => !document.querySelector('.nestfs'));
+  // the panel still shows the import stage the parts came from; its way back is the tools stage
+  await page.click('.nest-back');
+  await page.waitForSelector('[data-nestlayer="tools"]');
+  await page.click('[data-split-block] summary');
+  const a = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'A').bounds);
+  await page.fill('#nest-splitX', String((a.minX + a.maxX) / 2));
+  await page.fill('#nest-splitY', String((a.minY + a.maxY) / 2));
+  await page.fill('#nest-splitAngle', '90');
+  await page.click('[data-nest="split"]');
+  const halves = await page.evaluate(() => NEST_SESSION.layout.placed().map((p) => p.id).sort());
+  assert.deepEqual(halves, ['A-A', 'A-B', 'B', 'C']);
+  assert.equal(await historyLength(page), steps + 4);
+
+  // reopened, the editor shows and picks the two halves; three undos take back split, mirror and turn
+  await page.click('.nest-back');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await page.click('[data-nest="fullscreen"]');
+  await page.waitForSelector('.nestfs');
+  const shown = await page.evaluate(() => [...document.querySelectorAll('.nestfs [data-fs-part]')]
+    .map((g) => NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id).sort());
+  assert.deepEqual(shown, halves);
+  for (const id of ['A-A', 'A-B']) {
+    const b = await page.evaluate((i) => NEST_SESSION.layout.placed().find((p) => p.id === i).bounds, id);
+    await hand.tap(await screenOf(page, (b.minX + b.maxX) / 2, b.maxY));
+    assert.equal(await selectedId(page), id);
+  }
   for (let i = 0; i < 3; i++) await page.click('.nestfs [data-fs="undo"]');
-  assert.equal(await layoutText(page), start);
+  assert.equal(await layoutText(page), moved);
 
   // back to the panel; the reload continues the same layout
   await page.click('.nestfs [data-fs="r90"]');
