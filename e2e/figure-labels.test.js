@@ -1,7 +1,8 @@
 // Every component's figures on the delivery step at 1300 × 900, in both
-// units: no label covers another (the rendered boxes of the drawing's texts
-// and bubbles), and the smallest label is readable (9 CSS px) or the figure
-// says it is too dense and offers the fullscreen view. Screenshots of every
+// units, at defaults and at a few larger counts: no label covers another (the
+// rendered boxes of the drawing's texts and bubbles), and the smallest label is
+// readable (9 CSS px) or the figure says it is too dense and offers the
+// fullscreen view. Screenshots of every
 // figure area go to build/logs/figures/ for review.
 'use strict';
 const test = require('node:test');
@@ -14,6 +15,11 @@ const { native } = require('./native-answers.js');
 const SHOTS = path.join(__dirname, '..', 'build', 'logs', 'figures');
 const CHOSEN = { modeChosen: true, manufacturingMode: 'MANUAL' };
 const READABLE_PX = 9;
+// Denser drawings than the defaults give.
+const LARGER = [
+  ['t1', { t1_n: '24' }], ['e1', { e1_n: '48' }], ['e2', { e2_n: '80' }], ['h1', { h1_n: '20' }],
+  ['s1', { s1_n: '36' }], ['r7', { r7_s: '8' }],
+];
 
 // Screen quadrilaterals of every text of every drawing in the figure area,
 // with the font size each is shown at.
@@ -76,12 +82,15 @@ async function sweep(t, check, shot) {
   for (const unit of [0, 1]) {
     const { page, errors } = await openPage(site, { storage: Object.assign({ unit }, CHOSEN) });
     await page.setViewportSize({ width: 1300, height: 900 });
-    for (const p of catalogue.pages) {
-      await page.evaluate((k) => go('calc', k), p.k);
+    const cases = [...catalogue.pages.map((p) => [p.k, {}]), ...LARGER];
+    for (const [k, vals] of cases) {
+      await page.evaluate(([key, v]) => { for (const id of Object.keys(S.vals)) delete S.vals[id]; Object.assign(S.vals, v); go('calc', key); }, [k, vals]);
       await toDeliveryStep(page);
-      const where = `${p.k} in ${['cm', 'mm'][unit]}`;
+      const counts = Object.entries(vals).map(([id, v]) => `${id}=${v}`).join(',');
+      const where = `${k}${counts ? ' ' + counts : ''} in ${['cm', 'mm'][unit]}`;
       for (const fig of await page.evaluate(labelsOnScreen)) problems.push(...check(`${where} ${fig.host}`, fig));
-      if (shot) await page.locator('#pfig').screenshot({ path: path.join(SHOTS, `delivery-${p.k}-${['cm', 'mm'][unit]}.png`) });
+      const name = `delivery-${k}${counts ? '-' + counts.replace(/[=,]/g, '-') : ''}-${['cm', 'mm'][unit]}.png`;
+      if (shot) await page.locator('#pfig').screenshot({ path: path.join(SHOTS, name) });
     }
     assert.deepEqual(errors, []);
     await page.close();
