@@ -12,6 +12,7 @@
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/inner_box.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -30,7 +31,7 @@ constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines w
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
-constexpr ClipperLib::cInt REBUILD_STEPS = 8;
+constexpr ClipperLib::cInt WINDOW_STEPS = 4;
 constexpr int MAX_DEFAULT_PASSES = 64;
 constexpr double DEFAULT_PASS_WORK = 100000;  // parts squared, summed over the default passes
 
@@ -92,6 +93,7 @@ struct Pose {
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
   ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
+  std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
 };
 
 // 0..3 for a whole number of quarter turns, else -1.
@@ -110,11 +112,11 @@ GridBox freeSheetOf(const Sheet& s) {
 
 ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
 
-// How far below its lowest place a shape's region may reach before it is
-// rebuilt: a part height and no less than a slice of the sheet, so that small
-// parts do not rebuild it often.
-ClipperLib::cInt windowStep(const Pose& pose, const Sheet& s) {
-  return std::max<ClipperLib::cInt>({pose.coarseHeight, gridStep(s.width) / 16, 1});
+// The height of the window a search looks through at a time: a few part
+// heights and no less than a slice of the sheet, so that a window holds a
+// handful of rows and small parts do not move it often.
+ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
+  return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
@@ -126,6 +128,11 @@ struct PlacementMemo {
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
   std::map<std::pair<int, int>, ForbiddenRegion> regions;  // by moving shape id and turns
+  // Per inner box size: its region and the lowest place left for it. Shared
+  // by every shape that holds such a box, so a new shape skips the rows
+  // already too full for it without uniting their no-fit polygons.
+  std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
+  std::map<int, ClipperLib::cInt> innerFloors;
   // Per moving shape and corner band: no place lies lower any more. The
   // forbidden region only grows during a run, so the lowest place only rises.
   std::map<std::tuple<int, int, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>,
@@ -169,26 +176,58 @@ struct PlacementMemo {
     const GridBox cb = geometry::gridBox(p.coarseGap);
     p.coarseCorner = {cb.minX, cb.minY};
     p.coarseHeight = cb.maxY - cb.minY;
+    // Inside the gap box too, so the inner box keeps to the sheet wherever the part does.
+    p.inner = innerBoxOf(p.coarseGap, p.gapBox);
+    if (p.inner) p.inner->shape = nfps.shapeId(p.inner->outline());
     return poses.emplace(std::pair{mv.item, angle}, std::move(p)).first->second;
   }
 
-  // The moving shape's region from about height lo up to hi, up to date with
-  // the entries placed so far: only no-fit polygons that reach into it count.
+  // The moving shape's region in one window of heights lo..hi, up to date
+  // with the entries placed so far: only no-fit polygons that reach into the
+  // window count, so a union never holds the whole sheet.
   const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries, ClipperLib::cInt lo,
                                 ClipperLib::cInt hi) {
-    ForbiddenRegion& r = regions[{p.coarseGapShape.id, p.coarseGapShape.turns}];
-    // Kept while it still answers for these heights and holds little below them.
-    const ClipperLib::cInt step = windowStep(p, sheet);
-    if (r.hi != hi || r.lo > lo || lo - r.lo >= REBUILD_STEPS * step)
-      r = ForbiddenRegion{0, {}, {}, floorDiv(lo, step) * step, hi};
-    lo = r.lo;
+    return regionIn(regions[{p.coarseGapShape.id, p.coarseGapShape.turns}], p.coarseGapShape, p.coarseHeight,
+                    entries, lo, hi);
+  }
+
+  // The lowest height an inner box's corner may still take among the
+  // entries: every place below lies strictly inside its region.
+  ClipperLib::cInt innerFloor(const InnerBox& inner, const std::vector<Entry>& entries) {
+    const auto in = static_cast<ClipperLib::cInt>(std::floor(sheet.margin * NEST_SCALE)) - 1;
+    const GridBox band{in, in, gridStep(sheet.width) - in - inner.width,
+                       gridStep(sheet.height) - in - inner.height};
+    ClipperLib::cInt& floor = innerFloors.try_emplace(inner.shape, band.minY).first->second;
+    const ClipperLib::cInt height = windowHeightOf(inner.height, sheet);
+    const ShapeRef shape{inner.shape, 0};
+    while (floor <= band.maxY) {
+      const ClipperLib::cInt k = floorDiv(floor, height);
+      const ClipperLib::cInt lo = std::max(k * height, band.minY), hi = std::min((k + 1) * height, band.maxY);
+      const bool top = hi == band.maxY;
+      const ForbiddenRegion& region =
+          regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, lo, hi);
+      for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
+        if (!top && c.at.Y >= hi) break;
+        if (c.checkRegion && !region.allows(c.at)) continue;
+        return floor = c.at.Y;
+      }
+      floor = top ? band.maxY + 1 : hi;
+    }
+    return floor;
+  }
+
+  ForbiddenRegion& regionIn(ForbiddenRegion& r, ShapeRef moving, ClipperLib::cInt movingHeight,
+                            const std::vector<Entry>& entries, ClipperLib::cInt lo, ClipperLib::cInt hi) {
+    // Kept while it answers for the same window: later parts of the shape
+    // mostly search where the last one went.
+    if (r.hi != hi || r.lo != lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
     GridPaths fresh;
     for (size_t i = r.covered; i < entries.size(); ++i) {
       const GridBox& b = entries[i].coarseBox;
-      if (b.maxY < lo || b.minY - p.coarseHeight > hi) continue;
-      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, p.coarseGapShape);
+      if (b.maxY < lo || b.minY - movingHeight > hi) continue;
+      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving);
       fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     r.covered = entries.size();
@@ -252,9 +291,10 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
 }
 
 // The first candidate that passes the exact test at this angle, if any. The
-// search starts where this shape last found a place.
+// search starts where this shape last found a place and ends where a place
+// could no longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
-                                  PlacementMemo& memo) {
+                                  PlacementMemo& memo, const Entry* rival, bool lowestTop) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
@@ -275,17 +315,45 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
                         cornerBand.maxX, cornerBand.maxY},
                        cornerBand.minY)
           .first->second;
-  const ClipperLib::cInt from = std::max(floor, cornerBand.minY);
-  const ForbiddenRegion& region = memo.region(pose, run.entries, from, cornerBand.maxY);
-  // The lowest, then leftmost free point is a corner of the free space, so
-  // its corners are the only candidates needed.
-  for (const Candidate& candidate :
-       freeCandidates({cornerBand.minX, from, cornerBand.maxX, cornerBand.maxY}, region)) {
-    if (candidate.checkRegion && !region.allows(candidate.at)) continue;
-    if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
-      floor = candidate.at.Y;
-      return e;
+  // Where the inner box finds no room, the shape finds none either.
+  if (pose.inner) floor = std::max(floor, memo.innerFloor(*pose.inner, run.entries) - pose.inner->corner.Y);
+  if (floor > cornerBand.maxY) return std::nullopt;
+  // A corner higher than this puts the part's bottom (or top) above the
+  // rival's; a grid unit of slack covers the rounding of the placed outline.
+  ClipperLib::cInt last = cornerBand.maxY;
+  if (rival) {
+    const ClipperLib::cInt y = lowestTop ? rival->gapBox.maxY - g0.maxY : rival->gapBox.minY - g0.minY;
+    last = std::min(last, y + c.Y + 2);
+  }
+  // Windows of fixed heights moving up the sheet from the shape's floor.
+  // Within a window the region is exact; a window's top line belongs to the
+  // next one, so each candidate is looked at in one window only.
+  const ClipperLib::cInt height = windowHeightOf(pose.coarseHeight, s);
+  for (ClipperLib::cInt k = floorDiv(std::max(floor, cornerBand.minY), height);; ++k) {
+    const ClipperLib::cInt lo = std::max({floor, cornerBand.minY, k * height});
+    const ClipperLib::cInt hi = std::min((k + 1) * height, cornerBand.maxY);
+    const bool top = hi == cornerBand.maxY;
+    // Everything below lo was tried and refused; more parts only refuse more.
+    if (lo > last) {
+      floor = lo;
+      return std::nullopt;
     }
+    const ForbiddenRegion& region = memo.region(pose, run.entries, std::max(k * height, cornerBand.minY), hi);
+    // The lowest, then leftmost free point is a corner of the free space, so
+    // its corners are the only candidates needed.
+    for (const Candidate& candidate : freeCandidates({cornerBand.minX, lo, cornerBand.maxX, hi}, region)) {
+      if (!top && candidate.at.Y >= hi) break;
+      if (candidate.at.Y > last) {
+        floor = candidate.at.Y;
+        return std::nullopt;
+      }
+      if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
+        floor = candidate.at.Y;
+        return e;
+      }
+    }
+    if (top) break;
   }
   floor = cornerBand.maxY + 1;
   return std::nullopt;
@@ -324,13 +392,15 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   Run run;
   memo.regions.clear();
   memo.floors.clear();
+  memo.innerRegions.clear();
+  memo.innerFloors.clear();
   for (const PackItem* item : pass.order) {
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const PartTransform& current = layout.part(item->part)->transform;
     const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
     for (double angle : s.rotations) {
-      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo);
+      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
       if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
     }
     if (!best) {
