@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -32,8 +33,12 @@ constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
-constexpr int MAX_DEFAULT_PASSES = 64;
-constexpr double DEFAULT_PASS_WORK = 100000;  // parts squared, summed over the default passes
+constexpr int MAX_BUDGET_PASSES = 256;
+constexpr double DEFAULT_BUDGET_MS = 1500;
+constexpr double MAX_BUDGET_MS = 600000;
+// Placement work (outline vertices through unions and exact tests) done in a
+// millisecond by the WebAssembly build, measured on the benchmark sets.
+constexpr double WORK_PER_MS = 600;
 
 struct Sheet {
   double width, height, gap, margin;
@@ -78,6 +83,9 @@ struct Run {
   std::vector<Entry> entries;
   std::vector<std::string> unplaced, approx;
   double usedHeight = 0;
+  // Outline vertices through unions and exact tests while packing: the same
+  // for the same pass however it is run, so it can count against a budget.
+  double work = 0;
 };
 
 struct Moving {
@@ -110,6 +118,12 @@ GridBox freeSheetOf(const Sheet& s) {
   return {-reach, -reach, gridStep(s.width) + reach, gridStep(s.height) + reach};
 }
 
+double vertexCount(const GridPaths& polys) {
+  double n = 0;
+  for (const auto& p : polys) n += static_cast<double>(p.size());
+  return n;
+}
+
 ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
 
 // The height of the window a search looks through at a time: a few part
@@ -133,6 +147,7 @@ struct PlacementMemo {
   // already too full for it without uniting their no-fit polygons.
   std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
   std::map<int, ClipperLib::cInt> innerFloors;
+  double work = 0;  // of the current run, as Run::work
   // Per moving shape and corner band: no place lies lower any more. The
   // forbidden region only grows during a run, so the lowest place only rises.
   std::map<std::tuple<int, int, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>,
@@ -231,6 +246,7 @@ struct PlacementMemo {
       fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     r.covered = entries.size();
+    if (!fresh.empty()) work += vertexCount(fresh) + vertexCount(r.blocked);
     r.add(std::move(fresh), clip);
     return r;
   }
@@ -348,6 +364,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
         return std::nullopt;
       }
       if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+      memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
         floor = candidate.at.Y;
         return e;
@@ -392,6 +409,7 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   Run run;
   memo.regions.clear();
   memo.floors.clear();
+  memo.work = 0;
   memo.innerRegions.clear();
   memo.innerFloors.clear();
   for (const PackItem* item : pass.order) {
@@ -500,56 +518,82 @@ std::vector<const PackItem*> itemsOfEntries(const Run& run) {
 }
 
 // One pass: its packing run and, unless it already lost, its compaction.
-// Null when it lost or was stopped.
-std::optional<Run> passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-                           PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
-  Run run = packingRun(pass, index, layout, s, memo, control);
+// `kept` is false when it lost or was stopped.
+struct PassOutcome {
+  Run run;
+  bool kept = false;
+};
+
+PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
+                    PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
+  PassOutcome out{packingRun(pass, index, layout, s, memo, control)};
+  // Packing only: whether compaction runs depends on the passes beside it.
+  out.run.work = memo.work;
   // Compaction never changes how many parts fit: a run with more parked
   // parts than the best so far loses either way.
-  if (control.stopped() || run.unplaced.size() > fewestUnplaced) return std::nullopt;
-  compact(run, s, itemsOfEntries(run), memo);
-  run.usedHeight = usedHeightOf(run.entries);
-  return run;
+  if (control.stopped() || out.run.unplaced.size() > fewestUnplaced) return out;
+  compact(out.run, s, itemsOfEntries(out.run), memo);
+  out.run.usedHeight = usedHeightOf(out.run.entries);
+  out.kept = true;
+  return out;
 }
 
-// Every pass, the best kept: passes are dealt to the threads in turn, each
-// keeps its best, and ties go to the earlier pass, so the answer is the same
-// for any number of threads.
-std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const NestingLayout& layout,
-                                const Sheet& s, Control& control, int threads) {
-  const int slots = std::max(1, std::min<int>(threads, static_cast<int>(passes.size())));
-  std::vector<std::optional<Run>> best(static_cast<size_t>(slots));
-  std::vector<int> bestIndex(static_cast<size_t>(slots), -1);
-  auto work = [&](int slot) {
-    PlacementMemo memo{s};
-    for (int i = slot; i < static_cast<int>(passes.size()) && !control.stopped(); i += slots) {
-      auto& mine = best[static_cast<size_t>(slot)];
-      std::optional<Run> run = passRun(passes[static_cast<size_t>(i)], i, layout, s, memo, control,
-                                       mine ? mine->unplaced.size() : SIZE_MAX);
-      if (run && (!mine || betterRun(*run, *mine)))
-        mine = std::move(run), bestIndex[static_cast<size_t>(slot)] = i;
+// How many passes may run: all of them with a count given, else while the
+// work so far and one more pass of average work fit the budget.
+struct PassPlan {
+  int count;
+  double budget;  // placement work; unbounded with a count given
+};
+
+// Passes run in waves, one per thread slot, each slot with its memo. After a
+// wave the passes are taken in order while the plan allows them; the rest of
+// the wave is dropped. Every decision reads only the work of earlier passes
+// and ties go to the earlier pass, so the answer is the same for any number
+// of threads.
+std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const PassPlan& plan,
+                                const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
+  const int total = std::min<int>(plan.count, static_cast<int>(passes.size()));
+  const int slots = std::max(1, std::min(threads, total));
+  std::vector<PlacementMemo> memos;
+  for (int k = 0; k < slots; ++k) memos.emplace_back(s);
+  std::optional<Run> best;
+  double spent = 0;
+  int next = 0;
+  bool done = false;
+  while (!done && next < total && !control.stopped()) {
+    const int wave = std::min(slots, total - next);
+    std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
+    const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
+    auto work = [&](int k) {
+      const auto i = static_cast<size_t>(next + k);
+      outcomes[static_cast<size_t>(k)] =
+          passRun(passes[i], next + k, layout, s, memos[static_cast<size_t>(k)], control, fewest);
+    };
+    std::vector<std::thread> pool;
+    try {
+      for (int k = 1; k < wave; ++k) pool.emplace_back(work, k);
+    } catch (const std::system_error&) {
+      // No threads here: the rest of the wave runs on this one.
+      for (int k = static_cast<int>(pool.size()) + 1; k < wave; ++k) work(k);
     }
-  };
-  std::vector<std::thread> pool;
-  try {
-    for (int slot = 1; slot < slots; ++slot) pool.emplace_back(work, slot);
-  } catch (const std::system_error&) {
-    // No threads here: the remaining slots run on this one.
-    for (int slot = static_cast<int>(pool.size()) + 1; slot < slots; ++slot) work(slot);
+    work(0);
+    for (auto& t : pool) t.join();
+    if (control.stopped()) break;
+    for (int k = 0; k < wave; ++k, ++next) {
+      const double average = next > 0 ? spent / next : 0;
+      if (next >= 2 && spent + average > plan.budget) {
+        done = true;
+        break;
+      }
+      PassOutcome& o = outcomes[static_cast<size_t>(k)];
+      spent += o.run.work;
+      // A pass dropped for more parked parts than a best found in this
+      // same wave loses to that best, as it would have.
+      if (o.kept && (!best || betterRun(o.run, *best))) best = std::move(o.run);
+    }
   }
-  work(0);
-  for (auto& t : pool) t.join();
   if (control.stopped()) return std::nullopt;
-  int winner = -1;
-  for (int slot = 0; slot < slots; ++slot) {
-    const size_t k = static_cast<size_t>(slot);
-    if (!best[k]) continue;
-    const size_t w = static_cast<size_t>(winner);
-    if (winner < 0 || betterRun(*best[k], *best[w]) ||
-        (!betterRun(*best[w], *best[k]) && bestIndex[k] < bestIndex[w]))
-      winner = slot;
-  }
-  return std::move(best[static_cast<size_t>(winner)]);
+  return best;
 }
 
 void park(NestingLayout& layout, const std::vector<std::string>& ids, const Sheet& s) {
@@ -579,16 +623,15 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
-// Restarts while they stay cheap: a pass over n parts costs about n times
-// the placed parts, so the default count falls with the square of n.
-int passCountOf(const NestOptions& o, size_t parts) {
+PassPlan passPlanOf(const NestOptions& o) {
   if (o.passes) {
     const double p = *o.passes;
     if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
-    return static_cast<int>(p);
+    return {static_cast<int>(p), std::numeric_limits<double>::infinity()};
   }
-  const double n = std::max<double>(1, static_cast<double>(parts));
-  return static_cast<int>(std::clamp(DEFAULT_PASS_WORK / (n * n), 2.0, double(MAX_DEFAULT_PASSES)));
+  const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
+  if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
+  return {MAX_BUDGET_PASSES, ms * WORK_PER_MS};
 }
 
 }  // namespace
@@ -643,11 +686,12 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
-  const int passCount = passCountOf(options, items.size());
+  const PassPlan plan = passPlanOf(options);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
-  Control control(options, static_cast<int>(items.size()), passCount);
-  std::optional<Run> best = bestOfPasses(nestPasses(items, passCount), layout, s, control, options.threads);
+  Control control(options, static_cast<int>(items.size()), plan.count);
+  std::optional<Run> best =
+      bestOfPasses(nestPasses(items, plan.count), plan, layout, s, control, options.threads);
   if (!best) {
     layout = std::move(*before);
     NestResult stopped;

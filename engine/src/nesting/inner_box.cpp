@@ -16,7 +16,7 @@ constexpr ClipperLib::cInt LADDER_BASE = 20000;  // grid units: 2 mm
 constexpr double LADDER_STEP = 1.1;
 constexpr ClipperLib::cInt SPARE = 2;  // grid units kept clear of the outline
 // Box sizes tried, as fractions of the outline's box, largest area first.
-constexpr std::array<std::pair<double, double>, 13> FRACTIONS{{{0.98, 0.98},
+constexpr std::array<std::pair<double, double>, 17> FRACTIONS{{{0.98, 0.98},
                                                                {0.9, 0.9},
                                                                {1.0, 0.6},
                                                                {0.6, 1.0},
@@ -27,7 +27,11 @@ constexpr std::array<std::pair<double, double>, 13> FRACTIONS{{{0.98, 0.98},
                                                                {1.0, 0.25},
                                                                {0.25, 1.0},
                                                                {0.35, 0.35},
+                                                               {1.0, 0.18},
+                                                               {0.18, 1.0},
                                                                {0.2, 0.2},
+                                                               {1.0, 0.12},
+                                                               {0.12, 1.0},
                                                                {0.12, 0.12}}};
 constexpr int ANCHORS = 5;  // box centres tried along each axis
 
