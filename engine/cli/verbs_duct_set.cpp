@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_input.hpp"
+#include "cut_circle.hpp"
 #include "entries.hpp"
 #include "sheetmetal/component_drawing/drawing_adapter.hpp"
 #include "sheetmetal/component_drawing/drawing_adapter_json.hpp"
@@ -53,16 +54,6 @@ struct Piece {
   std::vector<SheetEntity> entities;
 };
 
-SheetEntity ringCircle(double r) {
-  SheetEntity e;
-  e.type = "CIRCLE";
-  e.layer = "CUT";
-  e.x = e.y = 0;
-  e.r = r;
-  e.points = {{0, 0}};
-  return e;
-}
-
 std::vector<Piece> piecePool() {
   std::vector<Piece> pool;
   for (const auto& run : fixedRuns()) {
@@ -76,7 +67,7 @@ std::vector<Piece> piecePool() {
     }
   }
   for (auto [outer, inner] : {std::pair{150.0, 120.0}, std::pair{250.0, 210.0}})
-    pool.push_back({"法兰", {ringCircle(outer), ringCircle(inner)}});
+    pool.push_back({"法兰", {cutCircle(outer), cutCircle(inner)}});
   return pool;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "cut_circle.hpp"
 #include "sheetmetal/machine/project_file.hpp"
 #include "verbs.hpp"
 
@@ -38,16 +39,6 @@ SheetEntity outline(std::vector<sheet::Point> points, std::vector<double> bulges
   return e;
 }
 
-SheetEntity circle(double r) {
-  SheetEntity e;
-  e.type = "CIRCLE";
-  e.layer = "CUT";
-  e.x = e.y = 0;
-  e.r = r;
-  e.points = {{0, 0}};
-  return e;
-}
-
 std::vector<SheetEntity> flatPart(int kind, Sequence& s) {
   switch (kind) {
     case 0: {
@@ -59,10 +50,10 @@ std::vector<SheetEntity> flatPart(int kind, Sequence& s) {
       return {outline({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}})};
     }
     case 2:
-      return {circle(s.next(20, 90))};
+      return {cutCircle(s.next(20, 90))};
     case 3: {
       const double r = s.next(60, 160);
-      return {circle(r), circle(r * s.next(0.6, 0.85))};
+      return {cutCircle(r), cutCircle(r * s.next(0.6, 0.85))};
     }
     case 4: {
       const double r1 = s.next(50, 120), r2 = r1 + s.next(60, 150), sweep = s.next(40, 110) * PI / 180;

@@ -36,7 +36,7 @@ bool parseSheet(const std::string& s, std::pair<double, double>& out) {
 
 constexpr const char* NEST_USAGE =
     "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...] "
-    "[--passes p] [--threads t]\n";
+    "[--passes p] [--budget ms] [--threads t]\n";
 
 // Project text to stdout, the NestResult to stderr.
 int nestVerb(const Args& args) {
@@ -56,6 +56,9 @@ int nestVerb(const Args& args) {
     } else if (a == "--gap" || a == "--margin" || a == "--passes" || a == "--threads") {
       if (!lengthOption(v, n)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options[a.substr(2)] = n;
+    } else if (a == "--budget") {
+      if (!lengthOption(v, n)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
+      options["budgetMs"] = n;
     } else if (a == "--rotations") {
       if (!parseRotations(v, r)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options["rotations"] = r;

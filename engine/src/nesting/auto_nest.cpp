@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/inner_box.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -30,9 +32,13 @@ constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines w
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
-constexpr ClipperLib::cInt REBUILD_STEPS = 8;
-constexpr int MAX_DEFAULT_PASSES = 64;
-constexpr double DEFAULT_PASS_WORK = 100000;  // parts squared, summed over the default passes
+constexpr ClipperLib::cInt WINDOW_STEPS = 4;
+constexpr int MAX_BUDGET_PASSES = 256;
+constexpr double DEFAULT_BUDGET_MS = 1500;
+constexpr double MAX_BUDGET_MS = 600000;
+// Placement work (outline vertices through unions and exact tests) done in a
+// millisecond by the WebAssembly build, measured on the benchmark sets.
+constexpr double WORK_PER_MS = 600;
 
 struct Sheet {
   double width, height, gap, margin;
@@ -77,6 +83,9 @@ struct Run {
   std::vector<Entry> entries;
   std::vector<std::string> unplaced, approx;
   double usedHeight = 0;
+  // Outline vertices through unions and exact tests while packing: the same
+  // for the same pass however it is run, so it can count against a budget.
+  double work = 0;
 };
 
 struct Moving {
@@ -92,6 +101,7 @@ struct Pose {
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
   ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
+  std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
 };
 
 // 0..3 for a whole number of quarter turns, else -1.
@@ -108,13 +118,19 @@ GridBox freeSheetOf(const Sheet& s) {
   return {-reach, -reach, gridStep(s.width) + reach, gridStep(s.height) + reach};
 }
 
+double vertexCount(const GridPaths& polys) {
+  double n = 0;
+  for (const auto& p : polys) n += static_cast<double>(p.size());
+  return n;
+}
+
 ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
 
-// How far below its lowest place a shape's region may reach before it is
-// rebuilt: a part height and no less than a slice of the sheet, so that small
-// parts do not rebuild it often.
-ClipperLib::cInt windowStep(const Pose& pose, const Sheet& s) {
-  return std::max<ClipperLib::cInt>({pose.coarseHeight, gridStep(s.width) / 16, 1});
+// The height of the window a search looks through at a time: a few part
+// heights and no less than a slice of the sheet, so that a window holds a
+// handful of rows and small parts do not move it often.
+ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
+  return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
@@ -126,6 +142,12 @@ struct PlacementMemo {
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
   std::map<std::pair<int, int>, ForbiddenRegion> regions;  // by moving shape id and turns
+  // Per inner box size: its region and the lowest place left for it. Shared
+  // by every shape that holds such a box, so a new shape skips the rows
+  // already too full for it without uniting their no-fit polygons.
+  std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
+  std::map<int, ClipperLib::cInt> innerFloors;
+  double work = 0;  // of the current run, as Run::work
   // Per moving shape and corner band: no place lies lower any more. The
   // forbidden region only grows during a run, so the lowest place only rises.
   std::map<std::tuple<int, int, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>,
@@ -169,29 +191,62 @@ struct PlacementMemo {
     const GridBox cb = geometry::gridBox(p.coarseGap);
     p.coarseCorner = {cb.minX, cb.minY};
     p.coarseHeight = cb.maxY - cb.minY;
+    // Inside the gap box too, so the inner box keeps to the sheet wherever the part does.
+    p.inner = innerBoxOf(p.coarseGap, p.gapBox);
+    if (p.inner) p.inner->shape = nfps.shapeId(p.inner->outline());
     return poses.emplace(std::pair{mv.item, angle}, std::move(p)).first->second;
   }
 
-  // The moving shape's region from about height lo up to hi, up to date with
-  // the entries placed so far: only no-fit polygons that reach into it count.
+  // The moving shape's region in one window of heights lo..hi, up to date
+  // with the entries placed so far: only no-fit polygons that reach into the
+  // window count, so a union never holds the whole sheet.
   const ForbiddenRegion& region(const Pose& p, const std::vector<Entry>& entries, ClipperLib::cInt lo,
                                 ClipperLib::cInt hi) {
-    ForbiddenRegion& r = regions[{p.coarseGapShape.id, p.coarseGapShape.turns}];
-    // Kept while it still answers for these heights and holds little below them.
-    const ClipperLib::cInt step = windowStep(p, sheet);
-    if (r.hi != hi || r.lo > lo || lo - r.lo >= REBUILD_STEPS * step)
-      r = ForbiddenRegion{0, {}, {}, floorDiv(lo, step) * step, hi};
-    lo = r.lo;
+    return regionIn(regions[{p.coarseGapShape.id, p.coarseGapShape.turns}], p.coarseGapShape, p.coarseHeight,
+                    entries, lo, hi);
+  }
+
+  // The lowest height an inner box's corner may still take among the
+  // entries: every place below lies strictly inside its region.
+  ClipperLib::cInt innerFloor(const InnerBox& inner, const std::vector<Entry>& entries) {
+    const auto in = static_cast<ClipperLib::cInt>(std::floor(sheet.margin * NEST_SCALE)) - 1;
+    const GridBox band{in, in, gridStep(sheet.width) - in - inner.width,
+                       gridStep(sheet.height) - in - inner.height};
+    ClipperLib::cInt& floor = innerFloors.try_emplace(inner.shape, band.minY).first->second;
+    const ClipperLib::cInt height = windowHeightOf(inner.height, sheet);
+    const ShapeRef shape{inner.shape, 0};
+    while (floor <= band.maxY) {
+      const ClipperLib::cInt k = floorDiv(floor, height);
+      const ClipperLib::cInt lo = std::max(k * height, band.minY), hi = std::min((k + 1) * height, band.maxY);
+      const bool top = hi == band.maxY;
+      const ForbiddenRegion& region =
+          regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, lo, hi);
+      for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
+        if (!top && c.at.Y >= hi) break;
+        if (c.checkRegion && !region.allows(c.at)) continue;
+        return floor = c.at.Y;
+      }
+      floor = top ? band.maxY + 1 : hi;
+    }
+    return floor;
+  }
+
+  ForbiddenRegion& regionIn(ForbiddenRegion& r, ShapeRef moving, ClipperLib::cInt movingHeight,
+                            const std::vector<Entry>& entries, ClipperLib::cInt lo, ClipperLib::cInt hi) {
+    // Kept while it answers for the same window: later parts of the shape
+    // mostly search where the last one went.
+    if (r.hi != hi || r.lo != lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
     GridPaths fresh;
     for (size_t i = r.covered; i < entries.size(); ++i) {
       const GridBox& b = entries[i].coarseBox;
-      if (b.maxY < lo || b.minY - p.coarseHeight > hi) continue;
-      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, p.coarseGapShape);
+      if (b.maxY < lo || b.minY - movingHeight > hi) continue;
+      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving);
       fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     r.covered = entries.size();
+    if (!fresh.empty()) work += vertexCount(fresh) + vertexCount(r.blocked);
     r.add(std::move(fresh), clip);
     return r;
   }
@@ -252,9 +307,10 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
 }
 
 // The first candidate that passes the exact test at this angle, if any. The
-// search starts where this shape last found a place.
+// search starts where this shape last found a place and ends where a place
+// could no longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
-                                  PlacementMemo& memo) {
+                                  PlacementMemo& memo, const Entry* rival, bool lowestTop) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
@@ -275,17 +331,46 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
                         cornerBand.maxX, cornerBand.maxY},
                        cornerBand.minY)
           .first->second;
-  const ClipperLib::cInt from = std::max(floor, cornerBand.minY);
-  const ForbiddenRegion& region = memo.region(pose, run.entries, from, cornerBand.maxY);
-  // The lowest, then leftmost free point is a corner of the free space, so
-  // its corners are the only candidates needed.
-  for (const Candidate& candidate :
-       freeCandidates({cornerBand.minX, from, cornerBand.maxX, cornerBand.maxY}, region)) {
-    if (candidate.checkRegion && !region.allows(candidate.at)) continue;
-    if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
-      floor = candidate.at.Y;
-      return e;
+  // Where the inner box finds no room, the shape finds none either.
+  if (pose.inner) floor = std::max(floor, memo.innerFloor(*pose.inner, run.entries) - pose.inner->corner.Y);
+  if (floor > cornerBand.maxY) return std::nullopt;
+  // A corner higher than this puts the part's bottom (or top) above the
+  // rival's; a grid unit of slack covers the rounding of the placed outline.
+  ClipperLib::cInt last = cornerBand.maxY;
+  if (rival) {
+    const ClipperLib::cInt y = lowestTop ? rival->gapBox.maxY - g0.maxY : rival->gapBox.minY - g0.minY;
+    last = std::min(last, y + c.Y + 2);
+  }
+  // Windows of fixed heights moving up the sheet from the shape's floor.
+  // Within a window the region is exact; a window's top line belongs to the
+  // next one, so each candidate is looked at in one window only.
+  const ClipperLib::cInt height = windowHeightOf(pose.coarseHeight, s);
+  for (ClipperLib::cInt k = floorDiv(std::max(floor, cornerBand.minY), height);; ++k) {
+    const ClipperLib::cInt lo = std::max({floor, cornerBand.minY, k * height});
+    const ClipperLib::cInt hi = std::min((k + 1) * height, cornerBand.maxY);
+    const bool top = hi == cornerBand.maxY;
+    // Everything below lo was tried and refused; more parts only refuse more.
+    if (lo > last) {
+      floor = lo;
+      return std::nullopt;
     }
+    const ForbiddenRegion& region = memo.region(pose, run.entries, std::max(k * height, cornerBand.minY), hi);
+    // The lowest, then leftmost free point is a corner of the free space, so
+    // its corners are the only candidates needed.
+    for (const Candidate& candidate : freeCandidates({cornerBand.minX, lo, cornerBand.maxX, hi}, region)) {
+      if (!top && candidate.at.Y >= hi) break;
+      if (candidate.at.Y > last) {
+        floor = candidate.at.Y;
+        return std::nullopt;
+      }
+      if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+      memo.work += vertexCount(mv.ownGap);
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
+        floor = candidate.at.Y;
+        return e;
+      }
+    }
+    if (top) break;
   }
   floor = cornerBand.maxY + 1;
   return std::nullopt;
@@ -324,13 +409,16 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   Run run;
   memo.regions.clear();
   memo.floors.clear();
+  memo.work = 0;
+  memo.innerRegions.clear();
+  memo.innerFloors.clear();
   for (const PackItem* item : pass.order) {
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const PartTransform& current = layout.part(item->part)->transform;
     const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
     for (double angle : s.rotations) {
-      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo);
+      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
       if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
     }
     if (!best) {
@@ -430,56 +518,82 @@ std::vector<const PackItem*> itemsOfEntries(const Run& run) {
 }
 
 // One pass: its packing run and, unless it already lost, its compaction.
-// Null when it lost or was stopped.
-std::optional<Run> passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-                           PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
-  Run run = packingRun(pass, index, layout, s, memo, control);
+// `kept` is false when it lost or was stopped.
+struct PassOutcome {
+  Run run;
+  bool kept = false;
+};
+
+PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
+                    PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
+  PassOutcome out{packingRun(pass, index, layout, s, memo, control)};
+  // Packing only: whether compaction runs depends on the passes beside it.
+  out.run.work = memo.work;
   // Compaction never changes how many parts fit: a run with more parked
   // parts than the best so far loses either way.
-  if (control.stopped() || run.unplaced.size() > fewestUnplaced) return std::nullopt;
-  compact(run, s, itemsOfEntries(run), memo);
-  run.usedHeight = usedHeightOf(run.entries);
-  return run;
+  if (control.stopped() || out.run.unplaced.size() > fewestUnplaced) return out;
+  compact(out.run, s, itemsOfEntries(out.run), memo);
+  out.run.usedHeight = usedHeightOf(out.run.entries);
+  out.kept = true;
+  return out;
 }
 
-// Every pass, the best kept: passes are dealt to the threads in turn, each
-// keeps its best, and ties go to the earlier pass, so the answer is the same
-// for any number of threads.
-std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const NestingLayout& layout,
-                                const Sheet& s, Control& control, int threads) {
-  const int slots = std::max(1, std::min<int>(threads, static_cast<int>(passes.size())));
-  std::vector<std::optional<Run>> best(static_cast<size_t>(slots));
-  std::vector<int> bestIndex(static_cast<size_t>(slots), -1);
-  auto work = [&](int slot) {
-    PlacementMemo memo{s};
-    for (int i = slot; i < static_cast<int>(passes.size()) && !control.stopped(); i += slots) {
-      auto& mine = best[static_cast<size_t>(slot)];
-      std::optional<Run> run = passRun(passes[static_cast<size_t>(i)], i, layout, s, memo, control,
-                                       mine ? mine->unplaced.size() : SIZE_MAX);
-      if (run && (!mine || betterRun(*run, *mine)))
-        mine = std::move(run), bestIndex[static_cast<size_t>(slot)] = i;
+// How many passes may run: all of them with a count given, else while the
+// work so far and one more pass of average work fit the budget.
+struct PassPlan {
+  int count;
+  double budget;  // placement work; unbounded with a count given
+};
+
+// Passes run in waves, one per thread slot, each slot with its memo. After a
+// wave the passes are taken in order while the plan allows them; the rest of
+// the wave is dropped. Every decision reads only the work of earlier passes
+// and ties go to the earlier pass, so the answer is the same for any number
+// of threads.
+std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const PassPlan& plan,
+                                const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
+  const int total = std::min<int>(plan.count, static_cast<int>(passes.size()));
+  const int slots = std::max(1, std::min(threads, total));
+  std::vector<PlacementMemo> memos;
+  for (int k = 0; k < slots; ++k) memos.emplace_back(s);
+  std::optional<Run> best;
+  double spent = 0;
+  int next = 0;
+  bool done = false;
+  while (!done && next < total && !control.stopped()) {
+    const int wave = std::min(slots, total - next);
+    std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
+    const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
+    auto work = [&](int k) {
+      const auto i = static_cast<size_t>(next + k);
+      outcomes[static_cast<size_t>(k)] =
+          passRun(passes[i], next + k, layout, s, memos[static_cast<size_t>(k)], control, fewest);
+    };
+    std::vector<std::thread> pool;
+    try {
+      for (int k = 1; k < wave; ++k) pool.emplace_back(work, k);
+    } catch (const std::system_error&) {
+      // No threads here: the rest of the wave runs on this one.
+      for (int k = static_cast<int>(pool.size()) + 1; k < wave; ++k) work(k);
     }
-  };
-  std::vector<std::thread> pool;
-  try {
-    for (int slot = 1; slot < slots; ++slot) pool.emplace_back(work, slot);
-  } catch (const std::system_error&) {
-    // No threads here: the remaining slots run on this one.
-    for (int slot = static_cast<int>(pool.size()) + 1; slot < slots; ++slot) work(slot);
+    work(0);
+    for (auto& t : pool) t.join();
+    if (control.stopped()) break;
+    for (int k = 0; k < wave; ++k, ++next) {
+      const double average = next > 0 ? spent / next : 0;
+      if (next >= 2 && spent + average > plan.budget) {
+        done = true;
+        break;
+      }
+      PassOutcome& o = outcomes[static_cast<size_t>(k)];
+      spent += o.run.work;
+      // A pass dropped for more parked parts than a best found in this
+      // same wave loses to that best, as it would have.
+      if (o.kept && (!best || betterRun(o.run, *best))) best = std::move(o.run);
+    }
   }
-  work(0);
-  for (auto& t : pool) t.join();
   if (control.stopped()) return std::nullopt;
-  int winner = -1;
-  for (int slot = 0; slot < slots; ++slot) {
-    const size_t k = static_cast<size_t>(slot);
-    if (!best[k]) continue;
-    const size_t w = static_cast<size_t>(winner);
-    if (winner < 0 || betterRun(*best[k], *best[w]) ||
-        (!betterRun(*best[w], *best[k]) && bestIndex[k] < bestIndex[w]))
-      winner = slot;
-  }
-  return std::move(best[static_cast<size_t>(winner)]);
+  return best;
 }
 
 void park(NestingLayout& layout, const std::vector<std::string>& ids, const Sheet& s) {
@@ -509,16 +623,15 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
-// Restarts while they stay cheap: a pass over n parts costs about n times
-// the placed parts, so the default count falls with the square of n.
-int passCountOf(const NestOptions& o, size_t parts) {
+PassPlan passPlanOf(const NestOptions& o) {
   if (o.passes) {
     const double p = *o.passes;
     if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
-    return static_cast<int>(p);
+    return {static_cast<int>(p), std::numeric_limits<double>::infinity()};
   }
-  const double n = std::max<double>(1, static_cast<double>(parts));
-  return static_cast<int>(std::clamp(DEFAULT_PASS_WORK / (n * n), 2.0, double(MAX_DEFAULT_PASSES)));
+  const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
+  if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
+  return {MAX_BUDGET_PASSES, ms * WORK_PER_MS};
 }
 
 }  // namespace
@@ -573,11 +686,12 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
-  const int passCount = passCountOf(options, items.size());
+  const PassPlan plan = passPlanOf(options);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
-  Control control(options, static_cast<int>(items.size()), passCount);
-  std::optional<Run> best = bestOfPasses(nestPasses(items, passCount), layout, s, control, options.threads);
+  Control control(options, static_cast<int>(items.size()), plan.count);
+  std::optional<Run> best =
+      bestOfPasses(nestPasses(items, plan.count), plan, layout, s, control, options.threads);
   if (!best) {
     layout = std::move(*before);
     NestResult stopped;

@@ -18,6 +18,7 @@ NestOptions nestOptionsFromJson(const Json& options) {
   o.gap = numberOrNan(options, "gap");
   o.margin = numberOrNan(options, "margin");
   o.passes = numberOrNan(options, "passes");
+  o.budgetMs = numberOrNan(options, "budgetMs");
   // Threads change nothing in the answer, so any odd value just means one.
   const std::optional<double> threads = numberOrNan(options, "threads");
   if (threads && *threads >= 1 && *threads <= MAX_NEST_THREADS) o.threads = static_cast<int>(*threads);

@@ -44,6 +44,13 @@ void checkLayer(const std::string& layer) {
   if (layer.find_first_of("\r\n") != std::string::npos) throw GeometryError(LAYER_ERROR);
 }
 
+// The builds' hypot differ in the last digit; a square root is exact in
+// both, so a radius written from end points reads the same in each.
+double exactDistance(Point a, Point b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 void writeSegment(DxfText& out, const std::string& layer, const PathSegment& s) {
   if (!s.isArc()) {
     out.group(0, "LINE");
@@ -64,7 +71,7 @@ void writeSegment(DxfText& out, const std::string& layer, const PathSegment& s) 
   out.number(10, c.x);
   out.number(20, c.y);
   out.number(30, 0);
-  out.number(40, std::hypot(s.start.x - c.x, s.start.y - c.y));
+  out.number(40, exactDistance(s.start, c));
   // DXF arcs run counter-clockwise.
   out.angle(50, s.clockwise ? a1 : a0);
   out.angle(51, s.clockwise ? a0 : a1);

@@ -94,8 +94,8 @@ std::string placements(const std::string& project) {
   return out;
 }
 
-// The same request gives the same layout in both builds, whatever the native
-// thread count (the WebAssembly build runs its passes on one thread).
+// The same request gives the same project file in both builds, whatever the
+// native thread count (the WebAssembly build runs its passes on one thread).
 TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
   TempFolder dir;
   for (const std::string verb : {"duct-set", "flat-set"}) {
@@ -106,6 +106,8 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
               0);
     ASSERT_EQ(wasm("nest", set, inWasm), "");
     EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << verb;
+    // The parts' stored drawings too: arcs written from bulges read alike.
+    EXPECT_EQ(readText(inWasm), readText(native)) << verb;
   }
 }
 

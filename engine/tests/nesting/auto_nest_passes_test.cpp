@@ -25,19 +25,23 @@ NestingLayout mixedLayout() {
   return l;
 }
 
-std::string nested(int passes, int threads) {
+std::string nested(const NestOptions &base, int threads) {
   NestingLayout l = mixedLayout();
-  NestOptions o{2.0};
-  o.passes = passes;
+  NestOptions o = base;
   o.threads = threads;
   autoNest(l, o);
   return serializeProject(l);
 }
 
 TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
-  const std::string one = nested(9, 1);
-  EXPECT_EQ(nested(9, 4), one);
-  EXPECT_EQ(nested(9, 3), one);
+  NestOptions counted{2.0}, budgeted{2.0}, small{2.0};
+  counted.passes = 9;
+  small.budgetMs = 20;
+  for (const NestOptions &o : {counted, budgeted, small}) {
+    const std::string one = nested(o, 1);
+    EXPECT_EQ(nested(o, 4), one);
+    EXPECT_EQ(nested(o, 3), one);
+  }
 }
 
 TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {
@@ -50,6 +54,33 @@ TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {
   EXPECT_EQ(b.placed, a.placed);
   EXPECT_LE(b.usedHeight, a.usedHeight);
   EXPECT_EQ(messageOf([&] { validateCutLayout(many, {}); }), "");
+}
+
+// A budget takes passes in order while they fit, so a larger one runs the
+// same passes and more; no budget still runs the two plain orderings.
+TEST(AutoNestPasses, ALargerBudgetNeverUsesMoreSheet) {
+  NestingLayout none = mixedLayout(), two = mixedLayout(), some = mixedLayout();
+  NestOptions o{2.0};
+  o.budgetMs = 0;
+  const NestResult a = autoNest(none, o);
+  o.passes = 2;
+  autoNest(two, o);
+  EXPECT_EQ(serializeProject(none), serializeProject(two));
+  o.passes.reset();
+  o.budgetMs = 300;
+  const NestResult b = autoNest(some, o);
+  EXPECT_EQ(b.placed, a.placed);
+  EXPECT_LE(b.usedHeight, a.usedHeight);
+  EXPECT_EQ(messageOf([&] { validateCutLayout(some, {}); }), "");
+}
+
+TEST(AutoNestPasses, RefusesABudgetOutsideItsRange) {
+  for (double ms : {-1.0, 1e9, double(NAN), double(INFINITY)}) {
+    NestingLayout l = mixedLayout();
+    NestOptions o{2.0};
+    o.budgetMs = ms;
+    EXPECT_EQ(messageOf([&] { autoNest(l, o); }), BUDGET_INVALID) << ms;
+  }
 }
 
 TEST(AutoNestPasses, RefusesAPassCountThatIsNoWholeNumber) {
@@ -67,7 +98,7 @@ TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
   std::vector<NestProgress> seen;
   NestOptions o{2.0};
   o.passes = 3;
-  o.progress = [&](const NestProgress& p) {
+  o.progress = [&](const NestProgress &p) {
     seen.push_back(p);
     return !(p.pass == 2 && p.placed == 5);
   };
@@ -81,7 +112,7 @@ TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
 
   // Never asked to stop: every pass reports every part, and the layout changes.
   int reports = 0;
-  o.progress = [&](const NestProgress&) { return ++reports > 0; };
+  o.progress = [&](const NestProgress &) { return ++reports > 0; };
   EXPECT_FALSE(autoNest(l, o).stopped);
   EXPECT_EQ(reports, 3 * static_cast<int>(l.parts.size()));
   EXPECT_NE(serializeProject(l), before);

@@ -26,7 +26,12 @@ struct NestOptions {
   std::optional<double> margin;
   // Packing passes: the two orderings, then restarts over varied orders and
   // angle choices. More passes, denser layouts; the same count, the same layout.
+  // Without a count, passes go on while their work fits the budget.
   std::optional<double> passes;
+  // Milliseconds the restarts may take. The budget is counted in placement
+  // work at a fixed rate, never on a clock, so the layout does not depend on
+  // the machine's speed or load; the time taken only comes near it.
+  std::optional<double> budgetMs;
   int threads = 1;  // passes run side by side; the layout does not depend on it
   // Told after every part placed; answering false stops the nesting and
   // leaves the layout as it was.
@@ -67,5 +72,6 @@ inline constexpr const char* NO_SHEET = "请先填写材料规格（板材宽和
 inline constexpr const char* NO_PARTS = "还没有可排版的零件";
 inline constexpr const char* MARGIN_INVALID = "板边间距必须为非负毫米数值";
 inline constexpr const char* PASSES_INVALID = "排版轮数必须为 1 到 1000 的整数";
+inline constexpr const char* BUDGET_INVALID = "排版时间预算必须为 0 到 600000 毫秒";
 
 }  // namespace sm::nesting
