@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include "sheetmetal/machine/machine_paths.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/machine/trial_run.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
@@ -40,6 +43,23 @@ void BM_MachinePathsAndProgram(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MachinePathsAndProgram)->Unit(benchmark::kMillisecond);
+
+// A nested project file named by MACHINE_BENCH_PROJECT (machine-wasm-bench.js
+// makes the 200-part duct set), kerf 0.2 with open cuts on their centre line.
+void BM_MachinePathsOfAProject(benchmark::State& state) {
+  const char* file = std::getenv("MACHINE_BENCH_PROJECT");
+  if (!file) {
+    state.SkipWithError("MACHINE_BENCH_PROJECT names no project file");
+    return;
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const nesting::NestingLayout layout = nesting::deserializeProject(text);
+  const machine::Json config = {
+      {"kerf", 0.2}, {"openPathPolicy", "centerline"}, {"startCorner", "bottom-left"}};
+  for (auto _ : state) benchmark::DoNotOptimize(machine::machinePaths(layout, config).size());
+}
+BENCHMARK(BM_MachinePathsOfAProject)->Unit(benchmark::kMillisecond);
 
 void BM_LegAtOnALongRun(benchmark::State& state) {
   machine::TrialRequest r;

@@ -63,6 +63,7 @@ TextEntryTable buildTextTable() {
   TextEntryTable t;
   addDxfTextEntries(t);
   addDxfHandleTextEntries(t);
+  addDrawingTextEntries(t);
   return t;
 }
 

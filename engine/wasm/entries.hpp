@@ -76,6 +76,7 @@ void addDxfEntries(EntryTable& t);
 void addDxfTextEntries(TextEntryTable& t);
 void addDxfHandleEntries(EntryTable& t);
 void addDxfHandleTextEntries(TextEntryTable& t);
+void addDrawingTextEntries(TextEntryTable& t);
 void addDxfBytesEntries(BytesEntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);

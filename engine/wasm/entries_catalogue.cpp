@@ -83,16 +83,19 @@ Json fieldsEntry(const Json& args) {
 }
 
 // With "view": true the answer leaves out the geometry the page's views never
-// read (outlines, pieces, profiles): a large set is mostly geometry. It is
-// checked first, so both answers refuse the same runs. The run lands in the
+// read (outlines, pieces, profiles): a large set is mostly geometry. Both
+// answers refuse the same runs. The run lands in the
 // figure memo: the figures a keystroke redraws next read it from there.
 Json runEntry(const Json& args) {
   const cat::PageSpec& p = pageArg(args);
-  Json out = finiteAnswer(cat::outputJson(*sm::drawing::memoRun(p, requestArg(args))));
-  if (args.contains("view") && args["view"].is_boolean() && args["view"].get<bool>() && out.is_object()) {
-    for (const char* member : {"cutGeo", "nestingGeo", "cutPieces", "profile"}) out.erase(member);
+  const auto run = sm::drawing::memoRun(p, requestArg(args));
+  const bool view = args.contains("view") && args["view"].is_boolean() && args["view"].get<bool>();
+  if (view && !run->err) {
+    // The geometry left out is still checked, without being built.
+    if (run->profile) requireFinite(*run->profile);
+    if (!cat::geometryFinite(*run)) throw std::runtime_error(NOT_FINITE);
   }
-  return out;
+  return finiteAnswer(cat::outputJson(*run, view));
 }
 
 Json convertUnitEntry(const Json& args) {

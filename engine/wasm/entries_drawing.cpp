@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "answer_text.hpp"
 #include "component_request.hpp"
 #include "entries.hpp"
 #include "entries_drawing_json.hpp"
@@ -36,13 +37,27 @@ dr::FigureRequest parseFigureRequest(const Json& args) {
   return req;
 }
 
-Json figureEntry(const Json& args) {
+// {capture?, gid, kind, name, svg, zones}, written straight onto the answer in
+// the library's member order: a keystroke's figure is mostly markup and
+// zones, never worth a tree.
+void figureEntry(const Json& args, std::string& answer) {
   const dr::FigureRequest req = parseFigureRequest(args);
   const dr::FigureAnswer a = dr::drawFigure(req);
-  Json j = {
-      {"kind", a.kind}, {"name", a.name}, {"svg", a.svg}, {"zones", zonesJson(a.zones)}, {"gid", a.nextGid}};
-  if (a.capture) j["capture"] = captureJson(*a.capture);
-  return j;
+  answer += '{';
+  if (a.capture) {
+    answer += "\"capture\":";
+    appendJson(answer, captureJson(*a.capture));
+    answer += ',';
+  }
+  answer += "\"gid\":" + std::to_string(a.nextGid) + ",\"kind\":";
+  appendJsonString(answer, a.kind);
+  answer += ",\"name\":";
+  appendJsonString(answer, a.name);
+  answer += ",\"svg\":";
+  appendJsonString(answer, a.svg);
+  answer += ",\"zones\":";
+  appendZonesJson(answer, a.zones);
+  answer += '}';
 }
 
 // ---- rolledView: the rolled view as numbers --------------------------------
@@ -259,8 +274,9 @@ Json drawingOpsEntry(const Json& args) {
 
 }  // namespace
 
+void addDrawingTextEntries(TextEntryTable& t) { t["figure"] = figureEntry; }
+
 void addDrawingEntries(EntryTable& t) {
-  t["figure"] = figureEntry;
   t["drawingOps"] = drawingOpsEntry;
   t["rolledView"] = rolledViewEntry;
 }

@@ -1,7 +1,9 @@
 #include "entries_drawing_json.hpp"
 
 #include <cmath>
+#include <map>
 
+#include "answer_text.hpp"
 #include "json_args.hpp"
 #include "sheetmetal/kernel/common_json.hpp"
 
@@ -27,6 +29,49 @@ Json zoneJson(const dr::HotZone& z) {
   return {{"segs", segs}, {"pts", pts}, {"t", z.t}, {"rows", rows}};
 }
 
+template <class A>
+void appendNumbers(std::string& out, const A& a) {
+  out += '[';
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (i) out += ',';
+    appendJsonNumber(out, a[i]);
+  }
+  out += ']';
+}
+
+template <class List>
+void appendFiniteList(std::string& out, const List& list) {
+  out += '[';
+  bool first = true;
+  for (const auto& item : list) {
+    if (!finiteAll(item)) continue;
+    if (!first) out += ',';
+    first = false;
+    appendNumbers(out, item);
+  }
+  out += ']';
+}
+
+// Members in the order the library sorts them: pts, rows, segs, t.
+void appendZone(std::string& out, const dr::HotZone& z) {
+  out += "{\"pts\":";
+  appendFiniteList(out, z.pts);
+  out += ",\"rows\":[";
+  for (size_t i = 0; i < z.rows.size(); ++i) {
+    if (i) out += ',';
+    out += '[';
+    appendJsonString(out, z.rows[i].first);
+    out += ',';
+    appendJsonString(out, z.rows[i].second);
+    out += ']';
+  }
+  out += "],\"segs\":";
+  appendFiniteList(out, z.segs);
+  out += ",\"t\":";
+  appendJsonString(out, z.t);
+  out += '}';
+}
+
 }  // namespace
 
 Json zonesJson(const std::vector<std::pair<std::string, std::vector<dr::HotZone>>>& zones) {
@@ -37,6 +82,27 @@ Json zonesJson(const std::vector<std::pair<std::string, std::vector<dr::HotZone>
     j[id] = a;
   }
   return j;
+}
+
+void appendZonesJson(std::string& out,
+                     const std::vector<std::pair<std::string, std::vector<dr::HotZone>>>& zones) {
+  // As an object: ids sorted, the last list of a repeated id kept.
+  std::map<std::string_view, const std::vector<dr::HotZone>*> byId;
+  for (const auto& [id, list] : zones) byId[id] = &list;
+  out += '{';
+  bool first = true;
+  for (const auto& [id, list] : byId) {
+    if (!first) out += ',';
+    first = false;
+    appendJsonString(out, id);
+    out += ":[";
+    for (size_t i = 0; i < list->size(); ++i) {
+      if (i) out += ',';
+      appendZone(out, (*list)[i]);
+    }
+    out += ']';
+  }
+  out += '}';
 }
 
 Json captureJson(const dr::FigureCapture& cap) {

@@ -9,6 +9,9 @@ namespace sm::api {
 
 // Zones by drawing id; a segment or point holding a non-finite number is left out.
 Json zonesJson(const std::vector<std::pair<std::string, std::vector<sm::drawing::HotZone>>>& zones);
+// The same zones written as JSON text onto out, byte-equal to zonesJson's dump.
+void appendZonesJson(std::string& out,
+                     const std::vector<std::pair<std::string, std::vector<sm::drawing::HotZone>>>& zones);
 // {svg, geo, dims: [{n, label}], annotations}; refused when not finite.
 Json captureJson(const sm::drawing::FigureCapture& cap);
 // The page's next drawing id `gid`: a whole number from 1 on.

@@ -45,9 +45,11 @@ inline std::vector<double> argNumbersOrEmpty(const Json& args, const char* key) 
   return args.contains(key) && !args[key].is_null() ? argNumbers(args, key) : std::vector<double>{};
 }
 
+inline constexpr const char* NOT_FINITE = "计算结果含有非有限数值";
+
 // JSON has no NaN or infinities: a result holding one is refused, never sent as null.
 inline void requireFinite(const Json& v) {
-  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw std::runtime_error("计算结果含有非有限数值");
+  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw std::runtime_error(NOT_FINITE);
   if (v.is_structured())
     for (const Json& item : v) requireFinite(item);
 }

@@ -1,5 +1,7 @@
 #include "sheetmetal/catalogue/output.hpp"
 
+#include <cmath>
+
 #include "sheetmetal/catalogue/values.hpp"
 #include "sheetmetal/kernel/common_json.hpp"
 
@@ -29,6 +31,23 @@ Json tableJson(const ResultTable& t, bool withTitle) {
       j["hl"] = std::get<std::vector<int>>(*t.hl);
   }
   return j;
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool recordsFinite(const sm::kernel::Records& recs) {
+  for (const auto& r : recs) {
+    for (const auto& p : r.p)
+      if (!finite(p[0]) || !finite(p[1])) return false;
+    if (r.circ)
+      for (double v : *r.circ)
+        if (!finite(v)) return false;
+    if (r.arcs)
+      for (const auto& a : *r.arcs)
+        if (!finite(a.c[0]) || !finite(a.c[1]) || !finite(a.r) || !finite(a.a0) || !finite(a.a1))
+          return false;
+  }
+  return true;
 }
 
 Json recordsJson(const sm::kernel::Records& recs) {
@@ -68,7 +87,35 @@ ResultTable posTable2(const std::vector<int>& idx, const std::vector<double>& po
 
 std::string bold(const std::string& s) { return "<b>" + s + "</b>"; }
 
-Json outputJson(const ComponentOutput& out) {
+namespace {
+
+void addGeometry(Json& j, const ComponentOutput& out) {
+  if (out.cutGeo) j["cutGeo"] = recordsJson(*out.cutGeo);
+  if (out.nestingGeo) j["nestingGeo"] = recordsJson(*out.nestingGeo);
+  if (out.profile) j["profile"] = *out.profile;
+  if (out.cutPieces) {
+    Json pieces = Json::array();
+    for (const auto& p : *out.cutPieces) {
+      Json pj = {{"id", p.id}, {"label", p.label}, {"geo", recordsJson(p.geo)}};
+      if (p.perComponent) pj["perComponent"] = *p.perComponent;
+      pieces.push_back(pj);
+    }
+    j["cutPieces"] = pieces;
+  }
+}
+
+}  // namespace
+
+bool geometryFinite(const ComponentOutput& out) {
+  if (out.cutGeo && !recordsFinite(*out.cutGeo)) return false;
+  if (out.nestingGeo && !recordsFinite(*out.nestingGeo)) return false;
+  if (out.cutPieces)
+    for (const auto& p : *out.cutPieces)
+      if (!recordsFinite(p.geo)) return false;
+  return true;
+}
+
+Json outputJson(const ComponentOutput& out, bool view) {
   if (out.err) return Json{{"err", {out.err->first, out.err->second}}};
   Json j = Json::object();
   Json key = Json::array();
@@ -96,18 +143,7 @@ Json outputJson(const ComponentOutput& out) {
   if (out.solid) j["solid"] = *out.solid;
   if (!out.fig.empty()) j["fig"] = out.fig, j["figName"] = out.figName;
   if (!out.fig2.empty()) j["fig2"] = out.fig2, j["fig2Name"] = out.fig2Name;
-  if (out.cutGeo) j["cutGeo"] = recordsJson(*out.cutGeo);
-  if (out.nestingGeo) j["nestingGeo"] = recordsJson(*out.nestingGeo);
-  if (out.profile) j["profile"] = *out.profile;
-  if (out.cutPieces) {
-    Json pieces = Json::array();
-    for (const auto& p : *out.cutPieces) {
-      Json pj = {{"id", p.id}, {"label", p.label}, {"geo", recordsJson(p.geo)}};
-      if (p.perComponent) pj["perComponent"] = *p.perComponent;
-      pieces.push_back(pj);
-    }
-    j["cutPieces"] = pieces;
-  }
+  if (!view) addGeometry(j, out);
   if (out.manufacturingError) j["manufacturingError"] = *out.manufacturingError;
   if (out.tri) j["tri"] = *out.tri;
   return j;

@@ -93,6 +93,11 @@ std::string bold(const std::string& s);
 inline constexpr const char* BR = "<br>";
 
 // The output as JSON (the boundary refuses one holding a non-finite number).
-nlohmann::json outputJson(const ComponentOutput& out);
+// The view form leaves out the geometry the page's views never read
+// (outlines, pieces, profile): a large set is mostly geometry.
+nlohmann::json outputJson(const ComponentOutput& out, bool view = false);
+// Whether the outlines and pieces the view form leaves out hold only finite
+// numbers (the profile is plain JSON and checked as such).
+bool geometryFinite(const ComponentOutput& out);
 
 }  // namespace sm::catalogue

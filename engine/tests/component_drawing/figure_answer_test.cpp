@@ -1,0 +1,124 @@
+// The figure answer is written as text, not dumped from a tree: it must read
+// back as the same value and dump to the same bytes the library writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "answer_text.hpp"
+#include "entries.hpp"
+#include "entries_drawing_json.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+TEST(AnswerText, StringsAsTheLibraryWritesThem) {
+  const std::string cases[] = {"",
+                               "plain",
+                               "quote \" and back\\slash",
+                               std::string("controls \b\t\n\f\r \x01\x1f\x7f end"),
+                               std::string("nul \0 inside", 12),
+                               "中文 · 标注 Ø ≤ 😀",
+                               "\xff\xfe not UTF-8",
+                               "cut \xe4\xb8 short",
+                               "surrogate \xed\xa0\x80 half",
+                               "overlong \xc0\xaf"};
+  for (const std::string& s : cases) {
+    std::string out;
+    sm::api::appendJsonString(out, s);
+    EXPECT_EQ(out, dumped(Json(s))) << s;
+  }
+}
+
+TEST(AnswerText, NumbersAsTheLibraryWritesThem) {
+  const double cases[] = {0.0,
+                          -0.0,
+                          1,
+                          -2.5,
+                          0.1,
+                          1.0 / 3,
+                          202.5,
+                          -50.04355683275949,
+                          1e15,
+                          1e16,
+                          123456789012345678.0,
+                          1e21,
+                          1e-4,
+                          1e-5,
+                          5e-324,
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::min()};
+  for (double v : cases) {
+    std::string out;
+    sm::api::appendJsonNumber(out, v);
+    EXPECT_EQ(out, dumped(Json(v))) << v;
+  }
+  for (double v : {NAN, INFINITY, -INFINITY}) {
+    std::string out;
+    sm::api::appendJsonNumber(out, v);
+    EXPECT_EQ(out, "null");
+  }
+}
+
+// Every drawn figure of every component, plain and captured: the written
+// answer parses and dumps back to itself, so it is what a dumped tree was.
+TEST(FigureAnswer, EveryFigureIsTheLibrarysOwnText) {
+  const Json catalogue = Json::parse(sm::api::callEntry("catalogue", "{}"))["value"];
+  int drawn = 0;
+  for (const auto& page : catalogue["pages"]) {
+    if (page["ready"] != true) continue;
+    for (int which : {1, 2})
+      for (bool capture : {false, true}) {
+        const Json args{{"request", {{"k", page["k"]}}}, {"which", which}, {"capture", capture}, {"gid", 7}};
+        const std::string answer = sm::api::callEntry("figure", args.dump());
+        const Json parsed = Json::parse(answer);
+        EXPECT_EQ(answer, dumped(parsed)) << page["k"] << " " << which;
+        if (parsed["ok"] != true) continue;
+        ++drawn;
+        // The same value the tree held: every member, zones as zonesJson builds them.
+        const auto a = sm::drawing::drawFigure(sm::api::figureRequestArg(args));
+        Json tree = {{"kind", a.kind},
+                     {"name", a.name},
+                     {"svg", a.svg},
+                     {"zones", sm::api::zonesJson(a.zones)},
+                     {"gid", a.nextGid}};
+        if (a.capture) tree["capture"] = sm::api::captureJson(*a.capture);
+        EXPECT_EQ(answer, dumped(Json{{"ok", true}, {"value", tree}})) << page["k"] << " " << which;
+      }
+  }
+  EXPECT_GT(drawn, 40);
+}
+
+}  // namespace
+
+namespace {
+
+Json answerOf(const std::string& entry, const Json& args) {
+  return Json::parse(sm::api::callEntry(entry, args.dump()));
+}
+
+// The view run is the full run less its geometry, for every component and a
+// large set; the full answer is taken first, so the view one cannot come
+// from a different run.
+TEST(RunView, IsTheFullRunWithoutGeometry) {
+  const Json catalogue = answerOf("catalogue", Json::object())["value"];
+  std::vector<Json> requests;
+  for (const auto& page : catalogue["pages"])
+    if (page["ready"] == true) requests.push_back({{"k", page["k"]}});
+  requests.push_back({{"k", "e1"}, {"vals", {{"e1_12_P", "20"}, {"e1_view", "整套"}}}});
+  requests.push_back({{"k", "r1"}, {"vals", {{"r1_D", "abc"}}}});
+  for (const Json& request : requests) {
+    Json full = answerOf("run", request);
+    Json viewArgs = request;
+    viewArgs["view"] = true;
+    const Json view = answerOf("run", viewArgs);
+    if (full["ok"] == true)
+      for (const char* member : {"cutGeo", "nestingGeo", "cutPieces", "profile"}) full["value"].erase(member);
+    EXPECT_EQ(view, full) << request.dump();
+  }
+}
+
+}  // namespace
