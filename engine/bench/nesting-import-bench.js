@@ -2,9 +2,12 @@
 // An outside DXF of 19.9 MB through the catalogue's entry in Chromium: the
 // progress line after the choice, the longest page task until the layer
 // review shows, and the confirm (the drawing added in the worker and taken
-// back as the layout). Prints figures and ratios to the aims (100 ms, 100 ms);
-// the confirm is printed without an aim. Asserts nothing.
+// back as the layout, or refused). Prints figures and ratios to the aims
+// (100 ms, 100 ms); the confirm is printed without an aim, and given up after
+// CONFIRM_WAIT_MS (a seeded tangle of random lines is one huge part whose
+// self-crossing check takes long). Asserts nothing.
 // Usage: node engine/bench/nesting-import-bench.js   (after make build)
+//        IMPORT_BENCH_MB=2 for a smaller file
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
@@ -13,23 +16,30 @@ const { generateDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { progress: 100, longest: 100 };
-const FILE_BYTES = 19.9e6;
+const FILE_BYTES = Number(process.env.IMPORT_BENCH_MB || 19.9) * 1e6;
 
-// The generated drawing with its TEXT layer renamed to one no purpose is
-// named after, so the file goes to the layer review instead of straight in.
-const reviewedDrawing = () => generateDxf(FILE_BYTES).replace(/ {2}8\nMARK\n/g, '  8\nNOTES\n');
+const CONFIRM_WAIT_MS = 120000;
 
-// Browser side: chooses the file through the catalogue's entry, noting when
-// the progress line shows and every long task until the review shows.
-function chooseFile(body) {
+// The generated drawing without its unit declaration, so that it goes to the
+// layer review (with the size switch) instead of straight in.
+const reviewedDrawing = () => generateDxf(FILE_BYTES).replace('  9\n$INSUNITS\n 70\n4\n', '');
+
+// Browser side: the file made ready in the catalogue entry's input, in a
+// task of its own (making it is not the page's work).
+function putFile(body) {
+  const input = document.querySelector('#extdxf');
+  const dt = new DataTransfer();
+  dt.items.add(new File([body], 'big.dxf'));
+  input.files = dt.files;
+}
+
+// Browser side: chooses the file, noting when the progress line shows and
+// every long task until the review shows.
+function chooseFile() {
   window.__long = [];
   new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); })
     .observe({ type: 'longtask' });
-  const file = new File([body], 'big.dxf');
   const input = document.querySelector('#extdxf');
-  const dt = new DataTransfer();
-  dt.items.add(file);
-  input.files = dt.files;
   window.__progressAt = null;
   new MutationObserver((records, observer) => {
     for (const r of records) {
@@ -55,13 +65,15 @@ const longestSince = (page, since) => page.evaluate((t0) =>
   try {
     const page = await browser.context.newPage();
     page.setDefaultTimeout(600000);
+    page.on('console', (m) => { if (!/404/.test(m.text())) console.log('console:', m.text().slice(0, 300)); });
     await page.addInitScript(() => {
       localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
     });
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
     const t = Date.now();
-    await page.evaluate(chooseFile, body);
+    await page.evaluate(putFile, body);
+    await page.evaluate(chooseFile);
     await page.waitForSelector('[data-import-review]:not([hidden])');
     const read = await page.evaluate(() => ({ chosen: window.__chosenAt, progress: window.__progressAt, now: performance.now() }));
     const progress = read.progress === null ? Infinity : read.progress - read.chosen;
@@ -70,17 +82,19 @@ const longestSince = (page, since) => page.evaluate((t0) =>
       + `longest page task to the review ${longest.toFixed(1)} ms (ratio ${(longest / AIMS.longest).toFixed(2)}), `
       + `review after ${(read.now - read.chosen).toFixed(0)} ms (wall ${Date.now() - t} ms)`);
 
-    // Confirm: the unnamed layer is ignored, the named ones keep their preselection.
-    const index = await page.evaluate(() => [...document.querySelectorAll('[data-import-review] .fld .lb')]
-      .findIndex((l) => l.textContent.startsWith('NOTES · ')));
-    await page.selectOption('[data-import-layer="' + index + '"]', 'IGNORE');
+    // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
+    await page.check('[data-import-units]');
     const before = await page.evaluate(() => performance.now());
     await page.click('[data-nest="import-confirm"]');
-    await page.waitForFunction(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > 0
-      && !document.querySelector('.dlgov[data-busy]'));
+    const settled = await page.waitForFunction(() => {
+      const alert = document.querySelector('[data-nest-alert]');
+      if (alert && !alert.hidden && alert.textContent) return 'refused: ' + alert.textContent;
+      const layout = NEST_SESSION.layout;
+      return layout.parts.length + layout.tray.length > 0 && !document.querySelector('.dlgov[data-busy]') && 'added';
+    }, null, { timeout: CONFIRM_WAIT_MS }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
     const after = await page.evaluate(() => performance.now());
     const confirmLongest = await longestSince(page, before);
-    console.log(`  confirm: ${(after - before).toFixed(0)} ms to the layout, longest page task ${confirmLongest.toFixed(1)} ms`);
+    console.log(`  confirm: ${settled} after ${(after - before).toFixed(0)} ms, longest page task ${confirmLongest.toFixed(1)} ms`);
     await page.close();
   } finally {
     await browser.close();
