@@ -8,7 +8,7 @@ import { EX_OV, errorText, ovOpen, toast } from '../calculator/main-feedback.js'
 import { S, U, esc, mmScale, pageOf } from '../calculator/main-state.js';
 import { OVExportFormats } from './export-formats.js';
 import { LYRS, SheetDrawingAdapter } from '../figures/drawing-adapter.js';
-import { SheetGeometryCore } from '../manufacturing/geometry-core.js';
+import { withDxfText } from '../manufacturing/dxf-drawing.js';
 import { SheetPathGeometry } from '../manufacturing/sheet-geometry.js';
 import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
 import { OVFileDelivery } from '../platform/file-delivery.js';
@@ -48,28 +48,29 @@ function machineGeometry(k, out) {
   }
 }
 
-// A DXF text read back and counted per layer key; other layers are not counted.
+// A DXF text read back and counted per layer key (other layers are not
+// counted), with the bounds of its CUT entities.
 function summarise(txt) {
-  const entities = SheetGeometryCore.parseDxfR12(txt).entities || [];
-  const cnt = {};
-  for (const [key] of LYRS) cnt[key] = 0;
-  for (const e of entities) {
-    const row = LYRS.find((r) => r[1] === e.layer);
-    if (row) cnt[row[0]] += 1;
-  }
-  return { txt, cnt, entities };
+  return withDxfText(txt, (drawing) => {
+    const cnt = {};
+    for (const [key] of LYRS) cnt[key] = 0;
+    for (const [layer, count] of drawing.layers) {
+      const row = LYRS.find((r) => r[1] === layer);
+      if (row) cnt[row[0]] += count;
+    }
+    return { txt, cnt, cutBounds: drawing.bounds({ layers: ['CUT'] }) };
+  });
 }
 
-// Width and height of the CUT entities' bounds, as text in the unit's decimals.
-function sizeText(entities, decimals) {
-  const b = SheetGeometryCore.bounds(entities.filter((e) => e.layer === 'CUT'));
+// Width and height of the CUT bounds, as text in the unit's decimals.
+function sizeText(b, decimals) {
   return [b.width, b.height].map((v) => v.toFixed(decimals));
 }
 
 // Holes are the geometry's own inner contours: a circle that is the outline
 // itself (a disc) is not a hole, and a polygon hole still is one.
 function facts(source, full) {
-  const [w, h] = sizeText(full.entities, mmScale() === 1 ? 1 : 0);
+  const [w, h] = sizeText(full.cutBounds, mmScale() === 1 ? 1 : 0);
   const outers = (source.outerContour || []).length;
   return { w, h, holes: (source.holes || []).length, parts: outers || (full.cnt.cut ? 1 : 0) };
 }

@@ -1,7 +1,8 @@
 // An outside DXF drawing held in the engine: the file's bytes cross once, as
 // a typed array, and the page then asks only for what it shows (counts,
 // bounds, a run of entities) or adds the drawing to a layout. Whoever opens
-// a drawing frees it; withDxfDrawing does both around one piece of work.
+// a drawing frees it; withDxfDrawing (withDxfText for a text the engine
+// wrote) does both around one piece of work.
 import { Engine } from '../platform/engine-client.js';
 
 const NOT_BYTES = 'DXF 文件字节无效';
@@ -21,8 +22,8 @@ function isPlainObject(v) {
 }
 
 // The operator's mapping as pairs: every own key is its own entry and
-// nothing is inherited ("__proto__" included).
-function pairsOf(layerMap) {
+// nothing is inherited ("__proto__" included). Absent is no mapping.
+function layerPairs(layerMap) {
   if (layerMap === undefined || layerMap === null) return undefined;
   if (!isPlainObject(layerMap)) throw new Error(MAPPING_INVALID);
   return Object.entries(layerMap);
@@ -61,16 +62,16 @@ class DxfDrawing {
   }
 
   // The whole document as the reader gives it, mapped when a mapping is given.
-  document(layerMap) { return this.ask('sheet.dxfDocument', { pairs: pairsOf(layerMap) }); }
+  document(layerMap) { return this.ask('sheet.dxfDocument', { pairs: layerPairs(layerMap) }); }
   // {total, entities}: a run of the (mapped) entities, on `layers` when given.
   entities({ layerMap, layers, from, count } = {}) {
-    return this.ask('sheet.dxfEntities', { pairs: pairsOf(layerMap), layers, from, count });
+    return this.ask('sheet.dxfEntities', { pairs: layerPairs(layerMap), layers, from, count });
   }
   // Bounds of the (mapped) entities on `layers` (all when absent), or null.
-  bounds({ layerMap, layers } = {}) { return this.ask('sheet.dxfBounds', { pairs: pairsOf(layerMap), layers }); }
+  bounds({ layerMap, layers } = {}) { return this.ask('sheet.dxfBounds', { pairs: layerPairs(layerMap), layers }); }
   // The drawing as a part of a layout the engine holds; answers the part.
   addTo(layout, { layerMap, id } = {}) {
-    return this.ask('nesting.addDxfDrawing', { layout: layout.handle, pairs: pairsOf(layerMap), id });
+    return this.ask('nesting.addDxfDrawing', { layout: layout.handle, pairs: layerPairs(layerMap), id });
   }
 
   free() {
@@ -92,8 +93,14 @@ function openDxfDrawing(bytes, engine = Engine) {
   return new DxfDrawing(engine, answer);
 }
 
-function withDxfDrawing(bytes, work, engine = Engine) {
-  const drawing = openDxfDrawing(bytes, engine);
+// A drawing as text the engine wrote: its UTF-8 read as it is, whatever
+// code page its header names.
+function openDxfText(text, engine = Engine) {
+  if (typeof text !== 'string') throw new Error(NOT_BYTES);
+  return new DxfDrawing(engine, engine.callBytes('sheet.dxfOpen', { decoded: true }, new TextEncoder().encode(text)));
+}
+
+function freedAfter(drawing, work) {
   try {
     return work(drawing);
   } finally {
@@ -101,4 +108,17 @@ function withDxfDrawing(bytes, work, engine = Engine) {
   }
 }
 
-export { openDxfDrawing, withDxfDrawing, DxfDrawing };
+const withDxfDrawing = (bytes, work, engine = Engine) => freedAfter(openDxfDrawing(bytes, engine), work);
+const withDxfText = (text, work, engine = Engine) => freedAfter(openDxfText(text, engine), work);
+
+// What a layer map and the layer review read of a file, the document freed:
+// {unitsDeclared, warnings, layers: [{name, count}...]}.
+function dxfReview(bytes, engine = Engine) {
+  return withDxfDrawing(bytes, (d) => ({
+    unitsDeclared: d.unitsDeclared === true,
+    warnings: d.warnings,
+    layers: d.layers.map(([name, count]) => ({ name, count })),
+  }), engine);
+}
+
+export { layerPairs, openDxfDrawing, openDxfText, withDxfDrawing, withDxfText, dxfReview, DxfDrawing };

@@ -3,6 +3,7 @@
 // a change; this side keeps the undo steps and autosaves the draft, where the
 // newest write started decides the save state.
 import { Engine } from '../platform/engine-client.js';
+import { withDxfDrawing } from './dxf-drawing.js';
 
 
 const MAX_UNDO_STEPS = 50;
@@ -177,7 +178,14 @@ function create(options) {
   }
 
   // report(progress), when given, hears how far a long action ("auto") has come.
+  // An "add-dxf" may bring the file's bytes: the engine reads them and the
+  // action names the drawing it holds.
   function act(type, args, report) {
+    if (type === 'add-dxf' && args && args.bytes !== undefined) {
+      const rest = Object.assign({}, args);
+      delete rest.bytes;
+      return withDxfDrawing(args.bytes, (drawing) => act(type, Object.assign(rest, { drawing: drawing.handle }), report));
+    }
     let out;
     try {
       const request = { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) };

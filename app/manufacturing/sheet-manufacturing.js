@@ -2,6 +2,7 @@
 // engine holds behind a handle, the layout checks and the sheet functions the
 // nesting code shares. Members live on the prototype of SheetManufacturing,
 // so later modules (machine output, exporters) add theirs there.
+import { withDxfText } from './dxf-drawing.js';
 import { SheetGeometryCore } from './geometry-core.js';
 import { SheetMachineConfig } from './machine-config.js';
 import { SheetPathGeometry } from './sheet-geometry.js';
@@ -76,8 +77,11 @@ class NestingLayout {
   utilization() { return call('nesting.utilization', { handle: this.handle }); }
   addDxf(text, id, layerMap) {
     if (!layerMap) return this.edit('nesting.addDxf', { text, id });
-    const doc = core.mapDxfLayers(core.parseDxfR12(text), layerMap);
-    return this.edit('nesting.addEntities', { entities: doc.entities, id });
+    try {
+      return withDxfText(String(text), (drawing) => drawing.addTo(this, { layerMap, id }));
+    } finally {
+      this.changed();
+    }
   }
   apply(id, patch) { return this.edit('nesting.apply', { id, patch }, true); }
   move(id, dx, dy) { return this.edit('nesting.move', { id, dx, dy }, true); }
@@ -104,7 +108,6 @@ Object.assign(Manufacturing.prototype, {
   layoutDxf: paths.layoutDxf,
   cuttingPaths: paths.cuttingPaths,
   orderedPaths: paths.orderedPaths,
-  decodeDxfBytes: core.decodeDxfBytes,
   parseDxfR12: core.parseDxfR12,
   mapDxfLayers: core.mapDxfLayers,
   segments: core.segments,

@@ -1,13 +1,15 @@
 // Outside drawings held by handle: the bytes cross once, the document stays
-// in the engine. Every fixture reads to what the text path reads (document or
-// refusal), the pieces asked for agree with the whole document, and opening
+// in the engine. Every fixture reads to what the native reader reads (document
+// or refusal), the pieces asked for agree with the whole document, and opening
 // and freeing many drawings leaves nothing behind.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, loadEngine } = require('./engine-loader.js');
+const { spawnSync } = require('node:child_process');
+const { ROOT, CLI, loadEngine } = require('./engine-loader.js');
+const { tempFolder } = require('./temp-folder.js');
 const { modulesOverEngine } = require('./page-modules.js');
 
 const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
@@ -31,8 +33,16 @@ const gbkText = (codePage) => withCodePage(codePage, Buffer.concat([
   Buffer.from('  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\nMARK\n 10\n1\n 20\n2\n 40\n3\n  1\n'), GBK_ZHONGWEN,
   Buffer.from('\n  0\nLINE\n  8\nCUT\n 10\n0\n 20\n0\n 11\n5\n 21\n0\n  0\nENDSEC\n  0\nEOF\n')]));
 
-test('every fixture opens to the document or refusal the text path gives, and is freed', async () => {
-  const { SheetGeometryCore: core, withDxfDrawing } = await pageModules();
+function readNative(bytes) {
+  const file = path.join(tempFolder('dxf-drawing-'), 'in.dxf');
+  fs.writeFileSync(file, bytes);
+  const r = spawnSync(CLI, ['read-dxf', file], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+  fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  return r.status === 0 ? JSON.parse(r.stdout) : { refused: r.stderr.trim() };
+}
+
+test('every fixture opens to the document or refusal the native reader gives, and is freed', async () => {
+  const { withDxfDrawing } = await pageModules();
   const engine = await loadEngine();
   const before = engine.call('sheet.dxfOpenCount', {});
   const cases = fs.readdirSync(FIXTURES).filter((f) => f.endsWith('.dxf'))
@@ -41,7 +51,7 @@ test('every fixture opens to the document or refusal the text path gives, and is
     ['unknown code page', withCodePage('ANSI_437', Buffer.from([0xe9]))],
     ['byte-order mark', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), fs.readFileSync(path.join(FIXTURES, 'ok-mixed.dxf'))])]);
   for (const [name, bytes] of cases) {
-    const old = outcome(() => core.parseDxfR12(core.decodeDxfBytes(bytes)));
+    const native = readNative(bytes);
     const held = outcome(() => withDxfDrawing(bytes, (d) => {
       const doc = d.document();
       // The summary counts what the document holds.
@@ -54,7 +64,7 @@ test('every fixture opens to the document or refusal the text path gives, and is
       assert.deepEqual([d.unit, d.scale, d.unitsDeclared], [doc.unit, doc.scale, doc.unitsDeclared], name);
       return doc;
     }));
-    assert.deepEqual(held, old, name);
+    assert.deepEqual(held, native, name);
   }
   assert.equal(engine.call('sheet.dxfOpenCount', {}), before);
 });
@@ -63,7 +73,7 @@ test('pieces of a drawing agree with the whole: mapped entities, runs, bounds', 
   const { SheetGeometryCore: core, openDxfDrawing } = await pageModules();
   // The mixed fixture with its first entity on a layer of its own.
   const bytes = Buffer.from(fs.readFileSync(path.join(FIXTURES, 'ok-mixed.dxf'), 'utf8').replace('  8\nCUT', '  8\nHOLES'));
-  const doc = core.parseDxfR12(core.decodeDxfBytes(bytes));
+  const doc = core.parseDxfR12(bytes.toString('utf8'));
   const names = [...new Set(doc.entities.map((e) => e.layer))];
   assert.deepEqual(names, ['HOLES', 'CUT']);
   const layerMap = Object.fromEntries(names.map((n, i) => [n, i === 0 ? 'CUT' : 'IGNORE']));

@@ -1,6 +1,7 @@
 // The memory table: DXF files of repeated tiny records at 1, 10 and 50 MB,
-// read natively under /usr/bin/time -v and in WebAssembly. Every read answers
-// or refuses with a sentence, within eight times the file and 64 MB.
+// read natively under /usr/bin/time -v and in WebAssembly (by handle, as the
+// page reads). Every read answers or refuses with a sentence, within eight
+// times the file and 64 MB.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -67,6 +68,14 @@ test('native read-dxf: peak memory within the bound, an answer or a refusal', ()
   }
 });
 
+// As the page reads a file: the bytes cross once into the module's memory and
+// the document stays there behind a handle; only its summary comes back.
+function openByHandle(module, bytes) {
+  const at = module.bytesRoom(bytes.length);
+  if (at) module.HEAPU8.set(bytes, at);
+  return JSON.parse(module.callWithBytes('sheet.dxfOpen', '{}', bytes.length));
+}
+
 test('WebAssembly: the same inputs answer or refuse, never abort, within the bound', async (t) => {
   const ENGINE_DIR = path.join(ROOT, 'app', 'engine');
   const factory = require(path.join(ENGINE_DIR, 'engine.js'));
@@ -77,15 +86,15 @@ test('WebAssembly: the same inputs answer or refuse, never abort, within the bou
       // A fresh module each time: its memory only grows, so its size is the peak.
       const module = await factory({ wasmBinary });
       const start = module.HEAP8.length;
-      const text = drawing(name, mb);
-      const answer = JSON.parse(module.call('sheet.parseDxfR12', JSON.stringify({ text })));
-      outcome(answer.ok, answer.message);
+      const bytes = Buffer.from(drawing(name, mb));
+      const answer = openByHandle(module, bytes);
+      if (outcome(answer.ok, answer.message) === 'answered') {
+        assert.ok(answer.value.entities >= 1);
+        assert.equal(JSON.parse(module.call('sheet.dxfFree', JSON.stringify({ handle: answer.value.handle }))).ok, true);
+      }
       const grown = module.HEAP8.length - start;
-      // Answered LINE drawings still hold the request and the answer text in the
-      // module's heap beside the read: over the bound at 10 MB (162 MB of 144).
-      const over = name === 'minimal LINE' ? 'request and answer texts share the heap' : false;
-      await t.test(`${name} ${mb} MB within the bound`, { todo: over }, () => {
-        assert.ok(grown <= bound(text.length), `${name} ${mb} MB: memory grew ${(grown / MB).toFixed(1)} MB`);
+      await t.test(`${name} ${mb} MB within the bound`, () => {
+        assert.ok(grown <= bound(bytes.length), `${name} ${mb} MB: memory grew ${(grown / MB).toFixed(1)} MB`);
       });
       // and the module still works
       assert.equal(JSON.parse(module.call('ping', '{}')).ok, true);

@@ -1,6 +1,7 @@
-// SheetGeometryCore over the WebAssembly engine: decoding a DXF file's bytes
-// in the page, reading and mapping it in the engine; the native front end
-// reads the same fixtures to the same document.
+// SheetGeometryCore over the WebAssembly engine: a DXF file's bytes read by
+// handle (the code page chosen by the engine, a legacy one decoded by the
+// browser), reading and mapping it; the native front end reads the same
+// fixtures to the same document.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,17 +13,23 @@ const { modulesOverEngine } = require('./page-modules.js');
 
 const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
 
-let core = null;
+let modules = null;
 async function geometryCore() {
-  if (!core) {
-    core = (await modulesOverEngine(['manufacturing/geometry-core.js'])).SheetGeometryCore;
-  }
-  return core;
+  if (!modules) modules = await modulesOverEngine(['manufacturing/geometry-core.js', 'manufacturing/dxf-drawing.js']);
+  return modules.SheetGeometryCore;
 }
 
-const enc = (s) => new TextEncoder().encode(s);
-const withCodePage = (page, body) => Buffer.concat([
-  Buffer.from(`  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\n${page}\n  0\nENDSEC\n`, 'latin1'), body]);
+// A file's bytes read as the page reads them: through the engine, by handle.
+async function fileReader() {
+  await geometryCore();
+  return (bytes) => modules.withDxfDrawing(bytes, (d) => d.document());
+}
+
+const header = (vars) => Buffer.from(`  0\nSECTION\n  2\nHEADER\n${vars}  0\nENDSEC\n`, 'latin1');
+// A whole drawing after `head`: a TEXT holding `body`, then a LINE.
+const drawingAfter = (head, body) => Buffer.concat([head, Buffer.from('  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n'), body,
+  Buffer.from('\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n  0\nENDSEC\n  0\nEOF\n')]);
+const withCodePage = (page, body) => drawingAfter(header(`  9\n$DWGCODEPAGE\n  3\n${page}\n`), body);
 const GBK_ZHONGWEN = Buffer.from([0xd6, 0xd0, 0xce, 0xc4]); // 中文
 
 function refusal(fn) {
@@ -34,13 +41,14 @@ function refusal(fn) {
   return '(accepted)';
 }
 
-test('decodeDxfBytes picks the declared code page and decodes strictly', async () => {
-  const { decodeDxfBytes } = await geometryCore();
-  assert.equal(refusal(() => decodeDxfBytes(GBK_ZHONGWEN)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
-  assert.ok(decodeDxfBytes(withCodePage('ANSI_936', GBK_ZHONGWEN)).endsWith('ENDSEC\n中文'));
+test('a file is read in its declared code page, strictly', async () => {
+  const read = await fileReader();
+  const textIn = (bytes) => read(bytes).annotations[0].text;
+  assert.equal(refusal(() => read(drawingAfter(Buffer.alloc(0), GBK_ZHONGWEN))), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+  assert.equal(textIn(withCodePage('ANSI_936', GBK_ZHONGWEN)), '中文');
   // letter case, blanks and tabs around the markers, CR LF lines
-  const loose = Buffer.from('  9\r\n$dwgcodepage\t \r\n003\r\n ansi_936 \r\n', 'latin1');
-  assert.ok(decodeDxfBytes(Buffer.concat([loose, GBK_ZHONGWEN])).endsWith('中文'));
+  const loose = Buffer.from('  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$dwgcodepage\t \r\n003\r\n ansi_936 \r\n  0\r\nENDSEC\r\n', 'latin1');
+  assert.equal(textIn(drawingAfter(loose, GBK_ZHONGWEN)), '中文');
   // Node decodes windows-1252 as Latin-1 (browsers do not), so the label is what is checked here.
   const labels = [];
   const RealDecoder = globalThis.TextDecoder;
@@ -51,61 +59,62 @@ test('decodeDxfBytes picks the declared code page and decodes strictly', async (
     }
   };
   try {
-    for (let n = 1250; n <= 1258; n += 1) decodeDxfBytes(withCodePage(`ANSI_${n}`, Buffer.from([0xe0])));
+    for (let n = 1250; n <= 1258; n += 1) read(withCodePage(`ANSI_${n}`, Buffer.from([0xe0])));
   } finally {
     globalThis.TextDecoder = RealDecoder;
   }
   assert.deepEqual(labels, Array.from({ length: 9 }, (_, i) => [`windows-${1250 + i}`, true]));
-  assert.ok(decodeDxfBytes(withCodePage('ANSI_1251', Buffer.from([0xc6]))).endsWith('Ж'));
-  for (const page of ['UTF8', 'UTF-8', 'ANSI_65001']) {
-    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('中文'))).endsWith('中文'));
-  }
-  assert.equal(refusal(() => decodeDxfBytes(withCodePage('UTF8', GBK_ZHONGWEN))),
+  assert.equal(textIn(withCodePage('ANSI_1251', Buffer.from([0xc6]))), 'Ж');
+  for (const page of ['UTF8', 'UTF-8', 'ANSI_65001']) assert.equal(textIn(withCodePage(page, Buffer.from('中文'))), '中文');
+  assert.equal(refusal(() => read(withCodePage('UTF8', GBK_ZHONGWEN))),
     'DXF 文本编码与 UTF8 不符；请核对来源并重新导出');
   // bytes outside the declared code page are refused, never replaced
-  assert.equal(refusal(() => decodeDxfBytes(withCodePage('ANSI_932', Buffer.from([0xa0])))),
+  assert.equal(refusal(() => read(withCodePage('ANSI_932', Buffer.from([0xa0])))),
     'DXF 文本编码与 ANSI_932 不符；请核对来源并重新导出');
-  assert.equal(refusal(() => decodeDxfBytes(withCodePage('ANSI_936', Buffer.from([0x81, 0x20])))),
+  assert.equal(refusal(() => read(withCodePage('ANSI_936', Buffer.from([0x81, 0x20])))),
     'DXF 文本编码与 ANSI_936 不符；请核对来源并重新导出');
   // a code page outside the table: bytes that are not UTF-8 are refused
   for (const page of ['ANSI_1259', 'ANSI_437', '']) {
-    assert.equal(refusal(() => decodeDxfBytes(withCodePage(page, GBK_ZHONGWEN))),
+    assert.equal(refusal(() => read(withCodePage(page, GBK_ZHONGWEN))),
       `不支持 DXF 文本编码 ${page}；请另存为 UTF-8 或已支持的 ANSI 编码`);
   }
   // a declaration past the first 64 KiB is not seen
   const late = Buffer.concat([Buffer.from('999\n' + 'x'.repeat(65536) + '\n'), withCodePage('ANSI_936', GBK_ZHONGWEN)]);
-  assert.equal(refusal(() => decodeDxfBytes(late)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
+  assert.equal(refusal(() => read(late)), 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
 });
 
-test('decodeDxfBytes: R2007 files are UTF-8, ASCII reads under any label, unknown labels fall back to UTF-8', async () => {
-  const { decodeDxfBytes } = await geometryCore();
-  const withVersion = (version, page, body) => Buffer.concat([Buffer.from(
-    `  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n${version}\n  9\n$DWGCODEPAGE\n  3\n${page}\n  0\nENDSEC\n`,
-    'latin1'), body]);
-  assert.ok(decodeDxfBytes(withVersion('AC1021', 'ANSI_1252', Buffer.from('切割层'))).endsWith('切割层'));
-  assert.ok(decodeDxfBytes(withVersion('AC1032', 'ANSI_936', Buffer.from('切割层'))).endsWith('切割层'));
-  assert.equal(refusal(() => decodeDxfBytes(withVersion('AC1027', 'ANSI_936', GBK_ZHONGWEN))),
+test('R2007 files are UTF-8, ASCII reads under any label, unknown labels fall back to UTF-8', async () => {
+  const read = await fileReader();
+  const textIn = (bytes) => read(bytes).annotations[0].text;
+  const withVersion = (version, page, body) =>
+    drawingAfter(header(`  9\n$ACADVER\n  1\n${version}\n  9\n$DWGCODEPAGE\n  3\n${page}\n`), body);
+  assert.equal(textIn(withVersion('AC1021', 'ANSI_1252', Buffer.from('切割层'))), '切割层');
+  assert.equal(textIn(withVersion('AC1032', 'ANSI_936', Buffer.from('切割层'))), '切割层');
+  assert.equal(refusal(() => read(withVersion('AC1027', 'ANSI_936', GBK_ZHONGWEN))),
     'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出');
   // before R2007 the code page still decides
-  assert.ok(decodeDxfBytes(withVersion('AC1018', 'ANSI_936', GBK_ZHONGWEN)).endsWith('中文'));
+  assert.equal(textIn(withVersion('AC1018', 'ANSI_936', GBK_ZHONGWEN)), '中文');
   for (const page of ['UNDEFINED', 'MAC-ROMAN', 'DOS850', 'DOS932', 'ANSI_437']) {
-    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('LINE'))).endsWith('LINE'), page);
-    assert.ok(decodeDxfBytes(withCodePage(page, Buffer.from('中文'))).endsWith('中文'), page);
+    assert.equal(textIn(withCodePage(page, Buffer.from('LINE'))), 'LINE', page);
+    assert.equal(textIn(withCodePage(page, Buffer.from('中文'))), '中文', page);
   }
   // a label is shown readably, never as raw bytes or at any length
-  assert.equal(refusal(() => decodeDxfBytes(withCodePage('X\x1b\x07' + 'Y'.repeat(100), GBK_ZHONGWEN))),
+  assert.equal(refusal(() => read(withCodePage('X\x1b\x07' + 'Y'.repeat(100), GBK_ZHONGWEN))),
     `不支持 DXF 文本编码 X\u241b\u2407${'Y'.repeat(61)}\u2026；请另存为 UTF-8 或已支持的 ANSI 编码`);
 });
 
-test('decodeDxfBytes takes buffers and views, drops the byte-order mark, refuses anything else', async () => {
-  const { decodeDxfBytes } = await geometryCore();
-  const bytes = enc('\ufeff  0\nEOF\n');
-  assert.equal(decodeDxfBytes(bytes), '  0\nEOF\n');
-  assert.equal(decodeDxfBytes(bytes.buffer), '  0\nEOF\n');
-  assert.equal(decodeDxfBytes(new DataView(bytes.buffer, 3)), '  0\nEOF\n');
-  assert.equal(decodeDxfBytes(new Uint8Array(bytes.buffer, 3, 4)), '  0\n');
+test('a file is taken as a buffer or a view, its byte-order mark dropped; anything else is refused', async () => {
+  const read = await fileReader();
+  const bytes = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), drawingAfter(Buffer.alloc(0), Buffer.from('x'))]);
+  const plain = new Uint8Array(bytes).slice(3);
+  const want = read(plain);
+  const copy = new Uint8Array(bytes);
+  assert.deepEqual(read(copy), want);
+  assert.deepEqual(read(copy.buffer), want);
+  assert.deepEqual(read(new DataView(copy.buffer, 3)), want);
+  assert.deepEqual(read(new Uint8Array(copy.buffer, 3, plain.length)), want);
   for (const bad of ['  0\nEOF\n', [48], null, undefined, 7, {}]) {
-    assert.equal(refusal(() => decodeDxfBytes(bad)), 'DXF 文件字节无效');
+    assert.equal(refusal(() => read(bad)), 'DXF 文件字节无效');
   }
 });
 
@@ -115,14 +124,14 @@ function readNative(file) {
 }
 
 test('every fixture reads to the same document or refusal in both builds', async () => {
-  const { decodeDxfBytes, parseDxfR12 } = await geometryCore();
+  const read = await fileReader();
   const files = fs.readdirSync(FIXTURES).filter((f) => f.endsWith('.dxf'));
   assert.ok(files.length > 30);
   for (const f of files) {
     const file = path.join(FIXTURES, f);
     let page;
     try {
-      page = parseDxfR12(decodeDxfBytes(fs.readFileSync(file)));
+      page = read(fs.readFileSync(file));
     } catch (e) {
       page = { refused: e.message, status: 1 };
     }
@@ -131,8 +140,8 @@ test('every fixture reads to the same document or refusal in both builds', async
 });
 
 test('files in every code page read alike in both builds, with their names decoded', async () => {
-  const { decodeDxfBytes, parseDxfR12 } = await geometryCore();
-  const layerOf = (f) => parseDxfR12(decodeDxfBytes(fs.readFileSync(path.join(FIXTURES, f)))).entities[0].layer;
+  const read = await fileReader();
+  const layerOf = (f) => read(fs.readFileSync(path.join(FIXTURES, f))).entities[0].layer;
   const layers = {
     'cp-r2007-ansi1252.dxf': '切割层', 'cp-ansi1252.dxf': 'Schnittkante-ä', 'cp-ansi936.dxf': '切割层',
     'cp-ansi932.dxf': '切断', 'cp-ascii-dos850.dxf': 'CUT', 'cp-ascii-undefined.dxf': 'CUT', 'cp-unknown-utf8.dxf': '切割层',
@@ -149,7 +158,7 @@ test('files in every code page read alike in both builds, with their names decod
     assert.equal(refusal(() => layerOf(f)), message, f);
     assert.deepEqual(readNative(path.join(FIXTURES, f)), { refused: message, status: 1 }, f);
   }
-  const paper = parseDxfR12(decodeDxfBytes(fs.readFileSync(path.join(FIXTURES, 'paper-space.dxf'))));
+  const paper = read(fs.readFileSync(path.join(FIXTURES, 'paper-space.dxf')));
   assert.equal(paper.entities.length, 1);
   assert.deepEqual(paper.warnings, ['图纸空间实体 3 个未读入（图框、标题栏等不进入排版）']);
 });

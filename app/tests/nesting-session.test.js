@@ -45,6 +45,26 @@ async function fixture(repository) {
   return { ...f, layout, state, statuses, errors, session, dxf: rectDxf(f.mf, 100, 50) };
 }
 
+test('add-dxf takes the bytes of a file as it takes the text, and leaves no drawing open', async (t) => {
+  const byText = await fixture(handRepository());
+  const byBytes = await fixture(handRepository());
+  t.after(() => { byText.layout.free(); byBytes.layout.free(); });
+  const open = () => byBytes.engine.call('sheet.dxfOpenCount', {});
+  const before = open();
+  const args = { count: 2, layerMap: { CUT: 'CUT' }, nestOptions: { rotations: [0] } };
+  const bytes = new TextEncoder().encode(byText.dxf);
+  assert.deepEqual(byBytes.session.act('add-dxf', { ...args, bytes }), byText.session.act('add-dxf', { ...args, text: byText.dxf }));
+  assert.equal(byBytes.layout.serialize(), byText.layout.serialize());
+  assert.equal(byBytes.state.history.length, 1);
+  // a refused mapping and a file that is not a drawing: nothing changes, nothing stays open
+  assert.throws(() => byBytes.session.act('add-dxf', { bytes, layerMap: { CUT: 'BEND' } }), { message: '至少指定一个有几何实体的CUT切割图层' });
+  assert.throws(() => byBytes.session.act('add-dxf', { bytes: new Uint8Array([0xff]) }), { message: 'DXF 文本编码与 UTF-8 不符；请核对来源并重新导出' });
+  assert.equal(byBytes.state.history.length, 1);
+  assert.equal(open(), before);
+  // a drawing that is not held is refused with a sentence
+  assert.throws(() => byBytes.session.act('add-dxf', { drawing: 999999 }), { message: 'DXF 图纸不存在或已释放' });
+});
+
 test('create refuses a missing repository', async () => {
   const { sessions, mf } = await loadNestingFacades();
   assert.throws(() => sessions.create({ layout: new mf.NestingLayout() }), { message: '排版工程仓储未提供' });

@@ -3,7 +3,7 @@
 // review of the import stage for every other case. Files are decoded and
 // parsed in a worker; the newest choice wins.
 
-import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
+import { dxfReview } from '../manufacturing/dxf-drawing.js';
 
 export const EXTERNAL_MAX_BYTES = 20 * 1024 * 1024;
 export const PURPOSES = Object.freeze([
@@ -76,20 +76,17 @@ export function reviewMarkup(pending, esc) {
     + '<button type="button" data-nest="import-cancel">取消导入</button></div>';
 }
 
-// Decoding and parsing off the page thread: {text, document: {unitsDeclared, warnings, layers}}.
-// A new read ends the one in flight, so an older slow file never holds up the newer one.
+// Reading off the page thread, by the engine's own decoding and reader:
+// {bytes, document: {unitsDeclared, warnings, layers}}; the bytes come back
+// for the drawing to be added later. A new read ends the one in flight, so an
+// older slow file never holds up the newer one.
 export function createDxfReader(options) {
   const o = options || {};
   let worker = null;
   let job = null;
   let next = 1;
 
-  function onPage(bytes) {
-    const api = o.api || SheetManufacturing;
-    const text = api.decodeDxfBytes(new Uint8Array(bytes));
-    const doc = api.parseDxfR12(text);
-    return { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers: layerRows(doc) } };
-  }
+  const onPage = (bytes) => ({ bytes, document: dxfReview(bytes) });
 
   function stop() {
     if (worker) worker.terminate();
@@ -170,7 +167,7 @@ export async function openExternalDxfFile(file, o) {
     return;
   }
   if (revision !== externalRevision) return;
-  await o.openNestingSheet('external', { name, text: read.text, parsed: read.document });
+  await o.openNestingSheet('external', { name, bytes: read.bytes, parsed: read.document });
 }
 
 // The import stage's DXF append and layer review, and the opening with an outside file.
@@ -199,8 +196,8 @@ export function createImportStage(ctx) {
   }
 
   // The layer review for a file (`stageImport`).
-  function stageImport(text, title, doc) {
-    pending = { text, title, document: doc, rows: layerRows(doc) };
+  function stageImport(bytes, title, doc) {
+    pending = { bytes, title, document: doc, rows: layerRows(doc) };
     const box = q('[data-import-review]');
     box.innerHTML = reviewMarkup(pending, ctx.escape);
     box.hidden = false;
@@ -229,7 +226,7 @@ export function createImportStage(ctx) {
       const read = await dxfReader.read(bytes);
       if (mine !== revision) return;
       setProgress(null);
-      stageImport(read.text, name, read.document);
+      stageImport(read.bytes, name, read.document);
     } catch (e) {
       if (mine !== revision || e instanceof ReadDropped) return;
       setProgress(null);
@@ -251,7 +248,7 @@ export function createImportStage(ctx) {
       const row = pending.rows[Number(select.getAttribute('data-import-layer'))];
       if (row && select.value) pairs.push([row.name, select.value]);
     }
-    const args = { text: pending.text, layerMap: layerMap(pairs) };
+    const args = { bytes: pending.bytes, layerMap: layerMap(pairs) };
     if (!ctx.state.external) args.nestOptions = ctx.nestOptions();
     const ids = await ctx.long('转入 DXF', 'add-dxf', args);
     if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
@@ -270,7 +267,7 @@ export function createImportStage(ctx) {
     const title = external.name || 'DXF';
     if (map) {
       try {
-        const ids = await ctx.long('转入 DXF', 'add-dxf', { text: external.text, layerMap: map });
+        const ids = await ctx.long('转入 DXF', 'add-dxf', { bytes: external.bytes, layerMap: map });
         if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
         ctx.switchNestLayer('material');
         ctx.toast('已转入 ' + (Array.isArray(ids) ? ids.length : 0) + ' 个图形（' + title + '）：先确认板材宽高，再点「下一步」自动排版');
@@ -280,7 +277,7 @@ export function createImportStage(ctx) {
         ctx.report(e);
       }
     }
-    stageImport(external.text, title, external.parsed);
+    stageImport(external.bytes, title, external.parsed);
     ctx.switchNestLayer('import');
     setNote(title);
   }

@@ -4,6 +4,7 @@
 
 import { APP_VERSION, S, U, mmScale, pageOf } from '../calculator/main-state.js';
 import { calcOutput, fieldsInfo } from '../calculator/main-component.js';
+import { withDxfText } from '../manufacturing/dxf-drawing.js';
 import { OVNestingModel } from '../manufacturing/nesting-model.js';
 import { SheetManufacturing } from '../manufacturing/sheet-manufacturing.js';
 import { SheetDrawingAdapter } from '../figures/drawing-adapter.js';
@@ -46,7 +47,7 @@ export function componentPieces(wording, deps) {
   const pieces = out.cutPieces.map((p) => {
     const geometry = SheetDrawingAdapter.toSheet({ geo: p.geo }, scale);
     const dxf = mf.AutoExporter.dxf(geometry);
-    boxes.push(mf.bounds(mf.parseDxfR12(dxf).entities));
+    boxes.push(withDxfText(dxf, (drawing) => drawing.bounds()));
     return { id: p.id, label: p.label, perComponent: p.perComponent || 1, dxf };
   });
   return { pieces, size: sizeText(boxes, count), count };

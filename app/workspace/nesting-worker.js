@@ -10,8 +10,9 @@
 // step, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
-// the page computes none of them. {id, read: bytes} decodes and parses a DXF
-// file and answers {text, document: {unitsDeclared, warnings, layers}}.
+// the page computes none of them. {id, read: bytes} reads a DXF file through
+// the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
+// the bytes handed back.
 'use strict';
 
 // A classic worker: the engine's loader is a classic script that leaves its
@@ -21,17 +22,17 @@ importScripts('../engine/engine.js');
 let Engine = null;
 let OVNestingSession = null;
 let SheetMachinePaths = null;
-let SheetGeometryCore = null;
+let dxfReview = null;
 const loaded = Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
-  import('../manufacturing/geometry-core.js'),
-]).then(([client, session, machine, core]) => {
+  import('../manufacturing/dxf-drawing.js'),
+]).then(([client, session, machine, drawing]) => {
   ({ Engine } = client);
   ({ OVNestingSession } = session);
   ({ SheetMachinePaths } = machine);
-  ({ SheetGeometryCore } = core);
+  ({ dxfReview } = drawing);
   return Engine.ready;
 });
 
@@ -64,15 +65,13 @@ function generate(message, handle) {
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
-// What the layer map and the review read; the entities stay here.
+// What the layer map and the review read; the entities stay in the engine.
 function readDxf(message) {
-  const text = SheetGeometryCore.decodeDxfBytes(new Uint8Array(message.read));
-  const doc = SheetGeometryCore.parseDxfR12(text);
-  const counts = new Map();
-  for (const e of doc.entities) counts.set(e.layer, (counts.get(e.layer) || 0) + 1);
-  const layers = [...counts].map(([name, count]) => ({ name, count }));
-  return { id: message.id, ok: true, value: { text, document: { unitsDeclared: doc.unitsDeclared === true, warnings: doc.warnings || [], layers } } };
+  return { id: message.id, ok: true, value: { bytes: message.read, document: dxfReview(message.read) } };
 }
+
+// A read's bytes go back to the page without a copy.
+const movedOf = (answer) => (answer.value && answer.value.bytes instanceof ArrayBuffer ? [answer.value.bytes] : []);
 
 function outputConfig(state) {
   const config = Object.assign({}, state.machine || {}, { commonEdge: state.commonEdge === true });
@@ -147,7 +146,8 @@ self.onmessage = (ev) => {
   const message = ev.data || {};
   loaded.then(() => {
     try {
-      self.postMessage(run(message));
+      const answer = run(message);
+      self.postMessage(answer, movedOf(answer));
     } catch (e) {
       self.postMessage({ id: message.id, ok: false, message: e && e.message !== undefined ? String(e.message) : String(e) });
     }

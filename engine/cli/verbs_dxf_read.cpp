@@ -1,14 +1,23 @@
 // read-dxf <file>: the file's bytes decoded as the page decodes them, through
 // the DXF reader; prints the document, or the refusal on the error stream
 // with exit code 1.
+#include <fcntl.h>
 #include <iconv.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
 #include "verbs.hpp"
@@ -57,40 +66,89 @@ std::string decodeWith(const std::string& encoding, std::string_view bytes, cons
   return out;
 }
 
-std::string fileText(std::string bytes) {
+// The text the reader takes: the file's own bytes unless a code page must be
+// decoded, then the decoded copy in `decoded`.
+std::string_view fileText(std::string_view bytes, std::string& decoded) {
   const sheet::DxfTextEncoding enc = sheet::dxfTextEncoding(bytes);
   if (enc.encoding.empty()) return bytes;
-  if (enc.encoding == "utf-8") {
-    sheet::requireDxfUtf8(bytes, enc.codePage);
-    return bytes;
-  }
-  return decodeWith(enc.encoding, bytes, enc.codePage);
+  if (enc.encoding == "utf-8") return sheet::requireDxfUtf8(bytes, enc.codePage);
+  decoded = decodeWith(enc.encoding, bytes, enc.codePage);
+  return decoded;
 }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!in || ec) throw std::ios_base::failure(path);
-  std::string bytes(size, '\0');
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) throw std::ios_base::failure(path);
-  return bytes;
+// The file mapped read-only: no copy, and its pages come in at once.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) close(fd);
+      throw std::ios_base::failure(path);
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ > 0) data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    const int mapError = errno;
+    close(fd);
+    if (data_ == MAP_FAILED) {
+      data_ = nullptr;
+      if (mapError == ENOMEM) throw std::bad_alloc();
+      throw std::ios_base::failure(path);
+    }
+  }
+  ~MappedFile() {
+    if (data_) munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view bytes() const { return {static_cast<const char*>(data_), data_ ? size_ : 0}; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// A read builds hundreds of thousands of small records, each page of them
+// touched once; in huge pages the kernel faults them in 512 times less
+// often. The heap is grown by what the read may use, marked, and handed
+// back to malloc to be used again.
+void prepareHeap(size_t bytes) {
+  constexpr size_t STEP = 16u << 20, HUGE_PAGE = 2u << 20;
+  mallopt(M_MMAP_THRESHOLD, 2 * STEP);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + STEP, INT32_MAX)));
+  std::vector<void*> steps;
+  for (size_t grown = 0; grown < bytes; grown += STEP) {
+    void* p = std::malloc(STEP);
+    if (!p) break;
+    steps.push_back(p);
+    const auto from = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    madvise(reinterpret_cast<void*>(from), STEP - (from - reinterpret_cast<uintptr_t>(p)), MADV_HUGEPAGE);
+  }
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) std::free(*it);
 }
+
+// The answer in large writes.
+void writeOut(std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); }
 
 int readDxfVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli read-dxf <file>\n", 2;
-  std::string bytes;
+  std::optional<MappedFile> file;
   try {
-    bytes = fileBytes(args[0]);
+    file.emplace(args[0]);
   } catch (const std::bad_alloc&) {
     return std::cerr << TOO_LARGE << "\n", 1;
   } catch (const std::exception&) {
     return std::cerr << "无法读取文件：" << args[0] << "\n", 1;
   }
   try {
-    const sheet::DxfDocument doc = sheet::parseDxfR12(fileText(std::move(bytes)));
-    sheet::writeDxfDocumentJson(doc, [](std::string_view piece) { std::cout << piece; });
-    std::cout << "\n";
+    std::string decoded;
+    const std::string_view text = fileText(file->bytes(), decoded);
+    prepareHeap(6 * text.size());
+    const sheet::DxfDocument doc = sheet::parseDxfR12(text);
+    sheet::writeDxfDocumentJson(doc, writeOut);
+    writeOut("\n");
+    std::fflush(stdout);
     return 0;
   } catch (const std::bad_alloc&) {
     std::cerr << TOO_LARGE << "\n";

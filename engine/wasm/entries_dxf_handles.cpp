@@ -6,9 +6,11 @@
 #include <map>
 #include <new>
 
+#include "dxf_handles.hpp"
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "layout_handles.hpp"
+#include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
 
@@ -17,7 +19,7 @@ namespace {
 
 using namespace sm::sheet;
 
-constexpr const char* UNKNOWN_DRAWING = "DXF 图纸不存在或已释放";
+using nesting::UNKNOWN_DRAWING;
 constexpr const char* TOO_LARGE = "DXF 文件过大，内存不足以读取；请拆分图纸后再导入";
 
 struct DrawingTable {
@@ -32,10 +34,9 @@ DrawingTable& drawings() {
 
 const DxfDocument& drawingArg(const Json& args, const char* key = "handle") {
   const auto it = args.find(key);
-  if (it == args.end() || !it->is_number_integer()) throw GeometryError(UNKNOWN_DRAWING);
-  const auto found = drawings().documents.find(it->get<int>());
-  if (found == drawings().documents.end()) throw GeometryError(UNKNOWN_DRAWING);
-  return found->second;
+  const DxfDocument* found = it == args.end() ? nullptr : drawingByHandle(*it);
+  if (!found) throw GeometryError(UNKNOWN_DRAWING);
+  return *found;
 }
 
 // [[layer, target]...] as the page's mapping gives it; absent is no mapping.
@@ -169,6 +170,12 @@ Json freeEntry(const Json& args) {
 Json openCountEntry(const Json&) { return drawings().documents.size(); }
 
 }  // namespace
+
+const DxfDocument* drawingByHandle(const Json& handle) {
+  if (!handle.is_number_integer()) return nullptr;
+  const auto found = drawings().documents.find(handle.get<int>());
+  return found == drawings().documents.end() ? nullptr : &found->second;
+}
 
 void addDxfBytesEntries(BytesEntryTable& t) { t["sheet.dxfOpen"] = openEntry; }
 

@@ -2,6 +2,7 @@
 // (flags and undo texts); each call brings the flags and answers them again.
 #include <algorithm>
 
+#include "dxf_handles.hpp"
 #include "entries.hpp"
 #include "layout_handles.hpp"
 #include "sheetmetal/machine/draft_record.hpp"
@@ -16,6 +17,7 @@ using namespace sm::nesting;
 Json sessionActEntry(const Json& args) {
   NestingSession s(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
   s.progress = nestProgressReport();
+  s.drawings = drawingByHandle;
   const Json type = args.value("type", Json());
   const LayoutResolver resolve = [](const Json& ref) -> const NestingLayout* {
     return ref.is_object() && ref.contains("handle") ? &layoutByHandle(ref["handle"]) : nullptr;

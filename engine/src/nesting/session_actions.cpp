@@ -206,12 +206,23 @@ void describe(NestingPart& p, const Json& label, const Json& material, const Jso
     p.thickness = thickness.get<double>();
 }
 
+// The drawing an add-dxf names, else the one its text holds.
+sheet::DxfDocument drawingOf(const NestingSession& s, const Json& args) {
+  const Json& drawing = arg(args, "drawing");
+  if (drawing.is_null()) {
+    const Json& text = arg(args, "text");
+    return sheet::parseDxfR12(text.is_string() ? text.get<std::string>() : std::string());
+  }
+  const sheet::DxfDocument* held = s.drawings ? s.drawings(drawing) : nullptr;
+  if (!held) throw GeometryError(UNKNOWN_DRAWING);
+  return *held;
+}
+
 Json addDxfAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& count = arg(args, "count");
   const double n = count.is_null() ? 1 : numberArg(args, "count");
   if (!(n >= 1 && n <= MAX_DXF_COPIES && n == std::floor(n))) throw GeometryError(DXF_COUNT);
-  const Json& text = arg(args, "text");
-  sheet::DxfDocument doc = sheet::parseDxfR12(text.is_string() ? text.get<std::string>() : std::string());
+  sheet::DxfDocument doc = drawingOf(s, args);
   if (!arg(args, "layerMap").is_null()) doc = sheet::mapDxfLayers(doc, layerMapping(arg(args, "layerMap")));
   Json ids = Json::array();
   for (int i = 0; i < static_cast<int>(n); ++i) {

@@ -1,5 +1,8 @@
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
 
+#include <array>
+#include <cmath>
+
 namespace sm::sheet {
 
 void to_json(Json& j, const DxfDocument& d) {
@@ -29,35 +32,192 @@ namespace {
 
 constexpr size_t PIECE_BYTES = 1 << 16;
 
-// A list as Json would dump it, one element's tree at a time.
-template <class T>
-void writeList(const std::vector<T>& items, std::string& piece,
-               const std::function<void(std::string_view)>& write) {
-  piece += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) piece += ',';
-    piece += Json(items[i]).dump();
-    if (piece.size() >= PIECE_BYTES) {
-      write(piece);
-      piece.clear();
-    }
+// Writes what Json's dump writes for the same values, without building a
+// tree per element: a read of hundreds of thousands of entities spent most
+// of its time there.
+class JsonText {
+ public:
+  explicit JsonText(const std::function<void(std::string_view)>& write) : write_(write) {
+    out_.reserve(PIECE_BYTES + 4096);
   }
-  piece += ']';
+
+  void raw(std::string_view s) { out_ += s; }
+  void raw(char c) { out_ += c; }
+
+  // Json's own shortest digits; NaN and the infinities are null.
+  void number(double v) {
+    if (!std::isfinite(v)) return raw("null");
+    std::array<char, 64> buf;
+    char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
+    out_.append(buf.data(), end);
+  }
+
+  void flag(bool b) { raw(b ? "true" : "false"); }
+
+  // Json's escapes: the seven short ones, \u00xx for the other control
+  // characters, every other byte as it is (the reader's text is UTF-8).
+  void text(std::string_view s) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out_ += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.append(s.data() + plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        default:
+          out_ += {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
+      }
+    }
+    out_.append(s.data() + plain, s.size() - plain);
+    out_ += '"';
+  }
+
+  // Hands over what has gathered once it is a piece's worth.
+  void flushIfFull() {
+    if (out_.size() >= PIECE_BYTES) flush();
+  }
+
+  void flush() {
+    if (!out_.empty()) write_(out_);
+    out_.clear();
+  }
+
+ private:
+  const std::function<void(std::string_view)>& write_;
+  std::string out_;
+};
+
+// Keys in the order Json's sorted objects dump them.
+void writePoint(JsonText& j, const Point& p) {
+  j.raw("{\"x\":");
+  j.number(p.x);
+  j.raw(",\"y\":");
+  j.number(p.y);
+  j.raw('}');
+}
+
+void writeFinite(JsonText& j, const char* key, double v, bool& first) {
+  if (!std::isfinite(v)) return;
+  j.raw(first ? "\"" : ",\"");
+  j.raw(key);
+  j.raw("\":");
+  j.number(v);
+  first = false;
+}
+
+void writeEntity(JsonText& j, const SheetEntity& e) {
+  j.raw('{');
+  bool first = true;
+  writeFinite(j, "a0", e.a0, first);
+  writeFinite(j, "a1", e.a1, first);
+  if (!e.bulges.empty()) {
+    j.raw(first ? "\"bulges\":[" : ",\"bulges\":[");
+    for (size_t i = 0; i < e.bulges.size(); ++i) {
+      if (i > 0) j.raw(',');
+      j.number(e.bulges[i]);
+    }
+    j.raw(']');
+    first = false;
+  }
+  if (e.type == "ARC") {
+    j.raw(first ? "\"clockwise\":" : ",\"clockwise\":");
+    j.flag(e.clockwise);
+    first = false;
+  }
+  if (e.type == "POLYLINE") {
+    j.raw(first ? "\"closed\":" : ",\"closed\":");
+    j.flag(e.closed);
+    first = false;
+  }
+  j.raw(first ? "\"layer\":" : ",\"layer\":");
+  j.text(e.layer);
+  j.raw(",\"points\":[");
+  for (size_t i = 0; i < e.points.size(); ++i) {
+    if (i > 0) j.raw(',');
+    writePoint(j, e.points[i]);
+  }
+  j.raw(']');
+  first = false;  // the layer came before
+  writeFinite(j, "r", e.r, first);
+  j.raw(",\"type\":");
+  j.text(e.type);
+  writeFinite(j, "x", e.x, first);
+  writeFinite(j, "y", e.y, first);
+  j.raw('}');
+}
+
+void writeAnnotation(JsonText& j, const SheetAnnotation& a) {
+  j.raw("{\"anchor\":");
+  j.text(a.anchor);
+  j.raw(",\"angle\":");
+  j.number(a.angle);
+  j.raw(",\"height\":");
+  j.number(a.height);
+  j.raw(",\"text\":");
+  j.text(a.text);
+  j.raw(",\"x\":");
+  j.number(a.x);
+  j.raw(",\"y\":");
+  j.number(a.y);
+  j.raw('}');
+}
+
+void writeItem(JsonText& j, const SheetEntity& e) { writeEntity(j, e); }
+void writeItem(JsonText& j, const SheetAnnotation& a) { writeAnnotation(j, a); }
+void writeItem(JsonText& j, const std::string& s) { j.text(s); }
+
+template <class T>
+void writeList(JsonText& j, const std::vector<T>& items) {
+  j.raw('[');
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) j.raw(',');
+    writeItem(j, items[i]);
+    j.flushIfFull();
+  }
+  j.raw(']');
 }
 
 }  // namespace
 
-// Keys in the order Json's sorted objects dump them.
 void writeDxfDocumentJson(const DxfDocument& d, const std::function<void(std::string_view)>& write) {
-  std::string piece = "{\"annotations\":";
-  writeList(d.annotations, piece, write);
-  piece += ",\"entities\":";
-  writeList(d.entities, piece, write);
-  piece += ",\"scale\":" + Json(d.scale).dump() + ",\"unit\":" + Json(d.unit).dump() +
-           ",\"unitsDeclared\":" + Json(d.unitsDeclared).dump() + ",\"warnings\":";
-  writeList(d.warnings, piece, write);
-  piece += '}';
-  write(piece);
+  JsonText j(write);
+  j.raw("{\"annotations\":");
+  writeList(j, d.annotations);
+  j.raw(",\"entities\":");
+  writeList(j, d.entities);
+  j.raw(",\"scale\":");
+  j.number(d.scale);
+  j.raw(",\"unit\":");
+  j.text(d.unit);
+  j.raw(",\"unitsDeclared\":");
+  j.flag(d.unitsDeclared);
+  j.raw(",\"warnings\":");
+  writeList(j, d.warnings);
+  j.raw('}');
+  j.flush();
 }
 
 }  // namespace sm::sheet

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -375,6 +376,42 @@ TEST(DxfReader, DocumentTextIsWrittenAsJsonDumpsIt) {
     std::string written;
     writeDxfDocumentJson(doc, [&](std::string_view piece) { written += piece; });
     EXPECT_EQ(written, nlohmann::json(doc).dump());
+  }
+}
+
+// Values no fixture holds: the number and text forms at their edges.
+TEST(DxfReader, DocumentTextMatchesJsonDumpAtTheEdges) {
+  const double edges[] = {-0.0, 0.0, 1e21, 1e-7, 5e-324, 0.1 + 0.2, 123456.789, -1e15, 1e16, NAN, INFINITY};
+  DxfDocument empty;
+  DxfDocument doc;
+  doc.unitsDeclared = true;
+  doc.warnings = {"", "\x01\x1f\x7f \"q\" \\ \t\n\r\b\f", "切割层 ü"};
+  for (const double v : edges) {
+    SheetEntity arc;
+    arc.type = "ARC";
+    arc.layer = "L\x02\"";
+    arc.points = {Point{v, -v}};
+    arc.x = v, arc.y = 1, arc.r = v, arc.a0 = v, arc.a1 = 2, arc.clockwise = true;
+    SheetEntity poly;
+    poly.type = "POLYLINE";
+    poly.layer = "层";
+    poly.points = {Point{v, 0}, Point{1, v}};
+    poly.bulges = {v, 0};
+    poly.closed = true;
+    SheetEntity line;
+    line.type = "LINE";
+    line.points = {Point{v, v}, Point{0, 0}};
+    doc.entities.insert(doc.entities.end(), {arc, poly, line});
+    doc.annotations.push_back(SheetAnnotation{v, 0, v, "a\x1b\"b", v, "middle"});
+  }
+  // Enough of them that the text is handed over in several pieces.
+  DxfDocument many = doc;
+  for (int i = 0; i < 300; ++i)
+    many.entities.insert(many.entities.end(), doc.entities.begin(), doc.entities.end());
+  for (const DxfDocument* d : {&empty, &doc, &many}) {
+    std::string written;
+    writeDxfDocumentJson(*d, [&](std::string_view piece) { written += piece; });
+    EXPECT_EQ(written, nlohmann::json(*d).dump());
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
+#include "sheetmetal/sheet/dxf_reader.hpp"
 
 namespace sm::nesting {
 
@@ -45,6 +46,11 @@ void putContent(NestingLayout& layout, LayoutContent content);
 // passes a handle); nothing found is refused as invalid project data.
 using LayoutResolver = std::function<const NestingLayout*(const Json& ref)>;
 
+// add-dxf may name a drawing already read (the page passes its handle) instead
+// of carrying the text; nothing found is refused.
+using DrawingResolver = std::function<const sheet::DxfDocument*(const Json& ref)>;
+inline constexpr const char* UNKNOWN_DRAWING = "DXF 图纸不存在或已释放";
+
 class NestingSession {
  public:
   explicit NestingSession(NestingLayout& layout, SessionFlags flags = {});
@@ -54,6 +60,8 @@ class NestingSession {
   std::deque<std::string> history;  // undo snapshots, oldest first
   // Heard by every nest the session runs, unless the nest has its own.
   std::function<bool(const NestProgress&)> progress;
+  // Resolves the drawings actions name; none when the caller holds none.
+  DrawingResolver drawings;
 
   // Runs one named action (see session_actions.cpp); refusals throw their sentence.
   Json act(const std::string& type, const Json& args, const LayoutResolver& resolve = {});
