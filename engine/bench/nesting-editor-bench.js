@@ -16,6 +16,7 @@ const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
 const ratio = (k, v) => `${v.toFixed(1)} ms (ratio ${(v / AIMS[k]).toFixed(2)})`;
 const only = process.argv.slice(2);
 const runs = (what) => only.length === 0 || only.includes(what);
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(0.95 * (xs.length - 1))];
 
 async function openPanel(page, base) {
@@ -96,6 +97,15 @@ async function dragSteps(page, base) {
   });
 }
 
+// The page thread's busy time (script, style, layout, paint records) from now on, in ms.
+async function mainThread(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const read = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+  const from = await read();
+  return { since: async () => (await read()) - from };
+}
+
 // 500 small squares on a grid, placed, as a project text.
 const gridProject = () => {
   const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
@@ -128,11 +138,14 @@ async function trialFrames(page, base) {
       window.__frames.at.push(ts);
     });
   });
+  const main = await mainThread(page);
   await page.click('.nestfs [data-trial="play"]');
   await page.waitForTimeout(4000);
+  const busy = await main.since();
   const f = await page.evaluate(() => window.__frames);
   const intervals = f.at.slice(1).map((t, i) => t - f.at[i]);
-  return { frame: Math.max(...f.work), interval: p95(intervals), frames: f.work.length };
+  return { frame: Math.max(...f.work), median: median(f.work), interval: p95(intervals), frames: f.work.length,
+    busy: busy / f.work.length };
 }
 
 // A 19.9 MB DXF through the import stage's chooser.
@@ -178,7 +191,8 @@ async function bigImport(page, base, text) {
     }
     if (runs('trial')) {
       const f = await trialFrames(page, base);
-      console.log(`500 paths at 10×: frame work longest ${ratio('frame', f.frame)}, p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames`);
+      console.log(`500 paths at 10×: frame work longest ${ratio('frame', f.frame)}, median ${f.median.toFixed(2)} ms;`
+        + ` p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames; page thread busy ${f.busy.toFixed(1)} ms a frame`);
     }
     if (!runs('import')) return;
     const big = await bigImport(page, base, generateDxf(19.9e6));
