@@ -342,6 +342,19 @@ test('the trial run plays the program: rows, lengths against rs274, clock to the
   }
   assert.equal(await page.textContent('.nestfs [data-trial-phase]'), '模拟完成：3 刀全部走完。');
   assert.equal(await page.textContent('.nestfs [data-trial="play"]'), '重新模拟');
+  // the head rests where the last path closes, its start: the live layer shows it there
+  const lastStart = rows[rows.length - 1].match(/起点 \((-?[\d.]+), (-?[\d.]+)\) mm$/).slice(1).map(Number);
+  const headAt = await screenOf(page, lastStart[0], lastStart[1]);
+  const pixel = (p) => page.evaluate((q) => {
+    const c = document.querySelector('.nestfs canvas.trial-live');
+    const r = c.getBoundingClientRect();
+    const k = c.width / r.width;
+    return [...c.getContext('2d').getImageData(Math.round((q.x - r.left) * k), Math.round((q.y - r.top) * k), 1, 1).data];
+  }, p);
+  const ink = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-ink').trim());
+  const rgb = [1, 3, 5].map((i) => parseInt(ink.slice(i, i + 2), 16));
+  assert.deepEqual((await pixel(headAt)).slice(0, 3), rgb, 'the head dot at the last start');
+  assert.equal((await pixel({ x: headAt.x + 40, y: headAt.y + 40 }))[3], 0, 'nothing else on the live layer');
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.nestfs .trial-cut')]
     .map((p) => p.getAttribute('stroke-dashoffset'))), ['0', '0', '0']);
 
