@@ -274,6 +274,20 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   for (let i = 0; i < 3; i++) await page.click('.nestfs [data-fs="undo"]');
   assert.equal(await layoutText(page), moved);
 
+  // a flick lifted before the editor's next frame still lands where the pointer was last seen: C snaps onto the right edge
+  const cFrom = await screenOf(page, 460, 225);
+  const cTo = await screenOf(page, 1500 - 50 - 3 / (await scale(page)), 225);
+  await page.evaluate(([a, b]) => {
+    const hit = document.elementFromPoint(a.x, a.y);
+    const send = (el, type, p) => el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: p.x, clientY: p.y, pointerId: 7, isPrimary: true }));
+    send(hit, 'pointerdown', a);
+    for (let i = 1; i <= 4; i++) send(hit, 'pointermove', { x: a.x + (b.x - a.x) * i / 4, y: a.y + (b.y - a.y) * i / 4 });
+    send(hit, 'pointerup', b);
+  }, [cFrom, cTo]);
+  await waitToast(page, /^已移动 C$/);
+  const c = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'C').bounds);
+  assert.ok(Math.abs(c.maxX - 1500) <= 1e-6, 'C reaches the sheet edge ' + c.maxX);
+
   // back to the panel; the reload continues the same layout
   await page.click('.nestfs [data-fs="r90"]');
   const kept = await layoutText(page);
@@ -357,6 +371,19 @@ test('the trial run plays the program: rows, lengths against rs274, clock to the
   }
   assert.equal(await page.textContent('.nestfs [data-trial-phase]'), '模拟完成：3 刀全部走完。');
   assert.equal(await page.textContent('.nestfs [data-trial="play"]'), '重新模拟');
+  // the head rests where the last path closes, its start: the live layer shows it there
+  const lastStart = rows[rows.length - 1].match(/起点 \((-?[\d.]+), (-?[\d.]+)\) mm$/).slice(1).map(Number);
+  const headAt = await screenOf(page, lastStart[0], lastStart[1]);
+  const pixel = (p) => page.evaluate((q) => {
+    const c = document.querySelector('.nestfs canvas.trial-live');
+    const r = c.getBoundingClientRect();
+    const k = c.width / r.width;
+    return [...c.getContext('2d').getImageData(Math.round((q.x - r.left) * k), Math.round((q.y - r.top) * k), 1, 1).data];
+  }, p);
+  const ink = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-ink').trim());
+  const rgb = [1, 3, 5].map((i) => parseInt(ink.slice(i, i + 2), 16));
+  assert.deepEqual((await pixel(headAt)).slice(0, 3), rgb, 'the head dot at the last start');
+  assert.equal((await pixel({ x: headAt.x + 40, y: headAt.y + 40 }))[3], 0, 'nothing else on the live layer');
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.nestfs .trial-cut')]
     .map((p) => p.getAttribute('stroke-dashoffset'))), ['0', '0', '0']);
 

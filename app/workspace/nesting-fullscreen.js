@@ -3,6 +3,7 @@
 // part turn it. Business actions go through the panel's dispatcher.
 import { layoutBounds, segmentCommand } from './nesting-drawing.js';
 import { createTrial } from './nesting-trial.js';
+import { clearDragged, placementAt, showDragged } from './nesting-drag.js';
 
 const SNAP_PX = 10;
 const DRAG_STEP_MM = 0.25;
@@ -34,28 +35,38 @@ function snapAxis(base, raw, candidates, reach) {
   return best;
 }
 
-// base: the part's box without its translation; others: [{id, bounds}].
-export function fsSnapTo(o) {
-  const { base, dx, dy, others, stock, gap, k } = o;
-  const reach = snapReach(k);
+// Every snap target of a dragged part, per axis and in order: [reference
+// ('lo' | 'hi' | 'mid'), target, text]. The other parts hold still during a
+// drag, so a drag makes these once.
+export function snapTargets(others, stock, gap) {
   const xs = [['lo', 0, '贴板材左边'], ['hi', stock.width, '贴板材右边'], ['mid', stock.width / 2, '板材横向居中']];
   const ys = [['lo', 0, '贴板材下边'], ['hi', stock.height, '贴板材上边'], ['mid', stock.height / 2, '板材纵向居中']];
   for (const p of others) {
     const b = p.bounds;
+    const beside = '挨着 ' + p.id + ' 留 ' + gap + 'mm';
     xs.push(['lo', b.minX, '与 ' + p.id + ' 左边对齐'], ['hi', b.maxX, '与 ' + p.id + ' 右边对齐'],
-      ['mid', (b.minX + b.maxX) / 2, '与 ' + p.id + ' 横向中线对齐'],
-      ['lo', b.maxX + gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm'], ['hi', b.minX - gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm']);
+      ['mid', (b.minX + b.maxX) / 2, '与 ' + p.id + ' 横向中线对齐'], ['lo', b.maxX + gap, beside], ['hi', b.minX - gap, beside]);
     ys.push(['lo', b.minY, '与 ' + p.id + ' 下边对齐'], ['hi', b.maxY, '与 ' + p.id + ' 上边对齐'],
-      ['mid', (b.minY + b.maxY) / 2, '与 ' + p.id + ' 纵向中线对齐'],
-      ['lo', b.maxY + gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm'], ['hi', b.minY - gap, '挨着 ' + p.id + ' 留 ' + gap + 'mm']);
+      ['mid', (b.minY + b.maxY) / 2, '与 ' + p.id + ' 纵向中线对齐'], ['lo', b.maxY + gap, beside], ['hi', b.minY - gap, beside]);
   }
-  const sx = snapAxis([base.minX, base.maxX], dx, xs, reach);
-  const sy = snapAxis([base.minY, base.maxY], dy, ys, reach);
+  return { xs, ys };
+}
+
+// base: the part's box without its translation; (dx, dy) the raw translation.
+export function snapWith(targets, base, dx, dy, k) {
+  const reach = snapReach(k);
+  const sx = snapAxis([base.minX, base.maxX], dx, targets.xs, reach);
+  const sy = snapAxis([base.minY, base.maxY], dy, targets.ys, reach);
   return {
     dx: sx ? sx.t : dx, dy: sy ? sy.t : dy,
     guides: { x: sx ? sx.target : null, y: sy ? sy.target : null },
     hint: [sx, sy].filter((s) => s).map((s) => s.text).join(' · '),
   };
+}
+
+// others: [{id, bounds}].
+export function fsSnapTo(o) {
+  return snapWith(snapTargets(o.others, o.stock, o.gap), o.base, o.dx, o.dy, o.k);
 }
 
 // The placed part whose bounds grown by 2 mm hold the point; the smallest wins.
@@ -131,6 +142,9 @@ function create(o) {
   let pan = null;
   let two = null;
   let mmBounds = null;
+  let warming = 0;
+  let frame = 0;
+  const frames = o.frames || { request: (f) => requestAnimationFrame(f), cancel: (id) => cancelAnimationFrame(id) };
 
   const isOpen = () => layer !== null;
   const q = (sel) => layer.querySelector(sel);
@@ -146,7 +160,8 @@ function create(o) {
     if (g) g.setAttribute('transform', 'translate(' + view.x + ' ' + view.y + ') scale(' + view.k + ')');
   }
 
-  function render() {
+  // refit: the view fitted to what is drawn (one read of the placed parts).
+  function render(refit) {
     if (!layer) return;
     const layout = o.layout;
     const stock = layout.stock;
@@ -154,15 +169,14 @@ function create(o) {
     const b = drawingBounds(placed, stock);
     mmBounds = b;
     const [W, H] = canvasSize();
+    if (refit === true) view = fitView(W, H, b);
     const sel = o.getSelected();
     const parts = placed.map((p, i) => {
       const d = o.escape(partPath(o.api, p.entities));
       return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><path class="fs-line" d="' + d
         + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/></g>';
     }).join('');
-    const selPart = placed.find((p) => p.id === sel);
-    const box = selPart ? '<rect class="fs-selbox" x="' + selPart.bounds.minX + '" y="' + selPart.bounds.minY + '" width="'
-      + (selPart.bounds.maxX - selPart.bounds.minX) + '" height="' + (selPart.bounds.maxY - selPart.bounds.minY) + '"/>' : '';
+    const box = '<rect class="fs-selbox" data-fs-selbox/>';
     const stockRect = stock.width > 0 && stock.height > 0
       ? '<rect class="fs-stock" x="0" y="0" width="' + stock.width + '" height="' + stock.height + '"/>' : '';
     q('.fs-canvas').innerHTML = '<svg viewBox="0 0 ' + W + ' ' + H + '" width="' + W + '" height="' + H + '"><g data-fs-view>'
@@ -173,18 +187,40 @@ function create(o) {
     const util = placed.length ? layout.utilization() : { ratio: 0, onSheet: 0 };
     q('[data-fs-stat]').innerHTML = '板 ' + stock.width + '×' + stock.height + ' · 已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>'
       + (util.ratio * 100).toFixed(1) + '</b>%';
-    const onSheet = !!selPart;
-    for (const btn of layer.querySelectorAll('.fs-needs-part')) btn.disabled = !onSheet;
+    showSelection();
     const tray = q('[data-fs="tray"]');
     tray.hidden = layout.tray.length === 0;
     tray.textContent = '待放组件 ' + layout.tray.length;
+    warmCheck();
   }
 
-  function fit() {
-    const [W, H] = canvasSize();
-    view = fitView(W, H, drawingBounds(o.layout.parts.length ? o.layout.placed() : [], o.layout.stock));
-    render();
+  // The selected part's ink, its box and the buttons that need it; no redraw.
+  function showSelection() {
+    const sel = o.getSelected();
+    const index = placed.findIndex((p) => p.id === sel);
+    for (const g of layer.querySelectorAll('.fs-canvas .fs-sel')) g.classList.remove('fs-sel');
+    const rect = q('[data-fs-selbox]');
+    if (index >= 0) {
+      partGroup(index).classList.add('fs-sel');
+      const b = placed[index].bounds;
+      for (const [k, v] of [['x', b.minX], ['y', b.minY], ['width', b.maxX - b.minX], ['height', b.maxY - b.minY]]) rect.setAttribute(k, v);
+    }
+    rect.style.display = index >= 0 ? '' : 'none';
+    for (const btn of layer.querySelectorAll('.fs-needs-part')) btn.disabled = index < 0;
   }
+
+  // The engine prepares the layout's check shapes on the first check after a
+  // change; doing that while idle keeps it out of the first drag step.
+  function warmCheck() {
+    if (warming || !placed.length) return;
+    warming = setTimeout(() => {
+      warming = 0;
+      const part = layer && placed.length ? o.layout.part(placed[0].id) : null;
+      if (part) placementAt(o.layout, part.id, part.transform.dx, part.transform.dy, o.getGap);
+    }, 0);
+  }
+
+  function fit() { render(true); }
 
   // Drawing pixels of a client point: the origin of the view's offset is the drawing's corner.
   function toDrawing(p) {
@@ -201,15 +237,23 @@ function create(o) {
     return { x: p.x, y: p.y };
   }
 
+  // Sheet millimetres of a client point by the view alone, from the drawing's
+  // corner read once: no layout read while a finger moves.
+  function sheetAt(corner, p) {
+    return { x: (p.clientX - corner.x - view.x) / view.k, y: 2 * mmBounds.minY + mmBounds.height - (p.clientY - corner.y - view.y) / view.k };
+  }
+
   function setHint(text, bad) {
     const h = q('[data-fs-hint]');
-    h.textContent = text;
+    if (h.textContent !== text) h.textContent = text;
     h.classList.toggle('fs-bad', !!bad);
   }
 
   function drawGuides(guides) {
     const g = q('[data-fs-guides]');
-    if (!g) return;
+    const key = guides.x + ' ' + guides.y;
+    if (!g || g.dataset.shown === key) return;
+    g.dataset.shown = key;
     const s = o.layout.stock;
     g.innerHTML = (guides.x !== null ? '<line x1="' + guides.x + '" y1="0" x2="' + guides.x + '" y2="' + s.height + '"/>' : '')
       + (guides.y !== null ? '<line x1="0" y1="' + guides.y + '" x2="' + s.width + '" y2="' + guides.y + '"/>' : '');
@@ -217,28 +261,19 @@ function create(o) {
 
   function partGroup(index) { return q('[data-fs-part="' + Number(index) + '"]'); }
 
-  function placement(id, dx, dy, angle) {
-    try {
-      const opts = { gap: o.getGap() };
-      if (angle !== undefined) opts.angle = angle;
-      return o.layout.canPlace(id, dx, dy, opts);
-    } catch (e) {
-      return { ok: false, reason: e.message };
-    }
-  }
-
   function startDrag(ev, index) {
     const p = placed[index];
     if (p.id !== o.getSelected()) {
       o.setSelected(p.id);
-      render();
+      showSelection();
     }
-    const part = o.layout.part(p.id);
-    const t = part.transform;
+    const t = o.layout.part(p.id).transform;
+    const svg = q('.fs-canvas svg').getBoundingClientRect();
+    const corner = { x: svg.left, y: svg.top };
     drag = {
-      id: p.id, index, start: toSheet(ev), screen: { x: ev.clientX, y: ev.clientY }, from: { x: t.dx, y: t.dy }, angle: t.angle,
+      id: p.id, index, corner, start: sheetAt(corner, ev), screen: { x: ev.clientX, y: ev.clientY }, from: { x: t.dx, y: t.dy }, angle: t.angle,
       base: { minX: p.bounds.minX - t.dx, maxX: p.bounds.maxX - t.dx, minY: p.bounds.minY - t.dy, maxY: p.bounds.maxY - t.dy },
-      last: { x: t.dx, y: t.dy }, ok: true, reason: '', snapHint: '',
+      last: { x: t.dx, y: t.dy }, ok: true, reason: '', snapHint: '', pending: null, targets: null,
     };
     q('.fs-canvas').classList.add('dragging');
   }
@@ -273,19 +308,40 @@ function create(o) {
 
   function endDrag() {
     if (!drag) return;
-    const g = partGroup(drag.index);
-    if (g) { g.removeAttribute('transform'); g.classList.remove('fs-badpart'); }
+    clearDragged(partGroup(drag.index), 'fs-badpart');
     drag = null;
+    cancelFrame();
+  }
+
+  function cancelFrame() {
+    if (frame) frames.cancel(frame);
+    frame = 0;
+  }
+
+  // A drag follows the finger once a frame, at the last place it reported.
+  function queueDrag(ev) {
+    drag.pending = { clientX: ev.clientX, clientY: ev.clientY };
+    if (!frame) frame = frames.request(flushDrag);
+  }
+
+  function flushDrag() {
+    frame = 0;
+    if (!drag || !drag.pending) return;
+    const at = drag.pending;
+    drag.pending = null;
+    try {
+      moveDrag(at);
+    } catch (e) {
+      o.report(e);
+    }
   }
 
   function moveDrag(ev) {
-    const p = toSheet(ev);
+    const p = sheetAt(drag.corner, ev);
     if (!p || !drag.start) return;
     const raw = { x: drag.from.x + p.x - drag.start.x, y: drag.from.y + p.y - drag.start.y };
-    const snap = fsSnapTo({
-      base: drag.base, dx: raw.x, dy: raw.y, others: placed.filter((x) => x.id !== drag.id), stock: o.layout.stock,
-      gap: o.getGap(), k: view.k,
-    });
+    if (!drag.targets) drag.targets = snapTargets(placed.filter((x) => x.id !== drag.id), o.layout.stock, o.getGap());
+    const snap = snapWith(drag.targets, drag.base, raw.x, raw.y, view.k);
     drawGuides(snap.guides);
     drag.snapHint = snap.hint;
     // Below a step the last verdict stands, and so does its red reason.
@@ -294,14 +350,10 @@ function create(o) {
       return;
     }
     drag.last = { x: snap.dx, y: snap.dy };
-    const v = placement(drag.id, snap.dx, snap.dy);
-    drag.ok = v.ok === true;
+    const v = placementAt(o.layout, drag.id, snap.dx, snap.dy, o.getGap);
+    drag.ok = v.ok;
     drag.reason = v.reason || '这个位置不能用，松手回原位';
-    const g = partGroup(drag.index);
-    if (g) {
-      g.setAttribute('transform', 'translate(' + (snap.dx - drag.from.x) + ' ' + (snap.dy - drag.from.y) + ')');
-      g.classList.toggle('fs-badpart', !drag.ok);
-    }
+    showDragged(partGroup(drag.index), drag.from, drag.last, drag.ok, 'fs-badpart');
     setHint(drag.ok ? snap.hint : drag.reason, !drag.ok);
   }
 
@@ -335,7 +387,7 @@ function create(o) {
     pointers.set(ev.pointerId, { x: ev.clientX, y: ev.clientY });
     try {
       if (two) moveTwo();
-      else if (drag) moveDrag(ev);
+      else if (drag) queueDrag(ev);
       else if (pan) {
         view = { k: view.k, x: pan.view.x + ev.clientX - pan.x, y: pan.view.y + ev.clientY - pan.y };
         applyView();
@@ -365,12 +417,19 @@ function create(o) {
   function onUp(ev) {
     if (!pointers.has(ev.pointerId)) return;
     pointers.delete(ev.pointerId);
+    // The finger's last place counts even when its frame has not come yet.
+    if (drag && drag.pending && ev.type === 'pointerup') {
+      cancelFrame();
+      flushDrag();
+    }
+    cancelFrame();
     const d = drag;
     const t = two;
     drag = null;
     two = null;
-    if (d) {
-      const g = partGroup(d.index);
+    if (d) clearDragged(partGroup(d.index), 'fs-badpart');
+    if (t && t.part) {
+      const g = partGroup(t.part.index);
       if (g) { g.removeAttribute('transform'); g.classList.remove('fs-badpart'); }
     }
     drawGuides({ x: null, y: null });
@@ -379,7 +438,8 @@ function create(o) {
     q('.fs-canvas').classList.remove('dragging');
     try {
       const changed = (d && ev.type === 'pointerup' && finishDrag(d, ev)) || (t && t.part && ev.type === 'pointerup' && finishTurn(t.part));
-      render();
+      // A tap, a refused drop or turn and a pinch change nothing: the drawing is current once the marks are gone.
+      if (changed) render();
       if (changed) o.rememberLayout();
     } catch (e) {
       render();

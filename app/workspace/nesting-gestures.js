@@ -55,19 +55,10 @@ function attachPreview(o) {
     if (Math.hypot(cand.x - drag.last.x, cand.y - drag.last.y) < DRAG_STEP_MM) return;
     drag.last = cand;
     drag.moved = true;
-    let verdict;
-    try {
-      verdict = o.layout.canPlace(drag.id, cand.x, cand.y, { gap: o.getGap() });
-    } catch (e) {
-      verdict = { ok: false, reason: e.message };
-    }
-    drag.ok = verdict.ok === true;
-    drag.reason = verdict.reason || '';
-    const g = partGroup(drag.index);
-    if (g) {
-      g.setAttribute('transform', 'translate(' + (cand.x - drag.from.x) + ' ' + (cand.y - drag.from.y) + ')');
-      g.classList.toggle('nest-bad', !drag.ok);
-    }
+    const verdict = placementAt(o.layout, drag.id, cand.x, cand.y, o.getGap);
+    drag.ok = verdict.ok;
+    drag.reason = verdict.reason;
+    showDragged(partGroup(drag.index), drag.from, cand, drag.ok, 'nest-bad');
     o.setStatus(drag.ok
       ? '拖动 ' + o.escape(drag.id) + '：X ' + one(cand.x) + ' / Y ' + one(cand.y) + '（松开落位）'
       : '<span class="warn">这个位置不能用：' + o.escape(drag.reason || '会重叠或出板') + '；松手回原位</span>');
@@ -76,11 +67,7 @@ function attachPreview(o) {
   function clearMarks() {
     el.classList.remove('dragging');
     if (!drag || drag.index === undefined) return;
-    const g = partGroup(drag.index);
-    if (g) {
-      g.removeAttribute('transform');
-      g.classList.remove('nest-bad');
-    }
+    clearDragged(partGroup(drag.index), 'nest-bad');
   }
 
   function tap(ev) {

@@ -46,6 +46,7 @@ export function readPlayback(rapidText, pierceText) {
   return { rapid, pierce };
 }
 
+const SVG_NS = 'http://www.w3.org/2000/svg';
 const cutLegs = (run) => run.legs.filter((l) => l.kind === 'cut');
 
 // What the machine does at `time` on the leg legAt found.
@@ -138,7 +139,8 @@ export function sheetOverlay(run, k) {
 }
 
 // Marks in the view group, sized in screen pixels: origin cross and tag,
-// first start, path numbers (up to 60 paths) and the head. `at` maps a sheet point into the group.
+// first start and path numbers (up to 60 paths); the head moves on the live
+// layer. `at` maps a sheet point into the group.
 export function screenOverlay(run, k, at, esc) {
   const px = (n) => n / Math.max(0.05, k);
   const o = at(run.corner.origin);
@@ -152,9 +154,58 @@ export function screenOverlay(run, k, at, esc) {
     ? legs.map((l) => tag(at(l.segments[0].start), 0, 0, 10, '', String(l.pathIndex + 1))).join('') : '';
   return '<g class="trial-origin">' + cross + tag(o, -8, -8, 11, 'end', '零件组原点 ' + run.corner.label) + '</g>'
     + '<circle class="trial-first" cx="' + s.x + '" cy="' + s.y + '" r="' + px(7) + '"/>' + tag(s, 9, -9, 11, '', '第 1 刀起点')
-    + '<g class="trial-numbers">' + numbers + '</g>'
-    + '<g class="trial-head-dot" data-trial-head><circle class="trial-halo" r="' + px(12) + '"/><circle class="trial-dot" r="'
-    + px(6) + '"/></g>';
+    + '<g class="trial-numbers">' + numbers + '</g>';
+}
+
+// Dash offset of a path's cut line at a time: 0 once cut, its length before.
+// The path being cut is shown on the live layer, so its line keeps its length until done.
+export const cutLineOffset = (leg, time) => (leg.endTime <= time ? 0 : leg.length);
+
+// The live layer: a canvas over the drawing with the path being cut, as far as
+// it is cut, and the tool head. Painting it leaves the drawing untouched, so a
+// frame costs one small canvas however many paths there are.
+function createLiveLayer(doc, size, view, flipY, colours) {
+  const canvas = doc.createElement('canvas');
+  const ratio = (doc.defaultView && doc.defaultView.devicePixelRatio) || 1;
+  canvas.width = Math.round(size.width * ratio);
+  canvas.height = Math.round(size.height * ratio);
+  canvas.style.width = size.width + 'px';
+  canvas.style.height = size.height + 'px';
+  const ctx = canvas.getContext('2d');
+  const shapes = new Map();
+  const pathOf = (leg) => {
+    if (!shapes.has(leg)) shapes.set(leg, new Path2D(segmentsPath(leg.segments)));
+    return shapes.get(leg);
+  };
+  function draw(leg, cutProgress, head) {
+    if (!ctx) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    if (leg && cutProgress > 0) {
+      // sheet millimetres to canvas pixels: the view after the y flip
+      ctx.setTransform(ratio * view.k, 0, 0, -ratio * view.k, ratio * view.x, ratio * (view.y + view.k * flipY));
+      ctx.lineWidth = 2.6 / view.k;
+      ctx.strokeStyle = colours.ink;
+      ctx.setLineDash([leg.length, leg.length]);
+      ctx.lineDashOffset = leg.length * (1 - cutProgress);
+      ctx.stroke(pathOf(leg));
+    }
+    const x = ratio * (view.x + view.k * head.x);
+    const y = ratio * (view.y + view.k * head.y);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.setLineDash([]);
+    ctx.globalAlpha = 0.7;
+    ctx.fillStyle = colours.soft;
+    ctx.beginPath();
+    ctx.arc(x, y, 12 * ratio, 0, 2 * Math.PI);
+    ctx.fill();
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = colours.ink;
+    ctx.beginPath();
+    ctx.arc(x, y, 6 * ratio, 0, 2 * Math.PI);
+    ctx.fill();
+  }
+  return { canvas, draw };
 }
 
 // o: {layout, getMachine, loadPaths(config) → Promise<paths>, api (pathBounds), simulate (buildRun, legAt,
@@ -225,24 +276,41 @@ export function createTrial(o) {
     o.host.panel().innerHTML = panelMarkup(t, o.escape, o.simulate.formatSeconds);
   }
 
+  // The still lines and marks go into the editor's drawing; what moves every
+  // frame is on the live layer laid over it.
   function drawOverlay() {
-    for (const el of o.host.panel().ownerDocument.querySelectorAll('[data-trial-overlay]')) el.remove();
     const doc = o.host.panel().ownerDocument;
-    const sheet = doc.createElementNS('http://www.w3.org/2000/svg', 'g');
+    for (const el of doc.querySelectorAll('[data-trial-overlay]')) el.remove();
+    const sheet = doc.createElementNS(SVG_NS, 'g');
     sheet.setAttribute('data-trial-overlay', 'sheet');
     sheet.innerHTML = sheetOverlay(t.run, o.host.view().k);
     o.host.mmGroup().appendChild(sheet);
-    const screen = doc.createElementNS('http://www.w3.org/2000/svg', 'g');
+    const screen = doc.createElementNS(SVG_NS, 'g');
     screen.setAttribute('data-trial-overlay', 'screen');
     screen.innerHTML = screenOverlay(t.run, o.host.view().k, o.host.toViewGroup, o.escape);
     o.host.viewGroup().appendChild(screen);
+    const drawing = o.host.viewGroup().ownerSVGElement;
+    const style = doc.defaultView.getComputedStyle(drawing);
+    const colours = { ink: style.getPropertyValue('--accent-ink').trim(), soft: style.getPropertyValue('--accent-soft').trim() };
+    const size = { width: Number(drawing.getAttribute('width')), height: Number(drawing.getAttribute('height')) };
+    t.live = createLiveLayer(doc, size, Object.assign({}, o.host.view()), o.host.toViewGroup({ x: 0, y: 0 }).y, colours);
+    t.live.canvas.setAttribute('data-trial-overlay', 'live');
+    t.live.canvas.className = 'trial-live';
+    drawing.after(t.live.canvas);
     const legOf = new Map(cutLegs(t.run).map((l) => [l.pathIndex, l]));
     t.cuts = [...sheet.querySelectorAll('[data-trial-cut]')].map((el) => {
       const i = Number(el.getAttribute('data-trial-cut'));
       return { el, i, leg: legOf.get(i) };
     });
-    t.head = screen.querySelector('[data-trial-head]');
     t.offsets = [];
+    t.shown = {};
+  }
+
+  // Panel texts and attributes are written only when they change.
+  function show(key, el, write, value) {
+    if (!el || t.shown[key] === value) return;
+    t.shown[key] = value;
+    write(el, value);
   }
 
   // After a rebuild: the run's texts again; the settings keep their fields and focus.
@@ -273,28 +341,37 @@ export function createTrial(o) {
     if (time < t.time) t.offsets = [];
     const found = o.simulate.legAt(run, time);
     t.time = Math.min(Math.max(0, time), run.total);
-    const head = o.host.toViewGroup(found.at);
-    if (t.head) t.head.setAttribute('transform', 'translate(' + head.x + ' ' + head.y + ')');
+    const cutting = found.leg && found.leg.kind === 'cut' && t.time < found.leg.endTime ? found.leg : null;
+    t.live.draw(cutting, found.cutProgress || 0, o.host.toViewGroup(found.at));
     for (const { el, i, leg } of t.cuts) {
-      let offset;
-      if (leg.endTime <= t.time) offset = 0;
-      else if (found.leg === leg) offset = leg.length * (1 - (found.cutProgress || 0));
-      else offset = leg.length;
+      const offset = cutLineOffset(leg, t.time);
       if (t.offsets[i] !== offset) {
         el.setAttribute('stroke-dashoffset', String(offset));
         t.offsets[i] = offset;
       }
     }
-    const panel = o.host.panel();
+    const e = panelParts();
     const ratio = run.total > 0 ? t.time / run.total : 1;
-    const bar = panel.querySelector('[data-trial-bar]');
-    if (bar) bar.style.width = (ratio * 100) + '%';
-    const progress = panel.querySelector('[role="progressbar"]');
-    if (progress) progress.setAttribute('aria-valuenow', String(Math.round(ratio * 100)));
+    show('bar', e.bar, (el, v) => { el.style.width = v; }, (Math.round(ratio * 1000) / 10) + '%');
+    show('now', e.progress, (el, v) => el.setAttribute('aria-valuenow', v), String(Math.round(ratio * 100)));
     const fs = o.simulate.formatSeconds;
-    panel.querySelector('[data-trial-phase]').textContent = phaseText(run, found, t.time);
-    panel.querySelector('[data-trial-clock]').textContent = '已用 ' + fs(t.time) + ' / 总 ' + fs(run.total) + ' · 剩余 '
-      + fs(run.total - t.time) + ' · ' + t.factor + '×';
+    const text = (el, v) => { el.textContent = v; };
+    show('phase', e.phase, text, phaseText(run, found, t.time));
+    if (t.shown.total === undefined) t.shown.total = fs(run.total);
+    show('clock', e.clock, text, '已用 ' + fs(t.time) + ' / 总 ' + t.shown.total + ' · 剩余 ' + fs(run.total - t.time) + ' · ' + t.factor + '×');
+  }
+
+  // The panel's moving parts, found once per panel drawing.
+  function panelParts() {
+    const panel = o.host.panel();
+    if (!t.parts || t.parts.panel !== panel || !panel.contains(t.parts.phase)) {
+      t.parts = {
+        panel, bar: panel.querySelector('[data-trial-bar]'), progress: panel.querySelector('[role="progressbar"]'),
+        phase: panel.querySelector('[data-trial-phase]'), clock: panel.querySelector('[data-trial-clock]'),
+      };
+      t.shown = {};
+    }
+    return t.parts;
   }
 
   function tick() {

@@ -3,7 +3,7 @@
 // and a 19.9 MB DXF through the import stage (the progress line, the longest
 // page task until the layer review, the confirmation). Prints figures and
 // ratios to the aims (16 ms; 4 ms and 16.7 ms; 100 ms and 100 ms); asserts nothing.
-// Usage: node engine/bench/nesting-editor-bench.js   (after make build)
+// Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named)
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
@@ -14,6 +14,9 @@ const { generateDxf } = require('./dxf-bench-data.js');
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
 const ratio = (k, v) => `${v.toFixed(1)} ms (ratio ${(v / AIMS[k]).toFixed(2)})`;
+const only = process.argv.slice(2);
+const runs = (what) => only.length === 0 || only.includes(what);
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(0.95 * (xs.length - 1))];
 
 async function openPanel(page, base) {
@@ -54,23 +57,53 @@ async function dragSteps(page, base) {
   await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
   await action(page, 'fullscreen');
   await page.waitForSelector('.nestfs');
-  return page.evaluate(() => {
+  // One move a frame, as a finger gives them: each step is the event's own
+  // work plus what the editor does in the frame it asked for; the frame
+  // intervals show whether the drawing kept up.
+  return page.evaluate(async () => {
     const canvas = document.querySelector('.nestfs .fs-canvas');
     const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
+    const raf = window.requestAnimationFrame.bind(window);
+    const work = [];
+    window.requestAnimationFrame = (cb) => raf((ts) => {
+      const t0 = performance.now();
+      cb(ts);
+      work.push(performance.now() - t0);
+    });
+    const nextFrame = () => new Promise((r) => raf(r));
+    // the same frames with nothing moving, for comparison
+    const still = [await nextFrame()];
+    for (let i = 0; i < 40; i++) still.push(await nextFrame());
     const part = document.querySelector('.nestfs [data-fs-part="0"] .fs-line');
     const r = part.getBoundingClientRect();
     const x = r.left + r.width / 2;
     const y = r.top;
     part.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
+    await nextFrame();
     const steps = [];
+    const stamps = [await nextFrame()];
     for (let i = 1; i <= 40; i++) {
+      work.length = 0;
       const t0 = performance.now();
       send('pointermove', x + i * 3, y + i * 2);
-      steps.push(performance.now() - t0);
+      const event = performance.now() - t0;
+      stamps.push(await nextFrame());
+      steps.push(event + work.reduce((a, b) => a + b, 0));
     }
     send('pointercancel', x, y);
-    return steps;
+    window.requestAnimationFrame = raf;
+    const gaps = (ts) => ts.slice(1).map((t, i) => t - ts[i]);
+    return { steps, intervals: gaps(stamps), still: gaps(still) };
   });
+}
+
+// The page thread's busy time (script, style, layout, paint records) from now on, in ms.
+async function mainThread(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const read = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+  const from = await read();
+  return { since: async () => (await read()) - from };
 }
 
 // 500 small squares on a grid, placed, as a project text.
@@ -105,11 +138,14 @@ async function trialFrames(page, base) {
       window.__frames.at.push(ts);
     });
   });
+  const main = await mainThread(page);
   await page.click('.nestfs [data-trial="play"]');
   await page.waitForTimeout(4000);
+  const busy = await main.since();
   const f = await page.evaluate(() => window.__frames);
   const intervals = f.at.slice(1).map((t, i) => t - f.at[i]);
-  return { frame: Math.max(...f.work), interval: p95(intervals), frames: f.work.length };
+  return { frame: Math.max(...f.work), median: median(f.work), interval: p95(intervals), frames: f.work.length,
+    busy: busy / f.work.length };
 }
 
 // A 19.9 MB DXF through the import stage's chooser.
@@ -146,10 +182,19 @@ async function bigImport(page, base, text) {
     await page.addInitScript(() => {
       if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
     });
-    const steps = await dragSteps(page, base);
-    console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms`);
-    const f = await trialFrames(page, base);
-    console.log(`500 paths at 10×: frame work longest ${ratio('frame', f.frame)}, p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames`);
+    if (runs('drag')) {
+      const { steps, intervals, still } = await dragSteps(page, base);
+      if (process.env.BENCH_STEPS) console.log(steps.map((v) => v.toFixed(1)).join(" "));
+      console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms;`
+        + ` frame interval p95 ${p95(intervals).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`
+        + ` (with nothing moving: p95 ${p95(still).toFixed(1)} ms)`);
+    }
+    if (runs('trial')) {
+      const f = await trialFrames(page, base);
+      console.log(`500 paths at 10×: frame work longest ${ratio('frame', f.frame)}, median ${f.median.toFixed(2)} ms;`
+        + ` p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames; page thread busy ${f.busy.toFixed(1)} ms a frame`);
+    }
+    if (!runs('import')) return;
     const big = await bigImport(page, base, generateDxf(19.9e6));
     console.log(`19.9 MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
       + ` (review after ${big.reviewTotal.toFixed(0)} ms), confirm ${big.confirm} ms`);
