@@ -480,6 +480,22 @@ function create(o) {
     },
   });
 
+  // The panel's busy line (long work and its stop) would sit under the editor:
+  // it shows in the editor while that is open, and goes back after.
+  let busyHome = null;
+  function borrowBusyLine() {
+    const line = o.busyLine ? o.busyLine() : null;
+    if (!line) return;
+    busyHome = { line, parent: line.parentNode, next: line.nextSibling };
+    q('.fs-top').after(line);
+  }
+  function returnBusyLine() {
+    if (!busyHome) return;
+    const { line, parent, next } = busyHome;
+    busyHome = null;
+    if (parent) parent.insertBefore(line, next && next.parentNode === parent ? next : null);
+  }
+
   function open() {
     if (layer) return;
     if (o.layout.parts.length + o.layout.tray.length === 0) {
@@ -500,6 +516,7 @@ function create(o) {
         + (cls ? ' class="' + cls + '"' : '') + '>' + label + '</button>').join('')
       + '<button type="button" data-fs="tray" hidden></button></div>';
     document.body.appendChild(layer);
+    borrowBusyLine();
     const canvas = q('.fs-canvas');
     canvas.addEventListener('pointerdown', onDown);
     canvas.addEventListener('pointermove', onMove);
@@ -516,6 +533,7 @@ function create(o) {
   function removeLayer() {
     if (!layer) return;
     window.removeEventListener('resize', onResize);
+    returnBusyLine();
     layer.remove();
     layer = null;
     pointers.clear();

@@ -333,7 +333,9 @@ function buildPanel(state, session, tag) {
   retry.addEventListener('click', () => session.rememberLayout());
 
   // busy line of long work
+  // The line moves into the fullscreen editor while that is open: hold its parts, not the panel's.
   const busyLine = panel.querySelector('[data-nest-busy]');
+  const busyTextEl = busyLine.querySelector('[data-busy-text]');
   let busyTimer = 0;
   const busyText = (b) => b.what + ' · ' + (b.placed === null || b.placed === undefined ? '已放 … / ' + b.total : '已放 ' + b.placed + ' / ' + b.total)
     + ' 件 · ' + Math.floor((Date.now() - b.startedAt) / 1000) + ' 秒';
@@ -348,12 +350,12 @@ function buildPanel(state, session, tag) {
       panel.toggleAttribute('data-busy', !!b);
       busyLine.hidden = !b;
       if (!b) return;
-      const paint = () => { panel.querySelector('[data-busy-text]').textContent = busyText(b); };
+      const paint = () => { busyTextEl.textContent = busyText(b); };
       paint();
       busyTimer = setInterval(paint, 500);
     },
   });
-  panel.querySelector('[data-busy-stop]').addEventListener('click', () => work.stop());
+  busyLine.querySelector('[data-busy-stop]').addEventListener('click', () => work.stop());
   const checker = createChecker({ useWorker: globalThis.__nestOnPage !== true });
   const partCount = () => layout.parts.length + layout.tray.length;
   const long = (what, type, args) => work.run(what, type, args, partCount());
@@ -590,7 +592,7 @@ function buildPanel(state, session, tag) {
     renderParent: () => render(false), getGap: nestGap, rememberLayout: () => session.rememberLayout(),
     report, toast: (m, e) => toast(m, e), escape: esc,
     getMachine: () => settings.readMachine(), loadPaths: (config) => generate('切割试运行', 'trial', config),
-    simulate: OVNestingSimulate, isBusy,
+    simulate: OVNestingSimulate, isBusy, busyLine: () => busyLine,
   });
   registerLayer('nest-fullscreen', () => !!fullscreen && fullscreen.isOpen(), () => fullscreen && fullscreen.back());
   let lastPlaced = [];

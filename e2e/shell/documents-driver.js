@@ -3,7 +3,7 @@
 // opens a component from its tile, saves a work sheet and drawings through the
 // panels and the Save As dialog, and reports what the page showed.
 // ?phase=save or ?phase=cancel.
-// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
+// Runs after driver-prelude.js (post, pause, $, until, openComponent), as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
@@ -33,13 +33,6 @@
     const el = $(sel);
     el.value = text;
     el.dispatchEvent(new Event('input', { bubbles: true }));
-  }
-
-  async function openComponent(k) {
-    const tile = $('[data-go="' + k + '"]');
-    if (tile) tile.click();
-    else go('calc', k);
-    await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
   }
 
   // The drawing button sits beside the nesting action; without the nesting

@@ -15,3 +15,11 @@ async function until(test, what, ms = WAIT_MS) {
     await pause(50);
   }
 }
+
+// A component's page, from its tile as a user opens it (or by name when the home page is not shown).
+async function openComponent(k) {
+  const tile = $('[data-go="' + k + '"]');
+  if (tile) tile.click();
+  else go('calc', k);
+  await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
+}

@@ -1,19 +1,26 @@
 // The real shell with a test asset table, for tests under Xvfb. It adds what a
 // test needs and the program never has: a report channel from the page, a
 // second origin to prove that calls from elsewhere are refused, a recorder of
-// links sent to the system browser, and a scripted answer to the Save As dialog.
+// links sent to the system browser, a scripted answer to the Save As dialog and
+// to the page's file chooser, and clicks that count as the user's.
 //
 //   shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout SECONDS]
-//                   [--inject SCRIPT_FILE] [--service-origin https://HOST:PORT [--trust-certificate PEM]]
+//                   [--inject SCRIPT_FILE] [--choose-file PATH]...
+//                   [--service-origin https://HOST:PORT [--trust-certificate PEM]]
 //
 // --inject runs a script at document start in every page, outside the page's
 // policy, so a test can drive the program's own page and report from it.
 // --service-origin points the page, its policy and the bridge at a local stand-in
 // of the web service; --trust-certificate trusts that one certificate for that
 // host only (every other certificate still fails as in the program).
+// --choose-file answers the next file chooser the page opens (GTK's own dialog,
+// as WebKit shows it) with that file, in the order given; a chooser with none
+// left is cancelled. A page script that posts a script to ovTestGesture has it
+// run as if the user had acted (a file input opens its chooser only then).
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
-// how often it asked before replacing a file and how often a second start reached it.
+// how often it asked before replacing a file, how often a second start reached it
+// and the files chosen in the page's file choosers.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -46,6 +53,9 @@ struct TestRun {
   std::string service_origin;
   std::string service_host;
   std::string certificate_file;
+  std::vector<std::string> files_to_choose;
+  json chosen = json::array();  // what each file chooser was answered ("" for cancelled)
+  WebKitWebView* view = nullptr;
 };
 
 // "https://host[:port]" and nothing more; answers the host, or "" when it is not such an origin.
@@ -156,12 +166,74 @@ void script_dialog(TestRun& run, GtkFileChooser* dialog) {
       new Step{&run, dialog});
 }
 
+// The visible GTK file chooser WebKit opened for the page, if any.
+GtkFileChooserDialog* open_file_chooser() {
+  GtkFileChooserDialog* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* w = toplevels; w && !found; w = w->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      found = GTK_FILE_CHOOSER_DIALOG(w->data);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+void press_response(GtkDialog* dialog, int response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+  if (button)
+    gtk_button_clicked(GTK_BUTTON(button));
+  else
+    gtk_dialog_response(dialog, response);
+}
+
+// Picks the next queued file in the chooser as a user would (its folder, then the
+// file) and presses the dialog's open button once the chooser holds it.
+gboolean answer_file_chooser(gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  GtkFileChooserDialog* dialog = open_file_chooser();
+  if (!dialog) return G_SOURCE_CONTINUE;
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  if (run->files_to_choose.empty()) {
+    run->chosen.push_back("");
+    press_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+  }
+  const std::string& want = run->files_to_choose.front();
+  gchar* now = gtk_file_chooser_get_filename(chooser);
+  const bool holds = now && want == now;
+  g_free(now);
+  if (!holds) {
+    // The folder loads in the background: select again until the chooser holds the file.
+    gtk_file_chooser_select_filename(chooser, want.c_str());
+    return G_SOURCE_CONTINUE;
+  }
+  run->chosen.push_back(want);
+  run->files_to_choose.erase(run->files_to_choose.begin());
+  press_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return G_SOURCE_REMOVE;
+}
+
+// Lets WebKit show its own chooser and answers it once it is on the screen.
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer data) {
+  g_timeout_add(200, answer_file_chooser, data);
+  return FALSE;
+}
+
+// Runs the posted script from outside the page, as the user's own action.
+void on_gesture(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* run = static_cast<TestRun*>(data);
+  gchar* script = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  webkit_web_view_evaluate_javascript(run->view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_free(script);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(
         "usage: shell_test_host <start path> [--save-into DIR | --save-cancel] [--timeout S] [--inject F]\n"
+        "       [--choose-file PATH]...\n"
         "       [--service-origin https://HOST:PORT [--trust-certificate PEM]]\n",
         stderr);
     return 2;
@@ -177,6 +249,8 @@ int main(int argc, char** argv) {
       run.timeout_seconds = std::stoi(argv[++i]);
     else if (flag == "--inject" && i + 1 < argc)
       run.injected_script = read_whole_file(argv[++i]);
+    else if (flag == "--choose-file" && i + 1 < argc)
+      run.files_to_choose.emplace_back(argv[++i]);
     else if (flag == "--service-origin" && i + 1 < argc)
       run.service_origin = argv[++i];
     else if (flag == "--trust-certificate" && i + 1 < argc)
@@ -213,6 +287,8 @@ int main(int argc, char** argv) {
   };
   options.extend = [&run](WebKitUserContentManager* content, WebKitWebView* view, GtkApplication* app) {
     run.app = G_APPLICATION(app);
+    run.view = view;
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), &run);
     g_signal_connect(app, "activate",
                      G_CALLBACK(+[](GApplication*, gpointer r) { ++static_cast<TestRun*>(r)->activations; }),
                      &run);
@@ -228,6 +304,8 @@ int main(int argc, char** argv) {
       webkit_user_script_unref(script);
     }
     g_signal_connect(content, "script-message-received::ovTestReport", G_CALLBACK(on_report), &run);
+    webkit_user_content_manager_register_script_message_handler(content, "ovTestGesture");
+    g_signal_connect(content, "script-message-received::ovTestGesture", G_CALLBACK(on_gesture), &run);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
     // A driver's click carries no user gesture; let a link to a new window go
@@ -244,11 +322,9 @@ int main(int argc, char** argv) {
         &run);
   };
   const int status = ovsm::platform::run_webview_host(*context, options);
-  std::cout << json{{"reports", run.reports},
-                    {"external", run.external},
-                    {"timedOut", run.timed_out},
-                    {"confirmations", run.confirmations},
-                    {"activations", run.activations}}
+  std::cout << json{{"reports", run.reports},         {"external", run.external},
+                    {"timedOut", run.timed_out},      {"confirmations", run.confirmations},
+                    {"activations", run.activations}, {"chosen", run.chosen}}
                    .dump()
             << std::endl;
   return status;
