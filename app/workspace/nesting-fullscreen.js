@@ -3,7 +3,7 @@
 // part turn it. Business actions go through the panel's dispatcher.
 import { layoutBounds, segmentCommand } from './nesting-drawing.js';
 import { createTrial } from './nesting-trial.js';
-import { clearDragged, placementAt, showDragged } from './nesting-drag.js';
+import { placementAt, showDragged } from './nesting-drag.js';
 
 const SNAP_PX = 10;
 const DRAG_STEP_MM = 0.25;
@@ -16,6 +16,7 @@ const PICK_SLACK_MM = 2;
 const HIT_STROKE_PX = 26;
 const FALLBACK_SIZE = [360, 420];
 const SUBPATH_GAP = 1e-6;
+const SVG_NS = 'http://www.w3.org/2000/svg';
 
 const HINT = '单指拖样例摆位置 · 拖空白平移 · 双指捏合缩放 · 双指按着样例转角度；重叠或出板会自动弹回。点中样例后可用下方「复制上」「删除选中」「优化 TXT」；「TXT文件切割试运行」按设备程序顺序预演，试起点、空程、顺畅度和总时长。';
 
@@ -250,7 +251,7 @@ function create(o) {
   }
 
   function drawGuides(guides) {
-    const g = q('[data-fs-guides]');
+    const g = drag && drag.lifted ? drag.lifted.guides : q('[data-fs-guides]');
     const key = guides.x + ' ' + guides.y;
     if (!g || g.dataset.shown === key) return;
     g.dataset.shown = key;
@@ -306,9 +307,35 @@ function create(o) {
     }
   }
 
+  // The dragged part and the guides move on a drawing of their own laid over
+  // the sheet with the same view, so a drag step repaints only that.
+  function liftPart(index) {
+    const part = partGroup(index);
+    const drawing = q('.fs-canvas svg');
+    const live = document.createElementNS(SVG_NS, 'svg');
+    live.setAttribute('class', 'fs-live');
+    for (const a of ['viewBox', 'width', 'height']) live.setAttribute(a, drawing.getAttribute(a));
+    live.innerHTML = '<g transform="' + q('[data-fs-view]').getAttribute('transform') + '"><g transform="'
+      + q('[data-fs-mm]').getAttribute('transform') + '"><g data-fs-guides></g></g></g>';
+    const copy = part.cloneNode(true);
+    copy.removeAttribute('data-fs-part');
+    for (const hit of copy.querySelectorAll('.fs-hit')) hit.remove();
+    const mm = live.firstChild.firstChild;
+    mm.insertBefore(copy, mm.firstChild);
+    drawing.after(live);
+    part.style.visibility = 'hidden';
+    return { live, copy, part, guides: mm.lastChild };
+  }
+
+  function dropPart(lifted) {
+    if (!lifted) return;
+    lifted.live.remove();
+    lifted.part.style.visibility = '';
+  }
+
   function endDrag() {
     if (!drag) return;
-    clearDragged(partGroup(drag.index), 'fs-badpart');
+    dropPart(drag.lifted);
     drag = null;
     cancelFrame();
   }
@@ -342,6 +369,7 @@ function create(o) {
     const raw = { x: drag.from.x + p.x - drag.start.x, y: drag.from.y + p.y - drag.start.y };
     if (!drag.targets) drag.targets = snapTargets(placed.filter((x) => x.id !== drag.id), o.layout.stock, o.getGap());
     const snap = snapWith(drag.targets, drag.base, raw.x, raw.y, view.k);
+    if (!drag.lifted) drag.lifted = liftPart(drag.index);
     drawGuides(snap.guides);
     drag.snapHint = snap.hint;
     // Below a step the last verdict stands, and so does its red reason.
@@ -353,7 +381,7 @@ function create(o) {
     const v = placementAt(o.layout, drag.id, snap.dx, snap.dy, o.getGap);
     drag.ok = v.ok;
     drag.reason = v.reason || '这个位置不能用，松手回原位';
-    showDragged(partGroup(drag.index), drag.from, drag.last, drag.ok, 'fs-badpart');
+    showDragged(drag.lifted.copy, drag.from, drag.last, drag.ok, 'fs-badpart');
     setHint(drag.ok ? snap.hint : drag.reason, !drag.ok);
   }
 
@@ -427,7 +455,7 @@ function create(o) {
     const t = two;
     drag = null;
     two = null;
-    if (d) clearDragged(partGroup(d.index), 'fs-badpart');
+    if (d) dropPart(d.lifted);
     if (t && t.part) {
       const g = partGroup(t.part.index);
       if (g) { g.removeAttribute('transform'); g.classList.remove('fs-badpart'); }

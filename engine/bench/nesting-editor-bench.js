@@ -1,8 +1,11 @@
 // The fullscreen editor's and the outside DXF import's page work in Chromium:
-// a drag step among 200 parts, trial playback frames over 500 paths at 10×,
+// a drag step among 200 parts (the move's event and the editor's frame work,
+// one move a frame), trial playback frames over 500 paths at 10×,
 // and a 19.9 MB DXF through the import stage (the progress line, the longest
 // page task until the layer review, the confirmation). Prints figures and
 // ratios to the aims (16 ms; 4 ms and 16.7 ms; 100 ms and 100 ms); asserts nothing.
+// Frame intervals with nothing moving are printed beside the drag's, since a
+// loaded machine stretches both. BENCH_STEPS=1 prints every drag step.
 // Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named)
 'use strict';
 const path = require('node:path');
@@ -184,7 +187,7 @@ async function bigImport(page, base, text) {
     });
     if (runs('drag')) {
       const { steps, intervals, still } = await dragSteps(page, base);
-      if (process.env.BENCH_STEPS) console.log(steps.map((v) => v.toFixed(1)).join(" "));
+      if (process.env.BENCH_STEPS) console.log(steps.map((v) => v.toFixed(1)).join(' '));
       console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms;`
         + ` frame interval p95 ${p95(intervals).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`
         + ` (with nothing moving: p95 ${p95(still).toFixed(1)} ms)`);
