@@ -118,7 +118,7 @@ function line(set, build, samples, result, outside) {
 function growth(dir) {
   let previous;
   for (const n of GROWTH_SIZES) {
-    const set = { name: `mixed${n}`, text: made('flat-set', n), sheet: [1500, 3000 * Math.ceil(n / 250)], gap: 2 };
+    const set = { name: `mixed${n}`, text: made('flat-set', n), sheet: [1500, 16 * n + 1000], gap: 2 };
     const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
     fs.writeFileSync(file, set.text);
     const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', '2', '--passes', '1'];
