@@ -4,7 +4,10 @@
 // used length, ratio to the published record (strip-packing instances) and
 // ratio to the time target. Every native layout goes through the outside
 // check. Prints only; never asserts.
+// Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
+// with the exponent between neighbouring sizes (target: about 1.5 or less).
 // usage: node engine/bench/nest-sets-bench.js [--runs k] [--esicup DIR] [--only name,...] [--threads t]
+//        [--growth-only]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -21,6 +24,8 @@ const RUNS = Number(option('--runs', 3));
 const ESICUP = option('--esicup', path.resolve(ROOT, '..', 'shared', 'bench-data', 'esicup'));
 const ONLY = option('--only', '');
 const THREADS = Number(option('--threads', 1));
+const GROWTH_ONLY = argv.includes('--growth-only');
+const GROWTH_SIZES = [50, 100, 200, 500, 1000];
 const CHECK = path.join(ROOT, 'engine', 'tests', 'outside', 'check_layout.py');
 
 // Time targets in ms: WebAssembly as the page runs it, natively where named.
@@ -109,12 +114,32 @@ function line(set, build, samples, result, outside) {
   return density;
 }
 
+// One pass each, so the figures show the placer's cost, not the restarts'.
+function growth(dir) {
+  let previous;
+  for (const n of GROWTH_SIZES) {
+    const set = { name: `mixed${n}`, text: made('flat-set', n), sheet: [1500, 16 * n + 1000], gap: 2 };
+    const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
+    fs.writeFileSync(file, set.text);
+    const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', '2', '--passes', '1'];
+    const t0 = process.hrtime.bigint();
+    const run = spawnSync(CLI, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    fs.writeFileSync(out, run.stdout);
+    const placed = JSON.parse(run.stderr).value.placed;
+    const check = spawnSync('/usr/bin/python3', [CHECK, out], { encoding: 'utf8' });
+    const exponent = previous ? (Math.log(ms / previous.ms) / Math.log(n / previous.n)).toFixed(2) : '-';
+    console.log(`growth mixed ${String(n).padStart(4)} native one pass: placed ${placed}, ${ms.toFixed(0)} ms, exponent from previous ${exponent} (target <= 1.5), outside check ${check.status === 0 ? 'passed' : 'FAILED'}`);
+    previous = { n, ms };
+  }
+}
+
 async function main() {
   const engine = await loadEngine();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-sets-bench-'));
   const toRecord = [];
   try {
-    for (const set of sets()) {
+    for (const set of GROWTH_ONLY ? [] : sets()) {
       const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
       fs.writeFileSync(file, set.text);
       const native = [];
@@ -139,6 +164,7 @@ async function main() {
       const mean = toRecord.reduce((a, b) => a + b, 0) / toRecord.length;
       console.log(`strip instances: mean to record ${mean.toFixed(3)} (target 0.92), lowest ${Math.min(...toRecord).toFixed(3)} (target 0.88)`);
     }
+    growth(dir);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

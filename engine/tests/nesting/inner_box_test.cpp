@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "grid_paths.hpp"
+
 namespace {
 
 using namespace sm::nesting;
@@ -13,13 +15,8 @@ using sm::geometry::GridBox;
 using sm::geometry::GridPath;
 using sm::geometry::GridPaths;
 
-constexpr long long MM = 10000;
-
-GridPath mm(std::vector<std::pair<double, double>> pts) {
-  GridPath out;
-  for (auto [x, y] : pts) out.emplace_back(std::llround(x * MM), std::llround(y * MM));
-  return out;
-}
+using sm::nesting::test::MM;
+using sm::nesting::test::mm;
 
 GridPath disc(double r, int sides) {
   std::vector<std::pair<double, double>> pts;

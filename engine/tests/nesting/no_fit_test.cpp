@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "grid_paths.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/convex_pieces.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -17,13 +18,8 @@ using namespace sm::nesting;
 using sm::geometry::GridPath;
 using sm::geometry::GridPaths;
 
-constexpr long long MM = 10000;
-
-GridPath mm(std::vector<std::pair<double, double>> pts) {
-  GridPath out;
-  for (auto [x, y] : pts) out.emplace_back(std::llround(x * MM), std::llround(y * MM));
-  return out;
-}
+using sm::nesting::test::MM;
+using sm::nesting::test::mm;
 
 double areaOf(const GridPaths& polys) {
   double sum = 0;
@@ -105,11 +101,13 @@ TEST(NoFitCache, TurnedPairsShareOnePolygonExactly) {
           const GridPaths moving = quarterTurned(movingShape, b);
           const sm::geometry::GridBox fb = sm::geometry::gridBox(fixed), mb = sm::geometry::gridBox(moving);
           const GridPaths direct = shiftPolys(
-              noFitPolygon(shiftPolys(fixed, -fb.minX, -fb.minY), shiftPolys(moving, -mb.minX, -mb.minY)), fb.minX,
-              fb.minY);
+              noFitPolygon(shiftPolys(fixed, -fb.minX, -fb.minY), shiftPolys(moving, -mb.minX, -mb.minY)),
+              fb.minX, fb.minY);
           const GridPaths cached = cache.get(f, fixed, m);
-          EXPECT_EQ(areaOf(sm::geometry::difference(direct, cached, sm::geometry::Fill::NonZero)), 0) << a << b;
-          EXPECT_EQ(areaOf(sm::geometry::difference(cached, direct, sm::geometry::Fill::NonZero)), 0) << a << b;
+          EXPECT_EQ(areaOf(sm::geometry::difference(direct, cached, sm::geometry::Fill::NonZero)), 0)
+              << a << b;
+          EXPECT_EQ(areaOf(sm::geometry::difference(cached, direct, sm::geometry::Fill::NonZero)), 0)
+              << a << b;
           EXPECT_GT(areaOf(cached), 0);
         }
 }
@@ -134,7 +132,8 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
     region.add(stars, {-1000000000000, -1000000000000, 1000000000000, 1000000000000});
     const sm::geometry::GridBox band{10 * MM, 10 * MM, 110 * MM, 100 * MM};
     const std::vector<Candidate> found = freeCandidates(band, region);
-    const GridPath bandPath{{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}};
+    const GridPath bandPath{
+        {band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}};
     for (const auto& poly : sm::geometry::difference({bandPath}, region.blocked, sm::geometry::Fill::NonZero))
       for (const auto& p : poly)
         EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return c.at == p; }))
@@ -161,15 +160,22 @@ TEST(ClearOf, CasesThatMatter) {
   const std::vector<Case> cases{
       {"interlocking boxes, apart", {L_SHAPE}, shiftPolys({L_SHAPE}, 15 * MM, 15 * MM), Contact::Apart},
       {"square in the ring's hole", {square}, shiftPolys(ring, -40 * MM, -40 * MM), Contact::Apart},
-      {"square in the ring's material", {square}, shiftPolys(ring, -5 * MM, -5 * MM + 5 * MM), Contact::Unknown},
-      {"ring around the square, seen from the ring", shiftPolys(ring, -40 * MM, -40 * MM), {square}, Contact::Apart},
+      {"square in the ring's material",
+       {square},
+       shiftPolys(ring, -5 * MM, -5 * MM + 5 * MM),
+       Contact::Unknown},
+      {"ring around the square, seen from the ring",
+       shiftPolys(ring, -40 * MM, -40 * MM),
+       {square},
+       Contact::Apart},
       {"sharing an edge", {square}, shiftPolys({square}, 10 * MM, 0), Contact::Unknown},
       {"touching at a corner", {square}, shiftPolys({square}, 10 * MM, 10 * MM), Contact::Unknown},
       {"crossing", {square}, shiftPolys({square}, 5 * MM, 5 * MM), Contact::Crossing},
       {"one inside the other", {square}, {mm({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}})}, Contact::Unknown},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(contactOf(c.a, sm::geometry::gridBox(c.a), c.b, sm::geometry::gridBox(c.b)), c.contact) << c.name;
+    EXPECT_EQ(contactOf(c.a, sm::geometry::gridBox(c.a), c.b, sm::geometry::gridBox(c.b)), c.contact)
+        << c.name;
     if (c.contact == Contact::Apart) EXPECT_EQ(overlap(c.a, c.b), 0) << c.name;
     if (c.contact == Contact::Crossing) EXPECT_GT(overlap(c.a, c.b), 0) << c.name;
   }
