@@ -161,12 +161,26 @@ function create(o) {
     if (g) g.setAttribute('transform', 'translate(' + view.x + ' ' + view.y + ') scale(' + view.k + ')');
   }
 
+  // The bar and the tools first: the tray button can add a row of tools, and
+  // the drawing takes the height that leaves.
+  function renderTools() {
+    const layout = o.layout;
+    const stock = layout.stock;
+    const util = placed.length ? layout.utilization() : { ratio: 0, onSheet: 0 };
+    q('[data-fs-stat]').innerHTML = '板 ' + stock.width + '×' + stock.height + ' · 已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>'
+      + (util.ratio * 100).toFixed(1) + '</b>%';
+    const tray = q('[data-fs="tray"]');
+    tray.hidden = layout.tray.length === 0;
+    tray.textContent = '待放组件 ' + layout.tray.length;
+  }
+
   // refit: the view fitted to what is drawn (one read of the placed parts).
   function render(refit) {
     if (!layer) return;
     const layout = o.layout;
     const stock = layout.stock;
     placed = layout.parts.length ? layout.placed() : [];
+    renderTools();
     const b = drawingBounds(placed, stock);
     mmBounds = b;
     const [W, H] = canvasSize();
@@ -185,13 +199,7 @@ function create(o) {
       + '" y="' + b.minY + '" width="' + b.width + '" height="' + b.height + '"/>' + stockRect + parts + box
       + '<g data-fs-guides></g></g></g></svg>';
     applyView();
-    const util = placed.length ? layout.utilization() : { ratio: 0, onSheet: 0 };
-    q('[data-fs-stat]').innerHTML = '板 ' + stock.width + '×' + stock.height + ' · 已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>'
-      + (util.ratio * 100).toFixed(1) + '</b>%';
     showSelection();
-    const tray = q('[data-fs="tray"]');
-    tray.hidden = layout.tray.length === 0;
-    tray.textContent = '待放组件 ' + layout.tray.length;
     warmCheck();
   }
 
@@ -509,13 +517,13 @@ function create(o) {
   });
 
   // The panel's busy line (long work and its stop) would sit under the editor:
-  // it shows in the editor while that is open, and goes back after.
+  // it shows over the editor's drawing while that is open, and goes back after.
   let busyHome = null;
   function borrowBusyLine() {
     const line = o.busyLine ? o.busyLine() : null;
     if (!line) return;
     busyHome = { line, parent: line.parentNode, next: line.nextSibling };
-    q('.fs-top').after(line);
+    q('.fs-top').appendChild(line);
   }
   function returnBusyLine() {
     if (!busyHome) return;

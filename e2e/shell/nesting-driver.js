@@ -267,14 +267,8 @@
     await chooseProject('the saved project');
     r.reimported = layoutText();
     r.project = await deliver('[data-stage="export"] [data-nest="project"]', 'json');
-    $('#exx').click();
-    await until(() => !$('[data-nestlayer]'), 'the panel to close');
 
-    // "auto" on a large project, stopped: nothing changes
-    await openComponent('t1');
-    note('open new');
-    await openPanel('new');
-    note('opened new');
+    // the editor's "重新自动排版" on a large project, stopped: nothing changes
     await chooseProject('the large project');
     const draft = () => OVManufacturingStore.create(localStorage).readDraft('current-project').data;
     const before = { layout: layoutText(), steps: steps(), draft: draft() };
@@ -284,6 +278,11 @@
     await until(() => $('[data-nestlayer="main"]'), 'the main stage');
     $('[data-nest="fullscreen"]').click();
     await until(() => $('.nestfs[role="dialog"]'), 'the fullscreen editor');
+    // with parts waiting in the tray the tools take another row: the fitted drawing stays inside what is left
+    const canvas = $('.nestfs .fs-canvas').getBoundingClientRect();
+    const drawn = $('.nestfs .fs-bounds').getBoundingClientRect();
+    r.fitted = { tray: !$('.nestfs [data-fs="tray"]').hidden, inside: drawn.top >= canvas.top - 0.5
+      && drawn.bottom <= canvas.bottom + 0.5 && drawn.left >= canvas.left - 0.5 && drawn.right <= canvas.right + 0.5 };
     // every text the busy line shows, as it shows it
     const busyTexts = [];
     const t0 = performance.now();

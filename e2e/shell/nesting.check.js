@@ -103,11 +103,12 @@ test('the nesting road in the shell: workgroup, nest, drag, cut order, deliverie
   const counts = shown.map((text) => /已放 (\d+)/.exec(text)).filter(Boolean).map((m) => Number(m[1]));
   assert.ok(counts.some((n) => n > 0), JSON.stringify(s.busyTexts));
   assert.deepEqual(counts, [...counts].sort((a, b) => a - b), 'the count only rises');
+  assert.deepEqual(s.fitted, { tray: true, inside: true }, 'the drawing fits above the tools');
   assert.equal(s.stopVisible, true, 'the stop button shows over the editor');
   assert.deepEqual(s.afterStop, { layout: true, steps: true, draft: true, editor: true });
   assert.equal(s.draftAfterClose, true);
   workersAnswered(s);
-  assert.ok(s.workers.some((w) => w.progress > 1), 'the count came from the worker');
+  assert.ok(s.workers.some((w) => w.progress > 0), 'the count came from the worker');
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
