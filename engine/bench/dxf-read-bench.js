@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // DXF reading rates on seeded ~16 MB and ~100 MB drawings: the native reader
-// (Google Benchmark), the reader inside WebAssembly, the whole page path
-// (decode, boundary call, JSON answer), the CLI's read-dxf as a whole process
-// (its answer written to /dev/null) and ezdxf on the same file. Prints
+// (Google Benchmark), the reader inside WebAssembly, the page path by handle
+// (bytes in, the document kept in the engine, its summary out), the CLI's
+// read-dxf as a whole process (its answer written to /dev/null) and ezdxf on
+// the same file. Prints
 // MB/s and the ratio to each target; never fails on a slow result.
 // Usage: node --experimental-vm-modules engine/bench/dxf-read-bench.js
 'use strict';
@@ -64,8 +65,7 @@ function ezdxfRate(file) {
   const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
   const native = nativeRates(files);
   globalThis.Engine = await loadEngine();
-  const modules = await modulesOverEngine(['manufacturing/geometry-core.js', 'manufacturing/dxf-drawing.js']);
-  const core = modules.SheetGeometryCore;
+  const modules = await modulesOverEngine(['manufacturing/dxf-drawing.js']);
   // As the page's DXF users open a drawing: bytes in, the summary read, the handle freed.
   const heldDrawing = (bytes) => modules.withDxfDrawing(bytes, (d) => d.entityCount);
   for (const [i, file] of files.entries()) {
@@ -78,7 +78,6 @@ function ezdxfRate(file) {
     const onceMs = best(() => Engine.call('sheet.dxfReadRepeat', { text, reps: 1 }), 2);
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
     show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
-    show('page path (decode, read, answer)', mbps(bytes.length, best(() => core.parseDxfR12(core.decodeDxfBytes(bytes)), 2)));
     show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(bytes), 2)), WASM_TARGET);
     if (bytes.length < (EZDXF_MB + 1) * 1e6) show('ezdxf readfile', ezdxfRate(file));
   }

@@ -65,7 +65,6 @@ const longestSince = (page, since) => page.evaluate((t0) =>
   try {
     const page = await browser.context.newPage();
     page.setDefaultTimeout(600000);
-    page.on('console', (m) => { if (!/404/.test(m.text())) console.log('console:', m.text().slice(0, 300)); });
     await page.addInitScript(() => {
       localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
     });

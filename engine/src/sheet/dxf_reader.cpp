@@ -236,6 +236,11 @@ SheetEntity lwpolylineOf(const DxfRecord& r) {
     double x = 0, y = 0, bulge = 0;
     bool open = false, hasY = false;
   } v;
+  // One allocation each instead of doubling through a hundred vertices.
+  const auto opened =
+      std::count_if(r.tags.begin(), r.tags.end(), [](const DxfTag& t) { return t.code == 10; });
+  e.points.reserve(opened);
+  e.bulges.reserve(opened);
   auto keep = [&] {
     if (!v.open || !v.hasY) return;
     e.points.push_back(point(v.x, v.y));

@@ -70,6 +70,11 @@ bool allDigits(std::string_view s) {
 }  // namespace
 
 std::string_view trimDxfValue(std::string_view s) {
+  // Most values start and end with a printable ASCII character.
+  if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' &&
+      static_cast<unsigned char>(s.back()) > ' ' && static_cast<unsigned char>(s.front()) < 0x80 &&
+      static_cast<unsigned char>(s.back()) < 0x80)
+    return s;
   while (size_t n = leadingSpace(s)) s.remove_prefix(n);
   while (size_t n = trailingSpace(s)) s.remove_suffix(n);
   return s;
@@ -140,6 +145,10 @@ bool DxfRecordReader::next(DxfRecord& record) {
 }
 
 std::string upperCaseType(std::string_view s) {
+  // Types are nearly always written in capitals already.
+  if (std::all_of(s.begin(), s.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z'); }))
+    return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
