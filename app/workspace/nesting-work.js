@@ -73,10 +73,11 @@ export function createLongWork(options) {
   // The worker's result becomes the live layout: one undo step, one autosave,
   // and the preview's checks as the worker computed them.
   function adopt(result) {
-    if (result.step !== null) {
+    if (result.changed) {
+      const before = session.keepStep();
       session.restore(result.snapshot);
       if (result.checks && options.onChecks) options.onChecks(result.checks);
-      session.pushHistory(result.step);
+      session.pushHistory(before);
       session.rememberLayout();
     }
     return result.answer;

@@ -1,13 +1,14 @@
 // Long nesting work off the page thread, with an engine of its own. It takes
 // the session's snapshot text, runs one session action on a layout of its own
-// and answers the action's answer, the undo step and the snapshot after it;
-// the page restores that snapshot and keeps the step.
+// and answers the action's answer and, when it changed the layout, the
+// snapshot after it less the geometry the page's layout already holds; the
+// page keeps its state as the undo step and restores that snapshot.
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
 // config, snapshot} or {id, check: true, snapshot} (the checks alone);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
-// step, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
+// changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
 // the page computes none of them. {id, read: bytes} decodes and parses a DXF
@@ -135,9 +136,11 @@ function run(message) {
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
     const answer = session.act(message.type, message.args, report);
+    // The page's layout is in the state the step holds: it takes the change
+    // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
-    if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };
+    if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
+    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksOrNull(handle) };
   } finally {
     Engine.call('nesting.free', { handle });
   }
