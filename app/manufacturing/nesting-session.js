@@ -275,7 +275,11 @@ function create(options) {
     return answer;
   }
 
-  return Object.freeze({ act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep, changeSince });
+  const dropStep = (step) => dropSteps([step]);
+
+  return Object.freeze({
+    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep, changeSince, dropStep,
+  });
 }
 
 const OVNestingSession = Object.freeze({ create });

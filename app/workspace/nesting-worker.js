@@ -5,7 +5,9 @@
 // page keeps its state as the undo step and restores that snapshot.
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
-// config, snapshot} or {id, check: true, snapshot} (the checks alone);
+// config, snapshot} or {id, check: true, since, snapshot} (the checks alone,
+// of a layout the worker keeps: `snapshot` is what changed since request
+// `since`, or the whole layout when `since` is null);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
@@ -121,15 +123,28 @@ function checksOrNull(handle) {
   }
 }
 
+// The checks' own layout, kept from one request to the next: a request says
+// which one it follows (`since`) and brings what changed since then, or the
+// whole snapshot (`since` null).
+const checked = { handle: null, id: null };
+
+function check(message) {
+  if (message.since !== null && (checked.handle === null || checked.id !== message.since)) {
+    return { id: message.id, ok: false, message: '检查请求不连续' };
+  }
+  if (checked.handle === null) checked.handle = Engine.call('nesting.create', {}).handle;
+  checked.id = null;
+  Engine.callExact('session.restore', { layout: checked.handle, snapshot: message.snapshot });
+  checked.id = message.id;
+  return { id: message.id, ok: true, checks: checksOrNull(checked.handle) };
+}
+
 function run(message) {
   if (message.read) return readDxf(message);
+  if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
-    if (message.check) {
-      Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
-      return { id: message.id, ok: true, checks: checksOrNull(handle) };
-    }
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });

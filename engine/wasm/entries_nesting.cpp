@@ -178,12 +178,7 @@ Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed(
 // its id in the basis (index `shared`) has the same entity list.
 Json partSince(const NestingPart& p, std::optional<size_t> shared) {
   if (!shared) return Json{{"part", snapshotPartJson(p)}};
-  static const EntityList none = std::make_shared<const std::vector<sheet::SheetEntity>>();
-  NestingPart without = p;
-  without.entities = none;
-  Json j = snapshotPartJson(without);
-  j.erase("entities");
-  return Json{{"part", j}, {"entitiesOf", *shared}};
+  return Json{{"part", snapshotPartJson(p, false)}, {"entitiesOf", *shared}};
 }
 
 // Each part as the index of an equal part in the basis, or as partSince

@@ -25,20 +25,21 @@ void zeroWithoutSign(Json& v) {
 // Part ids whose geometry a text may leave out, with the entity list they had.
 using SharedGeometry = std::unordered_map<std::string, const NestingPart*>;
 
-Json partsJson(const std::vector<NestingPart>& parts, const SharedGeometry& shared = {}) {
+Json partWithoutEntities(const NestingPart& p) {
   static const EntityList none = std::make_shared<const std::vector<sheet::SheetEntity>>();
+  NestingPart without = p;
+  without.entities = none;
+  Json j = partJson(without);
+  j.erase("entities");
+  return j;
+}
+
+Json partsJson(const std::vector<NestingPart>& parts, const SharedGeometry& shared = {}) {
   Json out = Json::array();
   for (const auto& p : parts) {
     const auto had = shared.find(p.id);
-    if (had == shared.end() || had->second->entities != p.entities) {
-      out.push_back(partJson(p));
-      continue;
-    }
-    NestingPart without = p;
-    without.entities = none;
-    Json j = partJson(without);
-    j.erase("entities");
-    out.push_back(std::move(j));
+    out.push_back(had == shared.end() || had->second->entities != p.entities ? partJson(p)
+                                                                             : partWithoutEntities(p));
   }
   return out;
 }
@@ -186,8 +187,8 @@ bool samePart(const NestingPart& a, const NestingPart& b) {
          sameEntities(a.entities, b.entities);
 }
 
-Json snapshotPartJson(const NestingPart& part) {
-  Json j = partJson(part);
+Json snapshotPartJson(const NestingPart& part, bool withEntities) {
+  Json j = withEntities ? partJson(part) : partWithoutEntities(part);
   zeroWithoutSign(j);
   return j;
 }

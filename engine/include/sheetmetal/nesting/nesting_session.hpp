@@ -50,8 +50,8 @@ struct UndoStep {
 
 // Whether two parts would write the same snapshot text.
 bool samePart(const NestingPart& a, const NestingPart& b);
-// A part as the snapshot text writes it.
-Json snapshotPartJson(const NestingPart& part);
+// A part as the snapshot text writes it (or without "entities").
+Json snapshotPartJson(const NestingPart& part, bool withEntities = true);
 
 // Whether the layout and flags equal a step's: what a snapshot text of each
 // would tell apart (a minus zero equals zero).
