@@ -1,7 +1,8 @@
 // The nesting session's action interface over a live layout and its state.
-// The engine runs each action all-or-nothing and hands back the undo text of
-// a change; this side keeps the undo steps and autosaves the draft, where the
-// newest write started decides the save state.
+// The engine runs each action all-or-nothing and keeps the state before a
+// change as a numbered step; this side keeps the undo steps (those numbers,
+// or snapshot texts a worker or a page change brought) and autosaves the
+// draft, where the newest write started decides the save state.
 import { Engine } from '../platform/engine-client.js';
 import { withDxfDrawing } from './dxf-drawing.js';
 
@@ -10,6 +11,7 @@ const MAX_UNDO_STEPS = 50;
 const MAX_SETS_PER_ADD = 50;
 const MAX_BATCH_COPIES = 100;
 
+const call = (entry, args) => Engine.call(entry, args);
 const callExact = (entry, args) => Engine.callExact(entry, args);
 const quiet = (fn) => (...args) => {
   try {
@@ -53,9 +55,15 @@ function create(options) {
     state.autoRan = f.autoRan;
   }
 
-  function pushHistory(text) {
-    state.history.push(text);
-    while (state.history.length > MAX_UNDO_STEPS) state.history.shift();
+  // The engine lets a numbered step go only when told.
+  function dropSteps(steps) {
+    const numbered = steps.filter((s) => typeof s === 'number');
+    if (numbered.length) call('session.dropSteps', { steps: numbered });
+  }
+
+  function pushHistory(step) {
+    state.history.push(step);
+    if (state.history.length > MAX_UNDO_STEPS) dropSteps(state.history.splice(0, state.history.length - MAX_UNDO_STEPS));
   }
 
   // --- autosave ---------------------------------------------------------
@@ -91,13 +99,34 @@ function create(options) {
     };
   }
 
+  // The draft's large texts (each part's geometry, escaped as the record
+  // holds it) by the engine's number for them: after a move the engine sends
+  // only what changed, and the record is joined here.
+  let fragments = new Map();
+
+  function draftTail() {
+    const have = {};
+    for (const [n, text] of fragments) have[n] = text.length;
+    const d = call('session.draftPieces', { layout: layout.handle, flags: flags(), have });
+    const next = new Map();
+    const parts = d.pieces.map((p) => {
+      if (typeof p === 'string') return p;
+      const text = Object.prototype.hasOwnProperty.call(d.fragments, p) ? d.fragments[p] : fragments.get(p);
+      next.set(p, text);
+      return text;
+    });
+    fragments = next;
+    // The pieces name their texts: equal pieces are an equal record.
+    return { signature: JSON.stringify([d.head, d.pieces, d.end]), tail: d.head + parts.join('') + d.end };
+  }
+
   // A store that takes record text gets the engine's own: the project text
   // crosses the boundary once and is never escaped again on this side.
   function draftWrite() {
     if (typeof repository.writeDraftText === 'function') {
-      const tail = Engine.callText('session.draftTail', { layout: layout.handle, flags: flags() });
+      const { signature, tail } = draftTail();
       const text = () => '{"tag":' + JSON.stringify(tag) + ',"at":' + Date.now() + tail;
-      return { signature: tag + '\n' + tail, write: () => repository.writeDraftText(tag, text()) };
+      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, text()) };
     }
     const data = layout.serialize();
     const tags = [...state.sourceTags];
@@ -203,9 +232,11 @@ function create(options) {
     return out.answer;
   }
 
-  function restore(text) {
+  // A step: the engine's number for it, or a snapshot text.
+  function restore(step) {
+    const at = typeof step === 'number' ? { step } : { snapshot: step };
     try {
-      takeFlags(callExact('session.restore', { layout: layout.handle, snapshot: text }));
+      takeFlags(callExact('session.restore', Object.assign({ layout: layout.handle }, at)));
     } finally {
       if (typeof layout.changed === 'function') layout.changed();
     }
@@ -214,7 +245,7 @@ function create(options) {
   function undo() {
     if (state.history.length === 0) return false;
     restore(state.history[state.history.length - 1]);
-    state.history.pop();
+    dropSteps([state.history.pop()]);
     rememberLayout();
     return true;
   }
@@ -227,6 +258,13 @@ function create(options) {
   function snapshot() {
     return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
+
+  // The state now as an undo step the engine keeps (for pushHistory).
+  const keepStep = () => call('session.keep', { layout: layout.handle, flags: flags() });
+
+  // The snapshot text less the geometry shared with a numbered step: what
+  // a layout in the state of that step restores to this one.
+  const changeSince = (step) => Engine.callText('session.changeText', { layout: layout.handle, flags: flags(), step });
 
   // A change of the page's own: all-or-nothing and one undo step, like an action.
   function transact(change) {
@@ -245,7 +283,11 @@ function create(options) {
     return answer;
   }
 
-  return Object.freeze({ act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory });
+  const dropStep = (step) => dropSteps([step]);
+
+  return Object.freeze({
+    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep, changeSince, dropStep,
+  });
 }
 
 const OVNestingSession = Object.freeze({ create });

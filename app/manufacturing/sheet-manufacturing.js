@@ -24,12 +24,14 @@ class NestingLayout {
   constructor(stock) {
     this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
     this._view = null;
+    this._last = null;
   }
 
   static deserialize(text) {
     const layout = Object.create(NestingLayout.prototype);
     layout.handle = call('nesting.deserialize', { text }).handle;
     layout._view = null;
+    layout._last = null;
     return layout;
   }
 
@@ -38,14 +40,35 @@ class NestingLayout {
     if (this.handle !== FREED) call('nesting.free', { handle: this.handle });
     this.handle = FREED;
     this._view = null;
+    this._last = null;
   }
 
   // Whoever changes the layout through the engine directly tells it here.
   changed() { this._view = null; }
 
+  // The engine answers what changed since the view read last; unchanged
+  // parts (and their placed forms) are that view's own objects.
   view() {
-    if (!this._view) this._view = JSON.parse(Engine.callText('session.snapshot', { layout: this.handle }));
+    if (!this._view) this._view = this.readView();
     return this._view;
+  }
+
+  readView() {
+    const last = this._last || { basis: 0, parts: [], tray: [], placed: [] };
+    const d = call('nesting.view', { handle: this.handle, basis: last.basis });
+    const partOf = (e, from) => ('entitiesOf' in e ? Object.assign({ entities: from[e.entitiesOf].entities }, e.part) : e.part);
+    const parts = [];
+    const placed = [];
+    for (const e of d.parts) {
+      parts.push(typeof e === 'number' ? last.parts[e] : partOf(e, last.parts));
+      placed.push(typeof e === 'number' ? last.placed[e] : e.placed);
+    }
+    const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray)));
+    this._last = { basis: d.basis, parts, tray, placed };
+    return {
+      parts, tray, placed, componentInstances: d.componentInstances, stock: d.stock, machine: d.machine,
+      commonEdge: d.commonEdge, gap: d.gap, cutOrder: d.cutOrder,
+    };
   }
 
   get stock() { return Object.assign({}, this.view().stock); }
@@ -69,8 +92,12 @@ class NestingLayout {
     }
   }
 
-  part(id) { return this.parts.find((p) => p.id === id); }
-  placed() { return call('nesting.placed', { handle: this.handle }); }
+  part(id) {
+    const v = this.view();
+    if (!v.byId) v.byId = new Map(v.parts.map((p) => [p.id, p]));
+    return v.byId.get(id);
+  }
+  placed() { return this.view().placed.slice(); }
   canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
   // The pose a turn in place to `angle` gives the part, and whether it may stand there.
   turnCheck(id, angle, options) { return call('nesting.turnCheck', { handle: this.handle, id, angle, options: options || {} }); }

@@ -70,3 +70,48 @@ test('path lengths and path data lists agree with the one-at-a-time entries', as
   ];
   assert.deepEqual(value(m, 'sheet.svgPathDataList', { entities }), entities.map((entity) => value(m, 'sheet.svgPathData', { entity })));
 });
+
+// The session joins the record from the engine's pieces: each write is the
+// record draftTail answers, byte for byte, and after a move only the moved
+// part's record text changes hands.
+test('the session writes the stored draft again to the same bytes, and each move as draftTail has it', async () => {
+  const { loadNestingFacades } = require('./nesting-facades.js');
+  const f = await loadNestingFacades();
+  const saved = fs.readFileSync(SAVED, 'utf8');
+  const draft = JSON.parse(saved);
+  const layout = f.mf.NestingLayout.deserialize(draft.data);
+  const writes = [];
+  const repository = { writeDraftText: (tag, text) => { writes.push(text); }, readDraft: () => null };
+  const state = { sourceTags: draft.sourceTags, autoRan: draft.autoRan };
+  const session = f.sessions.create({ layout, session: state, sourceTag: draft.tag, repository, model: f.model });
+  const realNow = Date.now;
+  Date.now = () => draft.at;
+  try {
+    session.rememberLayout();
+    assert.equal(writes.length, 1);
+    assert.equal(writes[0], saved);
+    const tail = () => f.engine.callText('session.draftTail', { layout: layout.handle, flags: { sourceTags: [...state.sourceTags], autoRan: state.autoRan } });
+    const placed = layout.placed();
+    // a free spot the layout's own check accepts
+    const spot = (id) => {
+      for (let y = 3000; y >= 0; y -= 25) {
+        for (let x = 0; x <= 1500; x += 25) if (layout.canPlace(id, x, y, { gap: layout.gap }).ok) return { x, y };
+      }
+      throw new Error('no free spot for ' + id);
+    };
+    for (const p of placed.slice(0, 3)) {
+      const { x, y } = spot(p.id);
+      session.act('move', { id: p.id, dx: x, dy: y });
+      assert.equal(writes[writes.length - 1], '{"tag":' + JSON.stringify(draft.tag) + ',"at":' + draft.at + tail());
+    }
+    assert.equal(writes.length, 4);
+    session.undo();
+    assert.equal(writes[writes.length - 1], '{"tag":' + JSON.stringify(draft.tag) + ',"at":' + draft.at + tail());
+    // the same layout again is no new write
+    session.rememberLayout();
+    assert.equal(writes.length, 5);
+  } finally {
+    Date.now = realNow;
+    layout.free();
+  }
+});

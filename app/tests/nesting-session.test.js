@@ -270,3 +270,41 @@ test('the draft record counts parts, waiting parts and the sheet', async (t) => 
   assert.ok(Number.isFinite(draft.at));
   assert.equal(f.layout.tray.length, 2);
 });
+
+// The layout's view is read as a change since the last read: after any mix of
+// actions and undos it equals a whole read (the snapshot and the placed
+// parts), and a move hands back the unmoved parts' own objects.
+test('the view read since the last one equals a whole read, and keeps unmoved parts', async (t) => {
+  const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
+  t.after(() => f.layout.free());
+  const whole = () => {
+    const s = JSON.parse(f.engine.callText('session.snapshot', { layout: f.layout.handle }));
+    return { parts: s.parts, tray: s.tray, stock: s.stock, gap: s.gap, machine: s.machine,
+      commonEdge: s.commonEdge, cutOrder: s.cutOrder, componentInstances: s.componentInstances,
+      placed: f.engine.call('nesting.placed', { handle: f.layout.handle }) };
+  };
+  const seen = () => {
+    const v = f.layout.view();
+    return { parts: v.parts, tray: v.tray, stock: v.stock, gap: v.gap, machine: v.machine,
+      commonEdge: v.commonEdge, cutOrder: v.cutOrder, componentInstances: v.componentInstances, placed: f.layout.placed() };
+  };
+  f.session.act('add-dxf', { text: f.dxf, count: 4, nestOptions: { rotations: [0] } });
+  assert.deepEqual(seen(), whole());
+  const before = f.layout.view();
+  const moved = before.parts[1];
+  f.session.act('move', { id: moved.id, dx: 700, dy: 800 });
+  const after = f.layout.view();
+  assert.deepEqual(seen(), whole());
+  assert.equal(after.parts[0], before.parts[0]);
+  assert.equal(after.placed[2], before.placed[2]);
+  assert.notEqual(after.parts[1], moved);
+  const steps = [
+    ['rotate', { id: 'part-3', angle: 90 }], ['delete', { id: 'part-1' }], ['stock', { stock: { width: 300, height: 300 } }],
+    ['gap', { gap: 2 }], ['cut-order', { order: ['part-4', 'part-2'] }],
+  ];
+  for (const [type, args] of steps) {
+    f.session.act(type, args);
+    assert.deepEqual(seen(), whole(), type);
+  }
+  while (f.session.undo()) assert.deepEqual(seen(), whole());
+});

@@ -578,7 +578,7 @@ function buildPanel(state, session, tag) {
     getSelected: () => selected, setSelected: (id) => { selected = id; }, getPicked: () => picked, moveCutOrder,
     setShareLabel: (t) => { panel.querySelector('[data-share-label]').textContent = t; },
     applyVisibility: () => settings.applyVisibility(panel),
-    checkLater: () => checker.check(session.snapshot()), rerender: () => render(false),
+    checkLater: () => checker.check(session), rerender: () => render(false),
   });
   fullscreen = OVNestingFullscreen.create({
     layout, api: SheetManufacturing, act: (type, args) => session.act(type, args), getSelected: () => selected,

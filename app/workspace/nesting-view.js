@@ -131,45 +131,69 @@ function create(o) {
     return api.svgPathDataList(p.entities).map((d) => '<path d="' + escape(d) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
   }
 
-  // A part's path markup by its placed geometry, kept across revisions for
-  // the parts drawn last time: a move redraws one part, not all of them.
-  let partsMarkup = new Map();
-  function partMarkup(p, drawnParts) {
-    const key = p.id + '\n' + JSON.stringify(p.entities);
-    let markup = partsMarkup.get(key);
-    if (markup === undefined) markup = partPaths(p);
-    drawnParts.set(key, markup);
+  // A part's path markup, kept with its placed form: the layout's view hands
+  // back an unchanged part's own object, so a move writes one part's markup.
+  const partsMarkup = new WeakMap();
+  function partMarkup(p) {
+    let markup = partsMarkup.get(p);
+    if (markup === undefined) {
+      markup = partPaths(p);
+      partsMarkup.set(p, markup);
+    }
     return markup;
   }
 
-  function previewSvg(placed, stock, paths, selected, picked) {
-    const drawnParts = new Map();
-    const ext = previewExtent(placed, stock);
-    const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
-    const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
-    const groups = placed.map((p, i) => {
-      const cls = p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : '');
-      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + partMarkup(p, drawnParts) + '</g>';
-    }).join('');
-    partsMarkup = drawnParts;
-    let kerf = '';
-    if ((layout.machine && layout.machine.kerf > 0) && paths.length) {
-      kerf = '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
-    }
+  const partClass = (p, selected, picked) => (p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : ''));
+
+  function kerfMarkup(paths) {
+    if (!(layout.machine && layout.machine.kerf > 0) || !paths.length) return '';
+    return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
+  }
+
+  function numbersMarkup(paths, ext) {
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
-    const seen = new Set();
-    const numbers = paths.map((c, i) => {
+    return paths.map((c, i) => {
       const s = c.segments[0] && c.segments[0].start;
       if (!s) return '';
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
-      seen.add(c.partId);
       return '<text x="' + x + '" y="' + y + '" font-size="' + font + '" stroke-width="' + (0.28 * font) + '">' + (i + 1) + '</text>';
+    }).join('');
+  }
+
+  function previewSvg(placed, stock, paths, selected, picked, ext) {
+    const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
+    const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
+    const groups = placed.map((p, i) => {
+      const cls = partClass(p, selected, picked);
+      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + partMarkup(p) + '</g>';
     }).join('');
     return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
       + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
-      + '" height="' + (stock.height || 0) + '"/>' + groups + kerf + splitLine(ext) + '</g>'
-      + '<g class="nest-order">' + numbers + '</g></svg>';
+      + '" height="' + (stock.height || 0) + '"/>' + groups + kerfMarkup(paths) + splitLine(ext) + '</g>'
+      + '<g class="nest-order">' + numbersMarkup(paths, ext) + '</g></svg>';
+  }
+
+  const sameExtent = (a, b) => ['minX', 'minY', 'width', 'height', 'pad'].every((k) => a[k] === b[k]);
+
+  // The drawn preview brought to this revision in place: the parts whose
+  // placed form changed, then kerf and numbers when the paths did. False
+  // when the sheet, the frame, the split line or the part list differ.
+  function patchPreview(placed, stock, paths, ext, split) {
+    if (!drawn || drawn.split !== split || !sameExtent(drawn.ext, ext) || drawn.placed.length !== placed.length
+      || drawn.stock.width !== stock.width || drawn.stock.height !== stock.height || !placed.length) return false;
+    const groups = drawn.svg.querySelectorAll('[data-part-index]');
+    if (groups.length !== placed.length) return false;
+    for (let i = 0; i < placed.length; i++) {
+      if (placed[i] !== drawn.placed[i]) groups[i].innerHTML = partMarkup(placed[i]);
+    }
+    if (paths !== drawn.paths) {
+      const old = drawn.svg.querySelector('[data-flip] > .nest-kerf');
+      if (old) old.remove();
+      groups[groups.length - 1].insertAdjacentHTML('afterend', kerfMarkup(paths));
+      drawn.svg.querySelector('.nest-order').innerHTML = numbersMarkup(paths, ext);
+    }
+    return true;
   }
 
   function segmentsPath(segments) {
@@ -255,11 +279,22 @@ function create(o) {
     lines.push(...memo('strips', () => placed.map((p) => {
       const part = layout.part(p.id);
       if (!part || !part.label) return null;
-      const b = api.bounds(part.entities);
+      const b = ownBounds(part);
       return stripLine(part.label, b.maxY - b.minY, stock, escape);
     }).filter((line) => line)));
     el.hidden = false;
     el.innerHTML = lines.join('<br>');
+  }
+
+  // A part's bounds in its own coordinates, kept with the part's record.
+  const boundsOf = new WeakMap();
+  function ownBounds(part) {
+    let b = boundsOf.get(part);
+    if (b === undefined) {
+      b = api.bounds(part.entities);
+      boundsOf.set(part, b);
+    }
+    return b;
   }
 
   function programLabel() {
@@ -327,19 +362,22 @@ function create(o) {
     const preview = panel.querySelector('[data-nest-preview]');
     const selected = o.getSelected();
     const picked = o.getPicked();
-    const split = splitLine(previewExtent(placed, stock));
+    const ext = previewExtent(placed, stock);
+    const split = splitLine(ext);
     const revision = layout.view();
-    if (drawn && drawn.revision === revision && drawn.paths === paths && drawn.split === split
-      && preview.firstElementChild === drawn.svg) {
+    if (drawn && preview.firstElementChild === drawn.svg
+      && ((drawn.revision === revision && drawn.paths === paths && drawn.split === split)
+        || patchPreview(placed, stock, paths, ext, split))) {
       for (const g of preview.querySelectorAll('[data-part-index]')) {
         const p = placed[Number(g.getAttribute('data-part-index'))];
         g.classList.toggle('nest-sel', !!p && p.id === selected);
         g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
       }
+      drawn = { revision, paths, split, ext, stock, placed, svg: drawn.svg };
       return;
     }
-    preview.innerHTML = previewSvg(placed, stock, paths, selected, picked) + '<span class="nest-hint">双击全屏</span>';
-    drawn = { revision, paths, split, svg: preview.firstElementChild };
+    preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + '<span class="nest-hint">双击全屏</span>';
+    drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
   }
 
   function render(resetStock) {

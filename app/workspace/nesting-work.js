@@ -73,10 +73,11 @@ export function createLongWork(options) {
   // The worker's result becomes the live layout: one undo step, one autosave,
   // and the preview's checks as the worker computed them.
   function adopt(result) {
-    if (result.step !== null) {
+    if (result.changed) {
+      const before = session.keepStep();
       session.restore(result.snapshot);
       if (result.checks && options.onChecks) options.onChecks(result.checks);
-      session.pushHistory(result.step);
+      session.pushHistory(before);
       session.rememberLayout();
     }
     return result.answer;
@@ -149,14 +150,22 @@ export function createLongWork(options) {
 
 // The preview's checks of a layout the page changed itself (a move, a new cut
 // order), computed in a worker of their own so the change never waits for
-// them. check(snapshot) settles with the checks; with null when no worker
-// can run here (the page computes them); with undefined once a newer
-// request has taken its place.
+// them. check(session) settles with the checks of the session's layout; with
+// null when no worker can run here (the page computes them); with undefined
+// once a newer request has taken its place. The worker keeps its layout from
+// one check to the next, so each request carries only what changed since
+// the one before (the page keeps that state as a step to tell it from).
 export function createChecker(options) {
   let usable = options.useWorker !== false && typeof Worker === 'function';
   let worker = null;
   let waiting = null;
   let nextId = 1;
+  let sent = null; // {session, step, id}: the state the worker's layout is in after the newest request
+
+  function forgetSent() {
+    if (sent) sent.session.dropStep(sent.step);
+    sent = null;
+  }
 
   function answer(value) {
     const w = waiting;
@@ -168,6 +177,8 @@ export function createChecker(options) {
     worker = new Worker(WORKER_URL);
     worker.onmessage = (ev) => {
       const m = ev.data || {};
+      // A request the worker could not take breaks the chain: the next one is whole.
+      if (!m.ok && sent && m.id === sent.id) forgetSent();
       if (waiting && m.id === waiting.id) answer(m.ok ? m.checks : null);
     };
     worker.onerror = (ev) => {
@@ -180,10 +191,11 @@ export function createChecker(options) {
   function dispose() {
     if (worker) worker.terminate();
     worker = null;
+    forgetSent();
     answer(null);
   }
 
-  function check(snapshot) {
+  function check(session) {
     if (!usable) return Promise.resolve(null);
     try {
       if (!worker) start();
@@ -192,9 +204,17 @@ export function createChecker(options) {
       return Promise.resolve(null);
     }
     answer(undefined);
+    const base = sent && sent.session === session ? sent : null;
+    const id = nextId++;
+    const message = base
+      ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
+      : { id, check: true, since: null, snapshot: session.snapshot() };
+    const step = session.keepStep();
+    forgetSent();
+    sent = { session, step, id };
     return new Promise((resolve) => {
-      waiting = { id: nextId++, resolve };
-      worker.postMessage({ id: waiting.id, check: true, snapshot });
+      waiting = { id, resolve };
+      worker.postMessage(message);
     });
   }
 

@@ -1,13 +1,16 @@
 // Long nesting work off the page thread, with an engine of its own. It takes
 // the session's snapshot text, runs one session action on a layout of its own
-// and answers the action's answer, the undo step and the snapshot after it;
-// the page restores that snapshot and keeps the step.
+// and answers the action's answer and, when it changed the layout, the
+// snapshot after it less the geometry the page's layout already holds; the
+// page keeps its state as the undo step and restores that snapshot.
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
-// config, snapshot} or {id, check: true, snapshot} (the checks alone);
+// config, snapshot} or {id, check: true, since, snapshot} (the checks alone,
+// of a layout the worker keeps: `snapshot` is what changed since request
+// `since`, or the whole layout when `since` is null);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
-// step, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
+// changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
 // the page computes none of them. {id, read: bytes} reads a DXF file through
@@ -119,24 +122,39 @@ function checksOrNull(handle) {
   }
 }
 
+// The checks' own layout, kept from one request to the next: a request says
+// which one it follows (`since`) and brings what changed since then, or the
+// whole snapshot (`since` null).
+const checked = { handle: null, id: null };
+
+function check(message) {
+  if (message.since !== null && (checked.handle === null || checked.id !== message.since)) {
+    return { id: message.id, ok: false, message: '检查请求不连续' };
+  }
+  if (checked.handle === null) checked.handle = Engine.call('nesting.create', {}).handle;
+  checked.id = null;
+  Engine.callExact('session.restore', { layout: checked.handle, snapshot: message.snapshot });
+  checked.id = message.id;
+  return { id: message.id, ok: true, checks: checksOrNull(checked.handle) };
+}
+
 function run(message) {
   if (message.read) return readDxf(message);
+  if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
-    if (message.check) {
-      Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
-      return { id: message.id, ok: true, checks: checksOrNull(handle) };
-    }
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
     const answer = session.act(message.type, message.args, report);
+    // The page's layout is in the state the step holds: it takes the change
+    // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
-    if (step === null) return { id: message.id, ok: true, answer, step, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, step, snapshot: session.snapshot(), checks: checksOrNull(handle) };
+    if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
+    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksOrNull(handle) };
   } finally {
     Engine.call('nesting.free', { handle });
   }

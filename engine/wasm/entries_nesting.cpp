@@ -2,6 +2,7 @@
 // the page owns each handle and frees it explicitly.
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "entries.hpp"
 #include "json_args.hpp"
@@ -11,6 +12,7 @@
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
+#include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
@@ -27,13 +29,26 @@ std::map<int, std::unique_ptr<NestingLayout>>& layouts() {
 
 constexpr const char* UNKNOWN_HANDLE = "排版布局不存在或已释放";
 
+// What the page last read of a layout through nesting.view, so the next
+// read answers only what changed since.
+struct ViewBasis {
+  int number = 0;
+  std::vector<NestingPart> parts, tray;
+};
+
+std::map<int, ViewBasis>& viewBases() {
+  static std::map<int, ViewBasis> table;
+  return table;
+}
+
 }  // namespace
 
 std::function<bool(const NestProgress&)> nestProgressReport() {
   const Progress& report = currentProgress();
   if (!report) return {};
   return [&report](const NestProgress& p) {
-    return report(Json{{"placed", p.placed}, {"total", p.total}, {"pass", p.pass}, {"passes", p.passes}}.dump());
+    return report(
+        Json{{"placed", p.placed}, {"total", p.total}, {"pass", p.pass}, {"passes", p.passes}}.dump());
   };
 }
 
@@ -73,6 +88,8 @@ Json createEntry(const Json& args) {
 Json freeEntry(const Json& args) {
   layoutArg(args);
   layouts().erase(args["handle"].get<int>());
+  viewBases().erase(args["handle"].get<int>());
+  forgetUndoSteps(args["handle"].get<int>());
   return true;
 }
 
@@ -157,6 +174,64 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
+// A part as the snapshot writes it; without its entities when the part of
+// its id in the basis (index `shared`) has the same entity list.
+Json partSince(const NestingPart& p, std::optional<size_t> shared) {
+  if (!shared) return Json{{"part", snapshotPartJson(p)}};
+  return Json{{"part", snapshotPartJson(p, false)}, {"entitiesOf", *shared}};
+}
+
+// Each part as the index of an equal part in the basis, or as partSince
+// with `more(part, answer)` adding to it.
+template <typename More>
+Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before, More more) {
+  std::map<std::string, size_t> at;
+  if (before)
+    for (size_t i = 0; i < before->size(); ++i) at.emplace((*before)[i].id, i);
+  Json out = Json::array();
+  for (const auto& p : now) {
+    const auto found = at.find(p.id);
+    if (found != at.end() && samePart((*before)[found->second], p)) {
+      out.push_back(found->second);
+      continue;
+    }
+    std::optional<size_t> shared;
+    if (found != at.end() && (*before)[found->second].entities == p.entities) shared = found->second;
+    Json j = partSince(p, shared);
+    more(p, j);
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+// {handle, basis} -> the layout as session.snapshot writes it, parts as
+// {part, placed} (tray parts {part}); a part equal to one of the basis (the
+// answer numbered `basis`, when it is the newest) comes as that one's index,
+// one with the same geometry without its entities and with `entitiesOf`,
+// the index of the basis part whose entities it has.
+Json viewEntry(const Json& args) {
+  const int handle = args.value("handle", Json()).is_number_integer() ? args["handle"].get<int>() : 0;
+  const NestingLayout& l = layoutArg(args);
+  ViewBasis& basis = viewBases()[handle];
+  const bool known = basis.number != 0 && args.value("basis", Json()) == basis.number;
+  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, [](const NestingPart& p, Json& j) {
+    j["placed"] = finiteAnswer(Json(NestingLayout::placedOf(p)));
+  });
+  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, [](const NestingPart&, Json&) {});
+  static int next = 0;
+  basis = ViewBasis{++next, l.parts, l.tray};
+  Json view{{"basis", basis.number},
+            {"parts", parts},
+            {"tray", tray},
+            {"componentInstances", l.componentInstances},
+            {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
+            {"machine", l.machine},
+            {"commonEdge", l.commonEdge},
+            {"gap", l.gap},
+            {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()}};
+  return view;
+}
+
 // Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
 Json autoNestEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
@@ -227,6 +302,7 @@ Json validateCutLayoutEntry(const Json& args) {
 void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;
   t["nesting.free"] = freeEntry;
+  t["nesting.view"] = viewEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;

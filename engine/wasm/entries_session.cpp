@@ -1,6 +1,7 @@
 // Session and nesting-model entry points. The page keeps the session's state
 // (flags and undo texts); each call brings the flags and answers them again.
 #include <algorithm>
+#include <map>
 
 #include "dxf_handles.hpp"
 #include "entries.hpp"
@@ -14,6 +15,31 @@ namespace {
 
 using namespace sm::nesting;
 
+// Undo steps the page holds by number, each kept with the layout it was taken
+// from: freeing the layout frees them, and the page drops those it lets go.
+struct KeptStep {
+  int layout;
+  UndoStep step;
+};
+
+std::map<int, KeptStep>& keptSteps() {
+  static std::map<int, KeptStep> table;
+  return table;
+}
+
+int keepStep(int layout, UndoStep step) {
+  static int next = 0;
+  keptSteps()[++next] = KeptStep{layout, std::move(step)};
+  return next;
+}
+
+const UndoStep& stepArg(const Json& args) {
+  const Json id = args.value("step", Json());
+  const auto found = id.is_number_integer() ? keptSteps().find(id.get<int>()) : keptSteps().end();
+  if (found == keptSteps().end()) throw std::runtime_error(SNAPSHOT_INVALID);
+  return found->second.step;
+}
+
 Json sessionActEntry(const Json& args) {
   NestingSession s(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())));
   s.progress = nestProgressReport();
@@ -24,17 +50,45 @@ Json sessionActEntry(const Json& args) {
   };
   Json answer = s.act(type.is_string() ? type.get<std::string>() : std::string(),
                       args.value("args", Json::object()), resolve);
-  return Json{{"answer", answer},
-              {"flags", flagsJson(s.flags)},
-              {"step", s.lastChanged() ? Json(s.history.back()) : Json()}};
+  const Json step =
+      s.lastChanged() ? Json(keepStep(args["layout"].get<int>(), std::move(s.history.back()))) : Json();
+  return Json{{"answer", answer}, {"flags", flagsJson(s.flags)}, {"step", step}};
 }
 
+// {layout, snapshot: text} or {layout, step: number}; a step stays kept.
 Json sessionRestoreEntry(const Json& args) {
   NestingSession s(layoutByHandle(args.value("layout", Json())));
+  if (args.contains("step")) {
+    s.restore(stepArg(args));
+    return flagsJson(s.flags);
+  }
   const Json text = args.value("snapshot", Json());
   if (!text.is_string()) throw std::runtime_error(SNAPSHOT_INVALID);
   s.restore(text.get<std::string>());
   return flagsJson(s.flags);
+}
+
+// {layout, flags} -> the number of a step kept of the state now.
+Json keepEntry(const Json& args) {
+  const Json handle = args.value("layout", Json());
+  return keepStep(handle.is_number_integer() ? handle.get<int>() : 0,
+                  UndoStep{contentOf(layoutByHandle(handle)), flagsFromJson(args.value("flags", Json()))});
+}
+
+// {layout, flags, step} -> the snapshot text less the geometry the step shares.
+Json changeTextEntry(const Json& args) {
+  return changeText(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())),
+                    stepArg(args));
+}
+
+// {step} -> the step as snapshot text, for a page whose engine did not take it.
+Json stepTextEntry(const Json& args) { return stepText(stepArg(args)); }
+
+// {steps: [number]}: the page let these go.
+Json dropStepsEntry(const Json& args) {
+  for (const Json& id : args.value("steps", Json::array()))
+    if (id.is_number_integer()) keptSteps().erase(id.get<int>());
+  return true;
 }
 
 Json sessionSnapshotEntry(const Json& args) {
@@ -55,6 +109,43 @@ Json draftCountsEntry(const Json& args) {
 Json draftTailEntry(const Json& args) {
   const SessionFlags f = flagsFromJson(args.value("flags", Json()));
   return draftRecordTail(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
+}
+
+// The length JavaScript gives a text: its UTF-16 code units.
+size_t utf16Length(const std::string& text) {
+  size_t n = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+  }
+  return n;
+}
+
+// {layout, flags, have: {number: length}} -> {head, pieces, fragments, end}:
+// the draft tail as draftTail answers it is head, then each piece (a text, or
+// the number of a fragment), then end. `fragments` holds the texts of the
+// numbered pieces the page does not have (a number it has with another
+// length is sent again).
+Json draftPiecesEntry(const Json& args) {
+  const SessionFlags f = flagsFromJson(args.value("flags", Json()));
+  const DraftPieces d =
+      draftRecordPieces(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
+  const Json have = args.value("have", Json::object());
+  Json pieces = Json::array();
+  Json fragments = Json::object();
+  for (const ProjectPiece& p : d.data) {
+    if (p.fragment == 0) {
+      if (!p.text.empty()) pieces.push_back(p.text);
+      continue;
+    }
+    pieces.push_back(p.fragment);
+    const std::string key = std::to_string(p.fragment);
+    const auto known = have.is_object() ? have.find(key) : have.end();
+    const bool held = known != have.end() && known->is_number() &&
+                      known->get<double>() == static_cast<double>(utf16Length(*p.shared));
+    if (!held) fragments[key] = *p.shared;
+  }
+  return Json{{"head", d.head}, {"pieces", pieces}, {"fragments", fragments}, {"end", d.end}};
 }
 
 // Layout fields the page sets directly, without an undo step.
@@ -128,12 +219,21 @@ Json materialReviewEntry(const Json& args) {
 
 }  // namespace
 
+void forgetUndoSteps(int layout) {
+  std::erase_if(keptSteps(), [&](const auto& kept) { return kept.second.layout == layout; });
+}
+
 void addSessionEntries(EntryTable& t) {
   t["session.act"] = sessionActEntry;
   t["session.restore"] = sessionRestoreEntry;
   t["session.snapshot"] = sessionSnapshotEntry;
+  t["session.stepText"] = stepTextEntry;
+  t["session.keep"] = keepEntry;
+  t["session.changeText"] = changeTextEntry;
+  t["session.dropSteps"] = dropStepsEntry;
   t["session.draftCounts"] = draftCountsEntry;
   t["session.draftTail"] = draftTailEntry;
+  t["session.draftPieces"] = draftPiecesEntry;
   t["nesting.setFields"] = setFieldsEntry;
   t["nesting.copyContent"] = copyContentEntry;
   t["model.checkSnapshot"] = checkSnapshotEntry;

@@ -258,6 +258,9 @@ OrderedJson storedMachine(const Json& settings) {
 struct WrittenGeometry {
   EntityList entities;  // held, so a freed list's address never matches a new one
   std::string entitiesText, dxfText;
+  uint64_t number = 0;  // names its texts in a project text's pieces
+  // The two texts escaped as in a JSON string, made when first asked for.
+  mutable std::shared_ptr<const std::string> escapedEntities, escapedDxf;
 };
 using WrittenTexts = std::unordered_map<const void*, std::shared_ptr<const WrittenGeometry>>;
 thread_local WrittenTexts lastWritten;
@@ -268,8 +271,10 @@ constexpr int PART_MEMBER_DEPTH = 3;
 std::shared_ptr<const WrittenGeometry> writeGeometry(const EntityList& entities) {
   OrderedJson ents = OrderedJson::array();
   for (const auto& e : *entities) ents.push_back(entityJson(e));
+  static uint64_t written = 0;
   auto g = std::make_shared<WrittenGeometry>();
   g->entities = entities;
+  g->number = ++written;
   g->entitiesText = stringifyJs(ents, PART_MEMBER_DEPTH);
   g->dxfText = stringifyJs(OrderedJson(sourceFormDxf(*entities)), PART_MEMBER_DEPTH);
   return g;
@@ -283,7 +288,12 @@ const WrittenGeometry& geometryOf(const EntityList& entities, WrittenTexts& writ
   return *written.emplace(key, std::move(g)).first->second;
 }
 
-OrderedJson partEntry(const NestingPart& p, WrittenTexts& written) {
+// A part's two large texts in a project text's pieces: even numbers name the
+// entities, odd ones the DXF.
+uint64_t entitiesPiece(const WrittenGeometry& g) { return 2 * g.number; }
+uint64_t dxfPiece(const WrittenGeometry& g) { return 2 * g.number + 1; }
+
+OrderedJson partEntry(const NestingPart& p, WrittenTexts& written, bool byReference) {
   OrderedJson j{{"id", p.id}};
   if (p.label && !p.label->empty()) j["label"] = *p.label;
   if (p.material && !p.material->empty()) j["material"] = *p.material;
@@ -293,8 +303,8 @@ OrderedJson partEntry(const NestingPart& p, WrittenTexts& written) {
   j["transform"] = OrderedJson{
       {"angle", t.angle}, {"mirrorX", t.mirrorX}, {"mirrorY", t.mirrorY}, {"dx", t.dx}, {"dy", t.dy}};
   const WrittenGeometry& g = geometryOf(p.entities, written);
-  j["entities"] = writtenJson(g.entitiesText);
-  j["dxf"] = writtenJson(g.dxfText);
+  j["entities"] = byReference ? referenceJson(entitiesPiece(g)) : writtenJson(g.entitiesText);
+  j["dxf"] = byReference ? referenceJson(dxfPiece(g)) : writtenJson(g.dxfText);
   return j;
 }
 
@@ -354,7 +364,9 @@ OrderedJson parseDocument(const std::string& text) {
 
 }  // namespace
 
-std::string serializeProject(const NestingLayout& layout) {
+namespace {
+
+OrderedJson projectDocument(const NestingLayout& layout, WrittenTexts& written, bool byReference) {
   OrderedJson doc{{"format", FORMAT}, {"version", 2}, {"unit", "mm"}};
   doc["stock"] = OrderedJson{{"width", layout.stock.width}, {"height", layout.stock.height}};
   doc["machine"] = layout.machine.is_null() ? OrderedJson() : storedMachine(layout.machine);
@@ -364,15 +376,51 @@ std::string serializeProject(const NestingLayout& layout) {
   OrderedJson instances = OrderedJson::array();
   for (const auto& i : layout.componentInstances) instances.push_back(instanceOf(toOrdered(i)));
   doc["componentInstances"] = instances;
-  WrittenTexts written;
   for (auto [key, list] : {std::pair{"parts", &layout.parts}, std::pair{"tray", &layout.tray}}) {
     OrderedJson entries = OrderedJson::array();
-    for (const auto& p : *list) entries.push_back(partEntry(p, written));
+    for (const auto& p : *list) entries.push_back(partEntry(p, written, byReference));
     doc[key] = entries;
   }
-  std::string text = stringifyJs(doc);
+  return doc;
+}
+
+std::string escapedContent(const std::string& text) {
+  const std::string literal = jsStringLiteral(text);
+  return literal.substr(1, literal.size() - 2);
+}
+
+std::shared_ptr<const std::string> escapedOnce(std::shared_ptr<const std::string>& kept,
+                                               const std::string& text) {
+  if (!kept) kept = std::make_shared<const std::string>(escapedContent(text));
+  return kept;
+}
+
+}  // namespace
+
+std::string serializeProject(const NestingLayout& layout) {
+  WrittenTexts written;
+  std::string text = stringifyJs(projectDocument(layout, written, false));
   lastWritten = std::move(written);
   return text;
+}
+
+std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout) {
+  WrittenTexts written;
+  const OrderedJson doc = projectDocument(layout, written, true);
+  std::unordered_map<uint64_t, const WrittenGeometry*> byNumber;
+  for (const auto& [key, g] : written) byNumber[g->number] = g.get();
+  std::vector<ProjectPiece> pieces;
+  std::string rest = stringifyJsPieces(doc, [&](std::string& before, uint64_t piece) {
+    pieces.push_back({escapedContent(before), 0, nullptr});
+    before.clear();
+    const WrittenGeometry& g = *byNumber.at(piece / 2);
+    pieces.push_back({"", piece,
+                      piece % 2 == 0 ? escapedOnce(g.escapedEntities, g.entitiesText)
+                                     : escapedOnce(g.escapedDxf, g.dxfText)});
+  });
+  pieces.push_back({escapedContent(rest), 0, nullptr});
+  lastWritten = std::move(written);
+  return pieces;
 }
 
 NestingLayout deserializeProject(const std::string& text) {

@@ -253,7 +253,10 @@ void writeString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void write(std::string& out, const OrderedJson& v, const std::string& indent) {
+using OnReference = std::function<void(std::string&, uint64_t)>;
+
+void write(std::string& out, const OrderedJson& v, const std::string& indent,
+           const OnReference* onReference) {
   switch (v.type()) {
     case OrderedJson::value_t::object: {
       if (v.empty()) return void(out += "{}");
@@ -266,7 +269,7 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent) {
         out += inner;
         writeString(out, it.key());
         out += ": ";
-        write(out, it.value(), inner);
+        write(out, it.value(), inner, onReference);
       }
       out += "\n" + indent + "}";
       return;
@@ -278,7 +281,7 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent) {
       for (size_t i = 0; i < v.size(); ++i) {
         if (i) out += ",\n";
         out += inner;
-        write(out, v[i], inner);
+        write(out, v[i], inner, onReference);
       }
       out += "\n" + indent + "]";
       return;
@@ -293,6 +296,7 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent) {
       return;
     case OrderedJson::value_t::binary: {
       const auto& text = v.get_binary();
+      if (onReference && text.has_subtype()) return (*onReference)(out, text.subtype());
       out.append(reinterpret_cast<const char*>(text.data()), text.size());
       return;
     }
@@ -314,8 +318,18 @@ OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits) {
 
 std::string stringifyJs(const OrderedJson& value, int depth) {
   std::string out;
-  write(out, value, std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' '));
+  write(out, value, std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' '), nullptr);
   return out;
+}
+
+std::string stringifyJsPieces(const OrderedJson& value, const OnReference& onReference, int depth) {
+  std::string out;
+  write(out, value, std::string(2 * static_cast<size_t>(std::max(depth, 0)), ' '), &onReference);
+  return out;
+}
+
+OrderedJson referenceJson(uint64_t number) {
+  return OrderedJson::binary(OrderedJson::binary_t::container_type(), number);
 }
 
 std::string jsStringLiteral(const std::string& text) {

@@ -39,12 +39,14 @@ const NestingPart* NestingLayout::part(const std::string& id) const {
 std::vector<sheet::PlacedPart> NestingLayout::placed() const {
   std::vector<sheet::PlacedPart> out;
   out.reserve(parts.size());
-  for (const auto& p : parts) {
-    sheet::PlacedPart pp{p.id, placedEntitiesOf(p), {}, p.source};
-    pp.bounds = sheet::bounds(pp.entities);
-    out.push_back(std::move(pp));
-  }
+  for (const auto& p : parts) out.push_back(placedOf(p));
   return out;
+}
+
+sheet::PlacedPart NestingLayout::placedOf(const NestingPart& p) {
+  sheet::PlacedPart pp{p.id, placedEntitiesOf(p), {}, p.source};
+  pp.bounds = sheet::bounds(pp.entities);
+  return pp;
 }
 
 sheet::PartLayout NestingLayout::partLayout() const {

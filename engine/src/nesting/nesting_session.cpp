@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
@@ -21,16 +22,53 @@ void zeroWithoutSign(Json& v) {
   }
 }
 
-Json partsJson(const std::vector<NestingPart>& parts) {
+// Part ids whose geometry a text may leave out, with the entity list they had.
+using SharedGeometry = std::unordered_map<std::string, const NestingPart*>;
+
+Json partWithoutEntities(const NestingPart& p) {
+  static const EntityList none = std::make_shared<const std::vector<sheet::SheetEntity>>();
+  NestingPart without = p;
+  without.entities = none;
+  Json j = partJson(without);
+  j.erase("entities");
+  return j;
+}
+
+Json partsJson(const std::vector<NestingPart>& parts, const SharedGeometry& shared = {}) {
   Json out = Json::array();
-  for (const auto& p : parts) out.push_back(partJson(p));
+  for (const auto& p : parts) {
+    const auto had = shared.find(p.id);
+    out.push_back(had == shared.end() || had->second->entities != p.entities ? partJson(p)
+                                                                             : partWithoutEntities(p));
+  }
   return out;
 }
 
-std::vector<NestingPart> partsOf(const Json& list) {
+const NestingPart* anyPart(const std::vector<NestingPart>& parts, const std::vector<NestingPart>& tray,
+                           const std::string& id) {
+  for (const auto* list : {&parts, &tray})
+    for (const auto& p : *list)
+      if (p.id == id) return &p;
+  return nullptr;
+}
+
+// A part without "entities" takes those of the part of its id in `current`.
+std::vector<NestingPart> partsOf(const Json& list, const NestingLayout& current) {
   std::vector<NestingPart> out;
   if (!list.is_array()) return out;
-  for (const Json& j : list) out.push_back(partFromJson(j));
+  for (const Json& j : list) {
+    if (!j.is_object() || j.contains("entities")) {
+      out.push_back(partFromJson(j));
+      continue;
+    }
+    const NestingPart* had = anyPart(current.parts, current.tray, j.at("id").get<std::string>());
+    if (!had) throw GeometryError(SNAPSHOT_INVALID);
+    Json with = j;
+    with["entities"] = Json::array();
+    NestingPart p = partFromJson(with);
+    p.entities = had->entities;
+    out.push_back(std::move(p));
+  }
   return out;
 }
 
@@ -88,9 +126,12 @@ Json flagsJson(const SessionFlags& f) {
   return Json{{"sourceTags", f.sourceTags}, {"projectImported", f.projectImported}, {"autoRan", f.autoRan}};
 }
 
-std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
-  Json s{{"parts", partsJson(l.parts)},
-         {"tray", partsJson(l.tray)},
+namespace {
+
+std::string contentText(const LayoutContent& l, const SessionFlags& flags,
+                        const SharedGeometry& shared = {}) {
+  Json s{{"parts", partsJson(l.parts, shared)},
+         {"tray", partsJson(l.tray, shared)},
          {"componentInstances", l.componentInstances},
          {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
          {"machine", l.machine},
@@ -102,13 +143,84 @@ std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
   return s.dump();
 }
 
+// Numbers as the snapshot text tells them apart: NaN writes as null like
+// another NaN, minus zero as zero.
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool samePoints(const std::vector<sheet::Point>& a, const std::vector<sheet::Point>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+           return sameNumber(p.x, q.x) && sameNumber(p.y, q.y);
+         });
+}
+
+bool sameEntity(const sheet::SheetEntity& a, const sheet::SheetEntity& b) {
+  return a.type == b.type && a.layer == b.layer && samePoints(a.points, b.points) && sameNumber(a.x, b.x) &&
+         sameNumber(a.y, b.y) && sameNumber(a.r, b.r) && sameNumber(a.a0, b.a0) && sameNumber(a.a1, b.a1) &&
+         a.clockwise == b.clockwise && a.closed == b.closed &&
+         std::equal(a.bulges.begin(), a.bulges.end(), b.bulges.begin(), b.bulges.end(), sameNumber);
+}
+
+bool sameEntities(const EntityList& a, const EntityList& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return std::equal(a->begin(), a->end(), b->begin(), b->end(), sameEntity);
+}
+
+bool sameParts(const std::vector<NestingPart>& a, const std::vector<NestingPart>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePart);
+}
+
+bool sameFlags(const SessionFlags& a, const SessionFlags& b) {
+  return a.sourceTags == b.sourceTags && a.projectImported == b.projectImported && a.autoRan == b.autoRan;
+}
+
+}  // namespace
+
+bool samePart(const NestingPart& a, const NestingPart& b) {
+  const auto& s = a.transform;
+  const auto& t = b.transform;
+  const bool sameThickness = a.thickness.has_value() == b.thickness.has_value() &&
+                             (!a.thickness || sameNumber(*a.thickness, *b.thickness));
+  return a.id == b.id && a.unit == b.unit && sameNumber(s.angle, t.angle) && s.mirrorX == t.mirrorX &&
+         s.mirrorY == t.mirrorY && sameNumber(s.dx, t.dx) && sameNumber(s.dy, t.dy) && a.label == b.label &&
+         a.material == b.material && sameThickness && a.source == b.source &&
+         sameEntities(a.entities, b.entities);
+}
+
+Json snapshotPartJson(const NestingPart& part, bool withEntities) {
+  Json j = withEntities ? partJson(part) : partWithoutEntities(part);
+  zeroWithoutSign(j);
+  return j;
+}
+
+std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
+  return contentText(contentOf(l), flags);
+}
+
+std::string stepText(const UndoStep& step) { return contentText(step.content, step.flags); }
+
+std::string changeText(const NestingLayout& l, const SessionFlags& flags, const UndoStep& before) {
+  SharedGeometry shared;
+  for (const auto* list : {&before.content.parts, &before.content.tray})
+    for (const auto& p : *list) shared.emplace(p.id, &p);
+  return contentText(contentOf(l), flags, shared);
+}
+
+bool sameAsStep(const NestingLayout& l, const SessionFlags& flags, const UndoStep& step) {
+  const LayoutContent& c = step.content;
+  return sameFlags(flags, step.flags) && sameParts(l.parts, c.parts) && sameParts(l.tray, c.tray) &&
+         l.componentInstances == c.componentInstances && sameNumber(l.stock.width, c.stock.width) &&
+         sameNumber(l.stock.height, c.stock.height) && l.machine == c.machine &&
+         l.commonEdge == c.commonEdge && sameNumber(l.gap, c.gap) && l.cutOrder == c.cutOrder;
+}
+
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text) {
   LayoutContent c;
   SessionFlags f;
   try {
     const Json s = Json::parse(text);
-    c.parts = partsOf(s.at("parts"));
-    c.tray = partsOf(s.value("tray", Json::array()));
+    c.parts = partsOf(s.at("parts"), layout);
+    c.tray = partsOf(s.value("tray", Json::array()), layout);
     for (const Json& i : s.value("componentInstances", Json::array())) c.componentInstances.push_back(i);
     const Json stock = s.value("stock", Json::object());
     c.stock = {stock.value("width", 0.0), stock.value("height", 0.0)};
@@ -131,33 +243,33 @@ std::string NestingSession::snapshot() const { return snapshotText(layout, flags
 
 void NestingSession::restore(const std::string& text) { restoreSnapshot(layout, flags, text); }
 
-void NestingSession::pushHistory(std::string text) {
-  history.push_back(std::move(text));
+void NestingSession::restore(UndoStep step) {
+  putContent(layout, std::move(step.content));
+  flags = std::move(step.flags);
+}
+
+void NestingSession::pushHistory(UndoStep step) {
+  history.push_back(std::move(step));
   while (history.size() > MAX_UNDO_STEPS) history.pop_front();
 }
 
 bool NestingSession::transact(const std::function<void()>& change) {
-  const std::string before = snapshot();
-  LayoutContent saved = contentOf(layout);
-  const SessionFlags savedFlags = flags;
-  std::string after;
+  UndoStep before{contentOf(layout), flags};
   try {
     change();
-    after = snapshot();
   } catch (...) {
-    putContent(layout, std::move(saved));
-    flags = savedFlags;
+    restore(std::move(before));
     throw;
   }
-  if (after == before) return false;
-  pushHistory(before);
+  if (sameAsStep(layout, flags, before)) return false;
+  pushHistory(std::move(before));
   return true;
 }
 
 bool NestingSession::undo() {
   lastChanged_ = false;
   if (history.empty()) return false;
-  restore(history.back());
+  restore(std::move(history.back()));
   history.pop_back();
   lastChanged_ = true;
   return true;

@@ -4,6 +4,7 @@
 #include "entries.hpp"
 #include "nest_fixtures.hpp"
 #include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 
 namespace sm::api {
@@ -51,6 +52,89 @@ TEST(NestingAddDxf, LayerMapMapsTheDrawingAndRefusalsAddNothing) {
   call("nesting.free", {{"handle", handle}});
 }
 
+// An action's undo step stays in the engine, named by a number: restoring it
+// brings back the state before, its text is the snapshot taken then, and it
+// is gone once dropped or once its layout is freed.
+TEST(SessionSteps, KeptByNumberUntilDroppedOrTheLayoutIsFreed) {
+  const int handle =
+      call("nesting.create", {{"stock", {{"width", 1500}, {"height", 3000}}}})["value"]["handle"];
+  ASSERT_TRUE(call("nesting.addDxf",
+                   {{"handle", handle}, {"text", nesting::sourceFormDxf({rect(0, 0, 40, 20)})}})["ok"]);
+  const Json flags{{"sourceTags", {"t1"}}, {"projectImported", false}, {"autoRan", false}};
+  const std::string before =
+      callEntryText("session.snapshot", Json{{"layout", handle}, {"flags", flags}}.dump()).substr(1);
+  const Json moved = call("session.act", {{"layout", handle},
+                                          {"flags", flags},
+                                          {"type", "move"},
+                                          {"args", {{"id", "part-1"}, {"dx", 100}, {"dy", 50}}}});
+  ASSERT_TRUE(moved["ok"]) << moved;
+  const Json step = moved["value"]["step"];
+  ASSERT_TRUE(step.is_number_integer()) << moved;
+  EXPECT_EQ(call("session.stepText", {{"step", step}})["value"], before);
+  // Moving back to where it was is no change: no step.
+  const Json again = call("session.act", {{"layout", handle},
+                                          {"flags", flags},
+                                          {"type", "move"},
+                                          {"args", {{"id", "part-1"}, {"dx", 100}, {"dy", 50}}}});
+  EXPECT_TRUE(again["value"]["step"].is_null()) << again;
+  EXPECT_EQ(call("session.restore", {{"layout", handle}, {"step", step}})["value"], flags);
+  EXPECT_EQ(callEntryText("session.snapshot", Json{{"layout", handle}, {"flags", flags}}.dump()).substr(1),
+            before);
+  EXPECT_TRUE(call("session.restore", {{"layout", handle}, {"step", step}})["ok"]) << "a step stays kept";
+  call("session.dropSteps", {{"steps", {step}}});
+  EXPECT_EQ(call("session.restore", {{"layout", handle}, {"step", step}})["message"],
+            nesting::SNAPSHOT_INVALID);
+  // Freeing the layout frees the steps taken from it.
+  const Json other =
+      call("session.act", {{"layout", handle}, {"flags", flags}, {"type", "gap"}, {"args", {{"gap", 3}}}});
+  const Json kept = other["value"]["step"];
+  ASSERT_TRUE(kept.is_number_integer()) << other;
+  call("nesting.free", {{"handle", handle}});
+  EXPECT_EQ(call("session.stepText", {{"step", kept}})["message"], nesting::SNAPSHOT_INVALID);
+}
+
+// A change handed to another layout in the state before it: the text leaves
+// out the geometry that layout already holds and restores to the same state;
+// a layout without those parts refuses it.
+TEST(SessionSteps, AChangeTextRestoresIntoTheLayoutBeforeIt) {
+  const Json flags{{"sourceTags", {"t1"}}, {"projectImported", false}, {"autoRan", false}};
+  const auto twoParts = [&] {
+    const int h = call("nesting.create", {{"stock", {{"width", 500}, {"height", 500}}}})["value"]["handle"];
+    for (const char* id : {"a", "b"})
+      EXPECT_TRUE(
+          call("nesting.addDxf",
+               {{"handle", h}, {"text", nesting::sourceFormDxf({rect(0, 0, 40, 20)})}, {"id", id}})["ok"]);
+    return h;
+  };
+  const auto snapshot = [&](int h) {
+    return callEntryText("session.snapshot", Json{{"layout", h}, {"flags", flags}}.dump()).substr(1);
+  };
+  const int worker = twoParts(), page = twoParts(), empty = twoParts();
+  const Json step = call("session.keep", {{"layout", worker}, {"flags", flags}})["value"];
+  ASSERT_TRUE(call("session.act", {{"layout", worker},
+                                   {"flags", flags},
+                                   {"type", "move"},
+                                   {"args", {{"id", "b"}, {"dx", 100}, {"dy", 200}}}})["ok"]);
+  ASSERT_TRUE(
+      call("nesting.addDxf",
+           {{"handle", worker}, {"text", nesting::sourceFormDxf({rect(0, 0, 10, 10)})}, {"id", "c"}})["ok"]);
+  const std::string change =
+      call("session.changeText", {{"layout", worker}, {"flags", flags}, {"step", step}})["value"];
+  const Json parts = Json::parse(change)["parts"];
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_FALSE(parts[0].contains("entities"));
+  EXPECT_FALSE(parts[1].contains("entities")) << "a move keeps the geometry";
+  EXPECT_TRUE(parts[2].contains("entities")) << "a new part brings its own";
+  EXPECT_EQ(call("session.restore", {{"layout", page}, {"snapshot", change}})["value"], flags);
+  EXPECT_EQ(snapshot(page), snapshot(worker));
+  call("nesting.remove", {{"handle", empty}, {"id", "a"}});
+  const std::string kept = snapshot(empty);
+  EXPECT_EQ(call("session.restore", {{"layout", empty}, {"snapshot", change}})["message"],
+            nesting::SNAPSHOT_INVALID);
+  EXPECT_EQ(snapshot(empty), kept);
+  for (int h : {worker, page, empty}) call("nesting.free", {{"handle", h}});
+}
+
 // The draft record comes as its own text: completed with a tag and a time it
 // reads back as the record the page would have built, project text included.
 TEST(DraftTail, TextAnswerCompletesToTheRecord) {
@@ -79,6 +163,54 @@ TEST(DraftTail, TextAnswerCompletesToTheRecord) {
   EXPECT_EQ(callEntryText("session.draftCounts", Json{{"handle", handle}}.dump()),
             callEntry("session.draftCounts", Json{{"handle", handle}}.dump()));
   EXPECT_EQ(callEntryText("no.such", "{}"), callEntry("no.such", "{}"));
+  call("nesting.free", {{"handle", handle}});
+}
+
+// Joining a draft's pieces gives the tail draftTail answers; a fragment the
+// page holds (by number and length) is not sent again, so a move sends none.
+TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
+  const int handle =
+      call("nesting.create", {{"stock", {{"width", 1500}, {"height", 3000}}}})["value"]["handle"];
+  auto marked = rect(0, 0, 30, 30);
+  marked.layer = "切\"割 ";
+  for (const auto& [id, outline] : {std::pair{"板 \"1\"", rect(0, 0, 40, 20)}, std::pair{"p2", marked}})
+    ASSERT_TRUE(call("nesting.addDxf",
+                     {{"handle", handle}, {"text", nesting::sourceFormDxf({outline})}, {"id", id}})["ok"]);
+  const Json flags{{"sourceTags", {"t1", "外 "}}, {"autoRan", true}};
+  Json have = Json::object();
+  std::map<std::string, std::string> held;
+  // Joins the answer with the fragments held so far; answers how many came.
+  const auto joined = [&](std::string& text) {
+    const Json a =
+        call("session.draftPieces", {{"layout", handle}, {"flags", flags}, {"have", have}})["value"];
+    for (const auto& [n, t] : a["fragments"].items()) held[n] = t.get<std::string>();
+    text = a["head"].get<std::string>();
+    for (const Json& p : a["pieces"])
+      text += p.is_string() ? p.get<std::string>() : held.at(std::to_string(p.get<uint64_t>()));
+    text += a["end"].get<std::string>();
+    return a["fragments"].size();
+  };
+  const auto tail = [&] {
+    return callEntryText("session.draftTail", Json{{"layout", handle}, {"flags", flags}}.dump()).substr(1);
+  };
+  const auto utf16 = [](const std::string& t) {
+    size_t n = 0;
+    for (const unsigned char c : t) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return n;
+  };
+  std::string text;
+  EXPECT_EQ(joined(text), 4u);
+  EXPECT_EQ(text, tail());
+  for (const auto& [n, t] : held) have[n] = utf16(t);
+  ASSERT_TRUE(call("session.act", {{"layout", handle},
+                                   {"flags", flags},
+                                   {"type", "move"},
+                                   {"args", {{"id", "p2"}, {"dx", 200}, {"dy", 100}}}})["ok"]);
+  EXPECT_EQ(joined(text), 0u) << "a move sends no fragment";
+  EXPECT_EQ(text, tail());
+  have[have.begin().key()] = 1;
+  EXPECT_EQ(joined(text), 1u) << "a number held with another length is sent again";
+  EXPECT_EQ(text, tail());
   call("nesting.free", {{"handle", handle}});
 }
 

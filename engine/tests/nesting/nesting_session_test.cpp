@@ -141,7 +141,7 @@ TEST(NestingSession, EachChangeTakesOneStepThatUndoBringsBack) {
     if (!c.answer.is_null()) EXPECT_EQ(answer, c.answer) << c.type;
     EXPECT_TRUE(s.lastChanged()) << c.type;
     ASSERT_EQ(s.history.size(), 1u) << c.type;
-    EXPECT_EQ(s.history.front(), before) << c.type;
+    EXPECT_EQ(stepText(s.history.front()), before) << c.type;
     EXPECT_NE(s.snapshot(), before) << c.type;
     EXPECT_TRUE(s.undo()) << c.type;
     EXPECT_EQ(s.snapshot(), before) << c.type;
@@ -320,14 +320,12 @@ TEST(NestingSession, ImportBringsTheProjectAndItsCutOrder) {
   EXPECT_FALSE(s.flags.projectImported);
 }
 
-TEST(NestingSession, ACorruptUndoTextIsRefusedAndKept) {
+TEST(NestingSession, ACorruptUndoTextIsRefusedAndChangesNothing) {
   NestingLayout l = rowOf(1);
   NestingSession s(l);
-  s.pushHistory("{\"parts\": 5");
   const std::string before = s.snapshot();
-  EXPECT_EQ(messageOf([&] { s.undo(); }), SNAPSHOT_INVALID);
+  EXPECT_EQ(messageOf([&] { s.restore(std::string("{\"parts\": 5")); }), SNAPSHOT_INVALID);
   EXPECT_EQ(s.snapshot(), before);
-  EXPECT_EQ(s.history.size(), 1u);
 }
 
 }  // namespace

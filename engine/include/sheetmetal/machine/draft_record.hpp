@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 namespace sm::nesting {
@@ -14,5 +15,15 @@ namespace sm::nesting {
 // `,"parts":…,"data":"<project text>"}`: everything after the time stamp.
 std::string draftRecordTail(const NestingLayout& layout, const std::vector<std::string>& sourceTags,
                             bool autoRan);
+
+// The same tail as head, the project text's escaped pieces, and end: a save
+// after a move carries the moved part's text, not every part's.
+struct DraftPieces {
+  std::string head;
+  std::vector<ProjectPiece> data;
+  std::string end;
+};
+DraftPieces draftRecordPieces(const NestingLayout& layout, const std::vector<std::string>& sourceTags,
+                              bool autoRan);
 
 }  // namespace sm::nesting

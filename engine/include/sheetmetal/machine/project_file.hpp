@@ -3,13 +3,27 @@
 // refused instead of cut wrong.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 namespace sm::nesting {
 
 std::string serializeProject(const NestingLayout& layout);
+
+// The project text escaped as a JSON string's content, in pieces: runs of
+// text and, between them, each part's large texts named by a number that
+// names the same text for as long as the part keeps its geometry. Joined in
+// order they are the escaped serializeProject text.
+struct ProjectPiece {
+  std::string text;                           // a run of text (fragment 0)
+  uint64_t fragment = 0;                      // else the fragment's number
+  std::shared_ptr<const std::string> shared;  // and its text
+};
+std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout);
 // A new layout, answered only when every check passed.
 NestingLayout deserializeProject(const std::string& text);
 

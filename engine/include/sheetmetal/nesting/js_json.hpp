@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -37,6 +38,17 @@ std::string jsStringLiteral(const std::string& text);
 // Text stringifyJs wrote earlier for a value at the same depth; it is copied
 // as it is, so a large unchanged value is written once.
 OrderedJson writtenJson(const std::string& text);
+
+// A stand-in for a large text written elsewhere, named by a number > 0:
+// stringifyJsPieces hands it to its caller instead of writing it.
+OrderedJson referenceJson(uint64_t number);
+
+// stringifyJs, with each referenceJson met passed to `onReference` together
+// with the text written since the one before (which it takes and clears);
+// answers the text after the last reference.
+std::string stringifyJsPieces(
+    const OrderedJson& value,
+    const std::function<void(std::string& textBefore, uint64_t number)>& onReference, int depth = 0);
 
 // The first `units` UTF-16 code units of a UTF-8 text, never half a surrogate pair.
 std::string utf16Prefix(const std::string& text, size_t units);

@@ -56,6 +56,8 @@ class NestingLayout {
   NestingPart* part(const std::string& id);
   const NestingPart* part(const std::string& id) const;
   std::vector<sheet::PlacedPart> placed() const;
+  // One part as placed() answers it.
+  static sheet::PlacedPart placedOf(const NestingPart& part);
   sheet::PartLayout partLayout() const;
 
   // Appends a part at identity placement; without an id the smallest free "part-" + n.

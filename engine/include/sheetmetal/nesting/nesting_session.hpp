@@ -42,6 +42,22 @@ struct LayoutContent {
 LayoutContent contentOf(const NestingLayout& layout);
 void putContent(NestingLayout& layout, LayoutContent content);
 
+// One undo step: the layout and flags as they were, entity lists shared with
+// the live layout, so a step costs the part records, not their geometry.
+struct UndoStep {
+  LayoutContent content;
+  SessionFlags flags;
+};
+
+// Whether two parts would write the same snapshot text.
+bool samePart(const NestingPart& a, const NestingPart& b);
+// A part as the snapshot text writes it (or without "entities").
+Json snapshotPartJson(const NestingPart& part, bool withEntities = true);
+
+// Whether the layout and flags equal a step's: what a snapshot text of each
+// would tell apart (a minus zero equals zero).
+bool sameAsStep(const NestingLayout& layout, const SessionFlags& flags, const UndoStep& step);
+
 // import-project names its layout by a value the caller resolves (the page
 // passes a handle); nothing found is refused as invalid project data.
 using LayoutResolver = std::function<const NestingLayout*(const Json& ref)>;
@@ -57,7 +73,7 @@ class NestingSession {
 
   NestingLayout& layout;
   SessionFlags flags;
-  std::deque<std::string> history;  // undo snapshots, oldest first
+  std::deque<UndoStep> history;  // oldest first
   // Heard by every nest the session runs, unless the nest has its own.
   std::function<bool(const NestProgress&)> progress;
   // Resolves the drawings actions name; none when the caller holds none.
@@ -71,7 +87,8 @@ class NestingSession {
 
   std::string snapshot() const;
   void restore(const std::string& snapshotText);
-  void pushHistory(std::string snapshotText);
+  void restore(UndoStep step);
+  void pushHistory(UndoStep step);
   int sweepOutside();
   NestResult autoNestIntoTray(const NestOptions& options);
 
@@ -87,6 +104,12 @@ class NestingSession {
 std::string snapshotText(const NestingLayout& layout, const SessionFlags& flags);
 // Brings back layout and flags from a snapshot text.
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
+// The snapshot text of a step, as snapshotText wrote it when the step was taken.
+std::string stepText(const UndoStep& step);
+// The snapshot text of the layout less the geometry it shares with `before`:
+// a part whose entity list is that of the part of its id there comes without
+// "entities", and restoreSnapshot takes them from the layout it restores into.
+std::string changeText(const NestingLayout& layout, const SessionFlags& flags, const UndoStep& before);
 
 inline constexpr const char* SNAPSHOT_INVALID = "撤销记录已损坏";
 
