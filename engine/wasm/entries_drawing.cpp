@@ -43,6 +43,7 @@ dr::FigureRequest parseFigureRequest(const Json& args) {
 void figureEntry(const Json& args, std::string& answer) {
   const dr::FigureRequest req = parseFigureRequest(args);
   const dr::FigureAnswer a = dr::drawFigure(req);
+  answer.reserve(answer.size() + 2 * a.svg.size() + 1024);
   answer += '{';
   if (a.capture) {
     answer += "\"capture\":";
