@@ -159,7 +159,8 @@ std::string callEntry(const std::string& name, const std::string& argsJson) {
     if (text != textEntries().end()) {
       std::string answer = "{\"ok\":true,\"value\":";
       text->second(args, answer);
-      return answer += '}';
+      answer += '}';
+      return answer;
     }
     return success(it->second(args));
   });

@@ -18,7 +18,6 @@ void appendJsonString(std::string& out, std::string_view s) {
     return;
   }
   static constexpr char HEX[] = "0123456789abcdef";
-  out.reserve(out.size() + s.size() + 2);
   out += '"';
   size_t plain = 0;  // start of the bytes not yet copied
   for (size_t i = 0; i < s.size(); ++i) {

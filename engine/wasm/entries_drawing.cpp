@@ -43,6 +43,10 @@ dr::FigureRequest parseFigureRequest(const Json& args) {
 void figureEntry(const Json& args, std::string& answer) {
   const dr::FigureRequest req = parseFigureRequest(args);
   const dr::FigureAnswer a = dr::drawFigure(req);
+  size_t numbers = 0;  // a number's text is at most about 24 bytes
+  for (const auto& [id, list] : a.zones)
+    for (const auto& z : list) numbers += 4 * z.segs.size() + 2 * z.pts.size() + 4 * z.rows.size();
+  answer.reserve(answer.size() + a.svg.size() + a.svg.size() / 8 + 24 * numbers + 1024);
   answer += '{';
   if (a.capture) {
     answer += "\"capture\":";

@@ -1,5 +1,6 @@
 // Run steps of the square-to-round pages.
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "figure_format.hpp"
@@ -124,9 +125,13 @@ void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, cons
   out.fig2 = "sq2r";
   namespace fig = sm::drawing::fig;
   const fig::SqPiecesOpt o{rq.isAuto(), plan.name, f.aSq, f.aRd, f.lap, f.md, f.ma};
-  out.draw = [dev, o, flat, fmt = sm::catalogue::pageFmt(rq)] { return fig::sqPieces(dev, o, flat, fmt); };
-  out.roll = [dev, flat](double tau, double yaw, double el) {
-    return sm::drawing::solid(sm::drawing::sqPiecesMesh(dev, flat, tau), {yaw, el});
+  // The figure and the rolled view share one copy of the pieces.
+  const auto shared = std::make_shared<const std::pair<K::SqDevelopment, K::SqFlatGeometry>>(dev, flat);
+  out.draw = [shared, o, fmt = sm::catalogue::pageFmt(rq)] {
+    return fig::sqPieces(shared->first, o, shared->second, fmt);
+  };
+  out.roll = [shared](double tau, double yaw, double el) {
+    return sm::drawing::solid(sm::drawing::sqPiecesMesh(shared->first, shared->second, tau), {yaw, el});
   };
   const fig::PlanFig planFig{x0, x1, W, r, 0, plan.lines};
   out.draw2 = [planFig, fmt = sm::catalogue::pageFmt(rq)] { return fig::sq2r(planFig, fmt); };

@@ -177,7 +177,7 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
   const double kerf = kerfOf(config);
   const sheet::OrderConfig order = orderConfig(layout, config);
   const auto orderedPaths = [&] {
-    return ordered.paths && sameOrder(ordered.order, order) ? *ordered.paths
+    return ordered.paths && sameOrder(ordered.order, order) ? std::move(*ordered.paths)
                                                             : sheet::orderedPaths(layout.partLayout(), order);
   };
   if (kerf == 0) return orderedPaths();
@@ -193,25 +193,24 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
   for (size_t i = 0; i < paths.size(); ++i)
     if (closedCut(paths[i])) polygons[i] = nesting::contourPolygon(paths[i].segments, tolerance);
 
+  // Each depth reads the contours as drawn: the compensated ones replace
+  // them only once every contour has been offset.
   const auto closedByPart = closedCutsByPart(paths);
-  std::vector<sheet::CutPath> out;
+  std::vector<std::vector<sheet::PathSegment>> offsetSegments(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    sheet::CutPath p = paths[i];
-    if (p.layer != "CUT") {
-      out.push_back(p);
-      continue;
-    }
+    const sheet::CutPath& p = paths[i];
+    if (p.layer != "CUT") continue;
     if (!closedCut(p)) {
       if (policy != "centerline") throw MachineError("存在开切割线，请明确选择保持中心线或使用零割缝");
-      out.push_back(p);
       continue;
     }
     const double offset = depthOf(i, paths, closedByPart.at(p.partId)) % 2 == 0 ? kerf / 2 : -kerf / 2;
-    p.segments = fullCircle(p.segments) ? resizedCircle(p.segments, offset, tolerance)
-                                        : offsetContour(polygons[i], offset, tolerance);
-    out.push_back(std::move(p));
+    offsetSegments[i] = fullCircle(p.segments) ? resizedCircle(p.segments, offset, tolerance)
+                                               : offsetContour(polygons[i], offset, tolerance);
   }
-  return out;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (closedCut(paths[i])) paths[i].segments = std::move(offsetSegments[i]);
+  return paths;
 }
 
 }  // namespace sm::machine

@@ -39,10 +39,10 @@ std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, c
   const nesting::CutLayoutConfig check{commonEdge, config};
   nesting::checkCutSheet(layout.stock);
   const sheet::OrderConfig checkOrder = nesting::cutCheckOrder(check);
-  const std::vector<sheet::CutPath> ordered = sheet::orderedPaths(layout.partLayout(), checkOrder);
+  std::vector<sheet::CutPath> ordered = sheet::orderedPaths(layout.partLayout(), checkOrder);
   nesting::validateCutLayout(layout, check, ordered);
-  const std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config, {checkOrder, &ordered});
-  std::vector<sheet::CutPath> paths = commonEdge ? cleanCutPaths(compensated) : compensated;
+  std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config, {checkOrder, &ordered});
+  std::vector<sheet::CutPath> paths = commonEdge ? cleanCutPaths(compensated) : std::move(compensated);
   const double kerf = given(config, "kerf") ? numberOf(config["kerf"]) : 0;
   if (kerf > 0 && !nesting::overlapReport(paths).empty())
     throw MachineError("割缝补偿后零件重叠；若同组有多片，请先剪切分组，再移动零件留出间距");

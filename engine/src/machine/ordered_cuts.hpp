@@ -9,10 +9,10 @@
 namespace sm::machine {
 
 // orderedPaths of the layout's parts in `order`: compensation takes them
-// instead of ordering again when its own order is the same.
+// over (moves them) instead of ordering again when its own order is the same.
 struct OrderedCuts {
   sheet::OrderConfig order;
-  const std::vector<sheet::CutPath>* paths = nullptr;
+  std::vector<sheet::CutPath>* paths = nullptr;
 };
 
 std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config,
