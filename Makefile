@@ -125,8 +125,13 @@ $(FUZZ_DIR)/dxf_read_fuzz: engine/fuzz/dxf_read_fuzz.cpp $(FUZZ_DIR)/sheet.a
 
 fuzz-project: deps native $(FUZZ_DIR)/project_read_fuzz $(FUZZ_DIR)/cli_args_fuzz
 	@mkdir -p $(FUZZ_DIR)/project-corpus $(FUZZ_DIR)/cli-corpus
-	@test -s $(FUZZ_DIR)/project-corpus/seed.json || \
-	  $(B)/bin/sheetmetal-cli duct-set 3 > $(FUZZ_DIR)/project-corpus/seed.json
+	@# Seeds within -max_len: a longer one would be cut to an unreadable start.
+	@test -s $(FUZZ_DIR)/project-corpus/seed-duct.json || \
+	  $(B)/bin/sheetmetal-cli duct-set 1 > $(FUZZ_DIR)/project-corpus/seed-duct.json
+	@test -s $(FUZZ_DIR)/project-corpus/seed-flat.json || \
+	  $(B)/bin/sheetmetal-cli flat-set 1 > $(FUZZ_DIR)/project-corpus/seed-flat.json
+	@test -s $(FUZZ_DIR)/project-corpus/seed-squares.json || \
+	  $(B)/bin/sheetmetal-cli squares 2 10 > $(FUZZ_DIR)/project-corpus/seed-squares.json
 	@$(FUZZ_DIR)/project_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	  -artifact_prefix=engine/fuzz/project-crashes/ $(FUZZ_DIR)/project-corpus
 	@printf 'figure\0t1\0--tau\00.5' > $(FUZZ_DIR)/cli-corpus/seed-figure

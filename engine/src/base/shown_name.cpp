@@ -1,10 +1,10 @@
-#include "sheet/shown_name.hpp"
+#include "sheetmetal/shown_name.hpp"
 
 #include <cstdio>
 
 #include "sheetmetal/utf8_text.hpp"
 
-namespace sm::sheet {
+namespace sm {
 namespace {
 
 constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
@@ -49,4 +49,4 @@ std::string shownName(std::string_view name) {
   return out;
 }
 
-}  // namespace sm::sheet
+}  // namespace sm
