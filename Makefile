@@ -93,14 +93,6 @@ test-shell:
 # The DXF reader under libFuzzer (not part of make test). FUZZ_SECONDS=600 by default.
 FUZZ_SECONDS ?= 600
 FUZZ_DIR := $(B)/fuzz
-FUZZ_SOURCES := engine/fuzz/dxf_read_fuzz.cpp $(wildcard engine/src/sheet/dxf_*.cpp) engine/src/sheet/shown_name.cpp \
-  engine/src/sheet/geometry_core.cpp engine/src/sheet/geometry_json.cpp engine/src/base/number_text.cpp \
-  engine/src/base/utf8_text.cpp
-$(FUZZ_DIR)/dxf_read_fuzz: $(FUZZ_SOURCES) $(wildcard engine/fuzz/*.hpp engine/src/sheet/dxf_*.hpp)
-	@mkdir -p $(FUZZ_DIR)
-	@clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
-	  -fno-sanitize-recover=undefined -DFMT_HEADER_ONLY -Iengine/include -Iengine/src $(FUZZ_SOURCES) -o $@
-
 fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
 	@mkdir -p $(FUZZ_DIR)/corpus engine/fuzz/crashes
 	@$(FUZZ_DIR)/dxf_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
@@ -109,8 +101,8 @@ fuzz-dxf: deps $(FUZZ_DIR)/dxf_read_fuzz
 
 # The project-file reader and the command line's argument reading under
 # libFuzzer (not part of make test), FUZZ_SECONDS each. The whole engine is
-# built once with the sanitizers into an archive both targets link.
-FUZZ_CXX := clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined \
+# built once with the sanitizers into an archive every target links.
+FUZZ_CXX := $(shell command -v ccache) clang++-14 -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined \
   -fno-sanitize-recover=undefined -DFMT_HEADER_ONLY -Iengine/include -Iengine/src -Iengine/wasm -Iengine/cli
 FUZZ_ENGINE_SOURCES := $(shell find engine/src -name '*.cpp') $(wildcard engine/wasm/entries*.cpp) \
   $(filter-out engine/cli/main.cpp,$(wildcard engine/cli/*.cpp))
@@ -123,11 +115,23 @@ $(FUZZ_DIR)/engine.a: $(FUZZ_OBJECTS)
 	@rm -f $@ && ar rcs $@ $^
 $(FUZZ_DIR)/%_fuzz: engine/fuzz/%_fuzz.cpp $(FUZZ_DIR)/engine.a
 	@$(FUZZ_CXX) -fsanitize=fuzzer $< $(FUZZ_DIR)/engine.a -lpolyclipping -o $@
+# The DXF reader needs only the areas below the sheet's.
+FUZZ_SHEET_OBJECTS := $(filter $(FUZZ_DIR)/obj/engine/src/base/% $(FUZZ_DIR)/obj/engine/src/kernel/% \
+  $(FUZZ_DIR)/obj/engine/src/sheet/%,$(FUZZ_OBJECTS))
+$(FUZZ_DIR)/sheet.a: $(FUZZ_SHEET_OBJECTS)
+	@rm -f $@ && ar rcs $@ $^
+$(FUZZ_DIR)/dxf_read_fuzz: engine/fuzz/dxf_read_fuzz.cpp $(FUZZ_DIR)/sheet.a
+	@$(FUZZ_CXX) -fsanitize=fuzzer $< $(FUZZ_DIR)/sheet.a -o $@
 
 fuzz-project: deps native $(FUZZ_DIR)/project_read_fuzz $(FUZZ_DIR)/cli_args_fuzz
 	@mkdir -p $(FUZZ_DIR)/project-corpus $(FUZZ_DIR)/cli-corpus
-	@test -s $(FUZZ_DIR)/project-corpus/seed.json || \
-	  $(B)/bin/sheetmetal-cli duct-set 3 > $(FUZZ_DIR)/project-corpus/seed.json
+	@# Seeds within -max_len: a longer one would be cut to an unreadable start.
+	@test -s $(FUZZ_DIR)/project-corpus/seed-duct.json || \
+	  $(B)/bin/sheetmetal-cli duct-set 1 > $(FUZZ_DIR)/project-corpus/seed-duct.json
+	@test -s $(FUZZ_DIR)/project-corpus/seed-flat.json || \
+	  $(B)/bin/sheetmetal-cli flat-set 1 > $(FUZZ_DIR)/project-corpus/seed-flat.json
+	@test -s $(FUZZ_DIR)/project-corpus/seed-squares.json || \
+	  $(B)/bin/sheetmetal-cli squares 2 10 > $(FUZZ_DIR)/project-corpus/seed-squares.json
 	@$(FUZZ_DIR)/project_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	  -artifact_prefix=engine/fuzz/project-crashes/ $(FUZZ_DIR)/project-corpus
 	@printf 'figure\0t1\0--tau\00.5' > $(FUZZ_DIR)/cli-corpus/seed-figure

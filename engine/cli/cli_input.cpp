@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/shown_name.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace sm::cli {
@@ -55,7 +56,7 @@ bool lengthOption(const std::string& text, double& out, bool allowNegative) {
 }
 
 std::string badNumberMessage(const std::string& option, const std::string& text) {
-  return "命令行参数 " + option + " 须为有效范围内的数字：" + text;
+  return "命令行参数 " + shownName(option) + " 须为有效范围内的数字：" + shownName(text);
 }
 
 std::optional<std::string> readProjectFile(const std::string& path, std::string& message) {

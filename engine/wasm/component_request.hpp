@@ -8,16 +8,20 @@
 #include "entries.hpp"
 #include "sheetmetal/catalogue/catalogue.hpp"
 #include "sheetmetal/catalogue/units.hpp"
+#include "sheetmetal/shown_name.hpp"
 
 namespace sm::api {
 
 namespace cat = sm::catalogue;
 
+// The id as typed may carry line breaks or be long: shown, not echoed.
+inline std::string unknownComponent(const std::string& k) { return "未知的构件：" + shownName(k); }
+
 inline const cat::PageSpec& pageArg(const Json& args) {
   if (!args.contains("k") || !args["k"].is_string()) throw std::runtime_error("缺少构件编号 k");
   const std::string k = args["k"].get<std::string>();
   const cat::PageSpec* p = cat::findPage(k);
-  if (!p) throw std::runtime_error("未知的构件：" + k);
+  if (!p) throw std::runtime_error(unknownComponent(k));
   return *p;
 }
 

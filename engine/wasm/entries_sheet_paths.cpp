@@ -139,7 +139,7 @@ SheetGeometry componentGeometry(const Json& args) {
   if (!args.contains("k") || !args["k"].is_string()) throw std::runtime_error("缺少构件编号 k");
   const std::string k = args["k"].get<std::string>();
   const auto* page = sm::catalogue::findPage(k);
-  if (!page) throw std::runtime_error("未知的构件：" + k);
+  if (!page) throw std::runtime_error(unknownComponent(k));
   sm::catalogue::Request rq;
   rq.machining = "AUTO";
   const Json unit = args.value("unit", Json("cm"));

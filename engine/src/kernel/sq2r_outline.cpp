@@ -85,6 +85,68 @@ std::vector<SqOutlinePoint> offsetVertex(const Hull& h, int pieceIndex, const Sq
   return {{a1, e1.own}, {a2, e2.own}};
 }
 
+Pt offsetStart(const SqEdge& e) { return P2::add(e.a, P2::mul(e.n, e.off)); }
+
+// A join's mitre slides along the outgoing edge by (o2 cos t - o1) / sin t
+// for a turn t: a narrow seam allowance beside a wide round one, where a
+// round wider than its square meets the seam at a shallow turn, slides it
+// past the next short circle step, and that step's allowance would run
+// backwards over itself. Such an edge gives up its own allowance line and
+// the lines of its nearest kept neighbours meet instead, until no edge's
+// allowance runs backwards. Corner notches keep their points.
+void dropReversedEdges(const SqPiece& piece, VertexPoints& vp) {
+  const int N = static_cast<int>(piece.ids.size());
+  auto isJoin = [&](int v) { return vp[v].size() == 2 && !vp[v][0].notch && !vp[v][1].notch; };
+  auto runsBackwards = [&](int i) {
+    const int j = (i + 1) % N;
+    return P2::dot(P2::sub(vp[j].front().p, vp[i].back().p), piece.E[i].d) < 0;
+  };
+  std::vector<bool> kept(N, true);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < N; ++i) {
+      const int j = (i + 1) % N;
+      if (!kept[i] || !(piece.E[i].off > 0) || !isJoin(i) || !isJoin(j) || !runsBackwards(i)) continue;
+      int before = (i - 1 + N) % N, after = j;
+      while (!kept[before] && before != i) before = (before - 1 + N) % N;
+      while (!kept[after] && after != i) after = (after + 1) % N;
+      if (before == i || after == i || before == after) continue;
+      const SqEdge& e1 = piece.E[before];
+      const SqEdge& e2 = piece.E[after];
+      const auto X = lineHit(offsetStart(e1), e1.d, offsetStart(e2), e2.d);
+      if (!X) continue;
+      kept[i] = false;
+      for (int v = (before + 1) % N; v != (after + 1) % N; v = (v + 1) % N)
+        vp[v] = {{*X, e1.own}, {*X, e2.own}};
+      changed = true;
+    }
+  }
+}
+
+bool segmentsCross(Pt a, Pt b, Pt c, Pt d) {
+  const double d1 = P2::cross(P2::sub(b, a), P2::sub(c, a)), d2 = P2::cross(P2::sub(b, a), P2::sub(d, a));
+  const double d3 = P2::cross(P2::sub(d, c), P2::sub(a, c)), d4 = P2::cross(P2::sub(d, c), P2::sub(b, c));
+  return ((d1 > kTiny && d2 < -kTiny) || (d1 < -kTiny && d2 > kTiny)) &&
+         ((d3 > kTiny && d4 < -kTiny) || (d3 < -kTiny && d4 > kTiny));
+}
+
+// A single piece of a flat, narrow-mouthed transition unfolds to nearly a
+// full turn: its two seams face each other across a gap narrower than two
+// laps, and the laps would overlap on the sheet.
+void refuseCrossingLaps(const SqPiece& piece, const VertexPoints& vp) {
+  std::vector<Pt> out;
+  std::vector<int> lapSegments;
+  const int N = static_cast<int>(piece.ids.size());
+  for (int i = 0; i < N; ++i) {
+    for (const auto& o : vp[i]) out.push_back(o.p);
+    if (piece.E[i].t == "j" && piece.E[i].off > 0) lapSegments.push_back(static_cast<int>(out.size()) - 1);
+  }
+  const int M = static_cast<int>(out.size());
+  for (int k : lapSegments)
+    for (int m = 0; m < M; ++m)
+      if (segmentsCross(out[k], out[(k + 1) % M], out[m], out[(m + 1) % M])) throw KernelError(kLapsOverlap);
+}
+
 void buildQuads(SqPiece& piece, const VertexPoints& vp) {
   const int N = static_cast<int>(piece.ids.size());
   for (int i = 0; i < N; ++i) {
@@ -256,10 +318,18 @@ std::vector<SqOutlinePoint> insertNotches(std::vector<SqOutlinePoint> out, std::
   return out;
 }
 
+// Points closer than a machine's step make a cut segment no machine can
+// follow: a notch pushed clear of a corner can end a hair before it, and an
+// allowance of a few microns puts a corner notch's three points together.
+// The first of such a run stands for it (in the caller's unit: a micron in
+// millimetres, ten in centimetres).
+constexpr double kMergeStep = 1e-3;
+
 std::vector<SqOutlinePoint> dropRepeats(const std::vector<SqOutlinePoint>& in) {
   std::vector<SqOutlinePoint> out;
-  for (std::size_t i = 0; i < in.size(); ++i)
-    if (i == 0 || P2::len(P2::sub(in[i].p, in[i - 1].p)) > kTiny) out.push_back(in[i]);
+  for (const auto& o : in)
+    if (out.empty() || P2::len(P2::sub(o.p, out.back().p)) >= kMergeStep) out.push_back(o);
+  while (out.size() > 2 && P2::len(P2::sub(out.back().p, out.front().p)) < kMergeStep) out.pop_back();
   return out;
 }
 
@@ -286,6 +356,8 @@ void buildOutline(const Hull& h, const SqPiecesInput& in, int pieceIndex, SqPiec
   VertexPoints vp;
   for (int i = 0; i < static_cast<int>(piece.ids.size()); ++i)
     vp.push_back(offsetVertex(h, pieceIndex, piece, i, notches));
+  dropReversedEdges(piece, vp);
+  refuseCrossingLaps(piece, vp);
   buildQuads(piece, vp);
 
   std::vector<SqOutlinePoint> out;

@@ -13,7 +13,7 @@
 #include "sheet/dxf_budget.hpp"
 #include "sheet/dxf_number.hpp"
 #include "sheet/dxf_tags.hpp"
-#include "sheet/shown_name.hpp"
+#include "sheetmetal/shown_name.hpp"
 
 namespace sm::sheet {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sheet/dxf_utf8.hpp"
-#include "sheet/shown_name.hpp"
 #include "sheetmetal/sheet/dxf_reader.hpp"
+#include "sheetmetal/shown_name.hpp"
 
 namespace sm::sheet {
 namespace {

@@ -1,9 +1,12 @@
 // Square-to-round pages: defaults, checks in order, machining modes.
 #include <cmath>
+#include <fstream>
 #include <random>
 
+#include "../cli/cli_run.hpp"
 #include "../kernel/polygon_checks.hpp"
 #include "run_helpers.hpp"
+#include "sheetmetal/kernel/sq2r.hpp"
 
 namespace sm::catalogue::testing {
 namespace {
@@ -114,7 +117,8 @@ TEST(Sq2rPages, ListRowsAreCornerToCirclePointLengths) {
   const Json s1 = runJson("s1", {{"s1_L", "600"}, {"s1_W", "400"}, {"s1_H", "150"}, {"s1_C", "1000"}});
   const Json& list = s1["list"];
   ASSERT_EQ(list.size(), 6u);
-  const char* names[] = {"长方向最长斜线", "长方向二长", "长方向三长", "宽方向三长", "宽方向二长", "宽方向一长"};
+  const char* names[] = {"长方向最长斜线", "长方向二长", "长方向三长",
+                         "宽方向三长",     "宽方向二长", "宽方向一长"};
   const double angles[] = {0, 18, 36, 54, 72, 90};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(list[i][0], names[i]);
@@ -162,7 +166,7 @@ std::vector<sm::kernel::Polyline> cutOutlines(const Json& out) {
 }
 
 // A V notch beside a corner narrower than its own flank used to cut through
-// the neighbouring edge: the reported input, then random finishing values.
+// the neighbouring edge.
 TEST(Sq2rPages, CutOutlinesStaySimpleWhereNotchesMeetNarrowCorners) {
   const Vals reported = {{"s2_C", "421.46"},   {"s2_L", "269.94"},   {"s2_W", "196.01"},
                          {"s2_H", "73.077"},   {"s2_ard", "5.3541"}, {"s2_lap", "2.2017"},
@@ -170,40 +174,138 @@ TEST(Sq2rPages, CutOutlinesStaySimpleWhereNotchesMeetNarrowCorners) {
   const Json out = runJson("s2", reported, UNIT_MM, "AUTO");
   ASSERT_FALSE(out.contains("err")) << out["err"];
   for (const auto& ring : cutOutlines(out)) EXPECT_TRUE(sm::kernel::testing::isSimplePolygon(ring));
+}
 
-  std::mt19937 rng(11);
-  auto between = [&](double lo, double hi) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.5g", std::uniform_real_distribution<double>(lo, hi)(rng));
-    return std::string(t);
+std::string numberText(double v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.5g", v);
+  return t;
+}
+
+Json ringOf(const sm::kernel::Polyline& points) {
+  Json ring = Json::array();
+  for (const auto& p : points) ring.push_back({p[0], p[1]});
+  return ring;
+}
+
+// Random transitions through the pages (both units, both machining modes,
+// every part count) and through the development itself, the round often
+// wider than the square and, for s2, sticking out past the near short side.
+// shapely judges what was cut: simple outlines, no segment a machine cannot
+// follow, and the whole net inside its allowances but for the marker notches.
+TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
+  sm::cli::test::TempFolder folder;
+  std::mt19937 rng(23);
+  auto between = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto save = [&](const std::string& name, double mm, const Json& outlines) {
+    std::ofstream(folder.file(name + ".json"))
+        << Json{{"name", name}, {"mm", mm}, {"outlines", outlines}}.dump();
   };
-  int outlines = 0;
-  for (int i = 0; i < 300; ++i) {
+  const char* const parts[] = {"1", "2", "4", "8"};
+  int pages = 0;
+  for (int i = 0; i < 240; ++i) {
     const std::string k = i % 2 ? "s2" : "s1";
-    // The round opening within the square one: a round wider than the square
-    // folds the allowance back at the seam (left for its own fix).
-    const std::string L = between(100, 600), W = between(100, 600);
-    const double widest = 3.14159 * std::min(std::stod(L), std::stod(W));
-    Vals v = {{k + "_L", L},
-              {k + "_W", W},
-              {k + "_H", between(40, 400)},
-              {k + "_C", between(200, widest)},
-              {k + "_ard", between(0, 8)},
-              {k + "_lap", between(0, 6)},
-              {k + "_asq", between(0, 8)},
-              {k + "_md", between(0, 1.5)},
-              {k + "_ma", between(5, 40)},
-              {k + "_parts", i % 3 ? "2" : "4"}};
-    const Json r = runJson(k, v, UNIT_MM, "AUTO");
-    if (r.contains("err")) continue;
-    std::string desc;
-    for (const auto& [id, text] : v) desc += id + "=" + text + " ";
-    for (const auto& ring : cutOutlines(r)) {
-      ++outlines;
-      EXPECT_TRUE(sm::kernel::testing::isSimplePolygon(ring)) << desc;
+    const bool cm = i / 2 % 2;
+    const std::string machining = i / 4 % 2 ? "AUTO" : "MANUAL";
+    const double unit = cm ? 10 : 1;  // millimetres per unit
+    const double L = between(100, 600), W = between(100, 600), C = between(200, 3.5 * std::max(L, W));
+    const double r = C / (2 * 3.14159265358979);
+    Vals v = {{k + "_L", numberText(L / unit)},
+              {k + "_W", numberText(W / unit)},
+              {k + "_H", numberText(between(40, 400) / unit)},
+              {k + "_C", numberText(C / unit)},
+              {k + "_ard", numberText(between(0, 8) / unit)},
+              {k + "_lap", numberText(between(0, 6) / unit)},
+              {k + "_asq", numberText(between(0, 8) / unit)},
+              {k + "_md", numberText(between(0, 1.5) / unit)},
+              {k + "_ma", numberText(between(5, 40))},
+              {k + "_parts", parts[i / 8 % 4]}};
+    if (k == "s2") v[k + "_e"] = numberText(between(-1.5, 1) * r / unit);
+    std::string name = k + "-" + std::to_string(i);
+    for (const auto& [id, text] : v) name += " " + id + "=" + text;
+    Json out;
+    try {
+      out = runJson(k, v, cm ? UNIT_CM : UNIT_MM, machining);
+    } catch (const std::exception& e) {
+      // Seams facing each other across a gap narrower than their laps.
+      EXPECT_STREQ(e.what(), sm::kernel::kLapsOverlap) << name;
+      continue;
     }
+    if (out.contains("err")) continue;
+    ++pages;
+    Json outlines = Json::array();
+    for (const auto& ring : cutOutlines(out)) outlines.push_back({{"p", ringOf(ring)}});
+    save(name + " " + machining, unit, outlines);
   }
-  EXPECT_GT(outlines, 300);
+  EXPECT_GT(pages, 120);
+
+  auto develop = [&](const std::string& name, const sm::kernel::SqPiecesInput& in) {
+    sm::kernel::SqDevelopment dev;
+    try {
+      dev = sm::kernel::sqPieces(in);
+    } catch (const sm::kernel::KernelError&) {
+      return;  // the notch and lap sentences have tests of their own
+    }
+    const double notch = in.mark ? in.mark->d * in.mark->d * std::tan(in.mark->ang * sm::kernel::RAD / 2) : 0;
+    Json outlines = Json::array();
+    for (const auto& piece : dev.pieces) {
+      sm::kernel::Polyline points;
+      for (const auto& o : piece.outline) points.push_back(o.p);
+      outlines.push_back(
+          {{"p", ringOf(points)}, {"net", ringOf(piece.net)}, {"notches", piece.marks * notch}});
+    }
+    const Json mark = in.mark ? Json{{"d", in.mark->d}, {"ang", in.mark->ang}} : Json();
+    save(name + " " +
+             Json{{"x0", in.x0},
+                  {"x1", in.x1},
+                  {"W", in.W},
+                  {"H", in.H},
+                  {"r", in.r},
+                  {"n", in.n},
+                  {"parts", in.parts},
+                  {"aSq", in.aSq},
+                  {"aRd", in.aRd},
+                  {"lap", in.lap},
+                  {"mark", mark}}
+                 .dump(),
+         1, outlines);
+  };
+  // A round wider than its square and past its near side, a narrow lap
+  // beside a wide round allowance: the mitre at the seam slid past the next
+  // circle step and that step's allowance ran back over the net.
+  sm::kernel::SqPiecesInput foldBack;
+  foldBack.x0 = 30.023541839165105;
+  foldBack.x1 = 367.78182118791887;
+  foldBack.W = 110.51321144147066;
+  foldBack.H = 164.22028896855005;
+  foldBack.r = 102.35729556149248;
+  foldBack.n = 36;
+  foldBack.parts = 4;
+  foldBack.aSq = 6.8489118944324385;
+  foldBack.aRd = 6.141116976221351;
+  foldBack.lap = 1.621496030836572;
+  develop("fold-back", foldBack);
+  for (int i = 0; i < 160; ++i) {
+    sm::kernel::SqPiecesInput in;
+    const double L = between(100, 600);
+    in.W = between(100, 600);
+    in.H = between(40, 400);
+    in.r = between(30, 1.75 * std::max(L, in.W));
+    const double a = i % 2 ? L / 2 : in.r + between(-1.9, 1) * in.r;  // centred, or eccentric
+    in.x0 = -a;
+    in.x1 = L - a;
+    in.n = i % 2 && i / 2 % 2 ? 20 : 36;
+    in.parts = std::stoi(parts[i / 4 % 4]);
+    in.aSq = between(0, 8);
+    in.aRd = between(0, 8);
+    in.lap = between(0, 6);
+    if (i / 16 % 2) in.mark = sm::kernel::SqMark{between(0, 1.5), between(5, 40)};
+    develop("development-" + std::to_string(i), in);
+  }
+  const std::string checks = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/outline_checks.py";
+  const auto outside =
+      sm::cli::test::runShell("/usr/bin/python3 " + checks + " " + folder.path.string() + " 2>&1");
+  EXPECT_EQ(outside.status, 0) << outside.out;
 }
 
 }  // namespace

@@ -436,6 +436,61 @@ TEST(Sq2rMarkers, TooWideNotchFailsWithTheSentence) {
   }
 }
 
+struct SqAllowances {
+  double aSq, aRd, lap;
+};
+
+SqPiecesInput transition36(double x0, double x1, double W, double H, double r, int parts, SqAllowances a) {
+  SqPiecesInput in;
+  in.x0 = x0;
+  in.x1 = x1;
+  in.W = W;
+  in.H = H;
+  in.r = r;
+  in.n = 36;
+  in.parts = parts;
+  in.aSq = a.aSq;
+  in.aRd = a.aRd;
+  in.lap = a.lap;
+  return in;
+}
+
+// One piece of a flat transition with a small mouth unfolds to nearly a
+// full turn; its two seams face each other across a gap narrower than two
+// laps. With smaller laps it develops.
+TEST(Sq2rOutline, LapsMeetingAcrossTheSeamGapAreRefused) {
+  SqPiecesInput in = transition36(-32.735271587536026, 163.70035606514244, 524.645010827587,
+                                  63.130293395023244, 32.49687614590454, 1, {7.34, 0.9, 4.86});
+  try {
+    sqPieces(in);
+    FAIL() << "expected a refusal";
+  } catch (const KernelError& e) {
+    EXPECT_STREQ(e.what(), "接缝两侧的搭接在展开图上相互重叠，请减小环缝搭接或增加分份");
+  }
+  in.lap = 1;
+  EXPECT_NO_THROW(sqPieces(in));
+  in.lap = 4.86;
+  in.parts = 2;
+  EXPECT_NO_THROW(sqPieces(in));
+}
+
+// A notch pushed clear of a corner used to end a hair before it, and an
+// allowance of a few microns put a corner notch's points together: cut
+// segments shorter than any machine step.
+TEST(Sq2rOutline, NoOutlineSegmentShorterThanAMachineStep) {
+  SqPiecesInput notchAtCorner =
+      transition36(-44.78512757142147, 220.91735074309088, 303.3800822487008, 314.1354464482252,
+                   34.02442054002651, 2, {1.799143980534649, 2.433484012227808, 4.836221878131339});
+  notchAtCorner.mark = SqMark{0.4707886115988928, 30.426654257777773};
+  SqPiecesInput tinyAllowance = defaultTransition(4, 36);
+  tinyAllowance.aSq = 0.0008;
+  for (const SqPiecesInput& in : {notchAtCorner, tinyAllowance})
+    for (const auto& piece : sqPieces(in).pieces) {
+      const auto& o = piece.outline;
+      for (size_t i = 0; i < o.size(); ++i) EXPECT_GE(dist2(o[i].p, o[(i + 1) % o.size()].p), 1e-3) << i;
+    }
+}
+
 TEST(Sq2rMarkers, NoMarkNoNotchPoints) {
   const SqDevelopment dev = sqPieces(defaultTransition(4));
   for (const auto& piece : dev.pieces) {

@@ -1,19 +1,13 @@
-#include "sheet/shown_name.hpp"
+#include "sheetmetal/shown_name.hpp"
 
 #include <cstdio>
 
-namespace sm::sheet {
+#include "sheetmetal/utf8_text.hpp"
+
+namespace sm {
 namespace {
 
 constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
-
-size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
 
 std::string escaped(const char* format, unsigned value) {
   char buf[16];
@@ -35,8 +29,10 @@ std::string shownName(std::string_view name) {
   for (size_t i = 0; i < name.size(); ++shown) {
     if (shown == SHOWN_NAME_LENGTH) return out += ELLIPSIS;
     const auto c = static_cast<unsigned char>(name[i]);
-    const size_t n = sequenceLength(c);
-    if (n == 0 || i + n > name.size()) {
+    // A lead byte alone does not make a sequence: a control byte in a
+    // continuation's place must be shown, not copied through.
+    const size_t n = utf8SequenceAt(name, i);
+    if (n == 0) {
       out += escaped("\\x%02X", c);
       ++i;
     } else if (c < 0x20 || c == 0x7F) {
@@ -53,4 +49,4 @@ std::string shownName(std::string_view name) {
   return out;
 }
 
-}  // namespace sm::sheet
+}  // namespace sm

@@ -1,11 +1,11 @@
-// A name taken from a file, as it may appear inside a message: control
+// A name taken from a file or a command line, as it may appear inside a message: control
 // characters made visible and the length cut to what a reader can take in.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace sm::sheet {
+namespace sm {
 
 // Characters kept before the cut.
 inline constexpr size_t SHOWN_NAME_LENGTH = 64;
@@ -15,4 +15,4 @@ inline constexpr size_t SHOWN_NAME_LENGTH = 64;
 // UTF-8 (the readers check that first); a stray byte is shown as \xFF.
 std::string shownName(std::string_view name);
 
-}  // namespace sm::sheet
+}  // namespace sm
