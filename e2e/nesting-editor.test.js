@@ -274,9 +274,10 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   for (let i = 0; i < 3; i++) await page.click('.nestfs [data-fs="undo"]');
   assert.equal(await layoutText(page), moved);
 
-  // a flick lifted before the editor's next frame still lands where the pointer was last seen: C snaps onto the right edge
+  // a flick lifted before the editor's next frame still lands where the pointer was last seen: C snaps onto the top edge
+  // (B holds the right edge at C's height since the undos stop after the move)
   const cFrom = await screenOf(page, 460, 225);
-  const cTo = await screenOf(page, 1500 - 50 - 3 / (await scale(page)), 225);
+  const cTo = await screenOf(page, 460, 3000 - 25 - 3 / (await scale(page)));
   await page.evaluate(([a, b]) => {
     const hit = document.elementFromPoint(a.x, a.y);
     const send = (el, type, p) => el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: p.x, clientY: p.y, pointerId: 7, isPrimary: true }));
@@ -286,7 +287,7 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   }, [cFrom, cTo]);
   await waitToast(page, /^已移动 C$/);
   const c = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'C').bounds);
-  assert.ok(Math.abs(c.maxX - 1500) <= 1e-6, 'C reaches the sheet edge ' + c.maxX);
+  assert.ok(Math.abs(c.maxY - 3000) <= 1e-6, 'C reaches the sheet edge ' + c.maxY);
 
   // back to the panel; the reload continues the same layout
   await page.click('.nestfs [data-fs="r90"]');
