@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "entries.hpp"
+#include "sheetmetal/json_text.hpp"
 
 namespace sm::api {
 
 // A text as a JSON string; a text that is not UTF-8 gets the library's
 // replacement characters, as a dumped answer does.
 void appendJsonString(std::string& out, std::string_view s);
-// A finite number as the library writes a floating-point value; not finite is null.
-void appendJsonNumber(std::string& out, double v);
+// Numbers: sm::appendJsonNumber.
+using sm::appendJsonNumber;
 // Any value, through the library's own writer.
 void appendJson(std::string& out, const Json& value);
 

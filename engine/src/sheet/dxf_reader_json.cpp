@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "sheetmetal/json_text.hpp"
+
 namespace sm::sheet {
 
 void to_json(Json& j, const DxfDocument& d) {
@@ -45,55 +47,12 @@ class JsonText {
   void raw(char c) { out_ += c; }
 
   // Json's own shortest digits; NaN and the infinities are null.
-  void number(double v) {
-    if (!std::isfinite(v)) return raw("null");
-    std::array<char, 64> buf;
-    char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
-    out_.append(buf.data(), end);
-  }
+  void number(double v) { appendJsonNumber(out_, v); }
 
   void flag(bool b) { raw(b ? "true" : "false"); }
 
-  // Json's escapes: the seven short ones, \u00xx for the other control
-  // characters, every other byte as it is (the reader's text is UTF-8).
-  void text(std::string_view s) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    out_ += '"';
-    size_t plain = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out_.append(s.data() + plain, i - plain);
-      plain = i + 1;
-      switch (c) {
-        case '"':
-          out_ += "\\\"";
-          break;
-        case '\\':
-          out_ += "\\\\";
-          break;
-        case '\b':
-          out_ += "\\b";
-          break;
-        case '\t':
-          out_ += "\\t";
-          break;
-        case '\n':
-          out_ += "\\n";
-          break;
-        case '\f':
-          out_ += "\\f";
-          break;
-        case '\r':
-          out_ += "\\r";
-          break;
-        default:
-          out_ += {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
-      }
-    }
-    out_.append(s.data() + plain, s.size() - plain);
-    out_ += '"';
-  }
+  // Json's escapes; the reader's text is UTF-8.
+  void text(std::string_view s) { appendJsonText(out_, s); }
 
   // Hands over what has gathered once it is a piece's worth.
   void flushIfFull() {
