@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <string>
 
 #include "cut_circle.hpp"
 #include "sheetmetal/machine/project_file.hpp"
@@ -80,12 +81,17 @@ std::vector<SheetEntity> flatPart(int kind, Sequence& s) {
   }
 }
 
+// A whole count written as plain digits; anything else (or over 9 digits) is 0.
 int countArg(const Args& args, size_t at) {
-  try {
-    return args.size() > at ? std::stoi(args[at]) : 0;
-  } catch (const std::exception&) {
-    return 0;
+  if (args.size() <= at) return 0;
+  const std::string& text = args[at];
+  if (text.empty() || text.size() > 9) return 0;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
   }
+  return n;
 }
 
 int printProject(const sm::nesting::NestingLayout& layout) {
@@ -120,7 +126,11 @@ int squaresVerb(const Args& args) {
     return std::cerr << "usage: sheetmetal-cli squares <n> <side mm>   (n 1 to 5000)\n", 2;
   sm::nesting::NestingLayout layout({1500, 3000});
   const double a = side;
-  for (int i = 0; i < n; ++i) layout.addEntities({outline({{0, 0}, {a, 0}, {a, a}, {0, a}})});
+  try {
+    for (int i = 0; i < n; ++i) layout.addEntities({outline({{0, 0}, {a, 0}, {a, a}, {0, a}})});
+  } catch (const sm::sheet::GeometryError& e) {
+    return std::cerr << e.what() << "\n", 2;  // a side past the coordinate range
+  }
   return printProject(layout);
 }
 
