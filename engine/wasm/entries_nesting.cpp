@@ -220,15 +220,10 @@ Json viewEntry(const Json& args) {
   const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
-  Json view{{"basis", basis.number},
-            {"parts", parts},
-            {"tray", tray},
-            {"componentInstances", l.componentInstances},
-            {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
-            {"machine", l.machine},
-            {"commonEdge", l.commonEdge},
-            {"gap", l.gap},
-            {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()}};
+  Json view = layoutSettingsJson(l);
+  view["basis"] = basis.number;
+  view["parts"] = parts;
+  view["tray"] = tray;
   return view;
 }
 

@@ -130,14 +130,9 @@ namespace {
 
 std::string contentText(const LayoutContent& l, const SessionFlags& flags,
                         const SharedGeometry& shared = {}) {
-  Json s{{"parts", partsJson(l.parts, shared)},
-         {"tray", partsJson(l.tray, shared)},
-         {"componentInstances", l.componentInstances},
-         {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
-         {"machine", l.machine},
-         {"commonEdge", l.commonEdge},
-         {"gap", l.gap},
-         {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()}};
+  Json s = layoutSettingsJson(l);
+  s["parts"] = partsJson(l.parts, shared);
+  s["tray"] = partsJson(l.tray, shared);
   s.update(flagsJson(flags));
   zeroWithoutSign(s);
   return s.dump();

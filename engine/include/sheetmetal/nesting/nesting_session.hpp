@@ -39,6 +39,18 @@ struct LayoutContent {
   std::optional<std::vector<std::string>> cutOrder;
 };
 
+// A layout's settings beside its parts ({componentInstances, stock, machine,
+// commonEdge, gap, cutOrder}), as the session's texts and the view write them.
+template <class Layout>
+Json layoutSettingsJson(const Layout& l) {
+  return Json{{"componentInstances", l.componentInstances},
+              {"stock", {{"width", l.stock.width}, {"height", l.stock.height}}},
+              {"machine", l.machine},
+              {"commonEdge", l.commonEdge},
+              {"gap", l.gap},
+              {"cutOrder", l.cutOrder ? Json(*l.cutOrder) : Json()}};
+}
+
 LayoutContent contentOf(const NestingLayout& layout);
 void putContent(NestingLayout& layout, LayoutContent content);
 
