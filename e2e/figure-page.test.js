@@ -68,7 +68,7 @@ test('figures on the component page', async (t) => {
     const shown = await page.evaluate(() => {
       const svg = document.querySelector('#figbox svg.dwg');
       HOTS.set(svg.getAttribute('data-hid'), [{ t: '<img src=x onerror=alert(1)>', rows: [['<b>角度</b>', '1<i>'], ['弧', '30°']],
-        segs: [[-1, 0, 1, 0]], pts: [] }, { t: 'later', rows: [], segs: [], pts: [[0, 0]] }]);
+        segs: [-1, 0, 1, 0], pts: [] }, { t: 'later', rows: [], segs: [], pts: [[0, 0]] }]);
       const c = svg.getScreenCTM();
       const p = new DOMPoint(0, 0).matrixTransform(c);
       for (const type of ['pointerdown', 'pointerup']) {

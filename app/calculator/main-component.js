@@ -21,8 +21,17 @@ export function engineRequest(k) {
 
 // Fields of the component's current mode with their problems, steps and the
 // mode the run will use (a hidden stored mode falls back).
+// A keystroke asks this three times for the same values (the field's mark,
+// the run's guard, the ticked rows' key): the last answer is kept. Callers
+// only read it.
+let FIELDS_LAST = { key: null, info: null };
+
 export function fieldsInfo(k) {
-  return Engine.call('fields', { k, vals: S.vals, unit: S.unit });
+  const key = k + '\u0000' + S.unit + '\u0000' + JSON.stringify(S.vals);
+  if (FIELDS_LAST.key === key) return FIELDS_LAST.info;
+  const info = Engine.call('fields', { k, vals: S.vals, unit: S.unit });
+  FIELDS_LAST = { key, info };
+  return info;
 }
 
 export function fieldsOf(k) {
@@ -203,12 +212,21 @@ export let GID = 1;
 
 // `request` may be a copy taken earlier: a drag or the viewer keeps drawing
 // what was bound, whatever is typed meanwhile.
+// Zone segments arrive as numbers, four a segment; each zone keeps its own
+// stretch of the one array.
 export function figureOf(request, which, tau) {
-  const ans = Engine.call('figure', {
-    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el },
+  const { value: ans, numbers } = Engine.callNumbers('figure', {
+    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el }, segNumbers: true,
   });
   GID = ans.gid;
-  for (const [id, zones] of Object.entries(ans.zones || {})) registerHots(id, zones);
+  for (const [id, zones] of Object.entries(ans.zones || {})) {
+    for (const z of zones) {
+      const [from, count] = z.segsAt;
+      z.segs = numbers.subarray(4 * from, 4 * (from + count));
+      delete z.segsAt;
+    }
+    registerHots(id, zones);
+  }
   return ans.svg || '';
 }
 

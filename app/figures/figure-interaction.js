@@ -20,8 +20,12 @@ function screenScale(drawing) {
   return { m, unitsPerPx: len > 0 ? 1 / len : 1 };
 }
 
-function segmentDistance(px, py, s) {
-  const [x1, y1, x2, y2] = s;
+// A zone's segments: four numbers each (x1, y1, x2, y2) in one flat array.
+function segmentDistance(px, py, segs, i) {
+  const x1 = segs[i];
+  const y1 = segs[i + 1];
+  const x2 = segs[i + 2];
+  const y2 = segs[i + 3];
   const dx = x2 - x1;
   const dy = y2 - y1;
   const len2 = dx * dx + dy * dy;
@@ -31,7 +35,8 @@ function segmentDistance(px, py, s) {
 
 function zoneDistance(px, py, zone) {
   let best = Infinity;
-  for (const s of zone.segs || []) best = Math.min(best, segmentDistance(px, py, s));
+  const segs = zone.segs || [];
+  for (let i = 0; i + 3 < segs.length; i += 4) best = Math.min(best, segmentDistance(px, py, segs, i));
   for (const p of zone.pts || []) best = Math.min(best, Math.hypot(px - p[0], py - p[1]));
   return best;
 }
@@ -83,10 +88,11 @@ function create(options) {
     const sc = screenScale(drawing);
     const u = sc ? sc.unitsPerPx : 1;
     const g = svgEl('g', { class: 'hlx' });
-    for (const [x1, y1, x2, y2] of zone.segs || []) {
+    const segs = zone.segs || [];
+    for (let i = 0; i + 3 < segs.length; i += 4) {
       g.appendChild(svgEl('line', {
-        x1, y1, x2, y2, stroke: 'var(--accent-2)', 'stroke-opacity': 0.5, 'stroke-width': HL_LINE_PX * u,
-        'stroke-linecap': 'round',
+        x1: segs[i], y1: segs[i + 1], x2: segs[i + 2], y2: segs[i + 3],
+        stroke: 'var(--accent-2)', 'stroke-opacity': 0.5, 'stroke-width': HL_LINE_PX * u, 'stroke-linecap': 'round',
       }));
     }
     for (const [cx, cy] of zone.pts || []) {

@@ -28,8 +28,10 @@ function keystroke(engine, request, stroke) {
   const typed = { ...request, vals: { ...request.vals, _stroke: String(stroke) } };
   const out = engine.call('run', { ...typed, view: true });
   if (out.err) return 0;
-  let bytes = engine.call('figure', { request: typed, which: 1, tau: 0 }).svg.length;
-  if (out.fig2) bytes += engine.call('figure', { request: typed, which: 2, tau: 0 }).svg.length;
+  // As the page asks: zone segments as numbers beside the answer.
+  const figure = (which) => engine.callNumbers('figure', { request: typed, which, tau: 0, segNumbers: true }).value.svg.length;
+  let bytes = figure(1);
+  if (out.fig2) bytes += figure(2);
   return bytes;
 }
 

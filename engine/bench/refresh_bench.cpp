@@ -16,10 +16,12 @@ void keystroke(const std::string& k, const std::string& vals, long stroke) {
                               "\"_stroke\":\"" + std::to_string(stroke) + "\"}}";
   std::string run = sm::api::callEntry("run", "{\"view\":true," + request.substr(1));
   benchmark::DoNotOptimize(run);
-  std::string fig = sm::api::callEntry("figure", "{\"which\":1,\"tau\":0,\"request\":" + request + "}");
+  std::string fig =
+      sm::api::callEntry("figure", "{\"which\":1,\"tau\":0,\"segNumbers\":true,\"request\":" + request + "}");
   benchmark::DoNotOptimize(fig);
   if (run.find("\"fig2\":\"\"") == std::string::npos && run.find("\"fig2\":") != std::string::npos) {
-    std::string fig2 = sm::api::callEntry("figure", "{\"which\":2,\"tau\":0,\"request\":" + request + "}");
+    std::string fig2 = sm::api::callEntry(
+        "figure", "{\"which\":2,\"tau\":0,\"segNumbers\":true,\"request\":" + request + "}");
     benchmark::DoNotOptimize(fig2);
   }
 }

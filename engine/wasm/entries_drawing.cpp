@@ -17,6 +17,10 @@ namespace {
 
 namespace dr = sm::drawing;
 
+bool argFlag(const Json& args, const char* name) {
+  return args.contains(name) && args[name].is_boolean() && args[name].get<bool>();
+}
+
 dr::FigureRequest parseFigureRequest(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
     throw std::runtime_error("缺少构件请求 request");
@@ -33,15 +37,18 @@ dr::FigureRequest parseFigureRequest(const Json& args) {
     req.el = v.contains("el") && v["el"].is_number() ? v["el"].get<double>() : NAN;
   }
   req.gid = gidArg(args);
-  req.capture = args.contains("capture") && args["capture"].is_boolean() && args["capture"].get<bool>();
+  req.capture = argFlag(args, "capture");
   return req;
 }
 
 // {capture?, gid, kind, name, svg, zones}, written straight onto the answer in
 // the library's member order: a keystroke's figure is mostly markup and
-// zones, never worth a tree.
+// zones, never worth a tree. With `segNumbers` the zones' segments come as
+// numbers beside the answer: thousands of them are cheaper copied than
+// written, decoded and parsed as text.
 void figureEntry(const Json& args, std::string& answer) {
   const dr::FigureRequest req = parseFigureRequest(args);
+  const bool segNumbers = argFlag(args, "segNumbers");
   const dr::FigureAnswer a = dr::drawFigure(req);
   size_t numbers = 0;  // a number's text is at most about 24 bytes
   for (const auto& [id, list] : a.zones)
@@ -60,7 +67,7 @@ void figureEntry(const Json& args, std::string& answer) {
   answer += ",\"svg\":";
   appendJsonString(answer, a.svg);
   answer += ",\"zones\":";
-  appendZonesJson(answer, a.zones);
+  appendZonesJson(answer, a.zones, segNumbers ? &answerNumbers() : nullptr);
   answer += '}';
 }
 

@@ -52,8 +52,17 @@ void appendFiniteList(std::string& out, const List& list) {
   out += ']';
 }
 
-// Members in the order the library sorts them: pts, rows, segs, t.
-void appendZone(std::string& out, const dr::HotZone& z) {
+// The finite segments go onto `numbers` (x1, y1, x2, y2 each); the zone
+// names where they start and how many there are.
+void appendSegsAt(std::string& out, const std::vector<dr::Seg>& segs, std::vector<double>& numbers) {
+  const size_t from = numbers.size() / 4;
+  for (const auto& s : segs)
+    if (finiteAll(s)) numbers.insert(numbers.end(), s.begin(), s.end());
+  out += '[' + std::to_string(from) + ',' + std::to_string(numbers.size() / 4 - from) + ']';
+}
+
+// Members in the order the library sorts them: pts, rows, segs (or segsAt), t.
+void appendZone(std::string& out, const dr::HotZone& z, std::vector<double>* numbers) {
   out += "{\"pts\":";
   appendFiniteList(out, z.pts);
   out += ",\"rows\":[";
@@ -65,8 +74,13 @@ void appendZone(std::string& out, const dr::HotZone& z) {
     appendJsonString(out, z.rows[i].second);
     out += ']';
   }
-  out += "],\"segs\":";
-  appendFiniteList(out, z.segs);
+  if (numbers) {
+    out += "],\"segsAt\":";
+    appendSegsAt(out, z.segs, *numbers);
+  } else {
+    out += "],\"segs\":";
+    appendFiniteList(out, z.segs);
+  }
   out += ",\"t\":";
   appendJsonString(out, z.t);
   out += '}';
@@ -85,7 +99,8 @@ Json zonesJson(const std::vector<std::pair<std::string, std::vector<dr::HotZone>
 }
 
 void appendZonesJson(std::string& out,
-                     const std::vector<std::pair<std::string, std::vector<dr::HotZone>>>& zones) {
+                     const std::vector<std::pair<std::string, std::vector<dr::HotZone>>>& zones,
+                     std::vector<double>* segNumbers) {
   // As an object: ids sorted, the last list of a repeated id kept.
   std::map<std::string_view, const std::vector<dr::HotZone>*> byId;
   for (const auto& [id, list] : zones) byId[id] = &list;
@@ -98,7 +113,7 @@ void appendZonesJson(std::string& out,
     out += ":[";
     for (size_t i = 0; i < list->size(); ++i) {
       if (i) out += ',';
-      appendZone(out, (*list)[i]);
+      appendZone(out, (*list)[i], segNumbers);
     }
     out += ']';
   }

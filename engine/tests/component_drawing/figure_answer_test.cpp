@@ -92,6 +92,44 @@ TEST(FigureAnswer, EveryFigureIsTheLibrarysOwnText) {
   EXPECT_GT(drawn, 40);
 }
 
+// Zone segments as numbers beside the answer: put back where segsAt points,
+// they give the text answer's value, and no number is left over or shared.
+TEST(FigureAnswer, SegmentNumbersPutBackGiveTheTextAnswer) {
+  const Json catalogue = Json::parse(sm::api::callEntry("catalogue", "{}"))["value"];
+  int zones = 0;
+  for (const auto& page : catalogue["pages"]) {
+    if (page["ready"] != true) continue;
+    for (int which : {1, 2}) {
+      Json args{{"request", {{"k", page["k"]}}}, {"which", which}, {"gid", 3}};
+      const Json plain = Json::parse(sm::api::callEntry("figure", args.dump()));
+      args["segNumbers"] = true;
+      Json split = Json::parse(sm::api::callEntry("figure", args.dump()));
+      const std::vector<double> numbers = sm::api::answerNumbers();
+      if (plain["ok"] != true) {
+        EXPECT_EQ(split, plain);
+        continue;
+      }
+      size_t next = 0;
+      for (auto& [id, list] : split["value"]["zones"].items())
+        for (Json& z : list) {
+          const size_t from = z["segsAt"][0], count = z["segsAt"][1];
+          EXPECT_EQ(from, next) << page["k"] << " " << id;
+          next = from + count;
+          ASSERT_LE(4 * next, numbers.size());
+          Json segs = Json::array();
+          for (size_t i = from; i < next; ++i)
+            segs.push_back({numbers[4 * i], numbers[4 * i + 1], numbers[4 * i + 2], numbers[4 * i + 3]});
+          z.erase("segsAt");
+          z["segs"] = segs;
+          ++zones;
+        }
+      EXPECT_EQ(4 * next, numbers.size()) << page["k"];
+      EXPECT_EQ(split, plain) << page["k"] << " " << which;
+    }
+  }
+  EXPECT_GT(zones, 100);
+}
+
 }  // namespace
 
 namespace {
