@@ -274,16 +274,24 @@ std::string n3(double x) {
   q = shift >= 128 ? 0 : shift >= 0 ? q >> shift : q << -shift;
   unsigned long long kept = static_cast<unsigned long long>(q / 10);
   if (q % 10 >= 5) ++kept;  // halves away from zero, on the exact value
-  std::string s = std::to_string(kept / 1000);
-  const unsigned frac = static_cast<unsigned>(kept % 1000);
+  // Digits written from the end, without printf: thousands a figure.
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  unsigned frac = static_cast<unsigned>(kept % 1000);
   if (frac != 0) {
-    char buf[5];
-    std::snprintf(buf, sizeof buf, ".%03u", frac);
-    std::string t = buf;
-    while (t.back() == '0') t.pop_back();
-    s += t;
+    int digits = 3;
+    for (; frac % 10 == 0; frac /= 10) --digits;
+    for (; digits > 0; --digits, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+    *--p = '.';
   }
-  return x < 0 && kept != 0 ? "-" + s : s;
+  unsigned long long whole = kept / 1000;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (x < 0 && kept != 0) *--p = '-';
+  return std::string(p, end);
 }
 
 std::string esc(const std::string& s) {
