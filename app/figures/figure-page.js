@@ -55,12 +55,9 @@ export function bindFig() {
 
 // The rolled view of `request` painted in `box` at the roll fraction tauOf().
 function rolledCanvas(box, request, tauOf) {
-  return createRolledCanvas(box, () => {
-    const { value, numbers } = Engine.callNumbers('rolledView', {
-      request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
-    });
-    return { view: value, numbers };
-  });
+  return createRolledCanvas(box, (paintWith) => Engine.useNumbers('rolledView', {
+    request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
+  }, paintWith));
 }
 
 // The end of a roll changes the figure section only: its tools, legend and

@@ -57,9 +57,10 @@ export function inksOf(el) {
   return { fig: style.getPropertyValue('--fig').trim() || '#000', mark: style.getPropertyValue('--mark').trim() || '#c00' };
 }
 
-// One canvas taking the place of a box's drawing. `draw()` is the engine
-// call answering {view, numbers} for the pose of the moment; paint() answers
-// false when it throws, and the last picture stays up.
+// One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
+// engine call for the pose of the moment and hands its answer to
+// paintWith(view, numbers) while the numbers are still valid; paint()
+// answers false when it throws, and the last picture stays up.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
   let canvas = box.querySelector(':scope > canvas.dwg-roll');
@@ -87,15 +88,17 @@ export function createRolledCanvas(box, draw) {
     inks = inksOf(box);
   }
 
+  function paintWith(view, numbers) {
+    if (!size || !canvas || canvas.parentNode !== box) mount();
+    paintRolledView(canvas.getContext('2d'), view, numbers, size, inks);
+  }
+
   function paint() {
-    let answer;
     try {
-      answer = draw();
+      draw(paintWith);
     } catch (e) {
       return false;
     }
-    if (!size || !canvas || canvas.parentNode !== box) mount();
-    paintRolledView(canvas.getContext('2d'), answer.view, answer.numbers, size, inks);
     return true;
   }
 

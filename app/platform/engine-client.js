@@ -126,6 +126,15 @@ function createEngine(factory, options) {
     return { value, numbers: instance.numbers().slice() };
   }
 
+  // Like callNumbers without the copy: use(value, numbers) reads the numbers
+  // in the engine's own memory and must be done with them before it returns
+  // (the next call overwrites them). A frame drawn this way allocates nothing
+  // the size of its picture.
+  function useNumbers(entry, args, use) {
+    const value = call(entry, args);
+    return use(value, instance.numbers());
+  }
+
   return Object.freeze({
     ready: first,
     // Settles when the engine now starting (or running) can take calls.
@@ -138,6 +147,7 @@ function createEngine(factory, options) {
     memoryBytes: () => (instance ? instance.HEAPU8.length : 0),
     callText,
     callNumbers,
+    useNumbers,
   });
 }
 
