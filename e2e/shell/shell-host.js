@@ -42,15 +42,16 @@ async function runHost(start, env, extra = [], seconds = 60) {
 
 // A driver with the shared helpers before it, joined into one function so
 // the page sees none of their names; `waitMs` bounds each wait. The page's
-// module exports are copied onto window for the drivers.
+// module exports are copied onto window for the drivers. `name` is a driver
+// here, or a path to one elsewhere (the benchmarks keep theirs).
 let driverDir = null;
 function driverScript(name, waitMs) {
   if (!driverDir) {
     driverDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-drivers-'));
     process.on('exit', () => fs.rmSync(driverDir, { recursive: true, force: true }));
   }
-  const read = (file) => fs.readFileSync(path.join(__dirname, file), 'utf8');
-  const file = path.join(driverDir, name);
+  const read = (file) => fs.readFileSync(path.resolve(__dirname, file), 'utf8');
+  const file = path.join(driverDir, path.basename(name));
   fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n'
     + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + read('driver-prelude.js') + '\n'
     + read(name) + '\n})();\n');

@@ -1,8 +1,13 @@
-// Rolling and turning figures on the page in Chromium: the longest animation
-// frame while a figure rolls and while it is dragged, and the engine's share
-// (one rolled view answered as numbers for the canvas). Prints numbers and ratios to the 16 ms frame;
-// asserts nothing. Usage: node engine/bench/roll-page-bench.js   (after make wasm)
+// Rolling and turning figures on the page in Chromium: per frame, the
+// interval (it comes in 16.7 ms steps) and the frame's own main-thread work
+// (script, style, layout, paint; see frame-recorder.js), the longest of each while a figure rolls and while it is
+// dragged; the garbage collections that fell in those frames (from a trace);
+// and the engine's share (one rolled view answered as numbers for the canvas).
+// The cases run in a row, so the last ones roll after other figure pages.
+// Prints numbers and ratios to the 16 ms frame; asserts nothing.
+// Usage: node engine/bench/roll-page-bench.js   (after make wasm)
 'use strict';
+const fs = require('node:fs');
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
@@ -10,32 +15,45 @@ const { launchBrowser } = require('../../e2e/browser.js');
 const CASES = ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
 const FRAME = 16;
 
-// Frame lengths from requestAnimationFrame while `act` runs in the test.
+const RECORDER = fs.readFileSync(path.join(__dirname, 'frame-recorder.js'), 'utf8');
+
+// [interval, work] per frame while `act` runs in the test (frame-recorder.js).
 async function framesDuring(page, act) {
-  await page.evaluate(() => {
-    window.__frames = [];
-    let last = performance.now();
-    window.__frameLoop = true;
-    const tick = (t) => {
-      window.__frames.push(t - last);
-      last = t;
-      if (window.__frameLoop) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
+  await page.evaluate(`${RECORDER}; window.__stopFrames = recordFrames();`);
   await act();
-  await page.waitForTimeout(400);
-  return page.evaluate(() => {
-    window.__frameLoop = false;
-    return window.__frames.slice(1);
-  });
+  return page.evaluate(() => window.__stopFrames(400));
 }
+
+// Garbage collections on the page's main thread while `act` runs: count and
+// longest, in ms.
+async function collectionsDuring(cdp, act) {
+  const events = [];
+  const onData = ({ value }) => events.push(...value);
+  cdp.on('Tracing.dataCollected', onData);
+  await cdp.send('Tracing.start', {
+    categories: 'devtools.timeline,v8,v8.gc,blink.gc', transferMode: 'ReportEvents',
+  });
+  const result = await act();
+  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await done;
+  cdp.off('Tracing.dataCollected', onData);
+  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+  const gc = events.filter((e) => e.ph === 'X' && (!main || (e.pid === main.pid && e.tid === main.tid))
+    && /^(MajorGC|MinorGC|BlinkGC\.AtomicPauseMarkEpilogue|BlinkGC\.AtomicPauseSweepAndCompact|V8\.GC_MARK_COMPACTOR|V8\.GC_SCAVENGER|V8\.GC_MC_FINISH)$/.test(e.name));
+  const longest = gc.reduce((m, e) => Math.max(m, (e.dur || 0) / 1000), 0);
+  return { result, gc: { count: gc.length, longest, names: [...new Set(gc.map((e) => e.name))] } };
+}
+
+const longest = (frames, i) => frames.reduce((m, f) => Math.max(m, f[i]), 0);
+const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
 
 (async () => {
   const server = await serve(path.join(__dirname, '..', '..', 'app'), 0);
   const browser = await launchBrowser();
   try {
     const page = await browser.context.newPage();
+    const cdp = await browser.context.newCDPSession(page);
     await page.bringToFront();
     await page.setViewportSize({ width: 1300, height: 900 });
     await page.addInitScript(() => {
@@ -51,26 +69,30 @@ async function framesDuring(page, act) {
       }
       const engineMs = await page.evaluate((key) => {
         // What a frame asks of the engine: the rolled view as numbers for the canvas.
-        const call = () => Engine.callNumbers('rolledView', { request: engineRequest(key), tau: 1, view: { yaw: 0.6, el: 0.3 } });
+        const call = () => Engine.useNumbers('rolledView', { request: engineRequest(key), tau: 1, view: { yaw: 0.6, el: 0.3 } },
+          (value, numbers) => numbers.length);
         call();
         const t0 = performance.now();
         for (let i = 0; i < 5; i++) call();
         return (performance.now() - t0) / 5;
       }, k);
-      const rolling = await framesDuring(page, () => page.click('#roll'));
+      const rolled = await collectionsDuring(cdp, () => framesDuring(page, () => page.click('#roll')));
       await page.waitForFunction(() => !document.querySelector('#roll') || document.querySelector('#roll').classList.contains('on'));
       const box = await page.locator('#figbox').boundingBox();
-      const dragging = await framesDuring(page, async () => {
+      const dragged = await collectionsDuring(cdp, () => framesDuring(page, async () => {
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         await page.mouse.down();
         for (let i = 1; i <= 20; i++) await page.mouse.move(box.x + box.width / 2 + i * 6, box.y + box.height / 2 + i * 2);
         await page.mouse.up();
-      });
-      const roll = Math.max(...rolling);
-      const drag = Math.max(...dragging);
-      const worst = Math.max(roll, drag);
-      console.log(`${k.padEnd(4)} roll ${roll.toFixed(1)} ms, drag ${drag.toFixed(1)} ms, engine ${engineMs.toFixed(1)} ms `
-        + `(share ${(engineMs / worst).toFixed(2)}), ratio to ${FRAME} ms ${(worst / FRAME).toFixed(2)}`);
+      }));
+      const rolling = rolled.result;
+      const dragging = dragged.result;
+      const worstWork = Math.max(longest(rolling, 1), longest(dragging, 1));
+      console.log(`${k.padEnd(4)} roll: interval ${longest(rolling, 0).toFixed(1)} ms, work ${longest(rolling, 1).toFixed(1)} ms, `
+        + `${overFrame(rolling)} late of ${rolling.length}, gc ${rolled.gc.count} (longest ${rolled.gc.longest.toFixed(1)} ms); `
+        + `drag: interval ${longest(dragging, 0).toFixed(1)} ms, work ${longest(dragging, 1).toFixed(1)} ms, `
+        + `${overFrame(dragging)} late of ${dragging.length}, gc ${dragged.gc.count} (longest ${dragged.gc.longest.toFixed(1)} ms); `
+        + `engine ${engineMs.toFixed(1)} ms; longest work to ${FRAME} ms ${(worstWork / FRAME).toFixed(2)}`);
     }
   } finally {
     await browser.close();

@@ -1,0 +1,36 @@
+// Rolling and dragging figures in the desktop shell (WebKitGTK): per case the
+// longest frame interval and the longest frame's own work, and the ratio of
+// that work to the 16 ms frame. Prints; asserts nothing.
+// Usage (after make build): xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- node engine/bench/roll-shell-bench.js
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { profile, runHost, reportOf, driverScript } = require('../../e2e/shell/shell-host.js');
+
+const FRAME = 16;
+
+(async () => {
+  const { dir, env } = profile();
+  // The frame recorder goes before the driver, in the profile's folder (removed on exit).
+  const joined = path.join(dir, 'roll-shell-driver.js');
+  fs.writeFileSync(joined, ['frame-recorder.js', 'roll-shell-driver.js']
+    .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
+  const driver = driverScript(joined, 30000);
+  const answer = await runHost('/app.html', env, ['--inject', driver], 150);
+  const report = reportOf(answer, 'roll-frames');
+  if (!report || report.results.failed) {
+    console.log('no figures:', report ? report.results.failed : JSON.stringify(answer));
+    return;
+  }
+  const f = (x) => x.toFixed(1);
+  for (const [k, c] of Object.entries(report.results.cases)) {
+    if (!c) {
+      console.log(`${k.padEnd(4)} no rolled view`);
+      continue;
+    }
+    const worst = Math.max(c.roll.work, c.drag.work);
+    console.log(`${k.padEnd(4)} shell roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms, `
+      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms, `
+      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms ${(worst / FRAME).toFixed(2)}`);
+  }
+})();

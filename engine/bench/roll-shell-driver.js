@@ -1,0 +1,66 @@
+// Injected into the shell's test host by roll-shell-bench.js: rolls and drags
+// each case's figure in WebKitGTK and reports, per case, the longest frame
+// interval and the longest frame's own work (from the frame's start to a
+// message posted in it, which is taken after its rendering update).
+// Runs after the shell drivers' prelude (post, pause, $, until) and frame-recorder.js.
+(function () {
+  'use strict';
+  if (!location.pathname.endsWith('/app.html')) return;
+  const CASES = ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+
+  try {
+    localStorage.clear();
+    localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
+  } catch (e) { /* the report says what failed */ }
+
+  // recordFrames() comes from frame-recorder.js, put before this driver.
+  function recorder() {
+    const stop = recordFrames();
+    return async () => {
+      const done = await stop(400);
+      const most = (i) => done.reduce((m, f) => Math.max(m, f[i]), 0);
+      return { interval: most(0), work: most(1), late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length };
+    };
+  }
+
+  const pointer = (el, type, x, y) => el.dispatchEvent(new PointerEvent(type, {
+    bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 5, isPrimary: true, pointerType: 'mouse',
+  }));
+
+  async function one(k) {
+    S.tau[k] = 0;
+    go('calc', k);
+    await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
+    if (!$('#roll')) return null;
+    await pause(300);
+    let stop = recorder();
+    $('#roll').click();
+    await until(() => S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
+    const roll = await stop();
+    const box = $('#figbox');
+    const rect = box.getBoundingClientRect();
+    const x = rect.left + rect.width / 2;
+    const y = rect.top + rect.height / 2;
+    stop = recorder();
+    pointer(box, 'pointerdown', x, y);
+    for (let i = 1; i <= 20; i++) {
+      pointer(box, 'pointermove', x + i * 6, y + i * 2);
+      await frame();
+    }
+    pointer(box, 'pointerup', x + 120, y + 40);
+    const drag = await stop();
+    return { roll, drag };
+  }
+
+  (async () => {
+    const r = { cases: {} };
+    try {
+      await until(() => document.documentElement && document.documentElement.dataset.engine === 'ready', 'the engine');
+      for (const k of CASES) r.cases[k] = await one(k);
+    } catch (e) {
+      r.failed = String(e && e.stack || e);
+    }
+    post({ page: 'roll-frames', results: r, done: true });
+  })();
+})();
