@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace sm::drawing {
 namespace {
@@ -60,10 +62,92 @@ std::vector<Candidate> candidatesOf(const LabelSlot& s) {
   return out;
 }
 
-bool overlapsAny(const LabelBox& b, const std::vector<LabelBox>& placed) {
-  for (const LabelBox& p : placed)
-    if (boxesOverlap(b, p)) return true;
-  return false;
+// Boxes filed by the grid cells their extents cover, so a box is only
+// checked against the boxes near it; a box without a usable cell (non-finite
+// or far out) is checked against every other. Which pairs overlap is
+// decided by boxesOverlap alone, as without the grid.
+class BoxGrid {
+ public:
+  explicit BoxGrid(double cell) : cell_(cell > 0 && std::isfinite(cell) ? cell : 1) {}
+
+  void add(const LabelBox& b) {
+    const size_t id = boxes_.size();
+    boxes_.push_back(b);
+    seen_.push_back(0);
+    Cells c;
+    if (!cellsOf(b, c)) {
+      everywhere_.push_back(id);
+      return;
+    }
+    for (long long x = c.x0; x <= c.x1; ++x)
+      for (long long y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(id);
+  }
+
+  // Whether b overlaps a filed box; `skip` (an id) is not asked.
+  bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
+    ++stamp_;
+    auto hit = [&](size_t id) {
+      if (id == skip || seen_[id] == stamp_) return false;
+      seen_[id] = stamp_;
+      return boxesOverlap(b, boxes_[id]);
+    };
+    for (size_t id : everywhere_)
+      if (hit(id)) return true;
+    Cells c;
+    if (!cellsOf(b, c)) {
+      for (size_t id = 0; id < boxes_.size(); ++id)
+        if (hit(id)) return true;
+      return false;
+    }
+    for (long long x = c.x0; x <= c.x1; ++x)
+      for (long long y = c.y0; y <= c.y1; ++y) {
+        const auto it = cells_.find(key(x, y));
+        if (it == cells_.end()) continue;
+        for (size_t id : it->second)
+          if (hit(id)) return true;
+      }
+    return false;
+  }
+
+ private:
+  struct Cells {
+    long long x0, y0, x1, y1;
+  };
+  // Cells past this many from the origin, or a box over more than this many
+  // cells a side, are not filed by cell.
+  static constexpr double FAR = 1e6;
+
+  bool cellsOf(const LabelBox& b, Cells& c) const {
+    const Extent e = extentOf(b);
+    const double v[4] = {std::floor(e.x0 / cell_), std::floor(e.y0 / cell_), std::floor(e.x1 / cell_),
+                         std::floor(e.y1 / cell_)};
+    for (double q : v)
+      if (!(std::fabs(q) < FAR)) return false;
+    if (v[2] - v[0] > 64 || v[3] - v[1] > 64) return false;
+    c = {static_cast<long long>(v[0]), static_cast<long long>(v[1]), static_cast<long long>(v[2]),
+         static_cast<long long>(v[3])};
+    return true;
+  }
+  static long long key(long long x, long long y) { return x * 4194304 + y; }
+
+  double cell_;
+  std::vector<LabelBox> boxes_;
+  std::vector<unsigned> seen_;
+  unsigned stamp_ = 0;
+  std::vector<size_t> everywhere_;
+  std::unordered_map<long long, std::vector<size_t>> cells_;
+};
+
+// A cell about the size of the labels' own extents.
+double cellFor(const std::vector<LabelSlot>& labels) {
+  double sum = 0;
+  size_t n = 0;
+  for (const LabelSlot& l : labels) {
+    const Extent e = extentOf(l.box);
+    const double side = std::max(e.x1 - e.x0, e.y1 - e.y0);
+    if (std::isfinite(side) && side > 0) sum += side, ++n;
+  }
+  return n ? 2 * sum / n : 1;
 }
 
 }  // namespace
@@ -104,26 +188,27 @@ LabelBox shifted(LabelBox b, Pt by) {
 std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame) {
   const size_t n = labels.size();
   std::vector<Pt> moves(n, Pt{0, 0});
+  const double cell = cellFor(labels);
+  BoxGrid all(cell);
+  for (const LabelSlot& l : labels) all.add(l.box);
   std::vector<bool> crowded(n, false);
+  for (size_t i = 0; i < n; ++i) crowded[i] = all.overlapsAny(labels[i].box, i);
+  BoxGrid placed(cell);
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      if (boxesOverlap(labels[i].box, labels[j].box)) crowded[i] = crowded[j] = true;
-  std::vector<LabelBox> placed;
-  for (size_t i = 0; i < n; ++i)
-    if (!crowded[i]) placed.push_back(labels[i].box);
+    if (!crowded[i]) placed.add(labels[i].box);
   for (size_t i = 0; i < n; ++i) {
     if (!crowded[i]) continue;
     const LabelBox& home = labels[i].box;
-    if (overlapsAny(home, placed)) {
+    if (placed.overlapsAny(home)) {
       for (const Candidate& c : candidatesOf(labels[i])) {
         const LabelBox b = shifted(home, c.offset);
-        if (boxInside(b, frame) && !overlapsAny(b, placed)) {
+        if (boxInside(b, frame) && !placed.overlapsAny(b)) {
           moves[i] = c.offset;
           break;
         }
       }
     }
-    placed.push_back(shifted(home, moves[i]));
+    placed.add(shifted(home, moves[i]));
   }
   return moves;
 }

@@ -80,6 +80,63 @@ TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {
   EXPECT_EQ(moves[1], (Pt{0, 0}));
 }
 
+// Hundreds of labels over a wide frame, checked pair by pair here: a label
+// that covers no other stays; a crowded one moves exactly when it covers a
+// label placed before it, and then to a free place inside the frame. A box
+// with no usable place (non-finite, or larger than the frame) is among them.
+TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
+  const Frame frame{-2000, -2000, 4000, 4000};
+  std::vector<LabelSlot> labels;
+  unsigned long long seed = 99;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 600; ++i) {
+    // Some long ones, so a label spans several of whatever cells the pass uses.
+    const double hw = i % 7 == 0 ? next(40, 90) : next(2, 12);
+    LabelSlot l = slot(next(-200, 200), next(-200, 200), hw, next(0.5, 2), next(0, 180));
+    if (i % 3 == 0) {
+      l.along = Pt{1, 0};
+      l.reach = next(0, 30);
+    }
+    labels.push_back(l);
+  }
+  labels.push_back(slot(0, 0, 3000, 1));       // wider than the frame
+  labels.push_back(slot(NAN, 0, 3, 1));        // nowhere
+  labels.push_back(slot(100, 100, 1e300, 1));  // far beyond every cell
+  const std::vector<Pt> moves = separateLabels(labels, frame);
+  ASSERT_EQ(moves.size(), labels.size());
+  const size_t n = labels.size();
+  std::vector<bool> crowded(n, false);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      if (i != j && boxesOverlap(labels[i].box, labels[j].box)) crowded[i] = true;
+  std::vector<LabelBox> placed;
+  for (size_t i = 0; i < n; ++i)
+    if (!crowded[i]) placed.push_back(labels[i].box);
+  int moved = 0, stayed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool still = moves[i] == Pt{0, 0};
+    if (!crowded[i]) {
+      EXPECT_TRUE(still) << i;
+      continue;
+    }
+    bool covers = false;
+    for (const LabelBox& p : placed) covers = covers || boxesOverlap(labels[i].box, p);
+    if (!covers) EXPECT_TRUE(still) << i;
+    if (!still) {
+      const LabelBox now = shifted(labels[i].box, moves[i]);
+      EXPECT_TRUE(boxInside(now, frame)) << i;
+      for (const LabelBox& p : placed) EXPECT_FALSE(boxesOverlap(now, p)) << i;
+    }
+    (still ? stayed : moved) += 1;
+    placed.push_back(shifted(labels[i].box, moves[i]));
+  }
+  EXPECT_GT(moved, 20) << stayed;  // crowded enough to ask something of the pass
+  EXPECT_GT(stayed, 20);
+}
+
 TEST(LabelPass, PiecesOfALineOutsideABox) {
   const LabelBox box{{0, 0}, 2, 1, {1, 0}};
   EXPECT_EQ(outsideOf({-10, 0, 10, 0}, box), (std::vector<Seg>{{-10, 0, -2, 0}, {2, 0, 10, 0}}));
