@@ -46,6 +46,11 @@ async function collectionsDuring(cdp, act) {
 }
 
 const longest = (frames, i) => frames.reduce((m, f) => Math.max(m, f[i]), 0);
+// Where the longest interval fell: first, mid or last frame of the act.
+const whereLongest = (frames) => {
+  const at = frames.reduce((best, f, i) => (f[0] > frames[best][0] ? i : best), 0);
+  return at === 0 ? 'first' : at === frames.length - 1 ? 'last' : `mid ${at + 1}/${frames.length}`;
+};
 const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
 
 (async () => {
@@ -88,9 +93,9 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
       const rolling = rolled.result;
       const dragging = dragged.result;
       const worstWork = Math.max(longest(rolling, 1), longest(dragging, 1));
-      console.log(`${k.padEnd(4)} roll: interval ${longest(rolling, 0).toFixed(1)} ms, work ${longest(rolling, 1).toFixed(1)} ms, `
+      console.log(`${k.padEnd(4)} roll: interval ${longest(rolling, 0).toFixed(1)} ms (${whereLongest(rolling)}), work ${longest(rolling, 1).toFixed(1)} ms, `
         + `${overFrame(rolling)} late of ${rolling.length}, gc ${rolled.gc.count} (longest ${rolled.gc.longest.toFixed(1)} ms); `
-        + `drag: interval ${longest(dragging, 0).toFixed(1)} ms, work ${longest(dragging, 1).toFixed(1)} ms, `
+        + `drag: interval ${longest(dragging, 0).toFixed(1)} ms (${whereLongest(dragging)}), work ${longest(dragging, 1).toFixed(1)} ms, `
         + `${overFrame(dragging)} late of ${dragging.length}, gc ${dragged.gc.count} (longest ${dragged.gc.longest.toFixed(1)} ms); `
         + `engine ${engineMs.toFixed(1)} ms; longest work to ${FRAME} ms ${(worstWork / FRAME).toFixed(2)}`);
     }
