@@ -31,6 +31,10 @@ Extent extentOf(const LabelBox& b) {
   return {b.c[0] - rx, b.c[1] - ry, b.c[0] + rx, b.c[1] + ry};
 }
 
+bool extentsApart(const Extent& ea, const Extent& eb) {
+  return ea.x1 <= eb.x0 + TOUCH || eb.x1 <= ea.x0 + TOUCH || ea.y1 <= eb.y0 + TOUCH || eb.y1 <= ea.y0 + TOUCH;
+}
+
 struct Candidate {
   Pt offset;
   double cost;
@@ -73,6 +77,7 @@ class BoxGrid {
   void add(const LabelBox& b) {
     const size_t id = boxes_.size();
     boxes_.push_back(b);
+    extents_.push_back(extentOf(b));
     seen_.push_back(0);
     Cells c;
     if (!cellsOf(b, c)) {
@@ -86,10 +91,12 @@ class BoxGrid {
   // Whether b overlaps a filed box; `skip` (an id) is not asked.
   bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
     ++stamp_;
+    // Most neighbours are told apart by their kept extents alone.
+    const Extent e = extentOf(b);
     auto hit = [&](size_t id) {
       if (id == skip || seen_[id] == stamp_) return false;
       seen_[id] = stamp_;
-      return boxesOverlap(b, boxes_[id]);
+      return !extentsApart(e, extents_[id]) && boxesOverlap(b, boxes_[id]);
     };
     for (size_t id : everywhere_)
       if (hit(id)) return true;
@@ -132,6 +139,7 @@ class BoxGrid {
 
   double cell_;
   std::vector<LabelBox> boxes_;
+  std::vector<Extent> extents_;
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
   std::vector<size_t> everywhere_;
@@ -166,9 +174,7 @@ double textEm(const std::string& s, double narrow) {
 }
 
 bool boxesOverlap(const LabelBox& a, const LabelBox& b) {
-  const Extent ea = extentOf(a), eb = extentOf(b);
-  if (ea.x1 <= eb.x0 + TOUCH || eb.x1 <= ea.x0 + TOUCH || ea.y1 <= eb.y0 + TOUCH || eb.y1 <= ea.y0 + TOUCH)
-    return false;
+  if (extentsApart(extentOf(a), extentOf(b))) return false;
   const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
   for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
     if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
