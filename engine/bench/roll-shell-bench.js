@@ -23,7 +23,7 @@ const FRAME = 16;
     return;
   }
   const f = (x) => x.toFixed(1);
-  for (const [k, c] of Object.entries(report.results.cases)) {
+  for (const { k, frames: c } of report.results.cases) {
     if (!c) {
       console.log(`${k.padEnd(4)} no rolled view`);
       continue;

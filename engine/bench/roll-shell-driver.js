@@ -54,10 +54,10 @@
   }
 
   (async () => {
-    const r = { cases: {} };
+    const r = { cases: [] };
     try {
       await until(() => document.documentElement && document.documentElement.dataset.engine === 'ready', 'the engine');
-      for (const k of CASES) r.cases[k] = await one(k);
+      for (const k of CASES) r.cases.push({ k, frames: await one(k) });
     } catch (e) {
       r.failed = String(e && e.stack || e);
     }
