@@ -42,6 +42,18 @@ function keystroke(engine, request, stroke) {
     ...ready.map((p) => ({ name: `${p.k} defaults`, request: { k: p.k, vals: {} }, target: DEFAULTS_MS })),
     ...LARGEST.map((c) => ({ ...c, target: LARGEST_MS })),
   ];
+  // WebAssembly is first run by a quick compiler and recompiled in the
+  // background: every case is typed for a while first, so the figures are
+  // those of a page that has been up a few seconds.
+  for (let round = 0; round < 2; round++) {
+    for (const c of cases) {
+      try {
+        msPer((i) => keystroke(engine, c.request, 1e6 + i), 100);
+      } catch (e) {
+        // refused cases are reported below
+      }
+    }
+  }
   console.log(`${'case'.padEnd(30)} ${'ms'.padStart(8)} ${'KB'.padStart(8)} ${'target'.padStart(7)} ${'ratio'.padStart(6)}`);
   const over = [];
   for (const c of cases) {
