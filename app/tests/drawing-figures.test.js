@@ -112,3 +112,27 @@ test('captures come from the memo without changing the answer, and above the thr
   assert.equal(agreed(engine, 'figure', { request: request(['r3'], 'cm'), tau: 0.001 }).error, undefined);
   assert.equal(agreed(engine, 'figure', { request: request(['s1'], 'cm'), which: 2, tau: 1 }).value.kind, 'sq2r');
 });
+
+// The page asks for zone segments as numbers: put back where segsAt points,
+// they are the text answer's segments, in WebAssembly as natively.
+test('zone segments as numbers are the text answer\'s segments', async () => {
+  const engine = await loadEngine();
+  for (const k of ['r1', 's2', 'h2', 'e1']) {
+    const args = { request: request([k], 'cm'), which: 1, gid: 4 };
+    const plain = engine.call('figure', args);
+    const { value, numbers } = engine.callNumbers('figure', { ...args, segNumbers: true });
+    let next = 0;
+    for (const zones of Object.values(value.zones)) {
+      for (const z of zones) {
+        const [from, count] = z.segsAt;
+        assert.equal(from, next, k);
+        next = from + count;
+        z.segs = Array.from({ length: count }, (_, i) => Array.from(numbers.subarray(4 * (from + i), 4 * (from + i + 1))));
+        delete z.segsAt;
+      }
+    }
+    assert.equal(numbers.length, 4 * next, k);
+    assert.ok(next > 0, k);
+    assert.deepEqual(value, plain, k);
+  }
+});

@@ -8,6 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 
+const { loadEngine } = require('./engine-loader.js');
+
 const ENGINE_DIR = path.join(__dirname, '..', 'engine');
 
 // The module itself: the numbers are read beside the answer through the
@@ -122,4 +124,18 @@ test('a view that does not roll is refused in the page\'s sentence', async () =>
   const request = { k: 't1', vals: {}, unit: 'cm', machining: 'MANUAL' };
   assert.throws(() => engine.callNumbers('rolledView', { request, tau: 0 }), { message: '“三通”的立体卷圆视图还不能显示，请看平面展开图' });
   assert.throws(() => engine.callNumbers('rolledView', { request, tau: 1, which: 2 }), /立体卷圆视图还不能显示|没有第二张图/);
+});
+
+// A frame paints from the engine's own memory: the numbers handed to use()
+// are those the page's copy holds, whatever was asked before.
+test('numbers read in place are the copied numbers', async () => {
+  const engine = await loadEngine();
+  const args = { request: { k: 'h1', vals: {}, unit: 'cm', machining: 'MANUAL' }, tau: 1, view: { yaw: 0.6, el: 0.3 } };
+  const copied = engine.callNumbers('rolledView', args).numbers;
+  engine.call('rolledView', { ...args, tau: 0.4 });
+  const kept = engine.useNumbers('rolledView', args, (value, numbers) => {
+    assert.equal(value.numbers, numbers.length);
+    return Array.from(numbers);
+  });
+  assert.deepEqual(kept, Array.from(copied));
 });
