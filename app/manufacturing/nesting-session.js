@@ -116,17 +116,19 @@ function create(options) {
       return text;
     });
     fragments = next;
-    // The pieces name their texts: equal pieces are an equal record.
-    return { signature: JSON.stringify([d.head, d.pieces, d.end]), tail: d.head + parts.join('') + d.end };
+    // The pieces name their texts: equal pieces are an equal record. The
+    // record of several megabytes is joined only when the store asks for it.
+    return { signature: JSON.stringify([d.head, d.pieces, d.end]), tail: () => d.head + parts.join('') + d.end };
   }
 
   // A store that takes record text gets the engine's own: the project text
-  // crosses the boundary once and is never escaped again on this side.
+  // crosses the boundary once and is never escaped again on this side. The
+  // store makes the text when it commits, after the change has returned.
   function draftWrite() {
     if (typeof repository.writeDraftText === 'function') {
       const { signature, tail } = draftTail();
-      const text = () => '{"tag":' + JSON.stringify(tag) + ',"at":' + Date.now() + tail;
-      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, text()) };
+      const text = () => '{"tag":' + JSON.stringify(tag) + ',"at":' + Date.now() + tail();
+      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, text) };
     }
     const data = layout.serialize();
     const tags = [...state.sourceTags];

@@ -160,6 +160,43 @@ test('a newer pending write stays visible until its own commit settles; a failed
   assert.equal(repo.readWorkgroups()[0].items[0].snapshot.pieces[0].id, 'a', 'back to the last committed text');
 });
 
+// A draft given as a function is made after the change has returned: reads
+// in between see it, writes before its task fold into one commit of the
+// newest, and a fresh page finds exactly the text made.
+test('a draft made later is read at once, folded into the newest, and committed with read-back', async () => {
+  const factory = newFactory();
+  const { repo, storage, win } = await readyPage(factory);
+  const commits = [];
+  win.OVStorage = Object.assign({}, storage, {
+    commitManufacturingRaw: (kind, raw) => { commits.push(raw); return storage.commitManufacturingRaw(kind, raw); },
+  });
+  const made = [];
+  const text = (v) => () => { made.push(v); return JSON.stringify(draft('current-project', { data: '{"v":' + v + '}' })); };
+
+  const first = repo.writeDraftText('current-project', text(1));
+  assert.deepEqual(made, [], 'nothing is made while the change runs');
+  assert.equal(repo.readDraft('current-project').data, '{"v":1}', 'a read right after finds the draft');
+  const second = repo.writeDraftText('current-project', text(2));
+  const third = repo.writeDraftText('current-project', text(3));
+  await Promise.all([first, second, third]);
+  assert.deepEqual(made, [1, 3]);
+  assert.deepEqual(commits, [JSON.stringify(draft('current-project', { data: '{"v":3}' }))]);
+  assert.equal((await getAll(factory, 'meta'))[0].raw, commits[0]);
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, '{"v":3}');
+
+  // a plain write after a later one is the newest: the later one is not committed over it
+  const lazy = repo.writeDraftText('current-project', text(4));
+  const plainWrite = repo.writeDraft(draft('current-project', { data: '{"v":5}' }));
+  await Promise.all([lazy, plainWrite]);
+  assert.equal(commits.length, 2);
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, '{"v":5}');
+
+  // a text that cannot be made fails the write, and reads fall back to the stored draft
+  const broken = repo.writeDraftText('current-project', () => { throw new Error('engine gone'); });
+  await assert.rejects(broken, /engine gone/);
+  assert.equal(repo.readDraft('current-project').data, '{"v":5}');
+});
+
 test('commits run one at a time in the order asked', async () => {
   const { storage, factory } = await readyPage();
   const texts = [1, 2, 3].map((n) => JSON.stringify(groups(item([piece('p' + n, n)]))));
