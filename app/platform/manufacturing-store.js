@@ -99,7 +99,10 @@ function create(keyValue) {
     const settle = () => { if (pending[kind] && pending[kind].version === entry.version) delete pending[kind]; };
     let done;
     try {
-      done = Promise.resolve(storage().commitManufacturingRaw(kind, entry.text));
+      const s = storage();
+      done = Promise.resolve(entry.runs && typeof s.commitManufacturingRuns === 'function'
+        ? s.commitManufacturingRuns(kind, { runs: entry.runs, textOf: entry.textOf, text: () => entry.text })
+        : s.commitManufacturingRaw(kind, entry.text));
     } catch (e) {
       done = Promise.reject(e);
     }
@@ -131,6 +134,11 @@ function create(keyValue) {
         return text;
       },
     });
+    // A maker that also answers its record in runs lets the store write it
+    // without joining it on this thread.
+    if (typeof makeText.runs === 'function' && typeof makeText.textOf === 'function') {
+      Object.assign(entry, { runs: makeText.runs, textOf: makeText.textOf });
+    }
     if (later[kind]) {
       later[kind].entry = entry;
       return later[kind].done;

@@ -197,6 +197,25 @@ test('a draft made later is read at once, folded into the newest, and committed 
   assert.equal(repo.readDraft('current-project').data, '{"v":5}');
 });
 
+// A draft given as runs, where no worker writes it, is joined and stored on
+// the page: the same bytes as its text, and a fresh page reads them.
+test('a draft given as runs is stored as its text where no worker writes it', async () => {
+  const factory = newFactory();
+  const { repo, storage } = await readyPage(factory);
+  const big = JSON.stringify('{"parts":[{"dxf":"0\\nEOF\\n 外"}]}').slice(1, -1);
+  const runs = () => ['{"tag":"current-project","at":5,"sourceTags":[],"data":"', 1, '"}'];
+  const text = Object.assign(() => runs().map((r) => (r === 1 ? big : r)).join(''), { runs, textOf: () => big });
+  await repo.writeDraftText('current-project', text);
+  const [meta] = (await getAll(factory, 'meta')).filter((r) => r.id === 'manufacturing_draft_current');
+  assert.equal(meta.raw, text());
+  assert.equal(JSON.parse(meta.raw).data, '{"parts":[{"dxf":"0\\nEOF\\n 外"}]}');
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, JSON.parse(meta.raw).data);
+  for (const bad of [null, { runs }, { runs, textOf: () => '' }]) {
+    await assert.rejects(storage.commitManufacturingRuns('draft', bad), /^Error: 制造数据写入参数无效$/);
+  }
+  await assert.rejects(storage.commitManufacturingRuns('workgroups', text), /^Error: 制造数据写入参数无效$/);
+});
+
 test('commits run one at a time in the order asked', async () => {
   const { storage, factory } = await readyPage();
   const texts = [1, 2, 3].map((n) => JSON.stringify(groups(item([piece('p' + n, n)]))));
