@@ -4,6 +4,10 @@
 // read back equal), false (nothing stored: the page writes it itself) or a
 // rejection (the database refused, or the read-back differed).
 const workerUrl = () => new URL('./record-writer-worker.js', import.meta.url);
+// A worker that has not answered by then is given up and the page writes the
+// record itself (the same bytes, so a late write of the worker does no harm):
+// a host whose workers cannot reach the database never leaves a draft unsaved.
+const ANSWER_MS = 30000;
 
 function createRecordWriter(win, db) {
   let worker = null;
@@ -48,7 +52,10 @@ function createRecordWriter(win, db) {
       if (!sent.has(r)) texts[r] = textOf(r);
     }
     const id = nextId++;
-    const answer = new Promise((resolve) => waiting.set(id, resolve));
+    const answer = new Promise((resolve) => {
+      const timer = win.setTimeout(stop, ANSWER_MS);
+      waiting.set(id, (a) => { win.clearTimeout(timer); resolve(a); });
+    });
     worker.postMessage({ id, db, record, runs, texts });
     sent = numbers;
     return answer.then((a) => {

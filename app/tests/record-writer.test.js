@@ -35,7 +35,7 @@ function workerOver(factory, posted) {
 }
 
 async function writerOver(factory, posted) {
-  const sandbox = { Worker: workerOver(factory, posted), URL: class { constructor(href) { this.href = href; } } };
+  const sandbox = { Worker: workerOver(factory, posted), URL: class { constructor(href) { this.href = href; } }, setTimeout, clearTimeout };
   vm.createContext(sandbox);
   const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
   return m.createRecordWriter(sandbox, DB);
@@ -77,9 +77,14 @@ test('a record the worker cannot make or store is left to the page', async () =>
   assert.deepEqual(answers.map((a) => [a.id, a.ok, a.unwritten]).sort(), [[1, false, true], [2, false, true]]);
   assert.equal((await getAll(factory, 'meta')).find((r) => r.id === 'k'), undefined, 'nothing stored');
 
-  // without workers the page is told to write the record itself
-  const sandbox = { URL };
-  vm.createContext(sandbox);
-  const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
-  assert.equal(await m.createRecordWriter(sandbox, DB).write({ id: 'k' }, ['a'], () => ''), false);
+  // without workers, or with one that never answers, the page is told to write the record itself
+  const silent = class { postMessage() {} terminate() {} };
+  for (const Worker of [undefined, silent]) {
+    const sandbox = { URL, Worker, setTimeout: (fn) => setImmediate(fn), clearTimeout() {} };
+    vm.createContext(sandbox);
+    const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
+    const writer = m.createRecordWriter(sandbox, DB);
+    assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false);
+    assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false, 'and goes on writing it');
+  }
 });
