@@ -8,6 +8,7 @@ import { OVAppStore } from '../platform/app-store.js';
 import { Engine } from '../platform/engine-client.js';
 import { OVManufacturingStore } from '../platform/manufacturing-store.js';
 import { createSyncRun } from '../account/sync-run.js';
+import { createRecordWriter } from '../platform/record-writer.js';
 
 // The shell names the service its page policy admits; the program's is this one.
 const SERVICE_ORIGIN = (() => {
@@ -281,26 +282,55 @@ function createStorage(win, stores) {
   function manufacturingRaw(kind) {
     if (!loaded) throw new Error('制造数据尚未加载完成');
     if (!KINDS.includes(kind)) throw new Error('制造数据类型无效');
+    // a draft written in runs is joined when it is first read
+    if (typeof cache[kind] === 'function') cache[kind] = cache[kind]();
     return cache[kind];
+  }
+
+  async function storeRaw(kind, raw) {
+    const id = META_IDS[kind];
+    // Drafts are the engine's own text, checked when they are read (ready);
+    // workgroups are checked on their way in too.
+    if (raw !== null && kind === 'workgroups') validate(kind, raw);
+    const updatedAt = Date.now();
+    await transact(['meta'], 'readwrite', (s) => {
+      if (raw === null) s.meta.delete(id);
+      else s.meta.put({ id, schemaVersion: 1, raw, updatedAt });
+    });
+    const back = await readOne('meta', id);
+    if ((back ? back.raw : null) !== raw) throw new Error('制造数据保存回读不一致：' + kind);
+    cache[kind] = raw;
+    return { kind, updatedAt };
   }
 
   function commitManufacturingRaw(kind, raw) {
     if (!KINDS.includes(kind) || (raw !== null && typeof raw !== 'string')) {
       return Promise.reject(new Error('制造数据写入参数无效'));
     }
-    const id = META_IDS[kind];
+    return ready.then(() => onManufacturingChain(() => storeRaw(kind, raw)));
+  }
+
+  // A draft of several megabytes as runs of text and numbers of large texts
+  // (`draft.runs()`, `draft.textOf(n)`; `draft.text()` joins it): the record
+  // writer worker joins, stores and reads it back, so the page thread never
+  // copies the whole text. Where no worker can write, it is joined and
+  // stored here. The same record, byte for byte, either way.
+  const recordWriter = createRecordWriter(win, { name: DB_NAME, version: DB_VERSION, store: 'meta' });
+  function commitManufacturingRuns(kind, draft) {
+    if (kind === 'workgroups' || !KINDS.includes(kind) || !draft || typeof draft.runs !== 'function'
+      || typeof draft.textOf !== 'function' || typeof draft.text !== 'function') {
+      return Promise.reject(new Error('制造数据写入参数无效'));
+    }
     return ready.then(() => onManufacturingChain(async () => {
-      // Drafts are the engine's own text, checked when they are read (ready);
-      // workgroups are checked on their way in too.
-      if (raw !== null && kind === 'workgroups') validate(kind, raw);
       const updatedAt = Date.now();
-      await transact(['meta'], 'readwrite', (s) => {
-        if (raw === null) s.meta.delete(id);
-        else s.meta.put({ id, schemaVersion: 1, raw, updatedAt });
-      });
-      const back = await readOne('meta', id);
-      if ((back ? back.raw : null) !== raw) throw new Error('制造数据保存回读不一致：' + kind);
-      cache[kind] = raw;
+      let written;
+      try {
+        written = await recordWriter.write({ id: META_IDS[kind], schemaVersion: 1, updatedAt }, draft.runs(), draft.textOf);
+      } catch (e) {
+        throw e.mismatch ? new Error('制造数据保存回读不一致：' + kind) : e;
+      }
+      if (!written) return storeRaw(kind, draft.text());
+      cache[kind] = draft.text;
       return { kind, updatedAt };
     }));
   }
@@ -316,6 +346,7 @@ function createStorage(win, stores) {
     manufacturingStatus: () => ({ ready: loaded }),
     manufacturingRaw,
     commitManufacturingRaw,
+    commitManufacturingRuns,
     // Damaged records set aside while loading, each answered once.
     manufacturingSetAside: () => setAside.splice(0, setAside.length),
     remove,

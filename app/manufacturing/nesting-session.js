@@ -109,24 +109,29 @@ function create(options) {
     for (const [n, text] of fragments) have[n] = text.length;
     const d = call('session.draftPieces', { layout: layout.handle, flags: flags(), have });
     const next = new Map();
-    const parts = d.pieces.map((p) => {
-      if (typeof p === 'string') return p;
-      const text = Object.prototype.hasOwnProperty.call(d.fragments, p) ? d.fragments[p] : fragments.get(p);
-      next.set(p, text);
-      return text;
-    });
+    for (const p of d.pieces) {
+      if (typeof p !== 'number') continue;
+      next.set(p, Object.prototype.hasOwnProperty.call(d.fragments, p) ? d.fragments[p] : fragments.get(p));
+    }
     fragments = next;
     // The pieces name their texts: equal pieces are an equal record.
-    return { signature: JSON.stringify([d.head, d.pieces, d.end]), tail: d.head + parts.join('') + d.end };
+    return { signature: JSON.stringify([d.head, d.pieces, d.end]), d, textOf: (n) => next.get(n) };
   }
 
   // A store that takes record text gets the engine's own: the project text
-  // crosses the boundary once and is never escaped again on this side.
+  // crosses the boundary once and is never escaped again on this side. The
+  // store makes the record when it commits, after the change has returned:
+  // as runs of text and numbered large texts, or joined into one text.
   function draftWrite() {
     if (typeof repository.writeDraftText === 'function') {
-      const { signature, tail } = draftTail();
-      const text = () => '{"tag":' + JSON.stringify(tag) + ',"at":' + Date.now() + tail;
-      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, text()) };
+      const { signature, d, textOf } = draftTail();
+      let at = null;
+      const runs = () => {
+        if (at === null) at = Date.now();
+        return ['{"tag":' + JSON.stringify(tag) + ',"at":' + at + d.head, ...d.pieces, d.end];
+      };
+      const text = () => runs().map((r) => (typeof r === 'number' ? textOf(r) : r)).join('');
+      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, Object.assign(text, { runs, textOf })) };
     }
     const data = layout.serialize();
     const tags = [...state.sourceTags];

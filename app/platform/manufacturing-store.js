@@ -95,20 +95,63 @@ function create(keyValue) {
     return raw == null ? null : validateRaw(kind, raw);
   }
 
-  // A draft record the engine wrote is stored as it is: it is checked when
-  // read, not on its way in.
-  function writeText(kind, text) {
+  function commit(kind, entry) {
+    const settle = () => { if (pending[kind] && pending[kind].version === entry.version) delete pending[kind]; };
+    let done;
+    try {
+      const s = storage();
+      done = Promise.resolve(entry.runs && typeof s.commitManufacturingRuns === 'function'
+        ? s.commitManufacturingRuns(kind, { runs: entry.runs, textOf: entry.textOf, text: () => entry.text })
+        : s.commitManufacturingRaw(kind, entry.text));
+    } catch (e) {
+      done = Promise.reject(e);
+    }
+    return done.then((r) => { settle(); return r; }, (e) => { settle(); throw e; });
+  }
+
+  function holdPending(kind, entry) {
     const version = (versions[kind] || 0) + 1;
     versions[kind] = version;
-    pending[kind] = { text, version };
-    const settle = () => { if (pending[kind] && pending[kind].version === version) delete pending[kind]; };
-    let commit;
-    try {
-      commit = Promise.resolve(storage().commitManufacturingRaw(kind, text));
-    } catch (e) {
-      commit = Promise.reject(e);
+    entry.version = version;
+    pending[kind] = entry;
+    return entry;
+  }
+
+  // A draft record the engine wrote is stored as it is: it is checked when
+  // read, not on its way in.
+  const writeText = (kind, text) => commit(kind, holdPending(kind, { text }));
+
+  // A record given as a function that makes its text (a draft of several
+  // megabytes) is made and committed in a later task, so the change that
+  // saved it returns at once; a read before then makes it there. Writes
+  // that come before that task are folded into the newest one.
+  const later = {};
+  function writeTextLater(kind, makeText) {
+    let text = null;
+    const entry = holdPending(kind, {
+      get text() {
+        if (text === null) text = String(makeText());
+        return text;
+      },
+    });
+    // A maker that also answers its record in runs lets the store write it
+    // without joining it on this thread.
+    if (typeof makeText.runs === 'function' && typeof makeText.textOf === 'function') {
+      Object.assign(entry, { runs: makeText.runs, textOf: makeText.textOf });
     }
-    return commit.then((r) => { settle(); return r; }, (e) => { settle(); throw e; });
+    if (later[kind]) {
+      later[kind].entry = entry;
+      return later[kind].done;
+    }
+    const queued = { entry };
+    later[kind] = queued;
+    queued.done = new Promise((resolve) => setTimeout(resolve, 0)).then(() => {
+      delete later[kind];
+      // a plain write after these already carries the newer text
+      if (pending[kind] !== queued.entry) return undefined;
+      return commit(kind, queued.entry);
+    });
+    return queued.done;
   }
 
   function write(kind, value) {
@@ -136,7 +179,8 @@ function create(keyValue) {
     readDraftAny: () => read('draft'),
     readDraft,
     writeDraft: (draft) => write(draftKind(draft && draft.tag), draft),
-    writeDraftText: (tag, text) => writeText(draftKind(tag), String(text)),
+    writeDraftText: (tag, text) => (typeof text === 'function' ? writeTextLater(draftKind(tag), text)
+      : writeText(draftKind(tag), String(text))),
     readSelectedGroup,
     writeSelectedGroup: (id) => keyValue.setItem(KEYS.selectedGroup, String(id == null ? '' : id)),
   });

@@ -81,7 +81,7 @@ test('the session writes the stored draft again to the same bytes, and each move
   const draft = JSON.parse(saved);
   const layout = f.mf.NestingLayout.deserialize(draft.data);
   const writes = [];
-  const repository = { writeDraftText: (tag, text) => { writes.push(text); }, readDraft: () => null };
+  const repository = { writeDraftText: (tag, text) => { writes.push(typeof text === 'function' ? text() : text); }, readDraft: () => null };
   const state = { sourceTags: draft.sourceTags, autoRan: draft.autoRan };
   const session = f.sessions.create({ layout, session: state, sourceTag: draft.tag, repository, model: f.model });
   const realNow = Date.now;

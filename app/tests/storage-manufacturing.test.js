@@ -160,6 +160,62 @@ test('a newer pending write stays visible until its own commit settles; a failed
   assert.equal(repo.readWorkgroups()[0].items[0].snapshot.pieces[0].id, 'a', 'back to the last committed text');
 });
 
+// A draft given as a function is made after the change has returned: reads
+// in between see it, writes before its task fold into one commit of the
+// newest, and a fresh page finds exactly the text made.
+test('a draft made later is read at once, folded into the newest, and committed with read-back', async () => {
+  const factory = newFactory();
+  const { repo, storage, win } = await readyPage(factory);
+  const commits = [];
+  win.OVStorage = Object.assign({}, storage, {
+    commitManufacturingRaw: (kind, raw) => { commits.push(raw); return storage.commitManufacturingRaw(kind, raw); },
+  });
+  const made = [];
+  const text = (v) => () => { made.push(v); return JSON.stringify(draft('current-project', { data: '{"v":' + v + '}' })); };
+
+  const first = repo.writeDraftText('current-project', text(1));
+  assert.deepEqual(made, [], 'nothing is made while the change runs');
+  assert.equal(repo.readDraft('current-project').data, '{"v":1}', 'a read right after finds the draft');
+  const second = repo.writeDraftText('current-project', text(2));
+  const third = repo.writeDraftText('current-project', text(3));
+  await Promise.all([first, second, third]);
+  assert.deepEqual(made, [1, 3]);
+  assert.deepEqual(commits, [JSON.stringify(draft('current-project', { data: '{"v":3}' }))]);
+  assert.equal((await getAll(factory, 'meta'))[0].raw, commits[0]);
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, '{"v":3}');
+
+  // a plain write after a later one is the newest: the later one is not committed over it
+  const lazy = repo.writeDraftText('current-project', text(4));
+  const plainWrite = repo.writeDraft(draft('current-project', { data: '{"v":5}' }));
+  await Promise.all([lazy, plainWrite]);
+  assert.equal(commits.length, 2);
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, '{"v":5}');
+
+  // a text that cannot be made fails the write, and reads fall back to the stored draft
+  const broken = repo.writeDraftText('current-project', () => { throw new Error('engine gone'); });
+  await assert.rejects(broken, /engine gone/);
+  assert.equal(repo.readDraft('current-project').data, '{"v":5}');
+});
+
+// A draft given as runs, where no worker writes it, is joined and stored on
+// the page: the same bytes as its text, and a fresh page reads them.
+test('a draft given as runs is stored as its text where no worker writes it', async () => {
+  const factory = newFactory();
+  const { repo, storage } = await readyPage(factory);
+  const big = JSON.stringify('{"parts":[{"dxf":"0\\nEOF\\n 外"}]}').slice(1, -1);
+  const runs = () => ['{"tag":"current-project","at":5,"sourceTags":[],"data":"', 1, '"}'];
+  const text = Object.assign(() => runs().map((r) => (r === 1 ? big : r)).join(''), { runs, textOf: () => big });
+  await repo.writeDraftText('current-project', text);
+  const [meta] = (await getAll(factory, 'meta')).filter((r) => r.id === 'manufacturing_draft_current');
+  assert.equal(meta.raw, text());
+  assert.equal(JSON.parse(meta.raw).data, '{"parts":[{"dxf":"0\\nEOF\\n 外"}]}');
+  assert.equal((await readyPage(factory)).repo.readDraft('current-project').data, JSON.parse(meta.raw).data);
+  for (const bad of [null, { runs }, { runs, textOf: () => '' }]) {
+    await assert.rejects(storage.commitManufacturingRuns('draft', bad), /^Error: 制造数据写入参数无效$/);
+  }
+  await assert.rejects(storage.commitManufacturingRuns('workgroups', text), /^Error: 制造数据写入参数无效$/);
+});
+
 test('commits run one at a time in the order asked', async () => {
   const { storage, factory } = await readyPage();
   const texts = [1, 2, 3].map((n) => JSON.stringify(groups(item([piece('p' + n, n)]))));

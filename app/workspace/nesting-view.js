@@ -324,10 +324,19 @@ function create(o) {
   }
 
   // Markup is written only when it differs from what the element shows.
+  // While checks are pending the list keeps the last paths: their rows are
+  // not written again.
   let shownOrder = null;
+  let madeOrder = null;
+  function orderRows(paths, lengths) {
+    if (!madeOrder || madeOrder.paths !== paths || madeOrder.lengths !== lengths) {
+      madeOrder = { paths, lengths, markup: orderMarkup(paths, lengths) };
+    }
+    return madeOrder.markup;
+  }
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
-    const markup = c.pending ? orderMarkup(c.paths, c.lengths) : memo('order', () => orderMarkup(c.paths, c.lengths));
+    const markup = c.pending ? orderRows(c.paths, c.lengths) : memo('order', () => orderRows(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
       list.innerHTML = markup;
       shownOrder = { list, markup };

@@ -111,16 +111,6 @@ Json draftTailEntry(const Json& args) {
   return draftRecordTail(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
 }
 
-// The length JavaScript gives a text: its UTF-16 code units.
-size_t utf16Length(const std::string& text) {
-  size_t n = 0;
-  for (const unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++n;
-    if (c >= 0xF0) ++n;
-  }
-  return n;
-}
-
 // {layout, flags, have: {number: length}} -> {head, pieces, fragments, end}:
 // the draft tail as draftTail answers it is head, then each piece (a text, or
 // the number of a fragment), then end. `fragments` holds the texts of the
@@ -141,8 +131,8 @@ Json draftPiecesEntry(const Json& args) {
     pieces.push_back(p.fragment);
     const std::string key = std::to_string(p.fragment);
     const auto known = have.is_object() ? have.find(key) : have.end();
-    const bool held = known != have.end() && known->is_number() &&
-                      known->get<double>() == static_cast<double>(utf16Length(*p.shared));
+    const bool held =
+        known != have.end() && known->is_number() && known->get<double>() == static_cast<double>(p.units);
     if (!held) fragments[key] = *p.shared;
   }
   return Json{{"head", d.head}, {"pieces", pieces}, {"fragments", fragments}, {"end", d.end}};

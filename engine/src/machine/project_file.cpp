@@ -255,12 +255,19 @@ OrderedJson storedMachine(const Json& settings) {
 // A part's geometry as the file writes it (its entities and their DXF), kept
 // per entity list. Entity lists are replaced, never edited, so after a move
 // the file is written again from every unmoved part's texts.
+// A text escaped once, with the length the page gives it, so a later save
+// can tell the page's copy is current without counting again.
+struct EscapedText {
+  std::shared_ptr<const std::string> text;
+  size_t units = 0;
+};
+
 struct WrittenGeometry {
   EntityList entities;  // held, so a freed list's address never matches a new one
   std::string entitiesText, dxfText;
   uint64_t number = 0;  // names its texts in a project text's pieces
   // The two texts escaped as in a JSON string, made when first asked for.
-  mutable std::shared_ptr<const std::string> escapedEntities, escapedDxf;
+  mutable EscapedText escapedEntities, escapedDxf;
 };
 using WrittenTexts = std::unordered_map<const void*, std::shared_ptr<const WrittenGeometry>>;
 thread_local WrittenTexts lastWritten;
@@ -389,9 +396,11 @@ std::string escapedContent(const std::string& text) {
   return literal.substr(1, literal.size() - 2);
 }
 
-std::shared_ptr<const std::string> escapedOnce(std::shared_ptr<const std::string>& kept,
-                                               const std::string& text) {
-  if (!kept) kept = std::make_shared<const std::string>(escapedContent(text));
+const EscapedText& escapedOnce(EscapedText& kept, const std::string& text) {
+  if (!kept.text) {
+    kept.text = std::make_shared<const std::string>(escapedContent(text));
+    kept.units = utf16Length(*kept.text);
+  }
   return kept;
 }
 
@@ -414,9 +423,9 @@ std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout) {
     pieces.push_back({escapedContent(before), 0, nullptr});
     before.clear();
     const WrittenGeometry& g = *byNumber.at(piece / 2);
-    pieces.push_back({"", piece,
-                      piece % 2 == 0 ? escapedOnce(g.escapedEntities, g.entitiesText)
-                                     : escapedOnce(g.escapedDxf, g.dxfText)});
+    const EscapedText& e = piece % 2 == 0 ? escapedOnce(g.escapedEntities, g.entitiesText)
+                                          : escapedOnce(g.escapedDxf, g.dxfText);
+    pieces.push_back({"", piece, e.text, e.units});
   });
   pieces.push_back({escapedContent(rest), 0, nullptr});
   lastWritten = std::move(written);

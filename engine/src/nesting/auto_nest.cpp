@@ -646,8 +646,10 @@ Utilization utilization(const NestingLayout& layout) {
   const auto& items = layout.packItems();
   const GridPaths sheetRect{{{0, 0}, {gridStep(w), 0}, {gridStep(w), gridStep(h)}, {0, gridStep(h)}}};
   for (size_t i = 0; i < items.size(); ++i) {
-    const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
-    const double inside = hasSheet ? overlapArea(placed, sheetRect) : polysArea(placed);
+    const double inside = layout.areaOnSheet(i, [&] {
+      const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
+      return hasSheet ? overlapArea(placed, sheetRect) : polysArea(placed);
+    });
     u.area += inside;
     if (!hasSheet || inside > 1e-6) ++u.onSheet;
   }

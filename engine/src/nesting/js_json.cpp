@@ -356,4 +356,13 @@ std::string utf16Prefix(const std::string& text, size_t units) {
   return text.substr(0, i);
 }
 
+size_t utf16Length(const std::string& text) {
+  size_t n = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+  }
+  return n;
+}
+
 }  // namespace sm::nesting

@@ -182,4 +182,23 @@ const std::vector<PackItem>& NestingLayout::packItems() const {
   return items_;
 }
 
+namespace {
+
+bool samePose(const sheet::PartTransform& a, const sheet::PartTransform& b) {
+  return a.angle == b.angle && a.mirrorX == b.mirrorX && a.mirrorY == b.mirrorY && a.dx == b.dx &&
+         a.dy == b.dy;
+}
+
+}  // namespace
+
+double NestingLayout::areaOnSheet(size_t i, const std::function<double()>& compute) const {
+  if (areas_.size() != parts.size()) areas_.resize(parts.size());
+  CachedArea& kept = areas_[i];
+  const NestingPart& p = parts[i];
+  const bool current = kept.entities && kept.entities == p.entities && samePose(kept.pose, p.transform) &&
+                       kept.stock.width == stock.width && kept.stock.height == stock.height;
+  if (!current) kept = {p.entities, p.transform, stock, compute()};
+  return kept.area;
+}
+
 }  // namespace sm::nesting

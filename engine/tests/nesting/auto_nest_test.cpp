@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -159,6 +160,52 @@ TEST(AutoNest, UtilizationCountsOnlyTheInsideOfAHalfOutsidePart) {
   EXPECT_EQ(u.sheet, 10000);
   l.move("part-1", 200, 0);
   EXPECT_EQ(utilization(l).onSheet, 0);
+}
+
+// The same parts in a layout that has measured nothing yet.
+Utilization measuredAfresh(const NestingLayout& l) {
+  NestingLayout fresh(l.stock);
+  fresh.parts = l.parts;
+  return utilization(fresh);
+}
+
+TEST(Utilization, KeptAreasEqualAFreshMeasureThroughEveryChange) {
+  NestingLayout l({300, 200});
+  l.addEntities({rect(0, 0, 40, 20)});
+  l.addEntities({rect(0, 0, 100, 60), circle(50, 30, 10)});  // a hole
+  l.addEntities({rect(0, 0, 30, 30)});
+  l.move("part-2", 50, 50);
+  l.move("part-3", 150, 10);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"first measure", [] {}},
+      {"move within the sheet", [&] { l.move("part-1", 200, 100); }},
+      {"move half off the sheet", [&] { l.move("part-1", 280, 100); }},
+      {"move wholly off", [&] { l.move("part-3", 500, 10); }},
+      {"turn", [&] { l.rotate("part-2", 90); }},
+      {"mirror", [&] { l.mirror("part-2", "x"); }},
+      {"smaller sheet",
+       [&] {
+         l.stock = {120, 90};
+       }},
+      {"no sheet",
+       [&] {
+         l.stock = {0, 0};
+       }},
+      {"sheet again",
+       [&] {
+         l.stock = {300, 200};
+       }},
+      {"remove the first part", [&] { l.remove("part-1"); }},
+      {"add a part", [&] { l.addEntities({rect(0, 0, 10, 10)}); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    const Utilization kept = utilization(l), fresh = measuredAfresh(l);
+    EXPECT_EQ(kept.area, fresh.area) << what;
+    EXPECT_EQ(kept.ratio, fresh.ratio) << what;
+    EXPECT_EQ(kept.onSheet, fresh.onSheet) << what;
+    EXPECT_EQ(kept.parts, fresh.parts) << what;
+  }
 }
 
 }  // namespace

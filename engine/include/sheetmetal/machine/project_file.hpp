@@ -22,6 +22,7 @@ struct ProjectPiece {
   std::string text;                           // a run of text (fragment 0)
   uint64_t fragment = 0;                      // else the fragment's number
   std::shared_ptr<const std::string> shared;  // and its text
+  size_t units = 0;                           // and that text's length in UTF-16 code units
 };
 std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout);
 // A new layout, answered only when every check passed.

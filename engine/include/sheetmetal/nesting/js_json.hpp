@@ -52,5 +52,7 @@ std::string stringifyJsPieces(
 
 // The first `units` UTF-16 code units of a UTF-8 text, never half a surrogate pair.
 std::string utf16Prefix(const std::string& text, size_t units);
+// The length JavaScript gives a UTF-8 text: its UTF-16 code units.
+size_t utf16Length(const std::string& text);
 
 }  // namespace sm::nesting

@@ -2,6 +2,7 @@
 // the sets it was filled with, machine settings, gap and manual cut order.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -75,8 +76,19 @@ class NestingLayout {
 
   // Outlines of the sheet parts, cached per entity list.
   const std::vector<PackItem>& packItems() const;
+  // Sheet part i's area on the sheet as `compute` answers it, kept while the
+  // part's outline, its pose and the sheet stay the same: after a move only
+  // the moved part is measured again.
+  double areaOnSheet(size_t i, const std::function<double()>& compute) const;
 
  private:
+  struct CachedArea {
+    EntityList entities;
+    sheet::PartTransform pose;
+    sheet::Stock stock;
+    double area = 0;
+  };
+  mutable std::vector<CachedArea> areas_;
   struct CachedItem {
     EntityList entities;  // held, so a freed list's address never matches a new one
     PackItem item;

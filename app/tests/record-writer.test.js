@@ -1,0 +1,90 @@
+// The record writer: the page's side and its worker, run here over one
+// in-memory database. A record sent as runs is stored as the joined text,
+// a large text already sent never crosses again, and a record the worker
+// cannot make is left for the page to write.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+const { loadPage, newFactory, getAll } = require('./storage-page.js');
+const { loadPageModules } = require('./page-modules.js');
+
+const WORKER = fs.readFileSync(path.join(__dirname, '..', 'platform', 'record-writer-worker.js'), 'utf8');
+const DB = { name: 'orvane-sheetmetal', version: 2, store: 'meta' };
+
+// The worker script in a context of its own; what the page posts reaches it
+// as a structured copy, as between threads.
+function workerOver(factory, posted) {
+  return class FakeWorker {
+    constructor() {
+      const scope = { indexedDB: factory };
+      scope.self = scope;
+      scope.postMessage = (m) => setImmediate(() => this.onmessage({ data: structuredClone(m) }));
+      vm.createContext(scope);
+      vm.runInContext(WORKER, scope);
+      this.scope = scope;
+    }
+    postMessage(m) {
+      posted.push(m);
+      this.scope.onmessage({ data: structuredClone(m) });
+    }
+    terminate() {}
+  };
+}
+
+async function writerOver(factory, posted) {
+  const sandbox = { Worker: workerOver(factory, posted), URL: class { constructor(href) { this.href = href; } }, setTimeout, clearTimeout };
+  vm.createContext(sandbox);
+  const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
+  return m.createRecordWriter(sandbox, DB);
+}
+
+const join = (runs, texts) => runs.map((r) => (typeof r === 'number' ? texts[r] : r)).join('');
+
+test('runs are stored as the joined text, read back, and a large text crosses once', async () => {
+  const factory = newFactory();
+  await (await loadPage({ indexedDB: factory })).storage.ready;
+  const posted = [];
+  const writer = await writerOver(factory, posted);
+  const texts = { 4: 'x'.repeat(5000), 5: '"外\\u2028"', 6: 'moved' };
+  const textOf = (n) => texts[n];
+  const stored = async () => (await getAll(factory, 'meta')).find((r) => r.id === 'k');
+
+  const first = ['{"tag":"t","data":"', 4, ',', 5, '"}'];
+  assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 7 }, first, textOf), true);
+  assert.deepEqual(await stored(), { id: 'k', schemaVersion: 1, updatedAt: 7, raw: join(first, texts) });
+  assert.deepEqual(Object.keys(posted[0].texts), ['4', '5']);
+
+  const second = ['{"tag":"t","data":"', 4, ',', 6, '"}'];
+  assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 8 }, second, textOf), true);
+  assert.equal((await stored()).raw, join(second, texts));
+  assert.deepEqual(Object.keys(posted[1].texts), ['6'], 'only the text that changed is sent');
+});
+
+test('a record the worker cannot make or store is left to the page', async () => {
+  const factory = newFactory();
+  await (await loadPage({ indexedDB: factory })).storage.ready;
+  const posted = [];
+  const Worker = workerOver(factory, posted);
+  const w = new Worker();
+  const answers = [];
+  w.onmessage = (ev) => answers.push(ev.data);
+  w.postMessage({ id: 1, db: DB, record: { id: 'k', schemaVersion: 1, updatedAt: 1 }, runs: ['a', 9], texts: {} });
+  w.postMessage({ id: 2, db: { ...DB, name: 'no-such-database' }, record: { id: 'k', schemaVersion: 1, updatedAt: 1 }, runs: ['a'], texts: {} });
+  await new Promise((resolve) => { const wait = () => (answers.length === 2 ? resolve() : setTimeout(wait, 5)); wait(); });
+  assert.deepEqual(answers.map((a) => [a.id, a.ok, a.unwritten]).sort(), [[1, false, true], [2, false, true]]);
+  assert.equal((await getAll(factory, 'meta')).find((r) => r.id === 'k'), undefined, 'nothing stored');
+
+  // without workers, or with one that never answers, the page is told to write the record itself
+  const silent = class { postMessage() {} terminate() {} };
+  for (const Worker of [undefined, silent]) {
+    const sandbox = { URL, Worker, setTimeout: (fn) => setImmediate(fn), clearTimeout() {} };
+    vm.createContext(sandbox);
+    const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
+    const writer = m.createRecordWriter(sandbox, DB);
+    assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false);
+    assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false, 'and goes on writing it');
+  }
+});
