@@ -136,6 +136,8 @@ function create(options) {
     };
   }
 
+  // Settles once the draft's write has (undefined when nothing was written
+  // or the store answered at once); never rejects.
   function rememberLayout() {
     let signature;
     let write;
@@ -165,7 +167,7 @@ function create(options) {
     }
     state.pendingSignature = signature;
     const newest = () => state.saveRevision === revision;
-    Promise.resolve(pending).then(() => {
+    return Promise.resolve(pending).then(() => {
       if (!newest()) return;
       state.pendingSignature = null;
       markSaved(signature);

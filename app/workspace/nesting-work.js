@@ -15,6 +15,16 @@ const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
+// A task of its own, so the page paints and answers between two pieces of work.
+const nextTask = () => new Promise((resolve) => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    resolve();
+  };
+  channel.port2.postMessage(null);
+});
+
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live.
@@ -71,15 +81,19 @@ export function createLongWork(options) {
   }
 
   // The worker's result becomes the live layout: one undo step, one autosave,
-  // and the preview's checks as the worker computed them.
-  function adopt(result) {
-    if (result.changed) {
-      const before = session.keepStep();
-      session.restore(result.snapshot);
-      if (result.checks && options.onChecks) options.onChecks(result.checks);
-      session.pushHistory(before);
-      session.rememberLayout();
-    }
+  // and the preview's checks as the worker computed them. The layout and its
+  // draft's write start in one task, the checks are taken in the next, and the
+  // work ends once the draft is stored, so a reload right after finds it.
+  async function adopt(result) {
+    if (!result.changed) return result.answer;
+    const before = session.keepStep();
+    session.restore(result.snapshot);
+    session.pushHistory(before);
+    const saving = session.rememberLayout();
+    await nextTask();
+    if (result.checks && options.onChecks) options.onChecks(result.checks);
+    await nextTask();
+    await saving;
     return result.answer;
   }
 
@@ -116,11 +130,19 @@ export function createLongWork(options) {
     }
   }
 
+  // Layout changes stay off while a result is being taken in.
+  let adopting = false;
+
   function run(what, type, args, total) {
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
-      if (answer) return adopt(answer);
-      return onPage(() => session.act(type, args));
+      if (!answer) return onPage(() => session.act(type, args));
+      adopting = true;
+      try {
+        return await adopt(answer);
+      } finally {
+        adopting = false;
+      }
     });
   }
 
@@ -143,7 +165,7 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  const busy = () => current !== null || stopPage !== null;
+  const busy = () => current !== null || stopPage !== null || adopting;
 
   return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
 }
