@@ -261,6 +261,11 @@ function create(options) {
     return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
 
+  // The snapshot in slices (see snapshotInSlices): settings and flags, and
+  // the texts of parts [from, from + count) of "parts" or "tray" ("" past the end).
+  const snapshotHead = () => Engine.callText('session.snapshotHead', { layout: layout.handle, flags: flags() });
+  const snapshotSlice = (list, from, count) => Engine.callText('session.snapshotSlice', { layout: layout.handle, list, from, count });
+
   // The state now as an undo step the engine keeps (for pushHistory).
   const keepStep = () => call('session.keep', { layout: layout.handle, flags: flags() });
 
@@ -288,7 +293,8 @@ function create(options) {
   const dropStep = (step) => dropSteps([step]);
 
   return Object.freeze({
-    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep, changeSince, dropStep,
+    act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSlice, restore, pushHistory, keepStep,
+    changeSince, dropStep,
   });
 }
 

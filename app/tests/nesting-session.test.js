@@ -333,3 +333,20 @@ test('the view read since the last one equals a whole read, and keeps unmoved pa
   }
   while (f.session.undo()) assert.deepEqual(seen(), whole());
 });
+
+// The snapshot a worker is sent, made a few parts at a time between tasks,
+// restores to the same session state as the whole snapshot text.
+test('the snapshot made in slices restores to the state of the whole one; a stop ends it', async (t) => {
+  const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
+  const copy = new f.mf.NestingLayout({ width: 1, height: 1 });
+  t.after(() => { f.layout.free(); copy.free(); });
+  const { snapshotInSlices, WorkStopped } = await import('../workspace/nesting-work.js');
+  f.session.act('add-dxf', { text: f.dxf, count: 30, nestOptions: { rotations: [0] } });
+  f.session.act('stock', { stock: { width: 260, height: 260 } });
+  assert.ok(f.layout.parts.length > 1 && f.layout.tray.length > 1);
+  const text = await snapshotInSlices(f.session, () => false);
+  const other = f.sessions.create({ layout: copy, session: {}, sourceTag: 'x', repository: { writeDraft: () => undefined, readDraft: () => null } });
+  other.restore(text);
+  assert.equal(other.snapshot(), f.session.snapshot());
+  await assert.rejects(snapshotInSlices(f.session, () => true), (e) => e instanceof WorkStopped);
+});
