@@ -32,6 +32,15 @@ async function toResult(page) {
   for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
 }
 
+// A freshly loaded page opens nesting and continues the stored draft.
+async function continueDraft(page) {
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.click('[data-start="continue"]');
+  await page.waitForSelector('[data-nestlayer]');
+}
+
 async function addToGroup(page, groupChoice, plan) {
   await toResult(page);
   await page.click('#workgroupbtn');
@@ -192,11 +201,7 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   // reload: the start choice continues the same layout
   await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
   ({ page, errors } = await openPage(site, { query: '?screen=s1', csp: true }));
-  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await toResult(page);
-  await page.click('#nestbtn');
-  await page.click('[data-start="continue"]');
-  await page.waitForSelector('[data-nestlayer]');
+  await continueDraft(page);
   assert.equal(await layoutText(page), layoutBefore);
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
@@ -423,6 +428,17 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   assert.equal(await draft(), before.draft);
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
+
+  // run to the end, then reload the moment the busy line goes: the draft is there
+  await page.evaluate(() => document.querySelector('[data-stage="import"] [data-nest="auto"]').click());
+  await page.waitForSelector('[data-nest-busy]:not([hidden])');
+  await idle(page);
+  const nested = await layoutText(page);
+  assert.notEqual(nested, before.layout);
+  await page.reload();
+  await continueDraft(page);
+  assert.equal(await layoutText(page), nested);
+  assert.deepEqual(errors, []);
 });
 
 test('a worker that cannot load leaves the work to the page', async (t) => {

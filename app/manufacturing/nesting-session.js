@@ -141,6 +141,8 @@ function create(options) {
     };
   }
 
+  // Settles once the draft's write has (undefined when nothing was written
+  // or the store answered at once); never rejects.
   function rememberLayout() {
     let signature;
     let write;
@@ -170,7 +172,7 @@ function create(options) {
     }
     state.pendingSignature = signature;
     const newest = () => state.saveRevision === revision;
-    Promise.resolve(pending).then(() => {
+    return Promise.resolve(pending).then(() => {
       if (!newest()) return;
       state.pendingSignature = null;
       markSaved(signature);
@@ -264,6 +266,11 @@ function create(options) {
     return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
 
+  // The snapshot in slices (see snapshotInSlices): settings and flags, and
+  // the texts of parts [from, from + count) of "parts" or "tray" ("" past the end).
+  const snapshotHead = () => Engine.callText('session.snapshotHead', { layout: layout.handle, flags: flags() });
+  const snapshotSlice = (list, from, count) => Engine.callText('session.snapshotSlice', { layout: layout.handle, list, from, count });
+
   // The state now as an undo step the engine keeps (for pushHistory).
   const keepStep = () => call('session.keep', { layout: layout.handle, flags: flags() });
 
@@ -291,7 +298,8 @@ function create(options) {
   const dropStep = (step) => dropSteps([step]);
 
   return Object.freeze({
-    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep, changeSince, dropStep,
+    act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSlice, restore, pushHistory, keepStep,
+    changeSince, dropStep,
   });
 }
 

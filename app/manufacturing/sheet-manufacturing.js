@@ -20,6 +20,9 @@ const FREED = 0;
 
 // Reads are cached until the layout changes; what they answer is a copy,
 // so edits go through the methods (or the session's actions).
+// Each entity list's SVG path data, in its part's own coordinates.
+const pathDataOf = new WeakMap();
+
 class NestingLayout {
   constructor(stock) {
     this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
@@ -55,15 +58,27 @@ class NestingLayout {
 
   readView() {
     const last = this._last || { basis: 0, parts: [], tray: [], placed: [] };
-    const d = call('nesting.view', { handle: this.handle, basis: last.basis });
-    const partOf = (e, from) => ('entitiesOf' in e ? Object.assign({ entities: from[e.entitiesOf].entities }, e.part) : e.part);
+    // Placed forms come as outlines (bounds and the matrix from the part's
+    // own coordinates), its path data once per entity list; the entities
+    // placed are read only by those who ask for them (placed()).
+    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true });
+    // A part without entities has those of a basis part, in its own list or the other one.
+    const partOf = (e, from, other) => ('entitiesOf' in e
+      ? Object.assign({ entities: (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf].entities }, e.part) : e.part);
     const parts = [];
     const placed = [];
     for (const e of d.parts) {
-      parts.push(typeof e === 'number' ? last.parts[e] : partOf(e, last.parts));
-      placed.push(typeof e === 'number' ? last.placed[e] : e.placed);
+      if (typeof e === 'number') {
+        parts.push(last.parts[e]);
+        placed.push(last.placed[e]);
+        continue;
+      }
+      const part = partOf(e, last.parts, last.tray);
+      if (e.pathData) pathDataOf.set(part.entities, e.pathData);
+      parts.push(part);
+      placed.push(Object.assign(e.placed, { pathData: pathDataOf.get(part.entities) }));
     }
-    const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray)));
+    const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
     this._last = { basis: d.basis, parts, tray, placed };
     return {
       parts, tray, placed, componentInstances: d.componentInstances, stock: d.stock, machine: d.machine,
@@ -97,7 +112,16 @@ class NestingLayout {
     if (!v.byId) v.byId = new Map(v.parts.map((p) => [p.id, p]));
     return v.byId.get(id);
   }
-  placed() { return this.view().placed.slice(); }
+  // The placed parts as drawn: {id, bounds, source, matrix, pathData}, the
+  // path data in the part's own coordinates (one array per entity list); an
+  // unchanged part keeps its object from one revision to the next.
+  outlines() { return this.view().placed.slice(); }
+  // The placed parts with their entities, read once per revision.
+  placed() {
+    const v = this.view();
+    if (!v.placedParts) v.placedParts = call('nesting.placed', { handle: this.handle });
+    return v.placedParts.slice();
+  }
   canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
   // The pose a turn in place to `angle` gives the part, and whether it may stand there.
   turnCheck(id, angle, options) { return call('nesting.turnCheck', { handle: this.handle, id, angle, options: options || {} }); }

@@ -273,20 +273,42 @@ test('the draft record counts parts, waiting parts and the sheet', async (t) => 
 
 // The layout's view is read as a change since the last read: after any mix of
 // actions and undos it equals a whole read (the snapshot and the placed
-// parts), and a move hands back the unmoved parts' own objects.
+// parts, their outlines drawn from their entities), and a move hands back the
+// unmoved parts' own objects.
 test('the view read since the last one equals a whole read, and keeps unmoved parts', async (t) => {
   const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
   t.after(() => f.layout.free());
   const whole = () => {
     const s = JSON.parse(f.engine.callText('session.snapshot', { layout: f.layout.handle }));
+    const placed = f.engine.call('nesting.placed', { handle: f.layout.handle });
+    const own = new Map(s.parts.map((p) => [p.id, p.entities]));
+    const outlines = placed.map(({ entities, ...rest }) => Object.assign(rest, {
+      pathData: f.engine.call('sheet.svgPathDataList', { entities: own.get(rest.id) }),
+    }));
     return { parts: s.parts, tray: s.tray, stock: s.stock, gap: s.gap, machine: s.machine,
-      commonEdge: s.commonEdge, cutOrder: s.cutOrder, componentInstances: s.componentInstances,
-      placed: f.engine.call('nesting.placed', { handle: f.layout.handle }) };
+      commonEdge: s.commonEdge, cutOrder: s.cutOrder, componentInstances: s.componentInstances, placed, outlines };
+  };
+  // The outlines' matrices take each part's own points to its placed ones.
+  const matricesPlace = (outlines, placed, parts) => {
+    const at = (m, p) => ({ x: m[0] * p.x + m[2] * p.y + m[4], y: m[1] * p.x + m[3] * p.y + m[5] });
+    const pointsOf = (e) => (e.points || []).concat(e.type === 'ARC' || e.type === 'CIRCLE' ? [{ x: e.x, y: e.y }] : []);
+    outlines.forEach((o, i) => {
+      const own = parts.find((p) => p.id === o.id).entities.flatMap(pointsOf);
+      const there = placed[i].entities.flatMap(pointsOf);
+      assert.equal(own.length, there.length);
+      own.forEach((p, k) => {
+        const q = at(o.matrix, p);
+        assert.ok(Math.abs(q.x - there[k].x) < 1e-9 && Math.abs(q.y - there[k].y) < 1e-9, o.id);
+      });
+    });
   };
   const seen = () => {
     const v = f.layout.view();
+    const outlines = f.layout.outlines();
+    matricesPlace(outlines, f.layout.placed(), v.parts);
     return { parts: v.parts, tray: v.tray, stock: v.stock, gap: v.gap, machine: v.machine,
-      commonEdge: v.commonEdge, cutOrder: v.cutOrder, componentInstances: v.componentInstances, placed: f.layout.placed() };
+      commonEdge: v.commonEdge, cutOrder: v.cutOrder, componentInstances: v.componentInstances,
+      placed: f.layout.placed(), outlines: outlines.map(({ matrix, ...rest }) => rest) };
   };
   f.session.act('add-dxf', { text: f.dxf, count: 4, nestOptions: { rotations: [0] } });
   assert.deepEqual(seen(), whole());
@@ -297,9 +319,12 @@ test('the view read since the last one equals a whole read, and keeps unmoved pa
   assert.deepEqual(seen(), whole());
   assert.equal(after.parts[0], before.parts[0]);
   assert.equal(after.placed[2], before.placed[2]);
+  assert.ok(after.placed[1].pathData.length > 0 && !('entities' in after.placed[1]));
+  // the moved part keeps its own path data
+  assert.equal(after.placed[1].pathData, before.placed[1].pathData);
   assert.notEqual(after.parts[1], moved);
   const steps = [
-    ['rotate', { id: 'part-3', angle: 90 }], ['delete', { id: 'part-1' }], ['stock', { stock: { width: 300, height: 300 } }],
+    ['rotate', { id: 'part-3', angle: 90 }], ['mirror', { id: 'part-4', axis: 'x' }], ['delete', { id: 'part-1' }], ['stock', { stock: { width: 300, height: 300 } }],
     ['gap', { gap: 2 }], ['cut-order', { order: ['part-4', 'part-2'] }],
   ];
   for (const [type, args] of steps) {
@@ -307,4 +332,21 @@ test('the view read since the last one equals a whole read, and keeps unmoved pa
     assert.deepEqual(seen(), whole(), type);
   }
   while (f.session.undo()) assert.deepEqual(seen(), whole());
+});
+
+// The snapshot a worker is sent, made a few parts at a time between tasks,
+// restores to the same session state as the whole snapshot text.
+test('the snapshot made in slices restores to the state of the whole one; a stop ends it', async (t) => {
+  const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
+  const copy = new f.mf.NestingLayout({ width: 1, height: 1 });
+  t.after(() => { f.layout.free(); copy.free(); });
+  const { snapshotInSlices, WorkStopped } = await import('../workspace/nesting-work.js');
+  f.session.act('add-dxf', { text: f.dxf, count: 30, nestOptions: { rotations: [0] } });
+  f.session.act('stock', { stock: { width: 260, height: 260 } });
+  assert.ok(f.layout.parts.length > 1 && f.layout.tray.length > 1);
+  const text = await snapshotInSlices(f.session, () => false);
+  const other = f.sessions.create({ layout: copy, session: {}, sourceTag: 'x', repository: { writeDraft: () => undefined, readDraft: () => null } });
+  other.restore(text);
+  assert.equal(other.snapshot(), f.session.snapshot());
+  await assert.rejects(snapshotInSlices(f.session, () => true), (e) => e instanceof WorkStopped);
 });

@@ -35,7 +35,7 @@ export function createActions(ctx) {
 
   // Checks 1 and 2, and the settings mismatch, on the layout of the moment.
   function sheetChecks() {
-    const placed = layout.parts.length ? layout.placed() : [];
+    const placed = layout.parts.length ? layout.outlines() : [];
     const stock = layout.stock;
     const outside = placed.filter((p) => outsideSheet(p.bounds, stock));
     if (outside.length) {
@@ -147,7 +147,6 @@ export function createActions(ctx) {
     const result = await ctx.long('自动排版', 'auto', { stock: { width, height }, options: ctx.nestOptions() });
     const pct = (result.utilization * 100).toFixed(1);
     state.approxIds = new Set(result.approx || []);
-    ctx.session.rememberLayout();
     const unplaced = (result.unplaced || []).length;
     const lost = unplaced ? '；放不下 ' + unplaced + ' 件，已留在下方待放组件中' : '';
     let split = '';

@@ -127,21 +127,23 @@ function create(o) {
     return c;
   }
 
-  function partPaths(p, cls) {
-    return api.svgPathDataList(p.entities).map((d) => '<path d="' + escape(d) + '"' + (cls ? ' class="' + cls + '"' : '') + '/>').join('');
-  }
+  const partPaths = (p) => p.pathData.map((d) => '<path d="' + escape(d) + '"/>').join('');
 
-  // A part's path markup, kept with its placed form: the layout's view hands
-  // back an unchanged part's own object, so a move writes one part's markup.
+  // A part's path markup in its own coordinates, kept with its path data: a
+  // moved or turned part keeps them and changes only its placement matrix.
   const partsMarkup = new WeakMap();
   function partMarkup(p) {
-    let markup = partsMarkup.get(p);
+    let markup = partsMarkup.get(p.pathData);
     if (markup === undefined) {
       markup = partPaths(p);
-      partsMarkup.set(p, markup);
+      partsMarkup.set(p.pathData, markup);
     }
     return markup;
   }
+
+  // The part drawn where it stands; the outer group is left to the drag.
+  const placement = (p) => 'matrix(' + p.matrix.join(' ') + ')';
+  const placedMarkup = (p) => '<g transform="' + placement(p) + '">' + partMarkup(p) + '</g>';
 
   const partClass = (p, selected, picked) => (p.id === selected ? 'nest-sel' : (picked.has(p.id) ? 'nest-pick' : ''));
 
@@ -166,7 +168,7 @@ function create(o) {
     const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
     const groups = placed.map((p, i) => {
       const cls = partClass(p, selected, picked);
-      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + partMarkup(p) + '</g>';
+      return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + placedMarkup(p) + '</g>';
     }).join('');
     return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
       + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
@@ -185,7 +187,10 @@ function create(o) {
     const groups = drawn.svg.querySelectorAll('[data-part-index]');
     if (groups.length !== placed.length) return false;
     for (let i = 0; i < placed.length; i++) {
-      if (placed[i] !== drawn.placed[i]) groups[i].innerHTML = partMarkup(placed[i]);
+      const [now, was] = [placed[i], drawn.placed[i]];
+      if (now === was) continue;
+      if (now.pathData !== was.pathData || !groups[i].firstElementChild) groups[i].innerHTML = placedMarkup(now);
+      else groups[i].firstElementChild.setAttribute('transform', placement(now));
     }
     if (paths !== drawn.paths) {
       const old = drawn.svg.querySelector('[data-flip] > .nest-kerf');
@@ -278,7 +283,7 @@ function create(o) {
     if (sel && sel.label) lines.push('选中：' + escape(sel.label));
     lines.push(...memo('strips', () => placed.map((p) => {
       const part = layout.part(p.id);
-      if (!part || !part.label) return null;
+      if (!part || !part.label || !WHOLE_SET.test(part.label)) return null;
       const b = ownBounds(part);
       return stripLine(part.label, b.maxY - b.minY, stock, escape);
     }).filter((line) => line)));
@@ -286,13 +291,14 @@ function create(o) {
     el.innerHTML = lines.join('<br>');
   }
 
-  // A part's bounds in its own coordinates, kept with the part's record.
+  // A part's bounds in its own coordinates, kept with its entity list: a
+  // moved or turned part keeps that list, so a new layout asks for none.
   const boundsOf = new WeakMap();
   function ownBounds(part) {
-    let b = boundsOf.get(part);
+    let b = boundsOf.get(part.entities);
     if (b === undefined) {
       b = api.bounds(part.entities);
-      boundsOf.set(part, b);
+      boundsOf.set(part.entities, b);
     }
     return b;
   }
@@ -398,7 +404,7 @@ function create(o) {
         : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
     }
     o.applyVisibility();
-    const placed = memo('placed', () => (layout.parts.length ? layout.placed() : []));
+    const placed = memo('placed', () => (layout.parts.length ? layout.outlines() : []));
     if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
     const sel = layout.part(o.getSelected());
     const delSet = panel.querySelector('[data-nest="delete-component"]');

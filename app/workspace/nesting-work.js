@@ -15,6 +15,44 @@ const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
+// A task of its own, so the page paints and answers between two pieces of work.
+const nextTask = () => new Promise((resolve) => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    resolve();
+  };
+  channel.port2.postMessage(null);
+});
+
+const SLICE_MS = 20;
+
+// The session's snapshot text made a few parts at a time, each call sized to
+// take about SLICE_MS, with a task between so the page paints and answers;
+// stopped() is asked after each and ends the work with WorkStopped. The
+// layout must not change meanwhile.
+export async function snapshotInSlices(session, stopped) {
+  const lists = {};
+  let count = 4;
+  for (const list of ['parts', 'tray']) {
+    const texts = [];
+    let from = 0;
+    for (;;) {
+      const t0 = performance.now();
+      const text = session.snapshotSlice(list, from, count);
+      if (text === '') break;
+      texts.push(text);
+      from += count;
+      const ms = Math.max(performance.now() - t0, 0.5);
+      await nextTask();
+      if (stopped()) throw new WorkStopped();
+      count = Math.max(1, Math.min(count * 4, Math.floor(count * SLICE_MS / ms)));
+    }
+    lists[list] = texts.join(',');
+  }
+  return '{"parts":[' + lists.parts + '],"tray":[' + lists.tray + '],' + session.snapshotHead().slice(1);
+}
+
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live.
@@ -57,29 +95,50 @@ export function createLongWork(options) {
     current = null;
   }
 
-  function inWorker(message, busy) {
+  // While the snapshot is made: {stopped} until it is sent.
+  let preparing = null;
+
+  // The worker's answer, or null when no worker starts here.
+  async function inWorker(message, busy) {
     let w;
     try {
       w = startWorker();
     } catch (e) {
       return null;
     }
+    const prep = { stopped: false };
+    preparing = prep;
+    let snapshot;
+    try {
+      snapshot = await snapshotInSlices(session, () => prep.stopped);
+    } finally {
+      preparing = null;
+    }
+    // a worker that failed to load meanwhile is gone: the page does the work
+    if (worker !== w) throw new WorkerFailed('');
     return new Promise((resolve, reject) => {
       current = { id: nextId++, resolve, reject, busy };
-      w.postMessage(Object.assign({ id: current.id, snapshot: session.snapshot() }, message));
+      w.postMessage(Object.assign({ id: current.id, snapshot }, message));
     });
   }
 
   // The worker's result becomes the live layout: one undo step, one autosave,
-  // and the preview's checks as the worker computed them.
-  function adopt(result) {
-    if (result.changed) {
-      const before = session.keepStep();
-      session.restore(result.snapshot);
-      if (result.checks && options.onChecks) options.onChecks(result.checks);
-      session.pushHistory(before);
-      session.rememberLayout();
-    }
+  // and the preview's checks as the worker computed them. Each piece has a
+  // task of its own: the layout and its draft's write, reading the checks,
+  // taking them in (the view reads the new layout); the work ends once the
+  // draft is stored, so a reload right after finds it.
+  async function adopt(result) {
+    if (!result.changed) return result.answer;
+    const before = session.keepStep();
+    session.restore(result.snapshot);
+    session.pushHistory(before);
+    const saving = session.rememberLayout();
+    await nextTask();
+    const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
+    await nextTask();
+    if (checks && options.onChecks) options.onChecks(checks);
+    await nextTask();
+    await saving;
     return result.answer;
   }
 
@@ -105,10 +164,9 @@ export function createLongWork(options) {
   // A session action; its result is the live layout's next undo step.
   // The worker's answer, or null when there is no usable worker.
   async function tryWorker(message, busy) {
-    const viaWorker = useWorker ? inWorker(message, busy) : null;
-    if (!viaWorker) return null;
+    if (!useWorker) return null;
     try {
-      return await viaWorker;
+      return await inWorker(message, busy);
     } catch (e) {
       if (!(e instanceof WorkerFailed)) throw e;
       useWorker = false;
@@ -116,11 +174,19 @@ export function createLongWork(options) {
     }
   }
 
+  // Layout changes stay off while a result is being taken in.
+  let adopting = false;
+
   function run(what, type, args, total) {
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
-      if (answer) return adopt(answer);
-      return onPage(() => session.act(type, args));
+      if (!answer) return onPage(() => session.act(type, args));
+      adopting = true;
+      try {
+        return await adopt(answer);
+      } finally {
+        adopting = false;
+      }
     });
   }
 
@@ -135,6 +201,7 @@ export function createLongWork(options) {
   }
 
   function stop() {
+    if (preparing) preparing.stopped = true;
     if (current) {
       const job = current;
       stopWorker();
@@ -143,7 +210,7 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  const busy = () => current !== null || stopPage !== null;
+  const busy = () => current !== null || stopPage !== null || preparing !== null || adopting;
 
   return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
 }
@@ -179,7 +246,7 @@ export function createChecker(options) {
       const m = ev.data || {};
       // A request the worker could not take breaks the chain: the next one is whole.
       if (!m.ok && sent && m.id === sent.id) forgetSent();
-      if (waiting && m.id === waiting.id) answer(m.ok ? m.checks : null);
+      if (waiting && m.id === waiting.id) answer(m.ok ? JSON.parse(m.checks) : null);
     };
     worker.onerror = (ev) => {
       ev.preventDefault();

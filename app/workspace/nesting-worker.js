@@ -13,7 +13,9 @@
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
-// the page computes none of them. {id, read: bytes} reads a DXF file through
+// the page computes none of them; they come as JSON text, one string the
+// page reads when it takes them rather than thousands of small objects
+// decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
 // the bytes handed back.
 'use strict';
@@ -113,13 +115,15 @@ function checksOf(handle) {
   return out;
 }
 
-// Checks that cannot be made here are made by the page.
-function checksOrNull(handle) {
+// Checks that cannot be made here are made by the page ("null").
+function checksText(handle) {
+  let checks;
   try {
-    return checksOf(handle);
+    checks = checksOf(handle);
   } catch (e) {
-    return null;
+    checks = null;
   }
+  return JSON.stringify(checks);
 }
 
 // The checks' own layout, kept from one request to the next: a request says
@@ -135,7 +139,7 @@ function check(message) {
   checked.id = null;
   Engine.callExact('session.restore', { layout: checked.handle, snapshot: message.snapshot });
   checked.id = message.id;
-  return { id: message.id, ok: true, checks: checksOrNull(checked.handle) };
+  return { id: message.id, ok: true, checks: checksText(checked.handle) };
 }
 
 function run(message) {
@@ -154,7 +158,7 @@ function run(message) {
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksOrNull(handle) };
+    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksText(handle) };
   } finally {
     Engine.call('nesting.free', { handle });
   }

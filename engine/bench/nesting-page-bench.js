@@ -80,7 +80,7 @@ function dragPart(fn) {
   const dispatch = new Function('return ' + fn)();
   const preview = document.querySelector('[data-nest-preview]');
   const layout = NEST_SESSION.layout;
-  const placed = layout.placed();
+  const placed = layout.outlines();
   const flip = preview.querySelector('[data-flip]');
   const m = flip.getScreenCTM();
   const toSheet = (x, y) => new DOMPoint(x, y).matrixTransform(m.inverse());

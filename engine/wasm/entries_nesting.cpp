@@ -15,6 +15,7 @@
 #include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
+#include "sheetmetal/sheet/geometry_core.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::api {
@@ -174,20 +175,36 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
-// A part as the snapshot writes it; without its entities when the part of
-// its id in the basis (index `shared`) has the same entity list.
-Json partSince(const NestingPart& p, std::optional<size_t> shared) {
+// A part as the snapshot writes it; without its entities when a basis part
+// has the same entity list: `entitiesOf` is its index, in the same list or,
+// with `entitiesFrom` "other", in the other one (a part moved between sheet
+// and tray keeps its geometry).
+struct SharedEntities {
+  size_t index;
+  bool other;
+};
+
+Json partSince(const NestingPart& p, std::optional<SharedEntities> shared) {
   if (!shared) return Json{{"part", snapshotPartJson(p)}};
-  return Json{{"part", snapshotPartJson(p, false)}, {"entitiesOf", *shared}};
+  Json j{{"part", snapshotPartJson(p, false)}, {"entitiesOf", shared->index}};
+  if (shared->other) j["entitiesFrom"] = "other";
+  return j;
 }
 
-// Each part as the index of an equal part in the basis, or as partSince
-// with `more(part, answer)` adding to it.
-template <typename More>
-Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before, More more) {
+std::map<std::string, size_t> indexById(const std::vector<NestingPart>* list) {
   std::map<std::string, size_t> at;
-  if (before)
-    for (size_t i = 0; i < before->size(); ++i) at.emplace((*before)[i].id, i);
+  if (list)
+    for (size_t i = 0; i < list->size(); ++i) at.emplace((*list)[i].id, i);
+  return at;
+}
+
+// Each part as the index of an equal part in the basis list `before`, or as
+// partSince (its geometry looked up in `before`, then in `other`) with
+// `more(part, answer)` adding to it.
+template <typename More>
+Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
+                const std::vector<NestingPart>* other, More more) {
+  const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
     const auto found = at.find(p.id);
@@ -195,8 +212,12 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
       out.push_back(found->second);
       continue;
     }
-    std::optional<size_t> shared;
-    if (found != at.end() && (*before)[found->second].entities == p.entities) shared = found->second;
+    std::optional<SharedEntities> shared;
+    if (found != at.end() && (*before)[found->second].entities == p.entities)
+      shared = SharedEntities{found->second, false};
+    else if (const auto o = atOther.find(p.id);
+             o != atOther.end() && (*other)[o->second].entities == p.entities)
+      shared = SharedEntities{o->second, true};
     Json j = partSince(p, shared);
     more(p, j);
     out.push_back(std::move(j));
@@ -207,17 +228,50 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
 // {handle, basis} -> the layout as session.snapshot writes it, parts as
 // {part, placed} (tray parts {part}); a part equal to one of the basis (the
 // answer numbered `basis`, when it is the newest) comes as that one's index,
-// one with the same geometry without its entities and with `entitiesOf`,
-// the index of the basis part whose entities it has.
+// one with the same geometry without its entities and with `entitiesOf`
+// (see partSince). With `outlines` true the
+// answer is what a drawing needs, not the geometry twice: a part sent with its
+// entities also carries their SVG path data in its own coordinates
+// (`pathData`), and a placed form is {id, bounds, source, matrix}, the SVG
+// matrix [a b c d e f] that takes the part's own coordinates to the sheet. A
+// moved part then costs its record and six numbers.
+Json pathDataOf(const EntityList& entities) {
+  Json paths = Json::array();
+  for (const auto& e : *entities) paths.push_back(sheet::svgPathData(e));
+  return paths;
+}
+
+// Mirror, turn, then shift, as the placed entities are made.
+Json placementMatrix(const sheet::PartTransform& t) {
+  const sheet::Point x = sheet::rotate(sheet::Point{t.mirrorX ? -1.0 : 1.0, 0}, t.angle);
+  const sheet::Point y = sheet::rotate(sheet::Point{0, t.mirrorY ? -1.0 : 1.0}, t.angle);
+  return Json::array({x.x, x.y, y.x, y.y, t.dx, t.dy});
+}
+
+Json placedView(const NestingPart& p, bool outlines) {
+  const sheet::PlacedPart placed = NestingLayout::placedOf(p);
+  if (!outlines) return finiteAnswer(Json(placed));
+  Json j{{"id", placed.id}, {"matrix", placementMatrix(p.transform)}};
+  if (placed.bounds) j["bounds"] = *placed.bounds;
+  if (!placed.source.is_null()) j["source"] = placed.source;
+  return finiteAnswer(j);
+}
+
 Json viewEntry(const Json& args) {
   const int handle = args.value("handle", Json()).is_number_integer() ? args["handle"].get<int>() : 0;
   const NestingLayout& l = layoutArg(args);
   ViewBasis& basis = viewBases()[handle];
   const bool known = basis.number != 0 && args.value("basis", Json()) == basis.number;
-  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, [](const NestingPart& p, Json& j) {
-    j["placed"] = finiteAnswer(Json(NestingLayout::placedOf(p)));
-  });
-  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, [](const NestingPart&, Json&) {});
+  const bool outlines = args.value("outlines", Json()) == true;
+  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
+                                [outlines](const NestingPart& p, Json& j) {
+                                  j["placed"] = placedView(p, outlines);
+                                  // Path data are sent once for each entity list the page draws.
+                                  if (outlines && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
+                                    j["pathData"] = pathDataOf(p.entities);
+                                });
+  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
+                               [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
   Json view = layoutSettingsJson(l);

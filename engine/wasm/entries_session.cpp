@@ -96,6 +96,21 @@ Json sessionSnapshotEntry(const Json& args) {
                       flagsFromJson(args.value("flags", Json())));
 }
 
+// {layout, flags} -> the snapshot's settings and flags; {layout, list:
+// "parts" | "tray", from, count} -> those parts' texts joined by ",".
+Json snapshotHeadEntry(const Json& args) {
+  return snapshotHeadText(layoutByHandle(args.value("layout", Json())),
+                          flagsFromJson(args.value("flags", Json())));
+}
+
+Json snapshotSliceEntry(const Json& args) {
+  const NestingLayout& l = layoutByHandle(args.value("layout", Json()));
+  const auto& list = args.value("list", Json()) == "tray" ? l.tray : l.parts;
+  const auto from = args.value("from", Json()), count = args.value("count", Json());
+  if (!from.is_number_unsigned() || !count.is_number_unsigned()) throw std::runtime_error(SNAPSHOT_INVALID);
+  return snapshotPartsText(list, from.get<size_t>(), count.get<size_t>());
+}
+
 // What a draft record counts, without reading the parts across the boundary.
 Json draftCountsEntry(const Json& args) {
   const NestingLayout& l = layoutByHandle(args.value("handle", Json()));
@@ -217,6 +232,8 @@ void addSessionEntries(EntryTable& t) {
   t["session.act"] = sessionActEntry;
   t["session.restore"] = sessionRestoreEntry;
   t["session.snapshot"] = sessionSnapshotEntry;
+  t["session.snapshotHead"] = snapshotHeadEntry;
+  t["session.snapshotSlice"] = snapshotSliceEntry;
   t["session.stepText"] = stepTextEntry;
   t["session.keep"] = keepEntry;
   t["session.changeText"] = changeTextEntry;

@@ -192,6 +192,22 @@ std::string snapshotText(const NestingLayout& l, const SessionFlags& flags) {
   return contentText(contentOf(l), flags);
 }
 
+std::string snapshotHeadText(const NestingLayout& l, const SessionFlags& flags) {
+  Json s = layoutSettingsJson(l);
+  s.update(flagsJson(flags));
+  zeroWithoutSign(s);
+  return s.dump();
+}
+
+std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count) {
+  std::string out;
+  for (size_t i = from; i < parts.size() && i - from < count; ++i) {
+    if (i > from) out += ',';
+    out += snapshotPartJson(parts[i]).dump();
+  }
+  return out;
+}
+
 std::string stepText(const UndoStep& step) { return contentText(step.content, step.flags); }
 
 std::string changeText(const NestingLayout& l, const SessionFlags& flags, const UndoStep& before) {

@@ -114,6 +114,12 @@ class NestingSession {
 // The JSON text of an undo snapshot; minus zero writes as zero, so a change
 // that only flips a zero's sign alters nothing.
 std::string snapshotText(const NestingLayout& layout, const SessionFlags& flags);
+// The snapshot text in slices, none of them long to make: the settings and
+// flags without "parts" and "tray", and the texts of parts [from, from +
+// count) of a list joined by ",". {"parts":[…],"tray":[…], then the head
+// less its "{" is a snapshot text restoreSnapshot reads as snapshotText's.
+std::string snapshotHeadText(const NestingLayout& layout, const SessionFlags& flags);
+std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count);
 // Brings back layout and flags from a snapshot text.
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
 // The snapshot text of a step, as snapshotText wrote it when the step was taken.
