@@ -5,7 +5,8 @@
 // page task until the layer review, the confirmation). Prints figures and
 // ratios to the aims (16 ms; 4 ms and 16.7 ms; 100 ms and 100 ms); asserts nothing.
 // Frame intervals with nothing moving are printed beside the drag's, since a
-// loaded machine stretches both. BENCH_STEPS=1 prints every drag step.
+// loaded machine stretches both. BENCH_STEPS=1 prints every drag step and the
+// trial's first frames.
 // Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named)
 'use strict';
 const path = require('node:path');
@@ -147,6 +148,10 @@ async function trialFrames(page, base) {
   const busy = await main.since();
   const f = await page.evaluate(() => window.__frames);
   const intervals = f.at.slice(1).map((t, i) => t - f.at[i]);
+  if (process.env.BENCH_STEPS) {
+    const first = (xs) => xs.slice(0, 12).map((v) => v.toFixed(1)).join(' ');
+    console.log(`first frames: work ${first(f.work)}; intervals ${first(intervals)}`);
+  }
   return { frame: Math.max(...f.work), median: median(f.work), interval: p95(intervals), frames: f.work.length,
     busy: busy / f.work.length };
 }
