@@ -7,13 +7,14 @@
 // Frame intervals with nothing moving are printed beside the drag's, since a
 // loaded machine stretches both. BENCH_STEPS=1 prints every drag step and the
 // trial's first frames.
-// Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named)
+// Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named;
+//        IMPORT_BENCH_MB=2 for a smaller file)
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { standInJob } = require('../../e2e/nesting-jobs.js');
-const { generateDxf } = require('./dxf-bench-data.js');
+const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
@@ -156,13 +157,13 @@ async function trialFrames(page, base) {
     busy: busy / f.work.length };
 }
 
-// A 19.9 MB DXF through the import stage's chooser.
+// A 19.9 MB outside DXF through the import stage's chooser, confirmed.
 async function bigImport(page, base, text) {
   await openPanel(page, base);
   await action(page, 'layer-import');
   await page.evaluate(() => {
     window.__long = [];
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); }).observe({ type: 'longtask' });
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); }).observe({ type: 'longtask' });
   });
   const progress = await page.evaluate((body) => {
     const input = document.querySelector('[data-dxf-file]');
@@ -173,12 +174,18 @@ async function bigImport(page, base, text) {
     return document.querySelector('[data-import-progress]').hidden ? Infinity : performance.now() - t0;
   }, text);
   await page.waitForSelector('[data-import-review]:not([hidden])', { timeout: 120000 });
-  const review = await page.evaluate(() => ({ longest: Math.max(0, ...window.__long), total: performance.now() - window.__reviewFrom }));
+  const longestSince = (t) => page.evaluate((from) => Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= from).map((e) => e.duration)), t);
+  const review = { longest: await longestSince(0), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
+  const before = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  const units = await page.$('[data-import-units]');
+  if (units) await units.check();
   const t0 = Date.now();
+  const from = await page.evaluate(() => performance.now());
   await page.click('[data-nest="import-confirm"]');
-  await page.waitForFunction(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > 1
-    && !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
-  return { progress, review: review.longest, reviewTotal: review.total, confirm: Date.now() - t0 };
+  await page.waitForFunction((n) => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > n
+    && !document.querySelector('.dlgov[data-busy]'), before, { timeout: 600000 });
+  const confirm = Date.now() - t0;
+  return { megabytes: text.length / 1e6, progress, review: review.longest, reviewTotal: review.total, confirm, confirmLongest: await longestSince(from) };
 }
 
 (async () => {
@@ -203,9 +210,9 @@ async function bigImport(page, base, text) {
         + ` p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames; page thread busy ${f.busy.toFixed(1)} ms a frame`);
     }
     if (!runs('import')) return;
-    const big = await bigImport(page, base, generateDxf(19.9e6));
-    console.log(`19.9 MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
-      + ` (review after ${big.reviewTotal.toFixed(0)} ms), confirm ${big.confirm} ms`);
+    const big = await bigImport(page, base, generateOutsideDxf(Number(process.env.IMPORT_BENCH_MB || 19.9) * 1e6));
+    console.log(`${big.megabytes.toFixed(1)} MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
+      + ` (review after ${big.reviewTotal.toFixed(0)} ms); confirm to the layout ${big.confirm} ms, its longest page task ${ratio('review', big.confirmLongest)}`);
     await page.close();
   } finally {
     await browser.close();
