@@ -102,6 +102,36 @@ async function dragSteps(page, base) {
   });
 }
 
+// Releasing a part after a real move (the topmost part, 8 screen pixels up
+// into free sheet) against "适应屏幕", which draws the whole drawing: the release's
+// event work in ms, both with the autosave the move starts.
+async function releaseAfterMove(page) {
+  return page.evaluate(async () => {
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
+    const placed = NEST_SESSION.layout.placed();
+    const top = placed.reduce((a, p, i) => (p.bounds.maxY > placed[a].bounds.maxY ? i : a), 0);
+    const line = document.querySelector('.nestfs [data-fs-part="' + top + '"] .fs-line');
+    const r = line.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const send = (type, py) => line.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: py, pointerId: 2, isPrimary: true }));
+    const steps = NEST_SESSION.history.length;
+    send('pointerdown', y);
+    for (let i = 1; i <= 4; i++) {
+      send('pointermove', y - i * 2);
+      await nextFrame();
+    }
+    let t0 = performance.now();
+    send('pointerup', y - 8);
+    const release = performance.now() - t0;
+    const moved = NEST_SESSION.history.length > steps;
+    await new Promise((r) => setTimeout(r, 500));
+    t0 = performance.now();
+    document.querySelector('.nestfs [data-fs="fit"]').click();
+    return { release, moved, whole: performance.now() - t0, parts: placed.length };
+  });
+}
+
 // The page thread's busy time (script, style, layout, paint records) from now on, in ms.
 async function mainThread(page) {
   const cdp = await page.context().newCDPSession(page);
@@ -203,6 +233,9 @@ async function bigImport(page, base, text) {
       console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms;`
         + ` frame interval p95 ${p95(intervals).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`
         + ` (with nothing moving: p95 ${p95(still).toFixed(1)} ms)`);
+      const r = await releaseAfterMove(page);
+      console.log(`${r.parts} parts: release after a move ${r.release.toFixed(1)} ms${r.moved ? '' : ' (refused: no move)'}`
+        + ` (a whole drawing: ${r.whole.toFixed(1)} ms)`);
     }
     if (runs('trial')) {
       const f = await trialFrames(page, base);
