@@ -11,7 +11,6 @@ const SIM_RATE_START = 10;
 const SIM_FEED = 1200;  // mm/min, when the settings give none
 const FRAME_MAX_SECONDS = 0.25;
 const NUMBERED_PATHS_MAX = 60;
-const WARM_SEEKS = 500;
 const RETURNING_POSTPROCESSOR = 'plasma-cam-std';
 
 const NOTES = Object.freeze({
@@ -287,7 +286,6 @@ export function createTrial(o) {
     o.host.fit();
     panel.addEventListener('click', onClick);
     panel.addEventListener('change', onChange);
-    warmUp();
     drawAll();
   }
 
@@ -368,13 +366,6 @@ export function createTrial(o) {
       bar: (Math.round(ratio * 1000) / 10) + '%', now: String(Math.round(ratio * 100)), phase: phaseText(run, found, at),
       clock: '已用 ' + clockSeconds(at) + ' / 总 ' + clockSeconds(run.total) + ' · 剩余 ' + clockSeconds(run.total - at) + ' · ' + t.factor + '×',
     };
-  }
-
-  // A frame's script and engine calls settle (compiled, tables made) over
-  // their first few hundred runs: running them through the playback once
-  // when it opens keeps that out of the first frames.
-  function warmUp() {
-    for (let i = 0; i < WARM_SEEKS; i++) stateAt(t.run.total * i / WARM_SEEKS);
   }
 
   function seek(time) {
