@@ -110,6 +110,16 @@ async function fingers(page) {
   };
 }
 
+// A double tap on the preview opens the editor.
+async function openEditor(page, hand) {
+  await page.locator('[data-nest-preview]').scrollIntoViewIfNeeded();
+  const box = await page.locator('[data-nest-preview]').boundingBox();
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await hand.tap(centre);
+  await hand.tap(centre);
+  await page.waitForSelector('.nestfs');
+}
+
 // A's outline edge that faces left most, and A's box centre, in sheet millimetres.
 const leftEdgeOf = (page, id) => page.evaluate((i) => {
   const part = NEST_SESSION.layout.placed().find((p) => p.id === i);
@@ -144,11 +154,7 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   const steps = await historyLength(page);
 
   // a double tap on the preview opens the editor with the focus on "返回"
-  await page.locator('[data-nest-preview]').scrollIntoViewIfNeeded();
-  const box = await page.locator('[data-nest-preview]').boundingBox();
-  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  await hand.tap(centre);
-  await hand.tap(centre);
+  await openEditor(page, hand);
   await page.waitForSelector('.nestfs[role="dialog"][aria-label="全屏调整排版"]');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), '返回');
 
@@ -303,6 +309,54 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   await page.click('[data-start="continue"]');
   await page.waitForSelector('[data-nestlayer]');
   assert.equal(await layoutText(page), kept);
+  assert.deepEqual(errors, []);
+});
+
+// The editor's drawing and the panel's preview as they stand, and as drawn afresh.
+const editorDrawing = (page) => page.evaluate(() => document.querySelector('.nestfs .fs-canvas svg').outerHTML);
+// (a class list emptied by a select reads as no class)
+const previewDrawing = (page) => page.evaluate(() => document.querySelector('[data-nest-preview]').innerHTML.replaceAll(' class=""', ''));
+// The preview's cut-order numbers come with its checks: drawn once they are in.
+const previewSettled = (page, n) => page.waitForFunction((count) => document.querySelectorAll('[data-nest-preview] .nest-order text').length === count
+  && NEST_SESSION.saveState === 'saved', n);
+
+test('after a move, a turn or a mirror the editor and the preview equal a fresh drawing, and unchanged parts stay drawn', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await panelWithThreeParts(site);
+  const hand = await fingers(page);
+  await openEditor(page, hand);
+  const changes = [
+    ['B dragged into free space', async () => {
+      await hand.drag(await screenOf(page, 260, 225), await screenOf(page, 260, 725), 8);
+      await waitToast(page, /^已移动 B$/);
+    }],
+    ['B turned by "旋转 90°"', () => page.click('.nestfs [data-fs="r90"]')],
+    ['B mirrored', () => page.click('.nestfs [data-fs="mx"]')],
+  ];
+  for (const [what, change] of changes) {
+    const before = await layoutText(page);
+    // A and C carry a mark that a redraw would lose
+    await page.evaluate(() => { for (const i of [0, 2]) document.querySelector('.nestfs [data-fs-part="' + i + '"]').__kept = i; });
+    await change();
+    assert.notEqual(await layoutText(page), before, what + ' changed the layout');
+    assert.deepEqual(await page.evaluate(() => [0, 2].map((i) => document.querySelector('.nestfs [data-fs-part="' + i + '"]').__kept)),
+      [0, 2], what + ': A and C were not drawn again');
+    const patched = await editorDrawing(page);
+    // "适应屏幕" draws the whole drawing at the same fitted view
+    await page.click('.nestfs [data-fs="fit"]');
+    assert.equal(patched, await editorDrawing(page), what);
+  }
+  // back in the panel the preview shows the same, and equals one drawn from nothing
+  await page.click('.nestfs [data-fs="back"]');
+  await page.waitForFunction(() => !document.querySelector('.nestfs'));
+  await previewSettled(page, 3);
+  const patched = await previewDrawing(page);
+  await openEditor(page, hand);
+  await page.evaluate(() => document.querySelector('[data-nest-preview] svg').remove());
+  await page.click('.nestfs [data-fs="back"]');
+  await page.waitForFunction(() => !document.querySelector('.nestfs'));
+  await previewSettled(page, 3);
+  assert.equal(await previewDrawing(page), patched);
   assert.deepEqual(errors, []);
 });
 

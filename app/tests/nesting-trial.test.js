@@ -100,3 +100,20 @@ test('the panel escapes every inserted text and lists one row per path', async (
   assert.equal(simLength(1000), '1.00 m');
   assert.equal(pointText({ x: -0.04, y: 12.25 }), '(-0.0, 12.3)');
 });
+
+test('the clock asks the engine once a second and writes what it would write for every time', async () => {
+  const { secondsWriter } = await load();
+  const engine = await loadEngine();
+  const asked = [];
+  const write = secondsWriter((seconds) => {
+    asked.push(seconds);
+    return engine.call('machine.formatSeconds', { seconds });
+  });
+  const times = [0, 0.2, 0.49, 0.5, 0.51, 59.4, 59.5, 59.6, 3724.5, 3725, 3725.49, 0.3, -0.2, 1e9];
+  for (const s of times) assert.equal(write(s), engine.call('machine.formatSeconds', { seconds: s }), String(s));
+  assert.equal(write(3725), '1 小时 2 分 5 秒');
+  const before = asked.length;
+  write(59.7);
+  write(3724.6);
+  assert.equal(asked.length, before, 'seconds already written are not asked again');
+});

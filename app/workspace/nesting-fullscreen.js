@@ -145,6 +145,7 @@ function create(o) {
   let mmBounds = null;
   let warming = 0;
   let frame = 0;
+  let drawn = null;
   const frames = o.frames || { request: (f) => requestAnimationFrame(f), cancel: (id) => cancelAnimationFrame(id) };
 
   const isOpen = () => layer !== null;
@@ -174,7 +175,48 @@ function create(o) {
     tray.textContent = '待放组件 ' + layout.tray.length;
   }
 
+  function partMarkup(p, i, sel) {
+    const d = o.escape(partPath(o.api, p.entities));
+    return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><path class="fs-line" d="' + d
+      + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/></g>';
+  }
+
+  function drawWhole(W, H, b, stock) {
+    const sel = o.getSelected();
+    const parts = placed.map((p, i) => partMarkup(p, i, sel)).join('');
+    const box = '<rect class="fs-selbox" data-fs-selbox/>';
+    const stockRect = stock.width > 0 && stock.height > 0
+      ? '<rect class="fs-stock" x="0" y="0" width="' + stock.width + '" height="' + stock.height + '"/>' : '';
+    q('.fs-canvas').innerHTML = '<svg viewBox="0 0 ' + W + ' ' + H + '" width="' + W + '" height="' + H + '"><g data-fs-view>'
+      + '<g data-fs-mm transform="matrix(1 0 0 -1 0 ' + (2 * b.minY + b.height) + ')"><rect class="fs-bounds" x="' + b.minX
+      + '" y="' + b.minY + '" width="' + b.width + '" height="' + b.height + '"/>' + stockRect + parts + box
+      + '<g data-fs-guides></g></g></g></svg>';
+  }
+
+  const sameBox = (a, b) => ['minX', 'minY', 'width', 'height'].every((k) => a[k] === b[k]);
+
+  // The drawing brought up to the layout in place: the parts whose placed
+  // form changed are drawn again, the rest stay. False when the canvas, the
+  // sheet, the drawing's frame or the list of parts differ.
+  function patchDrawing(W, H, b, stock) {
+    const svg = q('.fs-canvas svg');
+    if (!drawn || drawn.svg !== svg || drawn.W !== W || drawn.H !== H || !sameBox(drawn.bounds, b)
+      || drawn.stock.width !== stock.width || drawn.stock.height !== stock.height
+      || drawn.placed.length !== placed.length || placed.some((p, i) => p.id !== drawn.placed[i].id)) return false;
+    const changed = placed.flatMap((p, i) => (p === drawn.placed[i] ? [] : [i]));
+    // Most parts new (a nesting run): one drawing of the whole is quicker.
+    if (changed.length > placed.length / 2) return false;
+    const sel = o.getSelected();
+    const holder = document.createElementNS(SVG_NS, 'g');
+    for (const i of changed) {
+      holder.innerHTML = partMarkup(placed[i], i, sel);
+      partGroup(i).replaceWith(holder.firstChild);
+    }
+    return true;
+  }
+
   // refit: the view fitted to what is drawn (one read of the placed parts).
+  // Otherwise a drawing of the same frame and parts is patched where parts changed.
   function render(refit) {
     if (!layer) return;
     const layout = o.layout;
@@ -185,19 +227,8 @@ function create(o) {
     mmBounds = b;
     const [W, H] = canvasSize();
     if (refit === true) view = fitView(W, H, b);
-    const sel = o.getSelected();
-    const parts = placed.map((p, i) => {
-      const d = o.escape(partPath(o.api, p.entities));
-      return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><path class="fs-line" d="' + d
-        + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/></g>';
-    }).join('');
-    const box = '<rect class="fs-selbox" data-fs-selbox/>';
-    const stockRect = stock.width > 0 && stock.height > 0
-      ? '<rect class="fs-stock" x="0" y="0" width="' + stock.width + '" height="' + stock.height + '"/>' : '';
-    q('.fs-canvas').innerHTML = '<svg viewBox="0 0 ' + W + ' ' + H + '" width="' + W + '" height="' + H + '"><g data-fs-view>'
-      + '<g data-fs-mm transform="matrix(1 0 0 -1 0 ' + (2 * b.minY + b.height) + ')"><rect class="fs-bounds" x="' + b.minX
-      + '" y="' + b.minY + '" width="' + b.width + '" height="' + b.height + '"/>' + stockRect + parts + box
-      + '<g data-fs-guides></g></g></g></svg>';
+    if (refit === true || !patchDrawing(W, H, b, stock)) drawWhole(W, H, b, stock);
+    drawn = { svg: q('.fs-canvas svg'), W, H, bounds: b, stock, placed };
     applyView();
     showSelection();
     warmCheck();
@@ -207,7 +238,10 @@ function create(o) {
   function showSelection() {
     const sel = o.getSelected();
     const index = placed.findIndex((p) => p.id === sel);
-    for (const g of layer.querySelectorAll('.fs-canvas .fs-sel')) g.classList.remove('fs-sel');
+    for (const g of layer.querySelectorAll('.fs-canvas .fs-sel')) {
+      g.classList.remove('fs-sel');
+      if (!g.classList.length) g.removeAttribute('class');
+    }
     const rect = q('[data-fs-selbox]');
     if (index >= 0) {
       partGroup(index).classList.add('fs-sel');
@@ -260,9 +294,11 @@ function create(o) {
 
   function drawGuides(guides) {
     const g = drag && drag.lifted ? drag.lifted.guides : q('[data-fs-guides]');
-    const key = guides.x + ' ' + guides.y;
-    if (!g || g.dataset.shown === key) return;
-    g.dataset.shown = key;
+    // no guides leave no mark: the drawing then reads as a fresh one
+    const key = guides.x === null && guides.y === null ? '' : guides.x + ' ' + guides.y;
+    if (!g || (g.dataset.shown || '') === key) return;
+    if (key) g.dataset.shown = key;
+    else delete g.dataset.shown;
     const s = o.layout.stock;
     g.innerHTML = (guides.x !== null ? '<line x1="' + guides.x + '" y1="0" x2="' + guides.x + '" y2="' + s.height + '"/>' : '')
       + (guides.y !== null ? '<line x1="0" y1="' + guides.y + '" x2="' + s.width + '" y2="' + guides.y + '"/>' : '');
@@ -572,6 +608,7 @@ function create(o) {
     returnBusyLine();
     layer.remove();
     layer = null;
+    drawn = null;
     pointers.clear();
     drag = null;
     pan = null;

@@ -164,7 +164,7 @@ export const cutLineOffset = (leg, time) => (leg.endTime <= time ? 0 : leg.lengt
 // The live layer: a canvas over the drawing with the path being cut, as far as
 // it is cut, and the tool head. Painting it leaves the drawing untouched, so a
 // frame costs one small canvas however many paths there are.
-function createLiveLayer(doc, size, view, flipY, colours) {
+function createLiveLayer(doc, size, view, flipY, colours, legs) {
   const canvas = doc.createElement('canvas');
   const ratio = (doc.defaultView && doc.defaultView.devicePixelRatio) || 1;
   canvas.width = Math.round(size.width * ratio);
@@ -172,11 +172,9 @@ function createLiveLayer(doc, size, view, flipY, colours) {
   canvas.style.width = size.width + 'px';
   canvas.style.height = size.height + 'px';
   const ctx = canvas.getContext('2d');
-  const shapes = new Map();
-  const pathOf = (leg) => {
-    if (!shapes.has(leg)) shapes.set(leg, new Path2D(segmentsPath(leg.segments)));
-    return shapes.get(leg);
-  };
+  // Every path's shape is made now, before the first frame needs it.
+  const shapes = new Map(legs.map((leg) => [leg, new Path2D(segmentsPath(leg.segments))]));
+  const pathOf = (leg) => shapes.get(leg) || new Path2D(segmentsPath(leg.segments));
   function draw(leg, cutProgress, head) {
     if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -205,7 +203,25 @@ function createLiveLayer(doc, size, view, flipY, colours) {
     ctx.arc(x, y, 6 * ratio, 0, 2 * Math.PI);
     ctx.fill();
   }
+  // One dashed stroke now sets the canvas up; the first seek paints over it.
+  if (legs.length) draw(legs[0], 0.5, { x: 0, y: 0 });
   return { canvas, draw };
+}
+
+// Durations on the clock change once a second of machine time (the engine
+// rounds to whole seconds): each whole second is asked for once.
+export function secondsWriter(formatSeconds) {
+  const known = new Map();
+  return (seconds) => {
+    const key = Math.round(seconds);
+    if (!Number.isFinite(key)) return formatSeconds(seconds);
+    let text = known.get(key);
+    if (text === undefined) {
+      text = formatSeconds(seconds);
+      known.set(key, text);
+    }
+    return text;
+  };
 }
 
 // o: {layout, getMachine, loadPaths(config) → Promise<paths>, api (pathBounds), simulate (buildRun, legAt,
@@ -218,6 +234,7 @@ export function createTrial(o) {
     request: (f) => requestAnimationFrame(f), cancel: (id) => cancelAnimationFrame(id), now: () => performance.now(),
   };
 
+  const clockSeconds = secondsWriter((seconds) => o.simulate.formatSeconds(seconds));
   const shown = () => t !== null;
   const release = (run) => o.simulate.release(run);
 
@@ -293,7 +310,8 @@ export function createTrial(o) {
     const style = doc.defaultView.getComputedStyle(drawing);
     const colours = { ink: style.getPropertyValue('--accent-ink').trim(), soft: style.getPropertyValue('--accent-soft').trim() };
     const size = { width: Number(drawing.getAttribute('width')), height: Number(drawing.getAttribute('height')) };
-    t.live = createLiveLayer(doc, size, Object.assign({}, o.host.view()), o.host.toViewGroup({ x: 0, y: 0 }).y, colours);
+    t.live = createLiveLayer(doc, size, Object.assign({}, o.host.view()), o.host.toViewGroup({ x: 0, y: 0 }).y, colours,
+      cutLegs(t.run));
     t.live.canvas.setAttribute('data-trial-overlay', 'live');
     t.live.canvas.className = 'trial-live';
     drawing.after(t.live.canvas);
@@ -336,13 +354,25 @@ export function createTrial(o) {
     b.textContent = t.playing ? '暂停' : t.time >= t.run.total ? '重新模拟' : '开始模拟';
   }
 
-  function seek(time) {
+  // What the playback shows at a time, worked out without touching the page.
+  function stateAt(time) {
     const run = t.run;
-    if (time < t.time) t.offsets = [];
     const found = o.simulate.legAt(run, time);
-    t.time = Math.min(Math.max(0, time), run.total);
-    const cutting = found.leg && found.leg.kind === 'cut' && t.time < found.leg.endTime ? found.leg : null;
-    t.live.draw(cutting, found.cutProgress || 0, o.host.toViewGroup(found.at));
+    const at = Math.min(Math.max(0, time), run.total);
+    const ratio = run.total > 0 ? at / run.total : 1;
+    return {
+      found, time: at,
+      cutting: found.leg && found.leg.kind === 'cut' && at < found.leg.endTime ? found.leg : null,
+      bar: (Math.round(ratio * 1000) / 10) + '%', now: String(Math.round(ratio * 100)), phase: phaseText(run, found, at),
+      clock: '已用 ' + clockSeconds(at) + ' / 总 ' + clockSeconds(run.total) + ' · 剩余 ' + clockSeconds(run.total - at) + ' · ' + t.factor + '×',
+    };
+  }
+
+  function seek(time) {
+    if (time < t.time) t.offsets = [];
+    const s = stateAt(time);
+    t.time = s.time;
+    t.live.draw(s.cutting, s.found.cutProgress || 0, o.host.toViewGroup(s.found.at));
     for (const { el, i, leg } of t.cuts) {
       const offset = cutLineOffset(leg, t.time);
       if (t.offsets[i] !== offset) {
@@ -351,14 +381,11 @@ export function createTrial(o) {
       }
     }
     const e = panelParts();
-    const ratio = run.total > 0 ? t.time / run.total : 1;
-    show('bar', e.bar, (el, v) => { el.style.width = v; }, (Math.round(ratio * 1000) / 10) + '%');
-    show('now', e.progress, (el, v) => el.setAttribute('aria-valuenow', v), String(Math.round(ratio * 100)));
-    const fs = o.simulate.formatSeconds;
     const text = (el, v) => { el.textContent = v; };
-    show('phase', e.phase, text, phaseText(run, found, t.time));
-    if (t.shown.total === undefined) t.shown.total = fs(run.total);
-    show('clock', e.clock, text, '已用 ' + fs(t.time) + ' / 总 ' + t.shown.total + ' · 剩余 ' + fs(run.total - t.time) + ' · ' + t.factor + '×');
+    show('bar', e.bar, (el, v) => { el.style.width = v; }, s.bar);
+    show('now', e.progress, (el, v) => el.setAttribute('aria-valuenow', v), s.now);
+    show('phase', e.phase, text, s.phase);
+    show('clock', e.clock, text, s.clock);
   }
 
   // The panel's moving parts, found once per panel drawing.

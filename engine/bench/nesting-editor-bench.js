@@ -5,14 +5,16 @@
 // page task until the layer review, the confirmation). Prints figures and
 // ratios to the aims (16 ms; 4 ms and 16.7 ms; 100 ms and 100 ms); asserts nothing.
 // Frame intervals with nothing moving are printed beside the drag's, since a
-// loaded machine stretches both. BENCH_STEPS=1 prints every drag step.
-// Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named)
+// loaded machine stretches both. BENCH_STEPS=1 prints every drag step and the
+// trial's first frames.
+// Usage: node engine/bench/nesting-editor-bench.js [drag] [trial] [import]   (after make build; all three when none is named;
+//        IMPORT_BENCH_MB=2 for a smaller file)
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { standInJob } = require('../../e2e/nesting-jobs.js');
-const { generateDxf } = require('./dxf-bench-data.js');
+const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
@@ -100,6 +102,36 @@ async function dragSteps(page, base) {
   });
 }
 
+// Releasing a part after a real move (the topmost part, 8 screen pixels up
+// into free sheet) against "适应屏幕", which draws the whole drawing: the release's
+// event work in ms, both with the autosave the move starts.
+async function releaseAfterMove(page) {
+  return page.evaluate(async () => {
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
+    const placed = NEST_SESSION.layout.placed();
+    const top = placed.reduce((a, p, i) => (p.bounds.maxY > placed[a].bounds.maxY ? i : a), 0);
+    const line = document.querySelector('.nestfs [data-fs-part="' + top + '"] .fs-line');
+    const r = line.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const send = (type, py) => line.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: py, pointerId: 2, isPrimary: true }));
+    const steps = NEST_SESSION.history.length;
+    send('pointerdown', y);
+    for (let i = 1; i <= 4; i++) {
+      send('pointermove', y - i * 2);
+      await nextFrame();
+    }
+    let t0 = performance.now();
+    send('pointerup', y - 8);
+    const release = performance.now() - t0;
+    const moved = NEST_SESSION.history.length > steps;
+    await new Promise((r) => setTimeout(r, 500));
+    t0 = performance.now();
+    document.querySelector('.nestfs [data-fs="fit"]').click();
+    return { release, moved, whole: performance.now() - t0, parts: placed.length };
+  });
+}
+
 // The page thread's busy time (script, style, layout, paint records) from now on, in ms.
 async function mainThread(page) {
   const cdp = await page.context().newCDPSession(page);
@@ -147,17 +179,21 @@ async function trialFrames(page, base) {
   const busy = await main.since();
   const f = await page.evaluate(() => window.__frames);
   const intervals = f.at.slice(1).map((t, i) => t - f.at[i]);
+  if (process.env.BENCH_STEPS) {
+    const first = (xs) => xs.slice(0, 12).map((v) => v.toFixed(1)).join(' ');
+    console.log(`first frames: work ${first(f.work)}; intervals ${first(intervals)}`);
+  }
   return { frame: Math.max(...f.work), median: median(f.work), interval: p95(intervals), frames: f.work.length,
     busy: busy / f.work.length };
 }
 
-// A 19.9 MB DXF through the import stage's chooser.
+// A 19.9 MB outside DXF through the import stage's chooser, confirmed.
 async function bigImport(page, base, text) {
   await openPanel(page, base);
   await action(page, 'layer-import');
   await page.evaluate(() => {
     window.__long = [];
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); }).observe({ type: 'longtask' });
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); }).observe({ type: 'longtask' });
   });
   const progress = await page.evaluate((body) => {
     const input = document.querySelector('[data-dxf-file]');
@@ -168,12 +204,18 @@ async function bigImport(page, base, text) {
     return document.querySelector('[data-import-progress]').hidden ? Infinity : performance.now() - t0;
   }, text);
   await page.waitForSelector('[data-import-review]:not([hidden])', { timeout: 120000 });
-  const review = await page.evaluate(() => ({ longest: Math.max(0, ...window.__long), total: performance.now() - window.__reviewFrom }));
+  const longestSince = (t) => page.evaluate((from) => Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= from).map((e) => e.duration)), t);
+  const review = { longest: await longestSince(0), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
+  const before = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  const units = await page.$('[data-import-units]');
+  if (units) await units.check();
   const t0 = Date.now();
+  const from = await page.evaluate(() => performance.now());
   await page.click('[data-nest="import-confirm"]');
-  await page.waitForFunction(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > 1
-    && !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
-  return { progress, review: review.longest, reviewTotal: review.total, confirm: Date.now() - t0 };
+  await page.waitForFunction((n) => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > n
+    && !document.querySelector('.dlgov[data-busy]'), before, { timeout: 600000 });
+  const confirm = Date.now() - t0;
+  return { megabytes: text.length / 1e6, progress, review: review.longest, reviewTotal: review.total, confirm, confirmLongest: await longestSince(from) };
 }
 
 (async () => {
@@ -191,6 +233,9 @@ async function bigImport(page, base, text) {
       console.log(`200 parts: fullscreen drag step longest ${ratio('drag', Math.max(...steps))}, median ${steps.sort((a, b) => a - b)[20].toFixed(1)} ms;`
         + ` frame interval p95 ${p95(intervals).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`
         + ` (with nothing moving: p95 ${p95(still).toFixed(1)} ms)`);
+      const r = await releaseAfterMove(page);
+      console.log(`${r.parts} parts: release after a move ${r.release.toFixed(1)} ms${r.moved ? '' : ' (refused: no move)'}`
+        + ` (a whole drawing: ${r.whole.toFixed(1)} ms)`);
     }
     if (runs('trial')) {
       const f = await trialFrames(page, base);
@@ -198,9 +243,9 @@ async function bigImport(page, base, text) {
         + ` p95 interval ${ratio('interval', f.interval)} over ${f.frames} frames; page thread busy ${f.busy.toFixed(1)} ms a frame`);
     }
     if (!runs('import')) return;
-    const big = await bigImport(page, base, generateDxf(19.9e6));
-    console.log(`19.9 MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
-      + ` (review after ${big.reviewTotal.toFixed(0)} ms), confirm ${big.confirm} ms`);
+    const big = await bigImport(page, base, generateOutsideDxf(Number(process.env.IMPORT_BENCH_MB || 19.9) * 1e6));
+    console.log(`${big.megabytes.toFixed(1)} MB DXF: progress line ${ratio('progress', big.progress)}, longest page task to the review ${ratio('review', big.review)}`
+      + ` (review after ${big.reviewTotal.toFixed(0)} ms); confirm to the layout ${big.confirm} ms, its longest page task ${ratio('review', big.confirmLongest)}`);
     await page.close();
   } finally {
     await browser.close();

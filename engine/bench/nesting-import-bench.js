@@ -1,28 +1,26 @@
 #!/usr/bin/env node
 // An outside DXF of 19.9 MB through the catalogue's entry in Chromium: the
 // progress line after the choice, the longest page task until the layer
-// review shows, and the confirm (the drawing added in the worker and taken
-// back as the layout, or refused). Prints figures and ratios to the aims
-// (100 ms, 100 ms); the confirm is printed without an aim, and given up after
-// CONFIRM_WAIT_MS (a seeded tangle of random lines is one huge part whose
-// self-crossing check takes long). Asserts nothing.
+// review shows, then the confirm (the drawing added in the worker and taken
+// back as the layout) to the layout drawn, with its longest page task.
+// The file is a valid R12 drawing of closed parts with holes
+// (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
+// to the aims (progress line and every page task 100 ms); the confirm is given
+// up after CONFIRM_WAIT_MS. Asserts nothing.
 // Usage: node engine/bench/nesting-import-bench.js   (after make build)
 //        IMPORT_BENCH_MB=2 for a smaller file
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
-const { generateDxf } = require('./dxf-bench-data.js');
+const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { progress: 100, longest: 100 };
+const ratio = (v) => `${v.toFixed(1)} ms (ratio ${(v / AIMS.longest).toFixed(2)})`;
 const FILE_BYTES = Number(process.env.IMPORT_BENCH_MB || 19.9) * 1e6;
 
-const CONFIRM_WAIT_MS = 120000;
-
-// The generated drawing without its unit declaration, so that it goes to the
-// layer review (with the size switch) instead of straight in.
-const reviewedDrawing = () => generateDxf(FILE_BYTES).replace('  9\n$INSUNITS\n 70\n4\n', '');
+const CONFIRM_WAIT_MS = 600000;
 
 // Browser side: the file made ready in the catalogue entry's input, in a
 // task of its own (making it is not the page's work).
@@ -59,7 +57,7 @@ const longestSince = (page, since) => page.evaluate((t0) =>
   Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration)), since);
 
 (async () => {
-  const body = reviewedDrawing();
+  const body = generateOutsideDxf(FILE_BYTES);
   const server = await serve(path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   try {
@@ -77,9 +75,8 @@ const longestSince = (page, since) => page.evaluate((t0) =>
     const read = await page.evaluate(() => ({ chosen: window.__chosenAt, progress: window.__progressAt, now: performance.now() }));
     const progress = read.progress === null ? Infinity : read.progress - read.chosen;
     const longest = await longestSince(page, read.chosen);
-    console.log(`outside DXF ${(body.length / 1e6).toFixed(1)} MB: progress line ${progress.toFixed(1)} ms (ratio ${(progress / AIMS.progress).toFixed(2)}), `
-      + `longest page task to the review ${longest.toFixed(1)} ms (ratio ${(longest / AIMS.longest).toFixed(2)}), `
-      + `review after ${(read.now - read.chosen).toFixed(0)} ms (wall ${Date.now() - t} ms)`);
+    console.log(`outside DXF ${(body.length / 1e6).toFixed(1)} MB: progress line ${ratio(progress)}, `
+      + `longest page task to the review ${ratio(longest)}, review after ${(read.now - read.chosen).toFixed(0)} ms (wall ${Date.now() - t} ms)`);
 
     // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
     await page.check('[data-import-units]');
@@ -89,11 +86,13 @@ const longestSince = (page, since) => page.evaluate((t0) =>
       const alert = document.querySelector('[data-nest-alert]');
       if (alert && !alert.hidden && alert.textContent) return 'refused: ' + alert.textContent;
       const layout = NEST_SESSION.layout;
-      return layout.parts.length + layout.tray.length > 0 && !document.querySelector('.dlgov[data-busy]') && 'added';
-    }, null, { timeout: CONFIRM_WAIT_MS }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
-    const after = await page.evaluate(() => performance.now());
+      const count = layout.parts.length + layout.tray.length;
+      return count > 0 && !document.querySelector('.dlgov[data-busy]') && `${count} parts added`;
+    }, null, { timeout: CONFIRM_WAIT_MS, polling: 50 }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
+    // the layout is there once a frame has painted after it
+    const after = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0))));
     const confirmLongest = await longestSince(page, before);
-    console.log(`  confirm: ${settled} after ${(after - before).toFixed(0)} ms, longest page task ${confirmLongest.toFixed(1)} ms`);
+    console.log(`  confirm: ${settled}, layout after ${(after - before).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
     await page.close();
   } finally {
     await browser.close();
