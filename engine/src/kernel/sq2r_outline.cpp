@@ -168,7 +168,8 @@ struct Notch {
 
 struct Hit {
   int seg = -1;
-  double pos = 0;  // along the segment from its start
+  double pos = 0;   // along the segment from its start
+  double dist = 0;  // from the net point along the ray
 };
 
 int quarterCorner(double phi) {
@@ -190,11 +191,25 @@ Pt notchDirection(const Hull& h, const SqPiece& piece, int j) {
   return P2::unit(P2::add(piece.E[(j - 1 + N) % N].n, piece.E[j].n));
 }
 
-Hit firstCrossing(const std::vector<SqOutlinePoint>& out, Pt p, Pt u) {
+// Whether outline segment k runs along the round allowance: the allowance
+// line of a round edge, or the bevel between two round edges' lines.
+std::vector<bool> roundSegments(const SqPiece& piece, const VertexPoints& vp) {
+  const int N = static_cast<int>(piece.ids.size());
+  std::vector<bool> round;
+  for (int j = 0; j < N; ++j) {
+    const bool between = piece.E[(j - 1 + N) % N].t == "r" && piece.E[j].t == "r";
+    for (std::size_t k = 0; k + 1 < vp[j].size(); ++k) round.push_back(between);
+    round.push_back(piece.E[j].t == "r");
+  }
+  return round;
+}
+
+Hit firstCrossing(const std::vector<SqOutlinePoint>& out, const std::vector<bool>& round, Pt p, Pt u) {
   Hit best;
   double bestDist = INFINITY;
   const int M = static_cast<int>(out.size());
   for (int k = 0; k < M; ++k) {
+    if (!round[k]) continue;
     const Pt A = out[k].p, B = out[(k + 1) % M].p;
     const Pt AB = P2::sub(B, A);
     const double L = P2::len(AB);
@@ -207,7 +222,7 @@ Hit firstCrossing(const std::vector<SqOutlinePoint>& out, Pt p, Pt u) {
     // earlier segment wins, whatever the last bit of the arithmetic says.
     if (dist > kTiny && pos >= -kTiny && pos <= L + kTiny && dist < bestDist - kTiny) {
       bestDist = dist;
-      best = {k, pos};
+      best = {k, pos, dist};
     }
   }
   return best;
@@ -274,6 +289,7 @@ std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const Vertex
   for (std::size_t j = 0, at = 0; j < vp.size(); at += vp[j].size(), ++j)
     firstIndex[j] = static_cast<int>(at);
   const int N = static_cast<int>(piece.ids.size());
+  const std::vector<bool> round = roundSegments(piece, vp);
   std::vector<Notch> notches;
   // The seam ends (first and last circle vertex) carry no notch.
   for (std::size_t c = 1; c + 1 < piece.ci.size(); ++c) {
@@ -283,9 +299,20 @@ std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const Vertex
     const Pt p = piece.net[j];
     const Pt u = notchDirection(h, piece, j);
     const int first = firstIndex[j], last = first + static_cast<int>(vp[j].size()) - 1;
+    const SqEdge& before = piece.E[(j - 1 + N) % N];
+    const SqEdge& after = piece.E[j];
     Hit hit;
-    if (!onOutline(out, first, last, p)) hit = firstCrossing(out, p, u);
-    if (hit.seg < 0) hit = hitAtNetPoint(out, first, last, u, piece.E[(j - 1 + N) % N], piece.E[j]);
+    if (!onOutline(out, first, last, p)) {
+      hit = firstCrossing(out, round, p, u);
+      // A flat transition's division line meets the round edge at a shallow
+      // angle and crosses the allowance far along it, past the next division
+      // points or onto the seam lap: the notch then stands straight out
+      // from its point, as a mitre would.
+      const double reach = kMitreLimit * std::max(before.off, after.off) + kTiny;
+      if (hit.seg < 0 || hit.dist > reach)
+        hit = firstCrossing(out, round, p, P2::unit(P2::add(before.n, after.n)));
+    }
+    if (hit.seg < 0) hit = hitAtNetPoint(out, first, last, u, before, after);
     notches.push_back(placeNotch(out, hit, mark, piece.orient));
   }
   return notches;

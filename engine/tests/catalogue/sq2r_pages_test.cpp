@@ -197,9 +197,13 @@ TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
   sm::cli::test::TempFolder folder;
   std::mt19937 rng(23);
   auto between = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  int saved = 0;
+  // Numbered files: a name carrying every input would pass the file system's
+  // length limit, and that case would go unchecked.
   auto save = [&](const std::string& name, double mm, const Json& outlines) {
-    std::ofstream(folder.file(name + ".json"))
-        << Json{{"name", name}, {"mm", mm}, {"outlines", outlines}}.dump();
+    std::ofstream file(folder.file(std::to_string(saved++) + ".json"));
+    file << Json{{"name", name}, {"mm", mm}, {"outlines", outlines}}.dump();
+    ASSERT_TRUE(file.good()) << name;
   };
   const char* const parts[] = {"1", "2", "4", "8"};
   int pages = 0;
@@ -249,10 +253,25 @@ TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
     const double notch = in.mark ? in.mark->d * in.mark->d * std::tan(in.mark->ang * sm::kernel::RAD / 2) : 0;
     Json outlines = Json::array();
     for (const auto& piece : dev.pieces) {
-      sm::kernel::Polyline points;
+      sm::kernel::Polyline points, centres, divisions;
       for (const auto& o : piece.outline) points.push_back(o.p);
-      outlines.push_back(
-          {{"p", ringOf(points)}, {"net", ringOf(piece.net)}, {"notches", piece.marks * notch}});
+      // A V's opening: the points on either side of its apex (the first may
+      // have merged into the outline point it fell on).
+      const std::size_t M = points.size();
+      for (std::size_t k = 0; k < M; ++k)
+        if (piece.outline[k].apex)
+          centres.push_back(
+              sm::kernel::P2::mul(sm::kernel::P2::add(points[(k + M - 1) % M], points[(k + 1) % M]), 0.5));
+      for (std::size_t c = 1; c + 1 < piece.ci.size(); ++c)  // the seam ends carry none
+        if (dev.V[piece.ci[c]].div) divisions.push_back(piece.fp.at(piece.ci[c]));
+      Json o = {{"p", ringOf(points)}, {"net", ringOf(piece.net)}, {"notches", piece.marks * notch}};
+      if (in.mark && in.mark->d > 0)
+        o["marks"] = {{"centres", ringOf(centres)},
+                      {"divisions", ringOf(divisions)},
+                      {"d", in.mark->d},
+                      {"ang", in.mark->ang},
+                      {"allowance", in.aRd}};
+      outlines.push_back(o);
     }
     const Json mark = in.mark ? Json{{"d", in.mark->d}, {"ang", in.mark->ang}} : Json();
     save(name + " " +
@@ -285,11 +304,11 @@ TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
   foldBack.aRd = 6.141116976221351;
   foldBack.lap = 1.621496030836572;
   develop("fold-back", foldBack);
-  for (int i = 0; i < 160; ++i) {
+  for (int i = 0; i < 240; ++i) {
     sm::kernel::SqPiecesInput in;
     const double L = between(100, 600);
     in.W = between(100, 600);
-    in.H = between(40, 400);
+    in.H = i < 160 ? between(40, 400) : between(5, 25);  // the last ones nearly flat
     in.r = between(30, 1.75 * std::max(L, in.W));
     const double a = i % 2 ? L / 2 : in.r + between(-1.9, 1) * in.r;  // centred, or eccentric
     in.x0 = -a;
@@ -299,7 +318,7 @@ TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
     in.aSq = between(0, 8);
     in.aRd = between(0, 8);
     in.lap = between(0, 6);
-    if (i / 16 % 2) in.mark = sm::kernel::SqMark{between(0, 1.5), between(5, 40)};
+    if (i / 16 % 2 || i >= 160) in.mark = sm::kernel::SqMark{between(0, 1.5), between(5, 40)};
     develop("development-" + std::to_string(i), in);
   }
   const std::string checks = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/outline_checks.py";
