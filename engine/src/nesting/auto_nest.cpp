@@ -217,10 +217,10 @@ struct PlacementMemo {
     const ShapeRef shape{inner.shape, 0};
     while (floor <= band.maxY) {
       const ClipperLib::cInt k = floorDiv(floor, height);
-      const ClipperLib::cInt lo = std::max(k * height, band.minY), hi = std::min((k + 1) * height, band.maxY);
+      const ClipperLib::cInt hi = std::min((k + 1) * height, band.maxY);
       const bool top = hi == band.maxY;
       const ForbiddenRegion& region =
-          regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, lo, hi);
+          regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, floor, hi);
       for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
         if (!top && c.at.Y >= hi) break;
         if (c.checkRegion && !region.allows(c.at)) continue;
@@ -231,11 +231,14 @@ struct PlacementMemo {
     return floor;
   }
 
+  // The region for heights lo..hi of the window whose top is hi. Below the
+  // search's own floor nothing is asked, so no-fit polygons ending there stay out.
   ForbiddenRegion& regionIn(ForbiddenRegion& r, ShapeRef moving, ClipperLib::cInt movingHeight,
                             const std::vector<Entry>& entries, ClipperLib::cInt lo, ClipperLib::cInt hi) {
-    // Kept while it answers for the same window: later parts of the shape
-    // mostly search where the last one went.
-    if (r.hi != hi || r.lo != lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
+    // Kept while it answers for the same window from as low: later parts of
+    // the shape mostly search where the last one went, and floors only rise.
+    if (r.hi != hi || r.lo > lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
+    lo = r.lo;
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
     GridPaths fresh;
@@ -354,7 +357,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
       floor = lo;
       return std::nullopt;
     }
-    const ForbiddenRegion& region = memo.region(pose, run.entries, std::max(k * height, cornerBand.minY), hi);
+    const ForbiddenRegion& region = memo.region(pose, run.entries, lo, hi);
     // The lowest, then leftmost free point is a corner of the free space, so
     // its corners are the only candidates needed.
     for (const Candidate& candidate : freeCandidates({cornerBand.minX, lo, cornerBand.maxX, hi}, region)) {
@@ -437,9 +440,17 @@ bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const
   PartTransform t = e.transform;
   t.dx += ox;
   t.dy += oy;
-  GridPaths gap = placePolys(ownGap, t);
-  const GridBox gapBox = geometry::gridBox(gap);
+  // Most steps are refused: those are tried on the outline shifted by whole
+  // grid steps, and only a step taken is placed exactly (and tried again in
+  // the rare case that rounding makes the two differ).
+  GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
+  GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
   if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, &blocker)) return false;
+  if (GridPaths exact = placePolys(ownGap, t); exact != gap) {
+    gap = std::move(exact);
+    gapBox = geometry::gridBox(gap);
+    if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, &blocker)) return false;
+  }
   e.transform = t;
   e.gap = std::move(gap);
   e.gapBox = gapBox;

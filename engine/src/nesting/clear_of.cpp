@@ -42,12 +42,31 @@ void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std
 
 enum class Meeting { None, Touch, Cross };
 
+// Below this many pairs, comparing every pair costs less than sorting.
+constexpr size_t PAIRS_WITHOUT_SWEEP = 1024;
+
+// Every edge of a against every edge of b, boxes first.
+Meeting allPairsMeet(const std::vector<Edge>& edges, size_t countA) {
+  Meeting found = Meeting::None;
+  for (size_t i = 0; i < countA; ++i)
+    for (size_t j = countA; j < edges.size(); ++j) {
+      const Edge &e = edges[i], &f = edges[j];
+      if (e.maxX < f.minX || f.maxX < e.minX || !segmentsMeet(e, f)) continue;
+      if (segmentsCross(e, f)) return Meeting::Cross;
+      found = Meeting::Touch;
+    }
+  return found;
+}
+
 // Sweep over x: each edge is compared only with the other outline's edges
 // whose x range it overlaps. Stops at the first crossing.
 Meeting boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& window) {
   std::vector<Edge> edges;
   collectEdges(a, window, true, edges);
+  const size_t countA = edges.size();
+  if (countA == 0) return Meeting::None;
   collectEdges(b, window, false, edges);
+  if (countA * (edges.size() - countA) <= PAIRS_WITHOUT_SWEEP) return allPairsMeet(edges, countA);
   std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
   std::vector<const Edge*> active[2];  // edges of a, of b, still overlapping the sweep in x
   Meeting found = Meeting::None;

@@ -182,22 +182,24 @@ TEST(ClearOf, CasesThatMatter) {
 }
 
 // Never "clear" where clipping finds a shared area, never "crossing" where it
-// finds none, on random star pairs.
+// finds none, on random star pairs: few edges (every pair compared) and many
+// (the sweep).
 TEST(ClearOf, NeverClearWhereClippingFindsOverlap) {
   std::mt19937 rng(7);
   auto star = [&] {
-    std::uniform_int_distribution<int> radius(5, 40), count(3, 9);
+    std::uniform_int_distribution<int> radius(5, 40), count(3, 40);
     std::vector<std::pair<double, double>> pts;
     const int n = 2 * count(rng);
     for (int i = 0; i < n; ++i) {
       const double a = 2 * M_PI * i / n, r = radius(rng);
-      pts.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+      // Hundredths of a millimetre: dense stars stay simple.
+      pts.push_back({std::round(r * std::cos(a) * 100) / 100, std::round(r * std::sin(a) * 100) / 100});
     }
     return GridPaths{mm(pts)};
   };
   std::uniform_int_distribution<int> offset(-70, 70);
   int clear = 0, overlapping = 0, crossing = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 800; ++i) {
     const GridPaths a = star(), b = shiftPolys(star(), offset(rng) * MM, offset(rng) * MM);
     const Contact contact = contactOf(a, sm::geometry::gridBox(a), b, sm::geometry::gridBox(b));
     const bool saysClear = contact == Contact::Apart;
