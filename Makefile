@@ -12,21 +12,34 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
   python3-ezdxf python3-xlib qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
-.PHONY: deps build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
+# Only the nesting yardstick needs these (make yardstick); no test does.
+BENCH_APT_PACKAGES := libnest2d-dev libnlopt-cxx-dev libboost-dev
+
+# The Debian packages of a list that are not installed yet.
+define install_missing
+missing=$$(for p in $(1); do \
+  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+if [ -n "$$missing" ]; then \
+  echo "installing:" $$missing; \
+  $(SUDO) apt-get update -q >/dev/null && \
+  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing >/dev/null; \
+fi
+endef
+
+.PHONY: deps yardstick build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 
 deps:
-	@missing=$$(for p in $(APT_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  echo "installing:" $$missing; \
-	  $(SUDO) apt-get update -q >/dev/null && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing >/dev/null; \
-	fi
+	@$(call install_missing,$(APT_PACKAGES))
 	@command -v node >/dev/null || { DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q nodejs npm >/dev/null; }
 	@if [ ! -f node_modules/.package-lock.json ] || [ package.json -nt node_modules/.package-lock.json ]; then \
 	  npm install --no-audit --no-fund --loglevel=error; fi
 
 build: deps native wasm shell
+
+yardstick:
+	@$(call install_missing,$(BENCH_APT_PACKAGES))
+	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(B)/native -j$(JOBS) --target nest_yardstick -- --no-print-directory
 
 native:
 	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null

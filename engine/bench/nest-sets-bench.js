@@ -6,8 +6,12 @@
 // check. Prints only; never asserts.
 // Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
 // with the exponent between neighbouring sizes (target: about 1.5 or less).
+// Where the yardstick is built (make yardstick: libnest2d, OpenMP on every
+// core unless OMP_NUM_THREADS says otherwise), its time, used length and
+// outside check are printed beside ours, and how much shorter ours is
+// (goal: 5 % or more on every set).
 // usage: node engine/bench/nest-sets-bench.js [--runs k] [--esicup DIR] [--only name,...] [--threads t]
-//        [--growth-only]
+//        [--growth-only] [--no-growth]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -25,8 +29,10 @@ const ESICUP = option('--esicup', path.resolve(ROOT, '..', 'shared', 'bench-data
 const ONLY = option('--only', '');
 const THREADS = Number(option('--threads', 1));
 const GROWTH_ONLY = argv.includes('--growth-only');
+const NO_GROWTH = argv.includes('--no-growth');
 const GROWTH_SIZES = [50, 100, 200, 500, 1000];
 const CHECK = path.join(ROOT, 'engine', 'tests', 'outside', 'check_layout.py');
+const YARDSTICK = path.join(ROOT, 'build', 'bin', 'nest_yardstick');
 
 // Time targets in ms: WebAssembly as the page runs it, natively where named.
 const TARGETS = {
@@ -114,6 +120,24 @@ function line(set, build, samples, result, outside) {
   return density;
 }
 
+function outsideCheck(file) {
+  const check = spawnSync('/usr/bin/python3', [CHECK, file], { encoding: 'utf8' });
+  return check.status === 0 ? 'passed' : `FAILED ${check.stdout}${check.stderr}`;
+}
+
+// The yardstick on the same set; ours is judged by how much shorter it is.
+function yardstick(set, file, out, ours) {
+  const args = [file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', String(set.gap)];
+  if (set.rotations) args.push('--rotations', set.rotations);
+  const run = spawnSync(YARDSTICK, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+  if (run.status !== 0) return console.log(`${set.name.padEnd(12)} yardstick failed: ${run.stderr}`);
+  fs.writeFileSync(out, run.stdout);
+  const y = JSON.parse(run.stderr.trim().split('\n').pop());
+  const shorter = y.placed === ours.placed ? `ours ${(100 * (1 - ours.usedHeight / y.usedHeight)).toFixed(1)} % shorter` : 'placed counts differ';
+  console.log(`${set.name.padEnd(12)} libnest2d (${y.threads} threads) placed ${y.placed}, ${y.ms.toFixed(0)} ms, ` +
+    `used ${y.usedHeight.toFixed(1)} mm, ${shorter} (goal 5 %), outside check ${outsideCheck(out)}`);
+}
+
 // One pass each, so the figures show the placer's cost, not the restarts'.
 function growth(dir) {
   let previous;
@@ -149,8 +173,7 @@ async function main() {
         native.push(r.ms);
         result = r.result;
       }
-      const check = spawnSync('/usr/bin/python3', [CHECK, out], { encoding: 'utf8' });
-      const density = line(set, 'native', native, result, check.status === 0 ? 'passed' : `FAILED ${check.stdout}${check.stderr}`);
+      const density = line(set, 'native', native, result, outsideCheck(out));
       if (set.record) toRecord.push(density / set.record);
       const wasm = [];
       for (let i = 0; i < RUNS; i++) {
@@ -159,12 +182,13 @@ async function main() {
         result = r.result;
       }
       line(set, 'wasm', wasm, result);
+      if (fs.existsSync(YARDSTICK)) yardstick(set, file, path.join(dir, `${set.name}-yardstick.json`), result);
     }
     if (toRecord.length) {
       const mean = toRecord.reduce((a, b) => a + b, 0) / toRecord.length;
       console.log(`strip instances: mean to record ${mean.toFixed(3)} (target 0.92), lowest ${Math.min(...toRecord).toFixed(3)} (target 0.88)`);
     }
-    growth(dir);
+    if (!NO_GROWTH) growth(dir);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

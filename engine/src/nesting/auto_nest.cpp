@@ -415,15 +415,22 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   memo.work = 0;
   memo.innerRegions.clear();
   memo.innerFloors.clear();
-  for (const PackItem* item : pass.order) {
+  for (size_t k = 0; k < pass.order.size(); ++k) {
+    const PackItem* item = pass.order[k];
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const PartTransform& current = layout.part(item->part)->transform;
     const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
-    for (double angle : s.rotations) {
-      std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
-      if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
-    }
+    const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
+    if (kept >= 0 && static_cast<size_t>(kept) < s.rotations.size())
+      best = placeAtAngle(mv, s.rotations[static_cast<size_t>(kept)], run, s, memo, nullptr, pass.lowestTop);
+    // A part kept to an angle where it finds no room takes the best of the others.
+    if (!best)
+      for (double angle : s.rotations) {
+        std::optional<Entry> e =
+            placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
+        if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
+      }
     if (!best) {
       run.unplaced.push_back(item->part);
       continue;
@@ -558,27 +565,51 @@ struct PassPlan {
 
 // Passes run in waves, one per thread slot, each slot with its memo. After a
 // wave the passes are taken in order while the plan allows them; the rest of
-// the wave is dropped. Every decision reads only the work of earlier passes
-// and ties go to the earlier pass, so the answer is the same for any number
-// of threads.
-std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const PassPlan& plan,
+// the wave is dropped. Past the plain passes they come in generations, each
+// changing the best pass found before it, and a wave never spans two. Every
+// decision reads only the work and layouts of earlier passes and ties go to
+// the earlier pass, so the answer is the same for any number of threads.
+constexpr int GENERATION = 4;
+
+std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
-  const int total = std::min<int>(plan.count, static_cast<int>(passes.size()));
+  const std::vector<NestPass> plain = plainPasses(items);
+  const int total = plan.count;
   const int slots = std::max(1, std::min(threads, total));
+  const int angleCount = static_cast<int>(s.rotations.size());
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
   std::optional<Run> best;
+  // The pass the next generation changes: the best of the plain ones, then
+  // the best of each generation no longer than it, so the search also moves
+  // along a level stretch.
+  struct Held {
+    NestPass pass;
+    size_t unplaced = SIZE_MAX;
+    double height = 0;
+  } current{plain[0]}, generationBest{plain[0]};
+  // Fewer parked parts, then a lower top; nothing held yet is longest.
+  const auto shorter = [](const Held& a, const Held& b) {
+    if (a.unplaced != b.unplaced) return a.unplaced < b.unplaced;
+    return a.height < b.height - 1e-6;
+  };
   double spent = 0;
   int next = 0;
   bool done = false;
+  const auto plainCount = static_cast<int>(plain.size());
   while (!done && next < total && !control.stopped()) {
-    const int wave = std::min(slots, total - next);
+    const int generationEnd =
+        next < plainCount ? plainCount : plainCount + ((next - plainCount) / GENERATION + 1) * GENERATION;
+    const int wave = std::min({slots, total - next, generationEnd - next});
+    std::vector<NestPass> passes;
+    for (int k = 0; k < wave; ++k)
+      passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
+                                             : changedPass(current.pass, next + k, angleCount));
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
     auto work = [&](int k) {
-      const auto i = static_cast<size_t>(next + k);
-      outcomes[static_cast<size_t>(k)] =
-          passRun(passes[i], next + k, layout, s, memos[static_cast<size_t>(k)], control, fewest);
+      const auto i = static_cast<size_t>(k);
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest);
     };
     std::vector<std::thread> pool;
     try {
@@ -600,7 +631,14 @@ std::optional<Run> bestOfPasses(const std::vector<NestPass>& passes, const PassP
       spent += o.run.work;
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
-      if (o.kept && (!best || betterRun(o.run, *best))) best = std::move(o.run);
+      if (!o.kept) continue;
+      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
+      if (shorter(candidate, generationBest)) generationBest = candidate;
+      if (!best || betterRun(o.run, *best)) best = std::move(o.run);
+    }
+    if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
+      if (!shorter(current, generationBest)) current = generationBest;
+      generationBest = Held{plain[0]};
     }
   }
   if (control.stopped()) return std::nullopt;
@@ -703,8 +741,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   Control control(options, static_cast<int>(items.size()), plan.count);
-  std::optional<Run> best =
-      bestOfPasses(nestPasses(items, plan.count), plan, layout, s, control, options.threads);
+  std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads);
   if (!best) {
     layout = std::move(*before);
     NestResult stopped;

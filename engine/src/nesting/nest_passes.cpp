@@ -22,23 +22,9 @@ struct Sequence {
   }
 };
 
-// Moves a few parts a few places later: large parts still come first, but
-// neighbours of like size trade turns.
-std::vector<const PackItem*> varied(std::vector<const PackItem*> order, int pass) {
-  Sequence seq{static_cast<uint64_t>(pass) * 0x9E3779B97F4A7C15ULL + 1};
-  const size_t n = order.size();
-  if (n < 2) return order;
-  for (size_t k = 0, moves = n / 6 + 1; k < moves; ++k) {
-    const size_t i = seq.below(n - 1), j = std::min(n - 1, i + 1 + seq.below(4));
-    std::rotate(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1,
-                order.begin() + static_cast<long>(j) + 1);
-  }
-  return order;
-}
-
 }  // namespace
 
-std::vector<NestPass> nestPasses(const std::vector<PackItem>& items, int count) {
+std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
   std::vector<const PackItem*> byArea, bySide;
   for (const auto& i : items) byArea.push_back(&i);
   bySide = byArea;
@@ -50,15 +36,36 @@ std::vector<NestPass> nestPasses(const std::vector<PackItem>& items, int count) 
     if (longerSide(*a) != longerSide(*b)) return longerSide(*a) > longerSide(*b);
     return a->area > b->area;
   });
-  std::vector<NestPass> passes{{byArea, false}, {bySide, false}};
-  for (int k = 2; k < count; ++k) {
-    // Each ordering once more with the other angle choice, then varied orders with either.
-    const bool lowestTop = k < 4 || (k / 2) % 2 == 0;
-    const auto& base = k % 2 ? bySide : byArea;
-    passes.push_back({k < 4 ? base : varied(base, k), lowestTop});
+  return {{byArea, false, {}}, {bySide, false, {}}, {byArea, true, {}}, {bySide, true, {}}};
+}
+
+// Mostly neighbours trade places, so large parts still come early; now and
+// then a part jumps far, or keeps to one angle, or the angle choice flips.
+NestPass changedPass(const NestPass& from, int seed, int angleCount) {
+  NestPass p = from;
+  const size_t n = p.order.size();
+  if (n < 2) return p;
+  p.angles.resize(n, -1);
+  Sequence seq{static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1};
+  const size_t changes = 1 + seq.below(3);
+  for (size_t k = 0; k < changes; ++k) {
+    const size_t kind = seq.below(10);
+    const size_t i = seq.below(n);
+    if (kind < 5) {
+      const size_t j = std::min(n - 1, i + 1 + seq.below(std::max<size_t>(2, n / 8)));
+      std::swap(p.order[i], p.order[j]);
+      std::swap(p.angles[i], p.angles[j]);
+    } else if (kind < 7) {
+      const size_t j = seq.below(n);
+      std::swap(p.order[i], p.order[j]);
+      std::swap(p.angles[i], p.angles[j]);
+    } else if (kind < 9 && angleCount > 1) {
+      p.angles[i] = static_cast<int>(seq.below(static_cast<size_t>(angleCount) + 1)) - 1;
+    } else {
+      p.lowestTop = !p.lowestTop;
+    }
   }
-  if (count < 2) passes.resize(std::max(count, 1));
-  return passes;
+  return p;
 }
 
 }  // namespace sm::nesting

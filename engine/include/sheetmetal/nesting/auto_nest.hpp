@@ -1,7 +1,7 @@
 // Automatic nesting of a layout's sheet parts: greedy lowest-then-leftmost
 // placement over the allowed angles, tried in two part orders and then in
-// varied ones, each followed by a compaction; parts that do not fit are
-// parked beside the sheet.
+// small changes of the best pass so far (orders and kept angles), each
+// followed by a compaction; parts that do not fit are parked beside the sheet.
 #pragma once
 
 #include <functional>
@@ -24,8 +24,8 @@ struct NestOptions {
   std::optional<std::vector<double>> rotations;
   bool rotationsValid = true;  // false when the caller's value was no list of numbers
   std::optional<double> margin;
-  // Packing passes: the two orderings, then restarts over varied orders and
-  // angle choices. More passes, denser layouts; the same count, the same layout.
+  // Packing passes: the two orderings, then restarts that change the best
+  // pass's order and angle choices. More passes, denser layouts; the same count, the same layout.
   // Without a count, passes go on while their work fits the budget.
   std::optional<double> passes;
   // Milliseconds the restarts may take. The budget is counted in placement
