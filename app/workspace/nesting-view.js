@@ -127,7 +127,9 @@ function create(o) {
     return c;
   }
 
-  const partPaths = (p) => p.pathData.map((d) => '<path d="' + escape(d) + '"/>').join('');
+  // One path element a part (each entity a subpath): a sheet of parts with
+  // hundreds of entities each stays a few hundred elements to parse and style.
+  const partPaths = (p) => '<path d="' + escape(p.pathData.join(' ')) + '"/>';
 
   // A part's path markup in its own coordinates, kept with its path data: a
   // moved or turned part keeps them and changes only its placement matrix.

@@ -124,7 +124,7 @@ export function createLongWork(options) {
 
   // The worker's result becomes the live layout: one undo step, one autosave,
   // and the preview's checks as the worker computed them. Each piece has a
-  // task of its own: the layout and its draft's write, reading the checks,
+  // task of its own: the layout, its draft's write, reading the checks,
   // taking them in (the view reads the new layout); the work ends once the
   // draft is stored, so a reload right after finds it.
   async function adopt(result) {
@@ -132,6 +132,7 @@ export function createLongWork(options) {
     const before = session.keepStep();
     session.restore(result.snapshot);
     session.pushHistory(before);
+    await nextTask();
     const saving = session.rememberLayout();
     await nextTask();
     const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
