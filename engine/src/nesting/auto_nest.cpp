@@ -569,7 +569,7 @@ struct PassPlan {
 // changing the best pass found before it, and a wave never spans two. Every
 // decision reads only the work and layouts of earlier passes and ties go to
 // the earlier pass, so the answer is the same for any number of threads.
-constexpr int GENERATION = 4;
+constexpr int GENERATION = 8;
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
