@@ -85,9 +85,13 @@ shell:
 test: build test-native test-node test-e2e test-shell
 
 # Each runner's whole log goes to build/logs; the summary (or, on failure,
-# the whole log) is printed.
+# the whole log) is printed. The runner gets a temporary folder of its own,
+# which must be empty when it ends: a test that leaves files behind fails.
 define run_suite
-	@mkdir -p $(B)/logs; ( $(2) ) > $(B)/logs/$(1).log 2>&1; rc=$$?; \
+	@mkdir -p $(B)/logs; rm -rf $(B)/tmp/$(1); mkdir -p $(B)/tmp/$(1); \
+	( export TMPDIR=$(abspath $(B))/tmp/$(1); $(2) ) > $(B)/logs/$(1).log 2>&1; rc=$$?; \
+	left=$$(ls -A $(B)/tmp/$(1) | head -n 20); if [ -n "$$left" ]; then \
+	  printf 'left in the temporary folder:\n%s\n' "$$left" >> $(B)/logs/$(1).log; rc=1; fi; \
 	if [ $$rc -eq 0 ]; then tail -n $(3) $(B)/logs/$(1).log; else cat $(B)/logs/$(1).log; fi; exit $$rc
 endef
 

@@ -7,6 +7,7 @@ at the most minutes, and prints minutes, runs, cov, ft and the minute of the
 last growth. A crash, timeout or out-of-memory ends the fuzzer on its own;
 its status is passed on.
 """
+import os
 import re
 import signal
 import subprocess
@@ -25,7 +26,8 @@ def main():
     lock = threading.Lock()
     with open(log_path, 'w') as log:
         fuzzer = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, text=True, errors='replace')
+                                  stderr=subprocess.STDOUT, text=True, errors='replace',
+                                  start_new_session=True)
 
         def read():
             for line in fuzzer.stdout:
@@ -56,9 +58,14 @@ def main():
                     continue
             fuzzer.send_signal(signal.SIGINT)
             try:
-                fuzzer.wait(60)
+                fuzzer.wait(10)
             except subprocess.TimeoutExpired:
                 fuzzer.kill()
+            # fork mode's jobs hold the output open after their parent ends
+            try:
+                os.killpg(fuzzer.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             break
         fuzzer.wait()
         reader.join()

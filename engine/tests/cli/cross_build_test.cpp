@@ -56,33 +56,52 @@ std::string wasm(const std::string& verb, const std::string& in, const std::stri
   return o.status == 0 ? "" : o.out;
 }
 
-TEST(CrossBuild, NativeFilesReadAndResaveInWebAssembly) {
+// Every component's parts, and a set of 200 parts written by `verb`.
+void nativeFilesResaveInWebAssembly(const std::string& verb) {
   TempFolder dir;
-  const std::string components = dir.file("components.json"), set = dir.file("set200.json");
+  const std::string components = dir.file("components.json");
   std::ofstream(components, std::ios::binary) << nativeComponentProject();
-  ASSERT_EQ(runCli({"duct-set", "200"}, "> " + set + " 2>/dev/null").status, 0);
-  const std::string nested = dir.file("nested200.json");
+  std::vector<std::string> files{components};
+  const std::string set = dir.file(verb + "200.json"), nested = dir.file(verb + "-nested200.json");
+  ASSERT_EQ(runCli({verb, "200"}, "> " + set + " 2>/dev/null").status, 0);
   ASSERT_EQ(runCli({"nest", set, "--gap", "2"}, "> " + nested + " 2>/dev/null").status, 0);
-  for (const std::string& file : {components, set, nested}) {
+  files.insert(files.end(), {set, nested});
+
+  for (const std::string& file : files) {
     ASSERT_EQ(wasm("resave", file, file + ".wasm"), "") << file;
     EXPECT_EQ(readText(file + ".wasm"), readText(file)) << file;
   }
 }
 
-TEST(CrossBuild, WebAssemblyFilesReadAndResaveNatively) {
+void webAssemblyFilesResaveNatively(const std::string& verb) {
   TempFolder dir;
-  const std::string components = dir.file("components.json"), set = dir.file("set200.json"),
-                    nested = dir.file("nested200.json");
+  const std::string components = dir.file("components.json");
   ASSERT_EQ(wasm("components", components, ""), "");
-  ASSERT_EQ(runCli({"duct-set", "200"}, "> " + set + " 2>/dev/null").status, 0);
+  std::vector<std::string> files{components};
+  const std::string set = dir.file(verb + "200.json"), nested = dir.file(verb + "-nested200.json");
+  ASSERT_EQ(runCli({verb, "200"}, "> " + set + " 2>/dev/null").status, 0);
   ASSERT_EQ(wasm("nest", set, nested), "");
-  for (const std::string& file : {components, nested}) {
+  files.push_back(nested);
+
+  for (const std::string& file : files) {
     const std::string text = readText(file);
     ASSERT_FALSE(text.empty()) << file;
     std::string again;
     EXPECT_NO_THROW(again = nativeResave(text)) << file;
     EXPECT_EQ(again, text) << file;
   }
+}
+
+TEST(CrossBuild, NativeFilesReadAndResaveInWebAssembly) { nativeFilesResaveInWebAssembly("duct-set"); }
+TEST(CrossBuild, WebAssemblyFilesReadAndResaveNatively) { webAssemblyFilesResaveNatively("duct-set"); }
+
+// Fails today: the mixed flat set's bulged polylines are written as arcs
+// whose angles come from atan2 of their end points, and the builds' atan2
+// differ in the last digit (108.8 natively, 108.80000000000001 in
+// WebAssembly). Run with --gtest_also_run_disabled_tests.
+TEST(CrossBuild, DISABLED_MixedSetResavesByteEqualInBothDirections) {
+  nativeFilesResaveInWebAssembly("flat-set");
+  webAssemblyFilesResaveNatively("flat-set");
 }
 
 // Every part's id and placement, as text: the layout without the parts'

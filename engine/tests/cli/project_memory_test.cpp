@@ -1,0 +1,112 @@
+// The memory table for project files: documents of repeated tiny records at
+// 1, 10 and 50 MB, read natively under /usr/bin/time -v and in WebAssembly
+// (engine/tests/outside/project_memory.js). Every read answers or refuses
+// with one of our sentences, within eight times the file and 64 MB.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include "cli_run.hpp"
+#include "sheetmetal/utf8_text.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+using sm::cli::test::quoted;
+using sm::cli::test::runShell;
+using sm::cli::test::TempFolder;
+
+constexpr double MB = 1 << 20;
+const std::string WASM_HALF = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/project_memory.js";
+
+struct Kind {
+  const char* name;
+  std::string head, record, tail;
+};
+
+const std::string PROJECT_HEAD =
+    R"({"format":"zederaveda-nesting","version":2,"unit":"mm","stock":{"width":1500,"height":3000},)";
+
+const Kind KINDS[] = {
+    {"empty parts", PROJECT_HEAD + R"("parts":[)", "{},", "{}]}"},
+    {"polyline points",
+     PROJECT_HEAD + R"("parts":[{"id":"p","entities":[{"type":"POLYLINE","layer":"CUT","points":[)",
+     R"({"x":0,"y":0},)", R"({"x":0,"y":0}]}]}]})"},
+    {"numbers in an unknown member", PROJECT_HEAD + R"("parts":[],"note":[)", "0,", "0]}"},
+};
+
+std::string document(const Kind& kind, double mb) {
+  const auto count = static_cast<size_t>(mb * MB - kind.head.size() - kind.tail.size()) / kind.record.size();
+  std::string text = kind.head;
+  text.reserve(static_cast<size_t>(mb * MB));
+  for (size_t i = 0; i < count; ++i) text += kind.record;
+  return text + kind.tail;
+}
+
+double bound(double bytes) { return 8 * bytes + 64 * MB; }
+
+// Ours: Chinese, valid UTF-8, no library's English.
+bool isSentence(const std::string& m) {
+  bool wide = false;
+  for (unsigned char c : m) wide = wide || c >= 0x80;
+  return wide && sm::isUtf8(m) && m.find("std::") == std::string::npos && m.find("json") == std::string::npos;
+}
+
+// Reads every document in both builds; with checkBound, each peak must stay
+// within the bound. Prints the table either way.
+void readTinyRecords(bool checkBound) {
+  TempFolder dir;
+  const std::string file = dir.file("tiny.json"), out = dir.file("out.json"), times = dir.file("time.txt");
+  for (const Kind& kind : KINDS) {
+    for (const double mb : {1.0, 10.0, 50.0}) {
+      const std::string name = std::string(kind.name) + " " + std::to_string(static_cast<int>(mb)) + " MB";
+      const std::string text = document(kind, mb);
+      std::ofstream(file, std::ios::binary) << text;
+      const double size = static_cast<double>(text.size());
+
+      const auto native = runShell("/usr/bin/time -v " + quoted(SM_CLI) + " check-layout " + quoted(file) +
+                                   " > " + quoted(out) + " 2> " + quoted(times));
+      std::ifstream timeLog(times);
+      const std::string timing{std::istreambuf_iterator<char>(timeLog), std::istreambuf_iterator<char>()};
+      std::smatch peak;
+      ASSERT_TRUE(
+          std::regex_search(timing, peak, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
+          << name << timing;
+      const double nativePeak = std::stod(peak[1]) * 1024;
+      if (checkBound) EXPECT_LE(nativePeak, bound(size)) << name << " natively";
+      std::ifstream printed(out);
+      const Json answer = Json::parse(printed, nullptr, false);
+      ASSERT_FALSE(answer.is_discarded()) << name << " natively printed no answer";
+      if (native.status != 0) {
+        EXPECT_EQ(native.status, 1) << name;
+        EXPECT_TRUE(isSentence(answer.value("message", ""))) << name << " " << answer.dump().substr(0, 300);
+      }
+
+      const auto wasm = runShell("node " + quoted(WASM_HALF) + " " + quoted(file) + " 2>&1");
+      const Json seen = Json::parse(wasm.out, nullptr, false);
+      ASSERT_FALSE(seen.is_discarded()) << name << " " << wasm.out.substr(0, 500);
+      ASSERT_FALSE(seen.contains("crashed")) << name << " " << seen["crashed"];
+      EXPECT_TRUE(seen["alive"].get<bool>()) << name << ": the engine died";
+      if (checkBound) EXPECT_LE(seen["grown"].get<double>(), bound(size)) << name << " in WebAssembly";
+      std::printf("%-40s native %6.1f MB  WebAssembly %6.1f MB  bound %6.1f MB  %s\n", name.c_str(),
+                  nativePeak / MB, seen["grown"].get<double>() / MB, bound(size) / MB,
+                  seen["ok"].get<bool>() ? "answered" : "refused");
+      if (!seen["ok"].get<bool>()) EXPECT_TRUE(isSentence(seen["message"])) << name << " " << seen["message"];
+      // Both builds come to the same outcome.
+      EXPECT_EQ(seen["ok"].get<bool>(), native.status == 0) << name;
+    }
+  }
+}
+
+TEST(ProjectMemory, TinyRecordsAnswerOrRefuseAliveInBothBuilds) { readTinyRecords(false); }
+
+// Fails today: the reader keeps a whole value tree, about 60 bytes a value,
+// and allows four million values whatever the file's size, so 10 MB of empty
+// records take some 210 MB natively and 350 MB in WebAssembly (bound 151 MB).
+// The limit belongs to the reader's value tree; run with
+// --gtest_also_run_disabled_tests.
+TEST(ProjectMemory, DISABLED_TinyRecordsStayWithinTheBound) { readTinyRecords(true); }
+
+}  // namespace
