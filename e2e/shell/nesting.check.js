@@ -20,6 +20,7 @@ const LOOPS = path.join(ROOT, 'e2e', 'tools', 'dxf_loops.py');
 const MAKE_FILES = path.join(ROOT, 'e2e', 'tools', 'outside_dxf_files.py');
 const CLI = path.join(ROOT, 'build', 'bin', 'sheetmetal-cli');
 const WORKER = 'ovsm://app/workspace/nesting-worker.js';
+const RECORD_WRITER = 'ovsm://app/platform/record-writer-worker.js';
 
 async function drive(phase, env, extra, seconds = 240) {
   const answer = await runHost('/app.html?phase=' + phase, env, ['--inject', DRIVER, ...extra], seconds);
@@ -33,11 +34,11 @@ async function drive(phase, env, extra, seconds = 240) {
   return { r, chosen: answer.chosen };
 }
 
-// Every worker the page started is the nesting worker and none failed to load or answer.
+// The long work ran in the nesting worker; every worker the page started is one of ours and none failed.
 function workersAnswered(r) {
-  assert.ok(r.workers.length > 0, 'the long work ran in a worker');
+  assert.ok(r.workers.some((w) => w.url === WORKER), 'the long work ran in a worker');
   for (const w of r.workers) {
-    assert.equal(w.url, WORKER);
+    assert.ok([WORKER, RECORD_WRITER].includes(w.url), w.url);
     assert.deepEqual([w.errors, w.failed], [0, []], JSON.stringify(w));
   }
 }
