@@ -1,5 +1,7 @@
 // Clean-up of the remnants common-edge cutting leaves, and the reference box.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "sheetmetal/machine/machine_paths.hpp"
 
@@ -43,12 +45,30 @@ std::vector<sheet::CutPath> cleanCutPaths(const std::vector<sheet::CutPath>& pat
   return out;
 }
 
+// Each segment's box as its entity reads it, merged as they come: no list of
+// every segment as an entity is built.
 sheet::Bounds pathBounds(const std::vector<sheet::CutPath>& paths) {
-  std::vector<sheet::SheetEntity> entities;
-  for (const auto& p : paths)
-    if (p.layer == "CUT")
-      for (const auto& s : p.segments) entities.push_back(sheet::segmentEntity(s, p.layer));
-  return entities.empty() ? sheet::Bounds{} : sheet::bounds(entities);
+  std::vector<sheet::SheetEntity> one(1);
+  std::optional<sheet::Bounds> box;
+  for (const auto& p : paths) {
+    if (p.layer != "CUT") continue;
+    for (const auto& s : p.segments) {
+      one[0] = sheet::segmentEntity(s, p.layer);
+      const sheet::Bounds b = sheet::bounds(one);
+      if (!box) {
+        box = b;
+        continue;
+      }
+      box->minX = std::min(box->minX, b.minX);
+      box->minY = std::min(box->minY, b.minY);
+      box->maxX = std::max(box->maxX, b.maxX);
+      box->maxY = std::max(box->maxY, b.maxY);
+    }
+  }
+  if (!box) return {};
+  box->width = box->maxX - box->minX;
+  box->height = box->maxY - box->minY;
+  return *box;
 }
 
 }  // namespace sm::machine

@@ -156,7 +156,7 @@ int depthOf(size_t index, const std::vector<sheet::CutPath>& paths, const std::v
   for (size_t j : samePart) {
     const sheet::CutPath& q = paths[j];
     if (j == index || !(q.area.value_or(0) > p.area.value_or(0))) continue;
-    if (sheet::insideContours(first, std::vector<std::vector<sheet::PathSegment>>{q.segments})) ++depth;
+    if (sheet::insideContour(first, q.segments)) ++depth;
   }
   return depth;
 }
@@ -176,9 +176,9 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
                                              const OrderedCuts& ordered) {
   const double kerf = kerfOf(config);
   const sheet::OrderConfig order = orderConfig(layout, config);
+  const bool takenOver = ordered.paths && sameOrder(ordered.order, order);
   const auto orderedPaths = [&] {
-    return ordered.paths && sameOrder(ordered.order, order) ? std::move(*ordered.paths)
-                                                            : sheet::orderedPaths(layout.partLayout(), order);
+    return takenOver ? std::move(*ordered.paths) : sheet::orderedPaths(layout.partLayout(), order);
   };
   if (kerf == 0) return orderedPaths();
   if (kerf < KERF_MIN || kerf > KERF_MAX)
@@ -189,9 +189,20 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
 
   std::vector<sheet::CutPath> paths = orderedPaths();
   const double tolerance = std::min(OFFSET_TOLERANCE, kerf / 50);
-  std::vector<geometry::GridPath> polygons(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i)
-    if (closedCut(paths[i])) polygons[i] = nesting::contourPolygon(paths[i].segments, tolerance);
+  // At the check's own tolerance the check's polygons serve.
+  nesting::ContourPolygons* checked =
+      takenOver && ordered.contours && tolerance == nesting::NEST_TOL ? ordered.contours : nullptr;
+  std::vector<geometry::GridPath> own(checked ? 0 : paths.size());
+  std::vector<const geometry::GridPath*> polygons(paths.size(), nullptr);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!closedCut(paths[i])) continue;
+    if (checked) {
+      polygons[i] = &checked->of(i, paths[i].segments);
+    } else {
+      own[i] = nesting::contourPolygon(paths[i].segments, tolerance);
+      polygons[i] = &own[i];
+    }
+  }
 
   // Each depth reads the contours as drawn: the compensated ones replace
   // them only once every contour has been offset.
@@ -206,7 +217,7 @@ std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layou
     }
     const double offset = depthOf(i, paths, closedByPart.at(p.partId)) % 2 == 0 ? kerf / 2 : -kerf / 2;
     offsetSegments[i] = fullCircle(p.segments) ? resizedCircle(p.segments, offset, tolerance)
-                                               : offsetContour(polygons[i], offset, tolerance);
+                                               : offsetContour(*polygons[i], offset, tolerance);
   }
   for (size_t i = 0; i < paths.size(); ++i)
     if (closedCut(paths[i])) paths[i].segments = std::move(offsetSegments[i]);

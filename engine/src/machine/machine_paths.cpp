@@ -3,6 +3,7 @@
 #include "sheetmetal/machine/machine_paths.hpp"
 
 #include <cmath>
+#include <exception>
 
 #include "machine/ordered_cuts.hpp"
 #include "sheetmetal/machine/postprocessors.hpp"
@@ -32,20 +33,62 @@ void checkWithinSheet(const nesting::NestingLayout& layout, const std::vector<sh
 
 }  // namespace
 
+namespace {
+
+// From this kerf up, compensation offsets the very polygons the layout check
+// sampled, by at least twenty-five times their sampling error: every part
+// comes out holding all it held as drawn. Once the compensated paths pass the
+// overlap report, the drawn paths would pass its parts-against-parts half too.
+constexpr double KERF_CHECKED_ONCE = 0.1;  // mm
+
+std::vector<sheet::CutPath> compensatedAndCleaned(const nesting::NestingLayout& layout, const Json& config,
+                                                  const OrderedCuts& ordered, bool commonEdge) {
+  std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config, ordered);
+  return commonEdge ? cleanCutPaths(compensated) : std::move(compensated);
+}
+
+void refuseKerfOverlap(const std::vector<sheet::CutPath>& paths, double kerf) {
+  if (kerf > 0 && !nesting::overlapReport(paths).empty())
+    throw MachineError("割缝补偿后零件重叠；若同组有多片，请先剪切分组，再移动零件留出间距");
+}
+
+}  // namespace
+
 std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, const Json& config) {
   const bool commonEdge = commonEdgeOn(layout, config);
   // The check and the compensation usually cut the parts in the same order:
-  // the paths are made once for both.
+  // the paths and their contour polygons are made once for both.
   const nesting::CutLayoutConfig check{commonEdge, config};
   nesting::checkCutSheet(layout.stock);
   const sheet::OrderConfig checkOrder = nesting::cutCheckOrder(check);
   std::vector<sheet::CutPath> ordered = sheet::orderedPaths(layout.partLayout(), checkOrder);
-  nesting::validateCutLayout(layout, check, ordered);
-  std::vector<sheet::CutPath> compensated = compensatedPaths(layout, config, {checkOrder, &ordered});
-  std::vector<sheet::CutPath> paths = commonEdge ? cleanCutPaths(compensated) : std::move(compensated);
+  nesting::ContourPolygons contours(ordered.size());
   const double kerf = given(config, "kerf") ? numberOf(config["kerf"]) : 0;
-  if (kerf > 0 && !nesting::overlapReport(paths).empty())
-    throw MachineError("割缝补偿后零件重叠；若同组有多片，请先剪切分组，再移动零件留出间距");
+  std::vector<sheet::CutPath> paths;
+  if (!commonEdge && kerf >= KERF_CHECKED_ONCE) {
+    // The drawn parts against each other only when something after refuses,
+    // so that a refusal is the same sentence the full check gives first.
+    nesting::validateCutLayoutWithinParts(layout, check, ordered, contours);
+    std::exception_ptr beyondSheet;
+    try {
+      nesting::validateCutLayoutWithinSheet(layout, check, ordered);
+    } catch (const sheet::GeometryError&) {
+      beyondSheet = std::current_exception();
+    }
+    try {
+      paths = compensatedAndCleaned(layout, config, {checkOrder, &ordered, &contours}, commonEdge);
+      refuseKerfOverlap(paths, kerf);
+    } catch (const std::exception&) {
+      const std::vector<sheet::CutPath> drawn = sheet::orderedPaths(layout.partLayout(), checkOrder);
+      nesting::validateCutLayoutBetweenParts(layout, check, drawn, contours);
+      throw;
+    }
+    if (beyondSheet) std::rethrow_exception(beyondSheet);
+  } else {
+    nesting::validateCutLayout(layout, check, ordered, contours);
+    paths = compensatedAndCleaned(layout, config, {checkOrder, &ordered, &contours}, commonEdge);
+    refuseKerfOverlap(paths, kerf);
+  }
   checkWithinSheet(layout, paths);
   const std::optional<sheet::Corner> corner = sheet::cornerArg(config, "startCorner");
   return corner ? sheet::orientPaths(std::move(paths), corner) : paths;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sheetmetal/machine/machine_paths.hpp"
+#include "sheetmetal/nesting/cut_check_order.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
 
 namespace sm::machine {
@@ -13,6 +14,8 @@ namespace sm::machine {
 struct OrderedCuts {
   sheet::OrderConfig order;
   std::vector<sheet::CutPath>* paths = nullptr;
+  // Their contour polygons, as far as the layout check has made them.
+  nesting::ContourPolygons* contours = nullptr;
 };
 
 std::vector<sheet::CutPath> compensatedPaths(const nesting::NestingLayout& layout, const Json& config,

@@ -88,12 +88,44 @@ void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& confi
 
 void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config,
                        const std::vector<sheet::CutPath>& paths) {
+  ContourPolygons contours(paths.size());
+  validateCutLayout(layout, config, paths, contours);
+}
+
+void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config,
+                       const std::vector<sheet::CutPath>& paths, ContourPolygons& contours) {
+  validateCutLayoutWithinParts(layout, config, paths, contours);
+  validateCutLayoutBetweenParts(layout, config, paths, contours);
+}
+
+namespace {
+
+void refuseOverlaps(const std::vector<OverlapEntry>& found) {
+  if (found.empty()) return;
+  const bool open = std::any_of(found.begin(), found.end(), [](const OverlapEntry& e) { return e.open; });
+  throw GeometryError((open ? OPEN_CUT_CROSSES : PARTS_OVERLAP) + entryList(found));
+}
+
+}  // namespace
+
+void validateCutLayoutWithinParts(const NestingLayout& layout, const CutLayoutConfig& config,
+                                  const std::vector<sheet::CutPath>& paths, ContourPolygons& contours) {
   if (config.commonEdge) refuseUnstitchedLinePieces(layout, paths);
-  const std::vector<OverlapEntry> found = overlapReport(paths, config.commonEdge);
-  if (!found.empty()) {
-    const bool open = std::any_of(found.begin(), found.end(), [](const OverlapEntry& e) { return e.open; });
-    throw GeometryError((open ? OPEN_CUT_CROSSES : PARTS_OVERLAP) + entryList(found));
-  }
+  std::vector<OverlapEntry> found = overlapWithinParts(paths, config.commonEdge, contours);
+  if (found.empty()) return;
+  const std::vector<OverlapEntry> between = overlapBetweenParts(paths, contours);
+  found.insert(found.end(), between.begin(), between.end());
+  refuseOverlaps(found);
+}
+
+void validateCutLayoutBetweenParts(const NestingLayout& layout, const CutLayoutConfig& config,
+                                   const std::vector<sheet::CutPath>& paths, ContourPolygons& contours) {
+  refuseOverlaps(overlapBetweenParts(paths, contours));
+  validateCutLayoutWithinSheet(layout, config, paths);
+}
+
+void validateCutLayoutWithinSheet(const NestingLayout& layout, const CutLayoutConfig& config,
+                                  const std::vector<sheet::CutPath>& paths) {
   const sheet::Stock& s = layout.stock;
   if (!(s.width > 0 && s.height > 0)) return;
   std::vector<sheet::SheetEntity> cut;

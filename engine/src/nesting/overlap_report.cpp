@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "sheetmetal/geometry/contour_contact.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/cut_check_order.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/number_text.hpp"
@@ -22,29 +24,131 @@ constexpr double OPEN_CUT_MIN_LENGTH = 0.002;  // mm
 
 std::string partText(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
 
-std::string pointKey(const sheet::Point& p) {
-  return std::to_string(static_cast<long long>(jsRound(p.x * 1e6))) + "," +
-         std::to_string(static_cast<long long>(jsRound(p.y * 1e6)));
+// A point rounded to a millionth of a millimetre, as the duplicate check compares it.
+struct GridKey {
+  long long x = 0, y = 0;
+  bool operator==(const GridKey&) const = default;
+  bool operator<(const GridKey& o) const { return x != o.x ? x < o.x : y < o.y; }
+};
+
+GridKey pointKey(const sheet::Point& p) {
+  return {static_cast<long long>(jsRound(p.x * 1e6)), static_cast<long long>(jsRound(p.y * 1e6))};
 }
 
-std::string edgeKey(const std::string& part, const sheet::PathSegment& s) {
-  std::string a = pointKey(s.start), b = pointKey(s.end);
-  if (b < a) std::swap(a, b);
-  std::string key = part + "|" + a + "|" + b + "|";
-  if (!s.isArc()) return key + "L";
-  return key + "A" + pointKey(*s.center) + "|" + pointKey(sheet::along(s, 0.5));
+// One segment of one part by its ends in either direction, an arc also by its
+// centre. Arcs alike in these are told apart by their middle points, found
+// only then: most arcs share their ends and centre with no other.
+struct EdgeKey {
+  size_t part = 0;
+  GridKey a, b;
+  bool arc = false;
+  GridKey center;
+  bool operator==(const EdgeKey&) const = default;
+};
+
+struct EdgeKeyHash {
+  size_t operator()(const EdgeKey& k) const {
+    size_t h = k.part * 0x9e3779b97f4a7c15ull + k.arc;
+    for (long long v : {k.a.x, k.a.y, k.b.x, k.b.y, k.center.x, k.center.y})
+      h = (h ^ static_cast<size_t>(v)) * 0x100000001b3ull + (h >> 29);
+    return h;
+  }
+};
+
+EdgeKey edgeKey(size_t part, const sheet::PathSegment& s) {
+  EdgeKey key{part, pointKey(s.start), pointKey(s.end)};
+  if (key.b < key.a) std::swap(key.a, key.b);
+  if (!s.isArc()) return key;
+  key.arc = true;
+  key.center = pointKey(*s.center);
+  return key;
+}
+
+constexpr size_t NO_EDGE = static_cast<size_t>(-1);
+
+// A segment first met with its key and middle point, its middle point once
+// asked for, and the next such segment with the same key.
+struct FirstEdge {
+  EdgeKey key;
+  const sheet::PathSegment* segment;
+  size_t path;
+  std::optional<GridKey> middle;
+  size_t next = NO_EDGE;
+
+  GridKey middlePoint() {
+    if (!middle) middle = pointKey(sheet::along(*segment, 0.5));
+    return *middle;
+  }
+};
+
+// The first edge of each key, in an open table of indexes into `edges`:
+// no allocation per segment.
+class FirstEdges {
+ public:
+  explicit FirstEdges(size_t most) {
+    size_t size = 16;
+    while (size < 2 * most) size *= 2;
+    slots_.assign(size, NO_EDGE);
+    edges.reserve(most);
+  }
+
+  // The index of the first edge with this edge's key; the edge itself,
+  // added, when it is the first.
+  size_t firstOf(const FirstEdge& edge) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = EdgeKeyHash{}(edge.key) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == NO_EDGE) {
+        slots_[at] = edges.size();
+        edges.push_back(edge);
+        return slots_[at];
+      }
+      if (edges[slots_[at]].key == edge.key) return slots_[at];
+    }
+  }
+
+  std::vector<FirstEdge> edges;
+
+ private:
+  std::vector<size_t> slots_;
+};
+
+// Well inside the sheet coordinates' range: an arc reaching no further has
+// its middle point in range, so that point can wait until it is needed. Any
+// other arc has it found at once, refused as before when out of range.
+constexpr double MIDDLE_SURELY_IN_RANGE = 0.99e7;  // mm
+
+bool middleSurelyInRange(const sheet::PathSegment& s) {
+  const sheet::Point c = *s.center;
+  const double r = std::hypot(s.start.x - c.x, s.start.y - c.y);
+  return std::isfinite(r) && std::fabs(c.x) + r <= MIDDLE_SURELY_IN_RANGE &&
+         std::fabs(c.y) + r <= MIDDLE_SURELY_IN_RANGE;
 }
 
 void refuseDuplicateEdges(const std::vector<sheet::CutPath>& paths, bool allowShared) {
-  std::map<std::string, size_t> seen;  // key -> path index
+  std::unordered_map<std::string, size_t> partIndex;
+  size_t segmentCount = 0;
+  for (const auto& p : paths) segmentCount += p.segments.size();
+  FirstEdges first(segmentCount);
+  std::vector<FirstEdge>& edges = first.edges;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (paths[i].layer != "CUT") continue;
     const std::string part = partText(paths[i].partId);
+    const size_t partKey = partIndex.emplace(part, partIndex.size()).first->second;
     for (const auto& s : paths[i].segments) {
-      auto [it, fresh] = seen.emplace(edgeKey(part, s), i);
-      if (fresh) continue;
-      const bool seam = allowShared && it->second != i && paths[i].closed.value_or(false) &&
-                        paths[it->second].closed.value_or(false);
+      FirstEdge edge{edgeKey(partKey, s), &s, i, std::nullopt};
+      if (s.isArc() && !middleSurelyInRange(s)) edge.middlePoint();
+      const size_t fresh = edges.size();
+      size_t k = first.firstOf(edge), last = k;
+      if (k == fresh) continue;
+      while (k != NO_EDGE && s.isArc() && !(edges[k].middlePoint() == edge.middlePoint()))
+        last = k, k = edges[k].next;
+      if (k == NO_EDGE) {
+        edges[last].next = edges.size();
+        edges.push_back(edge);
+        continue;
+      }
+      const bool seam = allowShared && edges[k].path != i && paths[i].closed.value_or(false) &&
+                        paths[edges[k].path].closed.value_or(false);
       if (!seam) throw GeometryError(DUPLICATE_EDGE + part);
     }
   }
@@ -109,15 +213,16 @@ struct PartContours {
 };
 
 // Closed cut contours grouped by part, parts in order of first appearance.
-std::vector<PartContours> partContours(const std::vector<sheet::CutPath>& paths) {
+std::vector<PartContours> partContours(const std::vector<sheet::CutPath>& paths, ContourPolygons& contours) {
   std::vector<PartContours> parts;
   std::unordered_map<std::string, size_t> indexOf;
-  for (const auto& p : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const sheet::CutPath& p = paths[i];
     if (p.layer != "CUT" || !isClosed(p)) continue;
     const std::string part = partText(p.partId);
     auto [it, fresh] = indexOf.emplace(part, parts.size());
     if (fresh) parts.push_back({part, {}, {}});
-    parts[it->second].polys.push_back(contourPolygon(p.segments));
+    parts[it->second].polys.push_back(contours.of(i, p.segments));
   }
   for (auto& g : parts) g.box = geometry::gridBox(g.polys);
   return parts;
@@ -201,10 +306,30 @@ void reportOpenCutsCrossing(const std::vector<sheet::CutPath>& paths, const std:
 }  // namespace
 
 std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges) {
+  ContourPolygons contours(paths.size());
+  return overlapReport(paths, allowSharedEdges, contours);
+}
+
+std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges,
+                                        ContourPolygons& contours) {
+  std::vector<OverlapEntry> out = overlapWithinParts(paths, allowSharedEdges, contours);
+  const std::vector<OverlapEntry> between = overlapBetweenParts(paths, contours);
+  out.insert(out.end(), between.begin(), between.end());
+  return out;
+}
+
+std::vector<OverlapEntry> overlapWithinParts(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges,
+                                             ContourPolygons& contours) {
   refuseDuplicateEdges(paths, allowSharedEdges);
-  const std::vector<PartContours> parts = partContours(paths);
   std::vector<OverlapEntry> out;
-  reportContoursWithinParts(parts, out);
+  reportContoursWithinParts(partContours(paths, contours), out);
+  return out;
+}
+
+std::vector<OverlapEntry> overlapBetweenParts(const std::vector<sheet::CutPath>& paths,
+                                              ContourPolygons& contours) {
+  const std::vector<PartContours> parts = partContours(paths, contours);
+  std::vector<OverlapEntry> out;
   reportPartsOverlapping(parts, out);
   reportOpenCutsCrossing(paths, parts, out);
   return out;

@@ -63,11 +63,17 @@ bool crossesOdd(const PathSegment& s, Point p) {
 
 }  // namespace
 
+bool insideContour(Point p, const std::vector<PathSegment>& contour) {
+  bool inside = false;
+  for (const auto& s : contour)
+    if (crossesOdd(s, p)) inside = !inside;
+  return inside;
+}
+
 bool insideContours(Point p, const std::vector<std::vector<PathSegment>>& contours) {
   bool inside = false;
   for (const auto& contour : contours)
-    for (const auto& s : contour)
-      if (crossesOdd(s, p)) inside = !inside;
+    if (insideContour(p, contour)) inside = !inside;
   return inside;
 }
 

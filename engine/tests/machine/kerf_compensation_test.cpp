@@ -116,6 +116,51 @@ TEST(MachinePaths, OverlapAfterKerfAndTheSheetEdge) {
   EXPECT_EQ(refusal(edge, {{"kerf", 0.2}}, true), "补偿后的切割路径超出板界，请移动零件或增大板材");
 }
 
+// A refusal of the drawn layout reads the same whether the drawn parts are
+// checked against each other before compensation (small kerf) or only once
+// something after it refuses (larger kerf), and comes before any refusal of
+// the compensation.
+TEST(MachinePaths, DrawnRefusalsComeFirstAtEveryKerf) {
+  const auto layoutOf = [](std::vector<std::pair<std::string, std::vector<SheetEntity>>> parts) {
+    NestingLayout layout(sm::sheet::Stock{500, 500});
+    for (auto& [id, entities] : parts) layout.addEntities(entities, id);
+    return layout;
+  };
+  const SheetEntity crossing{"LINE", "CUT", {{40, 30}, {80, 30}}};
+  const std::string overlap = "零件实体重叠：a / b", beyond = "切割路径超出板界，请移动零件或增大板材";
+  const std::vector<std::tuple<std::string, NestingLayout, std::string>> cases = {
+      {"parts overlap", layoutOf({{"a", {rect(10, 10, 50, 50)}}, {"b", {rect(40, 10, 50, 50)}}}), overlap},
+      {"parts overlap, one beyond the sheet",
+       layoutOf({{"a", {rect(-5, 10, 50, 50)}}, {"b", {rect(30, 10, 50, 50)}}}), overlap},
+      {"beyond the sheet as drawn", layoutOf({{"a", {rect(-1, 10, 50, 50)}}}), beyond},
+      {"beyond the sheet, a hole the kerf closes",
+       layoutOf({{"a", {rect(-1, 10, 50, 50), circle(20, 30, 1)}}}), beyond},
+      {"an open cut across another part", layoutOf({{"a", {rect(10, 10, 50, 50)}}, {"line", {crossing}}}),
+       "开切割线穿过其他零件：line / a"},
+      {"a part's own holes overlap",
+       layoutOf({{"a", {rect(10, 10, 100, 50), circle(40, 30, 10), circle(50, 30, 10)}}}),
+       "零件实体重叠：a / a"},
+  };
+  for (const auto& [name, layout, message] : cases)
+    for (double kerf : {0.02, 0.2, 4.0})
+      EXPECT_EQ(refusal(layout, {{"kerf", kerf}, {"openPathPolicy", "centerline"}}, true), message)
+          << name << ", kerf " << kerf;
+}
+
+TEST(MachinePaths, RefusedOnlyOnceCompensated) {
+  NestingLayout close(sm::sheet::Stock{500, 500});
+  close.addEntities({rect(10, 10, 50, 50)}, "a");
+  close.addEntities({rect(60.1, 10, 50, 50)}, "b");
+  NestingLayout inHole(sm::sheet::Stock{500, 500});
+  inHole.addEntities({rect(10, 10, 100, 100), rect(30, 30, 60, 60)}, "frame");
+  inHole.addEntities({rect(30.05, 40, 20, 20)}, "small");
+  const std::string kerfOverlap = "割缝补偿后零件重叠；若同组有多片，请先剪切分组，再移动零件留出间距";
+  for (const auto* layout : {&close, &inHole}) {
+    EXPECT_EQ(refusal(*layout, {{"kerf", 0.02}}, true), "");
+    EXPECT_EQ(refusal(*layout, {{"kerf", 0.2}}, true), kerfOverlap);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -129,6 +129,8 @@ Bounds bounds(const std::vector<SheetEntity>& entities);
 
 // Even-odd: inside an odd number of the contours, whatever their winding.
 bool insideContours(Point p, const std::vector<std::vector<PathSegment>>& contours);
+// The same test against one contour, without gathering it into a list.
+bool insideContour(Point p, const std::vector<PathSegment>& contour);
 bool insideContours(Point p, const std::vector<CutPath>& contours);
 
 std::string svgCoord(double n);
