@@ -116,10 +116,19 @@ class NestingLayout {
   // path data in the part's own coordinates (one array per entity list); an
   // unchanged part keeps its object from one revision to the next.
   outlines() { return this.view().placed.slice(); }
-  // The placed parts with their entities, read once per revision.
+  // The placed parts with their entities, read once per revision. A part whose
+  // outline kept its object keeps its placed object too, so a drawing can
+  // patch only what changed.
   placed() {
     const v = this.view();
-    if (!v.placedParts) v.placedParts = call('nesting.placed', { handle: this.handle });
+    if (!v.placedParts) {
+      const before = this._placedOf || new WeakMap();
+      v.placedParts = call('nesting.placed', { handle: this.handle }).map((p, i) => {
+        const kept = before.get(v.placed[i]);
+        return kept && kept.id === p.id ? kept : p;
+      });
+      this._placedOf = new WeakMap(v.placed.map((o, i) => [o, v.placedParts[i]]));
+    }
     return v.placedParts.slice();
   }
   canPlace(id, dx, dy, options) { return call('nesting.canPlace', { handle: this.handle, id, dx, dy, options: options || {} }); }
