@@ -21,6 +21,29 @@ const quiet = (fn) => (...args) => {
   }
 };
 
+// The engine's draft pieces: a line of JSON, then the texts it sends, each
+// as it is (a new large part's text is tens of megabytes, never parsed as JSON).
+function draftPieces(args) {
+  const text = Engine.callText('session.draftPieces', args);
+  const cut = text.indexOf('\n');
+  const d = JSON.parse(text.slice(0, cut));
+  const fragments = new Map();
+  let at = cut + 1;
+  for (const [n, length] of d.sent) {
+    fragments.set(Number(n), text.slice(at, at + length));
+    at += length;
+  }
+  return { head: d.head, pieces: d.pieces, end: d.end, fragments };
+}
+
+// A snapshot text goes as bytes: a worker's change may bring megabytes of
+// new geometry, which as a JSON string would be escaped here and read twice.
+function restoredFlags(handle, step) {
+  if (typeof step === 'number') return callExact('session.restore', { layout: handle, step });
+  if (typeof step !== 'string') return callExact('session.restore', { layout: handle, snapshot: step });
+  return Engine.callBytes('session.restoreText', { layout: handle }, new TextEncoder().encode(step));
+}
+
 function initState(state) {
   if (!Array.isArray(state.history)) state.history = [];
   if (!(state.sourceTags instanceof Set)) state.sourceTags = new Set(state.sourceTags || []);
@@ -107,11 +130,11 @@ function create(options) {
   function draftTail() {
     const have = {};
     for (const [n, text] of fragments) have[n] = text.length;
-    const d = call('session.draftPieces', { layout: layout.handle, flags: flags(), have });
+    const d = draftPieces({ layout: layout.handle, flags: flags(), have });
     const next = new Map();
     for (const p of d.pieces) {
       if (typeof p !== 'number') continue;
-      next.set(p, Object.prototype.hasOwnProperty.call(d.fragments, p) ? d.fragments[p] : fragments.get(p));
+      next.set(p, d.fragments.has(p) ? d.fragments.get(p) : fragments.get(p));
     }
     fragments = next;
     // The pieces name their texts: equal pieces are an equal record.
@@ -241,9 +264,8 @@ function create(options) {
 
   // A step: the engine's number for it, or a snapshot text.
   function restore(step) {
-    const at = typeof step === 'number' ? { step } : { snapshot: step };
     try {
-      takeFlags(callExact('session.restore', Object.assign({ layout: layout.handle }, at)));
+      takeFlags(restoredFlags(layout.handle, step));
     } finally {
       if (typeof layout.changed === 'function') layout.changed();
     }

@@ -350,3 +350,24 @@ test('the snapshot made in slices restores to the state of the whole one; a stop
   assert.equal(other.snapshot(), f.session.snapshot());
   await assert.rejects(snapshotInSlices(f.session, () => true), (e) => e instanceof WorkStopped);
 });
+
+// The worker's hand-over: a change bringing a new part (its label beyond
+// ASCII, with quotes) restores the page's layout to the worker's, bytes for
+// bytes; a damaged text is refused with the sentence and changes nothing.
+test('a change text from another layout restores this one to it, and a damaged one changes nothing', async (t) => {
+  const page = await fixture(handRepository());
+  const worker = await fixture(handRepository());
+  t.after(() => { page.layout.free(); worker.layout.free(); });
+  page.session.act('add-dxf', { text: page.dxf, nestOptions: { rotations: [0] } });
+  worker.session.restore(page.session.snapshot());
+  const step = worker.session.keepStep();
+  worker.session.act('add-dxf', { text: page.dxf, label: '板 "外"\n', nestOptions: { rotations: [0] } });
+  const change = worker.session.changeSince(step);
+  assert.ok(!JSON.parse(change).parts[0].entities, 'the part the page holds comes without its geometry');
+  page.session.restore(change);
+  assert.equal(page.layout.serialize(), worker.layout.serialize());
+
+  const before = page.layout.serialize();
+  assert.throws(() => page.session.restore(change.slice(0, -1)), { message: '撤销记录已损坏' });
+  assert.equal(page.layout.serialize(), before);
+});

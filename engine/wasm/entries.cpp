@@ -70,6 +70,7 @@ TextEntryTable buildTextTable() {
 BytesEntryTable buildBytesTable() {
   BytesEntryTable t;
   addDxfBytesEntries(t);
+  addSessionBytesEntries(t);
   return t;
 }
 

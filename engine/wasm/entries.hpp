@@ -81,5 +81,6 @@ void addDxfBytesEntries(BytesEntryTable& t);
 void addMachineEntries(EntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
+void addSessionBytesEntries(BytesEntryTable& t);
 
 }  // namespace sm::api

@@ -2,6 +2,7 @@
 // (flags and undo texts); each call brings the flags and answers them again.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "dxf_handles.hpp"
 #include "entries.hpp"
@@ -68,6 +69,15 @@ Json sessionRestoreEntry(const Json& args) {
   return flagsJson(s.flags);
 }
 
+// {layout} and the snapshot text as bytes: a worker's change with a new large
+// part is megabytes of JSON; as a string inside the arguments it would be
+// escaped on the page and read twice here.
+Json sessionRestoreTextEntry(const Json& args, std::string text) {
+  NestingSession s(layoutByHandle(args.value("layout", Json())));
+  s.restore(text);
+  return flagsJson(s.flags);
+}
+
 // {layout, flags} -> the number of a step kept of the state now.
 Json keepEntry(const Json& args) {
   const Json handle = args.value("layout", Json());
@@ -126,18 +136,24 @@ Json draftTailEntry(const Json& args) {
   return draftRecordTail(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
 }
 
-// {layout, flags, have: {number: length}} -> {head, pieces, fragments, end}:
-// the draft tail as draftTail answers it is head, then each piece (a text, or
-// the number of a fragment), then end. `fragments` holds the texts of the
-// numbered pieces the page does not have (a number it has with another
-// length is sent again).
+// {layout, flags, have: {number: length}} -> one text: a line of JSON
+// {head, pieces, sent, end}, then the texts of the fragments in `sent` order,
+// each as it is. The draft tail as draftTail answers it is head, then each
+// piece (a text, or the number of a fragment), then end. `sent` lists
+// [number, length] of the numbered pieces the page does not have (a number it
+// has with another length is sent again); a length is the text's UTF-16
+// units, kept with it. A new large part's fragment is tens of megabytes: as a
+// JSON string it would be escaped once more here and parsed back on the page,
+// so it travels as it is beside the line.
 Json draftPiecesEntry(const Json& args) {
   const SessionFlags f = flagsFromJson(args.value("flags", Json()));
   const DraftPieces d =
       draftRecordPieces(layoutByHandle(args.value("layout", Json())), f.sourceTags, f.autoRan);
   const Json have = args.value("have", Json::object());
   Json pieces = Json::array();
-  Json fragments = Json::object();
+  Json sent = Json::array();
+  std::string texts;
+  std::set<uint64_t> taken;
   for (const ProjectPiece& p : d.data) {
     if (p.fragment == 0) {
       if (!p.text.empty()) pieces.push_back(p.text);
@@ -145,12 +161,19 @@ Json draftPiecesEntry(const Json& args) {
     }
     pieces.push_back(p.fragment);
     const std::string key = std::to_string(p.fragment);
+    const size_t length = p.units;
     const auto known = have.is_object() ? have.find(key) : have.end();
     const bool held =
-        known != have.end() && known->is_number() && known->get<double>() == static_cast<double>(p.units);
-    if (!held) fragments[key] = *p.shared;
+        known != have.end() && known->is_number() && known->get<double>() == static_cast<double>(length);
+    if (held || !taken.insert(p.fragment).second) continue;
+    sent.push_back(Json::array({key, length}));
+    texts += *p.shared;
   }
-  return Json{{"head", d.head}, {"pieces", pieces}, {"fragments", fragments}, {"end", d.end}};
+  std::string out = Json{{"head", d.head}, {"pieces", pieces}, {"sent", sent}, {"end", d.end}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
+  out += '\n';
+  out += texts;
+  return Json(std::move(out));
 }
 
 // Layout fields the page sets directly, without an undo step.
@@ -252,5 +275,7 @@ void addSessionEntries(EntryTable& t) {
   t["model.workgroupProgress"] = workgroupProgressEntry;
   t["model.materialReview"] = materialReviewEntry;
 }
+
+void addSessionBytesEntries(BytesEntryTable& t) { t["session.restoreText"] = sessionRestoreTextEntry; }
 
 }  // namespace sm::api

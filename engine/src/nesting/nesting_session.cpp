@@ -44,16 +44,16 @@ Json partsJson(const std::vector<NestingPart>& parts, const SharedGeometry& shar
   return out;
 }
 
-const NestingPart* anyPart(const std::vector<NestingPart>& parts, const std::vector<NestingPart>& tray,
-                           const std::string& id) {
-  for (const auto* list : {&parts, &tray})
-    for (const auto& p : *list)
-      if (p.id == id) return &p;
-  return nullptr;
+// The parts of a layout by id, sheet first: the first of an id wins.
+SharedGeometry partsById(const NestingLayout& l) {
+  SharedGeometry out;
+  for (const auto* list : {&l.parts, &l.tray})
+    for (const auto& p : *list) out.emplace(p.id, &p);
+  return out;
 }
 
 // A part without "entities" takes those of the part of its id in `current`.
-std::vector<NestingPart> partsOf(const Json& list, const NestingLayout& current) {
+std::vector<NestingPart> partsOf(const Json& list, const SharedGeometry& current) {
   std::vector<NestingPart> out;
   if (!list.is_array()) return out;
   for (const Json& j : list) {
@@ -61,12 +61,12 @@ std::vector<NestingPart> partsOf(const Json& list, const NestingLayout& current)
       out.push_back(partFromJson(j));
       continue;
     }
-    const NestingPart* had = anyPart(current.parts, current.tray, j.at("id").get<std::string>());
-    if (!had) throw GeometryError(SNAPSHOT_INVALID);
+    const auto had = current.find(j.at("id").get<std::string>());
+    if (had == current.end()) throw GeometryError(SNAPSHOT_INVALID);
     Json with = j;
     with["entities"] = Json::array();
     NestingPart p = partFromJson(with);
-    p.entities = had->entities;
+    p.entities = had->second->entities;
     out.push_back(std::move(p));
   }
   return out;
@@ -230,8 +230,9 @@ void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::stri
   SessionFlags f;
   try {
     const Json s = Json::parse(text);
-    c.parts = partsOf(s.at("parts"), layout);
-    c.tray = partsOf(s.value("tray", Json::array()), layout);
+    const SharedGeometry had = partsById(layout);
+    c.parts = partsOf(s.at("parts"), had);
+    c.tray = partsOf(s.value("tray", Json::array()), had);
     for (const Json& i : s.value("componentInstances", Json::array())) c.componentInstances.push_back(i);
     const Json stock = s.value("stock", Json::object());
     c.stock = {stock.value("width", 0.0), stock.value("height", 0.0)};

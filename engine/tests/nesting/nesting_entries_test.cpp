@@ -109,7 +109,7 @@ TEST(SessionSteps, AChangeTextRestoresIntoTheLayoutBeforeIt) {
   const auto snapshot = [&](int h) {
     return callEntryText("session.snapshot", Json{{"layout", h}, {"flags", flags}}.dump()).substr(1);
   };
-  const int worker = twoParts(), page = twoParts(), empty = twoParts();
+  const int worker = twoParts(), page = twoParts(), pageByBytes = twoParts(), empty = twoParts();
   const Json step = call("session.keep", {{"layout", worker}, {"flags", flags}})["value"];
   ASSERT_TRUE(call("session.act", {{"layout", worker},
                                    {"flags", flags},
@@ -125,14 +125,21 @@ TEST(SessionSteps, AChangeTextRestoresIntoTheLayoutBeforeIt) {
   EXPECT_FALSE(parts[0].contains("entities"));
   EXPECT_FALSE(parts[1].contains("entities")) << "a move keeps the geometry";
   EXPECT_TRUE(parts[2].contains("entities")) << "a new part brings its own";
+  // the text as a JSON string, or as bytes beside the arguments
+  const auto byBytes = [&](int h) {
+    return Json::parse(callBytesEntry("session.restoreText", Json{{"layout", h}}.dump(), change));
+  };
   EXPECT_EQ(call("session.restore", {{"layout", page}, {"snapshot", change}})["value"], flags);
+  EXPECT_EQ(byBytes(pageByBytes)["value"], flags);
   EXPECT_EQ(snapshot(page), snapshot(worker));
+  EXPECT_EQ(snapshot(pageByBytes), snapshot(worker));
   call("nesting.remove", {{"handle", empty}, {"id", "a"}});
   const std::string kept = snapshot(empty);
   EXPECT_EQ(call("session.restore", {{"layout", empty}, {"snapshot", change}})["message"],
             nesting::SNAPSHOT_INVALID);
+  EXPECT_EQ(byBytes(empty)["message"], nesting::SNAPSHOT_INVALID);
   EXPECT_EQ(snapshot(empty), kept);
-  for (int h : {worker, page, empty}) call("nesting.free", {{"handle", h}});
+  for (int h : {worker, page, pageByBytes, empty}) call("nesting.free", {{"handle", h}});
 }
 
 // The draft record comes as its own text: completed with a tag and a time it
@@ -181,14 +188,28 @@ TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
   std::map<std::string, std::string> held;
   // Joins the answer with the fragments held so far; answers how many came.
   const auto joined = [&](std::string& text) {
-    const Json a =
-        call("session.draftPieces", {{"layout", handle}, {"flags", flags}, {"have", have}})["value"];
-    for (const auto& [n, t] : a["fragments"].items()) held[n] = t.get<std::string>();
+    const std::string raw = callEntryText("session.draftPieces",
+                                          Json{{"layout", handle}, {"flags", flags}, {"have", have}}.dump());
+    EXPECT_EQ(raw[0], '=') << "the fragments come as they are, not escaped into JSON";
+    const size_t cut = raw.find('\n');
+    const Json a = Json::parse(raw.substr(1, cut - 1));
+    size_t at = cut + 1;
+    for (const Json& s : a["sent"]) {
+      const std::string n = s[0].get<std::string>();
+      size_t end = at;  // the page slices by UTF-16 length
+      for (size_t units = 0; units < s[1].get<size_t>(); ++end)
+        units += ((static_cast<unsigned char>(raw[end]) & 0xC0) != 0x80) +
+                 (static_cast<unsigned char>(raw[end]) >= 0xF0);
+      while (end < raw.size() && (static_cast<unsigned char>(raw[end]) & 0xC0) == 0x80) ++end;
+      held[n] = raw.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(at, raw.size()) << "nothing follows the fragments";
     text = a["head"].get<std::string>();
     for (const Json& p : a["pieces"])
       text += p.is_string() ? p.get<std::string>() : held.at(std::to_string(p.get<uint64_t>()));
     text += a["end"].get<std::string>();
-    return a["fragments"].size();
+    return a["sent"].size();
   };
   const auto tail = [&] {
     return callEntryText("session.draftTail", Json{{"layout", handle}, {"flags", flags}}.dump()).substr(1);
