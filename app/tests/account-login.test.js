@@ -74,6 +74,11 @@ test('the desktop id is "k" and the SHA-256 of the DER public key, as openssl co
   assert.deepEqual(client.nativeDeviceKey(), { public_key: der.toString('base64'), key_alg: 'P-256' });
 });
 
+// Tokens with spaces: a sealed text is base64, which a short token like "R2"
+// can match by chance.
+const RT1 = 'refresh token one';
+const RT2 = 'refresh token two';
+
 test('login record: never "sm_member" in the shell; a browser keeps it sealed with AES-GCM; unreadable means logged out', async (t) => {
   const secure = new Map();
   const desk = await setup(t, { storage: { sm_member: '{"at":"old"}' }, globals: { OVDesktop: {
@@ -87,15 +92,15 @@ test('login record: never "sm_member" in the shell; a browser keeps it sealed wi
   assert.equal((await desk.client.memberLoad()).at, 'A');
 
   const idb = new IDBFactory();
-  const web = await setup(t, { storage: { sm_member: JSON.stringify({ at: 'A1', rt: 'R1', phone: PHONE }) }, globals: { indexedDB: idb } });
-  assert.equal((await web.client.memberLoad()).rt, 'R1', 'an old clear record is moved into the sealed one');
+  const web = await setup(t, { storage: { sm_member: JSON.stringify({ at: 'A1', rt: RT1, phone: PHONE }) }, globals: { indexedDB: idb } });
+  assert.equal((await web.client.memberLoad()).rt, RT1, 'an old clear record is moved into the sealed one');
   assert.equal(localStorage.getItem('sm_member'), null);
   const sealed = localStorage.getItem('sm_member_sealed');
-  assert.ok(sealed && !sealed.includes('R1') && !sealed.includes(PHONE));
-  await web.client.mStore({ at: 'A2', rt: 'R2', phone: PHONE });
-  assert.ok(!JSON.stringify(Object.assign({}, localStorage)).includes('R2'));
+  assert.ok(sealed && !sealed.includes(RT1) && !sealed.includes(PHONE));
+  await web.client.mStore({ at: 'A2', rt: RT2, phone: PHONE });
+  assert.ok(!JSON.stringify(Object.assign({}, localStorage)).includes(RT2));
   const again = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: idb } });
-  assert.equal((await (await again.load('service-client')).memberLoad()).rt, 'R2', 'read back by the next start');
+  assert.equal((await (await again.load('service-client')).memberLoad()).rt, RT2, 'read back by the next start');
   const strange = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: new IDBFactory() } });
   assert.deepEqual(await (await strange.load('service-client')).memberLoad(), {}, 'without its key: logged out');
 });
