@@ -241,15 +241,16 @@ struct PlacementMemo {
     lo = r.lo;
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
-    GridPaths fresh;
+    std::vector<GridPaths> fresh;
+    double freshVertices = 0;
     for (size_t i = r.covered; i < entries.size(); ++i) {
       const GridBox& b = entries[i].coarseBox;
       if (b.maxY < lo || b.minY - movingHeight > hi) continue;
-      GridPaths nfp = nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving);
-      fresh.insert(fresh.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
+      fresh.push_back(nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving));
+      freshVertices += vertexCount(fresh.back());
     }
     r.covered = entries.size();
-    if (!fresh.empty()) work += vertexCount(fresh) + vertexCount(r.blocked);
+    if (!fresh.empty()) work += freshVertices + vertexCount(r.blocked);
     r.add(std::move(fresh), clip);
     return r;
   }

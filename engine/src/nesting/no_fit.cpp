@@ -151,6 +151,41 @@ std::vector<long long> shapeKey(const GridPaths& polys) {
   return key;
 }
 
+// Few enough polygons to unite in one sweep: the sweep's cost grows with the
+// edges side by side across it, so neighbours are united first.
+constexpr size_t UNITED_AT_ONCE = 12;
+
+// The union of polys[from, to) (sorted left to right), within `window` if
+// given: neighbours first, so most buried edges are gone before the wide sweeps.
+GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, const GridPaths* window) {
+  if (to - from <= UNITED_AT_ONCE) {
+    GridPaths all;
+    for (size_t i = from; i < to; ++i)
+      all.insert(all.end(), std::make_move_iterator(polys[i].begin()),
+                 std::make_move_iterator(polys[i].end()));
+    return window ? geometry::intersection(all, *window, geometry::Fill::NonZero)
+                  : geometry::unite(all, geometry::Fill::NonZero);
+  }
+  const size_t mid = from + (to - from) / 2;
+  GridPaths left = unitedByHalves(polys, from, mid, window);
+  GridPaths right = unitedByHalves(polys, mid, to, window);
+  if (left.empty()) return right;
+  if (right.empty()) return left;
+  left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
+  return geometry::unite(left, geometry::Fill::NonZero);
+}
+
+// The union (non-zero) of every group, within `window` if given.
+GridPaths unitedLeftToRight(std::vector<GridPaths> groups, const GridPaths* window) {
+  std::vector<std::pair<ClipperLib::cInt, size_t>> order;
+  for (size_t i = 0; i < groups.size(); ++i) order.push_back({geometry::gridBox(groups[i]).minX, i});
+  std::sort(order.begin(), order.end());
+  std::vector<GridPaths> sorted;
+  sorted.reserve(groups.size());
+  for (const auto& [x, i] : order) sorted.push_back(std::move(groups[i]));
+  return unitedByHalves(sorted, 0, sorted.size(), window);
+}
+
 }  // namespace
 
 GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
@@ -176,18 +211,18 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
   for (const auto& f : fixed) fixedPieces.push_back(piecesOf(f));
   for (const auto& m : moving)
     backs.push_back(geometry::negated(m)), backPieces.push_back(piecesOf(backs.back()));
-  GridPaths sums;
+  std::vector<GridPaths> sums;
   for (size_t i = 0; i < fixed.size(); ++i)
     for (size_t j = 0; j < backs.size(); ++j) {
       if (fixedPieces[i] && backPieces[j]) {
         for (const auto& a : *fixedPieces[i])
-          for (const auto& b : *backPieces[j]) sums.push_back(convexSum(a, b));
+          for (const auto& b : *backPieces[j]) sums.push_back({convexSum(a, b)});
         continue;
       }
-      GridPaths sum = geometry::minkowskiSum(fixed[i], backs[j]);
-      sums.insert(sums.end(), sum.begin(), sum.end());
+      sums.push_back(geometry::minkowskiSum(fixed[i], backs[j]));
     }
-  return sums.size() == 1 ? sums : geometry::unite(sums, geometry::Fill::NonZero);
+  if (sums.size() == 1 && sums[0].size() == 1) return sums[0];
+  return unitedLeftToRight(std::move(sums), nullptr);
 }
 
 GridPaths quarterTurned(const GridPaths& polys, int turns) {
@@ -238,13 +273,18 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
   return shiftPolys(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
 }
 
-void ForbiddenRegion::add(GridPaths nfps, const GridBox& clip) {
+void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   if (nfps.empty()) return;
-  nfps.insert(nfps.end(), blocked.begin(), blocked.end());
-  // One pass unites and clips: what lies outside the window only adds vertices.
+  // What lies outside the window only adds vertices.
   const GridPaths window{
       {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
-  blocked = geometry::intersection(nfps, window, geometry::Fill::NonZero);
+  GridPaths fresh = unitedLeftToRight(std::move(nfps), &window);
+  if (blocked.empty()) {
+    blocked = std::move(fresh);
+  } else {
+    fresh.insert(fresh.end(), blocked.begin(), blocked.end());
+    blocked = geometry::unite(fresh, geometry::Fill::NonZero);
+  }
   boxes.clear();
   for (const auto& p : blocked) boxes.push_back(geometry::gridBox(p));
 }

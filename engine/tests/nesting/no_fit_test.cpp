@@ -119,7 +119,7 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
   std::uniform_int_distribution<int> offset(0, 120), radius(5, 30);
   for (int round = 0; round < 40; ++round) {
     ForbiddenRegion region;
-    GridPaths stars;
+    std::vector<GridPaths> stars;
     for (int k = 0; k < 6; ++k) {
       std::vector<std::pair<double, double>> pts;
       const double cx = offset(rng), cy = offset(rng), r = radius(rng);
@@ -127,7 +127,7 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
         const double rr = i % 2 ? r / 2 : r, a = i * M_PI / 5;
         pts.push_back({std::round(cx + rr * std::cos(a)), std::round(cy + rr * std::sin(a))});
       }
-      stars.push_back(mm(pts));
+      stars.push_back({mm(pts)});
     }
     region.add(stars, {-1000000000000, -1000000000000, 1000000000000, 1000000000000});
     const sm::geometry::GridBox band{10 * MM, 10 * MM, 110 * MM, 100 * MM};
@@ -145,6 +145,40 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
     for (size_t i = 1; i < found.size(); ++i)
       EXPECT_TRUE(found[i - 1].at.Y < found[i].at.Y ||
                   (found[i - 1].at.Y == found[i].at.Y && found[i - 1].at.X < found[i].at.X));
+  }
+}
+
+// Built in steps from many entries (rings among them, whose holes stay
+// free), the region is the plain union of them all within the window.
+TEST(ForbiddenRegion, UnionOfItsEntriesWithinTheWindow) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> offset(0, 300), radius(5, 40);
+  const sm::geometry::GridBox clip{40 * MM, 30 * MM, 260 * MM, 200 * MM};
+  const GridPaths window{
+      {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
+  for (int round = 0; round < 20; ++round) {
+    ForbiddenRegion region;
+    GridPaths all;
+    for (int step : {1, 13, 2, 30}) {
+      std::vector<GridPaths> entries;
+      for (int k = 0; k < step; ++k) {
+        const double cx = offset(rng), cy = offset(rng), r = radius(rng);
+        GridPaths entry{mm({{cx - r, cy - r}, {cx + r, cy - r}, {cx + r, cy + r}, {cx - r, cy + r}})};
+        if (k % 3 == 0)  // a ring: its hole runs the other way
+          entry.push_back(mm({{cx - r / 2, cy - r / 2},
+                              {cx - r / 2, cy + r / 2},
+                              {cx + r / 2, cy + r / 2},
+                              {cx + r / 2, cy - r / 2}}));
+        all.insert(all.end(), entry.begin(), entry.end());
+        entries.push_back(std::move(entry));
+      }
+      region.add(std::move(entries), clip);
+      const GridPaths expected = sm::geometry::intersection(all, window, sm::geometry::Fill::NonZero);
+      EXPECT_EQ(areaOf(sm::geometry::difference(expected, region.blocked, sm::geometry::Fill::NonZero)), 0)
+          << round << " " << step;
+      EXPECT_EQ(areaOf(sm::geometry::difference(region.blocked, expected, sm::geometry::Fill::NonZero)), 0)
+          << round << " " << step;
+    }
   }
 }
 

@@ -60,9 +60,10 @@ struct ForbiddenRegion {
   std::vector<geometry::GridBox> boxes;  // of each polygon of `blocked`
   ClipperLib::cInt lo = 0, hi = 0;       // exact for points of these heights only
 
-  // Unites more no-fit polygons (box-corner coordinates) into the region,
-  // kept only within `clip`, which holds every point the region answers for.
-  void add(geometry::GridPaths nfps, const geometry::GridBox& clip);
+  // Unites more no-fit polygons (box-corner coordinates, one entry each)
+  // into the region, kept only within `clip`, which holds every point the
+  // region answers for.
+  void add(std::vector<geometry::GridPaths> nfps, const geometry::GridBox& clip);
   // Exact on the grid: true unless p lies strictly inside the region.
   bool allows(const geometry::GridPoint& p) const;
 };
