@@ -598,10 +598,22 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   int next = 0;
   bool done = false;
   const auto plainCount = static_cast<int>(plain.size());
+  // Whether the plan refuses pass `index` after passes that did `work`.
+  const auto refused = [&plan](int index, double work) {
+    return index >= 2 && work + work / index > plan.budget;
+  };
   while (!done && next < total && !control.stopped()) {
     const int generationEnd =
         next < plainCount ? plainCount : plainCount + ((next - plainCount) / GENERATION + 1) * GENERATION;
-    const int wave = std::min({slots, total - next, generationEnd - next});
+    int wave = std::min({slots, total - next, generationEnd - next});
+    // Passes the plan would refuse even if those before them in the wave did
+    // no work are not run: they would be dropped unseen.
+    for (int k = 0; k < wave; ++k)
+      if (refused(next + k, spent)) {
+        wave = k;
+        break;
+      }
+    if (wave == 0) break;
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k)
       passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
@@ -623,8 +635,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     for (auto& t : pool) t.join();
     if (control.stopped()) break;
     for (int k = 0; k < wave; ++k, ++next) {
-      const double average = next > 0 ? spent / next : 0;
-      if (next >= 2 && spent + average > plan.budget) {
+      if (refused(next, spent)) {
         done = true;
         break;
       }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
-#include "sheetmetal/machine/project_file.hpp"
 
 namespace {
 
@@ -34,10 +34,11 @@ std::string nested(const NestOptions &base, int threads) {
 }
 
 TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
-  NestOptions counted{2.0}, budgeted{2.0}, small{2.0};
+  NestOptions counted{2.0}, budgeted{2.0}, small{2.0}, none{2.0};
   counted.passes = 9;
   small.budgetMs = 20;
-  for (const NestOptions &o : {counted, budgeted, small}) {
+  none.budgetMs = 0;  // the two plain orderings only, whatever runs beside them
+  for (const NestOptions &o : {counted, budgeted, small, none}) {
     const std::string one = nested(o, 1);
     EXPECT_EQ(nested(o, 4), one);
     EXPECT_EQ(nested(o, 3), one);
