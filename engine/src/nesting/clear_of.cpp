@@ -30,14 +30,28 @@ bool segmentsCross(const Edge& e, const Edge& f) {
          geometry::turn(f.p, f.q, e.p) * geometry::turn(f.p, f.q, e.q) < 0;
 }
 
+// Which of the window's sides a point lies beyond, one bit each: an edge
+// whose ends share a bit lies wholly beyond that side.
+unsigned outcode(const GridPoint& p, const GridBox& w) {
+  return (p.X < w.minX ? 1U : 0U) | (p.X > w.maxX ? 2U : 0U) | (p.Y < w.minY ? 4U : 0U) |
+         (p.Y > w.maxY ? 8U : 0U);
+}
+
 void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std::vector<Edge>& out) {
-  for (const auto& poly : polys)
-    for (size_t i = 0, n = poly.size(); i < n; ++i) {
+  for (const auto& poly : polys) {
+    const size_t n = poly.size();
+    if (n == 0) continue;
+    unsigned code = outcode(poly[0], window);
+    for (size_t i = 0; i < n; ++i) {
       const GridPoint& p = poly[i];
       const GridPoint& q = poly[(i + 1) % n];
-      Edge e{p, q, std::min(p.X, q.X), std::max(p.X, q.X), std::min(p.Y, q.Y), std::max(p.Y, q.Y), fromA};
-      if (boxesMeet({e.minX, e.minY, e.maxX, e.maxY}, window)) out.push_back(e);
+      const unsigned next = outcode(q, window);
+      if ((code & next) == 0)
+        out.push_back(
+            {p, q, std::min(p.X, q.X), std::max(p.X, q.X), std::min(p.Y, q.Y), std::max(p.Y, q.Y), fromA});
+      code = next;
     }
+  }
 }
 
 enum class Meeting { None, Touch, Cross };
@@ -116,9 +130,12 @@ Contact contactOf(const GridPaths& a, const GridBox& aBox, const GridPaths& b, c
   const GridBox window{std::max(aBox.minX, bBox.minX), std::max(aBox.minY, bBox.minY),
                        std::min(aBox.maxX, bBox.maxX), std::min(aBox.maxY, bBox.maxY)};
   switch (boundariesMeet(a, b, window)) {
-    case Meeting::Cross: return Contact::Crossing;
-    case Meeting::Touch: return Contact::Unknown;
-    case Meeting::None: break;
+    case Meeting::Cross:
+      return Contact::Crossing;
+    case Meeting::Touch:
+      return Contact::Unknown;
+    case Meeting::None:
+      break;
   }
   return holdsARingOf(b, bBox, a) || holdsARingOf(a, aBox, b) ? Contact::Unknown : Contact::Apart;
 }
