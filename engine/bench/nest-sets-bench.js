@@ -2,8 +2,9 @@
 // Automatic nesting over the benchmark sets, native CLI and WebAssembly side
 // by side: time min/median/max, density (part area over W × used length),
 // used length, ratio to the published record (strip-packing instances) and
-// ratio to the time target. Every native layout goes through the outside
-// check. Prints only; never asserts.
+// ratio to the time target, and processor time beside the wall clock (a loaded
+// machine stretches the one more than the other). Every native layout goes
+// through the outside check. Prints only; never asserts.
 // Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
 // with the exponent between neighbouring sizes (target: about 1.5 or less).
 // Where the yardstick is built (make yardstick: libnest2d, OpenMP on every
@@ -83,33 +84,44 @@ function optionsOf(set) {
 function wasmRun(engine, set) {
   const { handle } = engine.call('nesting.deserialize', { text: set.text });
   engine.call('nesting.setStock', { handle, width: set.sheet[0], height: set.sheet[1] });
-  const t0 = process.hrtime.bigint();
+  const t0 = process.hrtime.bigint(), c0 = process.cpuUsage();
   const result = engine.call('nesting.autoNest', { handle, options: optionsOf(set) });
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  const c = process.cpuUsage(c0);
   engine.call('nesting.free', { handle });
-  return { ms, result };
+  return { ms, cpuMs: (c.user + c.system) / 1000, result };
+}
+
+// Processor time of a native run (user and system, all threads), from
+// /usr/bin/time: on a loaded machine it says more than the wall clock.
+function cpuMsOf(timeFile) {
+  const [user, system] = fs.readFileSync(timeFile, 'utf8').trim().split('\n').pop().split(' ').map(Number);
+  return 1000 * (user + system);
 }
 
 function nativeRun(set, file, out) {
   const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', String(set.gap), '--threads', String(THREADS)];
   if (set.rotations) args.push('--rotations', set.rotations);
+  const timeFile = `${out}.time`;
   const t0 = process.hrtime.bigint();
-  const run = spawnSync(CLI, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const run = spawnSync('/usr/bin/time', ['-f', '%U %S', '-o', timeFile, CLI, ...args], { encoding: 'utf8', maxBuffer: 1 << 30 });
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   fs.writeFileSync(out, run.stdout);
-  return { ms, result: JSON.parse(run.stderr).value };
+  return { ms, cpuMs: cpuMsOf(timeFile), result: JSON.parse(run.stderr).value };
 }
 
 const sorted = (xs) => xs.slice().sort((a, b) => a - b);
 
-function line(set, build, samples, result, outside) {
+function line(set, build, samples, cpu, result, outside) {
   const t = sorted(samples);
+  const c = sorted(cpu);
   const used = result.usedHeight;
   const density = used > 0 ? result.utilization.area / (set.sheet[0] * used) : 0;
   const target = set.target && set.target[build === 'wasm' ? 'wasm' : 'native'];
   const parts = [
     `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}`,
     `ms min/med/max ${t[0].toFixed(0)}/${t[Math.floor(t.length / 2)].toFixed(0)}/${t[t.length - 1].toFixed(0)}`,
+    `cpu ms median ${c[Math.floor(c.length / 2)].toFixed(0)}`,
     `density ${density.toFixed(4)}`,
     `used ${used.toFixed(1)} mm`,
   ];
@@ -166,22 +178,24 @@ async function main() {
     for (const set of GROWTH_ONLY ? [] : sets()) {
       const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
       fs.writeFileSync(file, set.text);
-      const native = [];
+      const native = [], nativeCpu = [];
       let result;
       for (let i = 0; i < RUNS; i++) {
         const r = nativeRun(set, file, out);
         native.push(r.ms);
+        nativeCpu.push(r.cpuMs);
         result = r.result;
       }
-      const density = line(set, 'native', native, result, outsideCheck(out));
+      const density = line(set, 'native', native, nativeCpu, result, outsideCheck(out));
       if (set.record) toRecord.push(density / set.record);
-      const wasm = [];
+      const wasm = [], wasmCpu = [];
       for (let i = 0; i < RUNS; i++) {
         const r = wasmRun(engine, set);
         wasm.push(r.ms);
+        wasmCpu.push(r.cpuMs);
         result = r.result;
       }
-      line(set, 'wasm', wasm, result);
+      line(set, 'wasm', wasm, wasmCpu, result);
       if (fs.existsSync(YARDSTICK)) yardstick(set, file, path.join(dir, `${set.name}-yardstick.json`), result);
     }
     if (toRecord.length) {
