@@ -3,6 +3,7 @@
 // canvas draws them as the markup would (same order, fill and stroke
 // opacities, round joins), in the box the figure already has, so nothing
 // around it moves. Rebuilding thousands of paths a frame costs too much.
+import { createFaceRaster } from './face-raster.js';
 
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
 function tracePath(ctx, numbers, at, count, closed) {
@@ -12,31 +13,77 @@ function tracePath(ctx, numbers, at, count, closed) {
   if (closed) ctx.closePath();
 }
 
-// Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
-// its numbers on a context already sized to width × height (CSS pixels times
-// scale), centred and fitted as the markup's square viewBox is.
-export function paintRolledView(ctx, view, numbers, size, inks) {
-  const { width, height, scale } = size;
-  const [fx, fy, side] = view.frame;
-  const k = (Math.min(width, height) / side) * scale;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, width * scale, height * scale);
-  ctx.setTransform(k, 0, 0, k, (width * scale) / 2 - (fx + side / 2) * k, (height * scale) / 2 - (fy + side / 2) * k);
-  ctx.lineJoin = 'round';
-  ctx.lineCap = 'round';
-  let at = 0;
-  ctx.fillStyle = inks.fig;
-  ctx.strokeStyle = inks.fig;
+// From this many faces the coverage raster paints them faster than a
+// software canvas does path by path; below it the canvas is quicker.
+export const RASTER_FACES = 1200;
+
+// A raster per canvas, remade when the canvas changes size.
+const RASTERS = new WeakMap();
+
+function rasterFor(canvas) {
+  let raster = RASTERS.get(canvas);
+  if (!raster || raster.width !== canvas.width || raster.height !== canvas.height) {
+    raster = createFaceRaster(canvas.width, canvas.height);
+    RASTERS.set(canvas, raster);
+  }
+  return raster;
+}
+
+// [r, g, b] of a CSS colour, as the context reads it; the last one is kept.
+let lastInk = { colour: null, rgb: null };
+function inkRgb(ctx, colour) {
+  if (lastInk.colour === colour) return lastInk.rgb;
+  ctx.fillStyle = '#000';
+  ctx.fillStyle = colour;
+  const text = String(ctx.fillStyle);
+  const rgb = text[0] === '#'
+    ? [1, 3, 5].map((i) => parseInt(text.slice(i, i + 2), 16))
+    : (text.match(/[\d.]+/g) || ['0', '0', '0']).slice(0, 3).map(Number);
+  lastInk = { colour, rgb };
+  return rgb;
+}
+
+// The faces path by path, in order: each filled, then its outline stroked.
+function paintFacePaths(ctx, view, numbers) {
   ctx.lineWidth = view.faceWidth;
+  let at = 0;
   for (let f = 0; f < view.faces; f++) {
     const count = numbers[at];
-    const opacity = numbers[at + 1];
     tracePath(ctx, numbers, at + 2, count, true);
-    ctx.globalAlpha = opacity;
+    ctx.globalAlpha = numbers[at + 1];
     ctx.fill();
     ctx.globalAlpha = view.faceStrokeOpacity;
     ctx.stroke();
     at += 2 + 2 * count;
+  }
+  return at;
+}
+
+// Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
+// its numbers on a context already sized to width × height (CSS pixels times
+// scale), centred and fitted as the markup's square viewBox is.
+export function paintRolledView(ctx, view, numbers, size, inks, options = {}) {
+  const { width, height, scale } = size;
+  const [fx, fy, side] = view.frame;
+  const k = (Math.min(width, height) / side) * scale;
+  const tx = (width * scale) / 2 - (fx + side / 2) * k;
+  const ty = (height * scale) / 2 - (fy + side / 2) * k;
+  const byRaster = view.faces >= (options.rasterFaces ?? RASTER_FACES);
+  let at;
+  ctx.lineJoin = 'round';
+  ctx.lineCap = 'round';
+  ctx.fillStyle = inks.fig;
+  ctx.strokeStyle = inks.fig;
+  if (byRaster) {
+    const raster = rasterFor(ctx.canvas);
+    at = raster.paint(numbers, view.faces, k, tx, ty, view.faceWidth * k, view.faceStrokeOpacity, inkRgb(ctx, inks.fig));
+    ctx.putImageData(raster.image, 0, 0);
+    ctx.setTransform(k, 0, 0, k, tx, ty);
+  } else {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width * scale, height * scale);
+    ctx.setTransform(k, 0, 0, k, tx, ty);
+    at = paintFacePaths(ctx, view, numbers);
   }
   for (let s = 0; s < view.strokes; s++) {
     const count = numbers[at];
