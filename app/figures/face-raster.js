@@ -6,11 +6,24 @@
 // few passes over each face's box, where a software canvas spends a path
 // fill and a path stroke per face (thousands a frame for the finer shells).
 
-// Signed area of one edge added to an accumulation buffer `stride` wide
-// (`rows` high); a row's running sum is then the winding coverage of each
-// pixel. x outside [0, stride − 2] is clamped, which keeps the coverage of
-// the pixels inside.
-function accumulateEdge(acc, stride, rows, ax, ay, bx, by) {
+// The ends of the edge being added, ax, ay, bx, by: passed in a typed array,
+// since doubles passed as arguments are boxed, and boxing hundreds of
+// thousands a frame keeps the collector busy.
+const EDGE = new Float64Array(4);
+// The frame's transform, k·x + tx, k·y + ty, the outline's half width and
+// its opacity, kept the same way.
+const PAINT = new Float64Array(5);
+const [K, TX, TY, HALF, STROKE] = [0, 1, 2, 3, 4];
+
+// Signed area of the edge in EDGE added to an accumulation buffer `stride`
+// wide (`rows` high); a row's running sum is then the winding coverage of
+// each pixel. x outside [0, stride − 2] is clamped, which keeps the coverage
+// of the pixels inside.
+function accumulateEdge(acc, stride, rows) {
+  const ax = EDGE[0];
+  const ay = EDGE[1];
+  const bx = EDGE[2];
+  const by = EDGE[3];
   if (ay === by) return;
   let dir = 1;
   let x0 = ax;
@@ -72,14 +85,23 @@ function accumulateEdge(acc, stride, rows, ax, ay, bx, by) {
 function accumulatePolygon(acc, stride, rows, pts, count) {
   for (let i = 0; i < count; i++) {
     const j = i + 1 === count ? 0 : i + 1;
-    accumulateEdge(acc, stride, rows, pts[2 * i], pts[2 * i + 1], pts[2 * j], pts[2 * j + 1]);
+    EDGE[0] = pts[2 * i];
+    EDGE[1] = pts[2 * i + 1];
+    EDGE[2] = pts[2 * j];
+    EDGE[3] = pts[2 * j + 1];
+    accumulateEdge(acc, stride, rows);
   }
 }
 
-// A round-ended band of half width `half` along a→b: the union of these
-// along a closed outline is its stroke with round joins. Bands of one face
-// overlap only at its corners, where the clamped sum still covers once.
-function accumulateBand(acc, stride, rows, ax, ay, bx, by, half, turn) {
+// A round-ended band of half width `half` along pts[i]→pts[j]: the union of
+// these along a closed outline is its stroke with round joins. Bands of one
+// face overlap only at its corners, where the clamped sum still covers once.
+function accumulateBand(acc, stride, rows, pts, i, j, turn) {
+  const half = PAINT[HALF];
+  const ax = pts[2 * i];
+  const ay = pts[2 * i + 1];
+  const bx = pts[2 * j];
+  const by = pts[2 * j + 1];
   let ux = bx - ax;
   let uy = by - ay;
   const len = Math.hypot(ux, uy);
@@ -105,7 +127,11 @@ function accumulateBand(acc, stride, rows, ax, ay, bx, by, half, turn) {
       const s = turn[2 * j + 1];
       const qx = cx + sign * half * (-nx * c + ux * s);
       const qy = cy + sign * half * (-ny * c + uy * s);
-      accumulateEdge(acc, stride, rows, px, py, qx, qy);
+      EDGE[0] = px;
+      EDGE[1] = py;
+      EDGE[2] = qx;
+      EDGE[3] = qy;
+      accumulateEdge(acc, stride, rows);
       px = qx;
       py = qy;
     }
@@ -134,8 +160,15 @@ export function createFaceRaster(width, height) {
   let pts = new Float64Array(64);
   let turn = null;
 
-  // One face: fill at `fillOpacity`, its outline's band at `strokeOpacity`.
-  function face(numbers, at, count, k, tx, ty, half, fillOpacity, strokeOpacity) {
+  // One face: its fill at numbers[at − 1], its outline's band at the stroke
+  // opacity.
+  function face(numbers, at, count) {
+    const k = PAINT[K];
+    const tx = PAINT[TX];
+    const ty = PAINT[TY];
+    const half = PAINT[HALF];
+    const strokeOpacity = PAINT[STROKE];
+    const fillOpacity = numbers[at - 1];
     if (pts.length < 2 * count) pts = new Float64Array(4 * count);
     let minX = Infinity;
     let minY = Infinity;
@@ -174,7 +207,7 @@ export function createFaceRaster(width, height) {
     if (strokeOpacity > 0 && half > 0) {
       for (let i = 0; i < count; i++) {
         const j = i + 1 === count ? 0 : i + 1;
-        accumulateBand(bandAcc, stride, rows, pts[2 * i], pts[2 * i + 1], pts[2 * j], pts[2 * j + 1], half, turn);
+        accumulateBand(bandAcc, stride, rows, pts, i, j, turn);
       }
     }
     for (let r = 0; r < rows; r++) {
@@ -199,13 +232,18 @@ export function createFaceRaster(width, height) {
   // Answers where the faces end in `numbers`.
   function paint(numbers, faces, k, tx, ty, lineWidth, strokeOpacity, ink) {
     const half = lineWidth / 2;
+    PAINT[K] = k;
+    PAINT[TX] = tx;
+    PAINT[TY] = ty;
+    PAINT[HALF] = half;
+    PAINT[STROKE] = strokeOpacity;
     const steps = Math.min(16, Math.max(4, Math.ceil(half * 4)));
     if (!turn || turn.length !== 2 * (steps + 1)) turn = halfTurn(steps);
     through.fill(1);
     let at = 0;
     for (let f = 0; f < faces; f++) {
       const count = numbers[at];
-      face(numbers, at + 2, count, k, tx, ty, half, numbers[at + 1], strokeOpacity);
+      face(numbers, at + 2, count);
       at += 2 + 2 * count;
     }
     // ImageData is RGBA in memory; a little-endian word holds A in its top byte.

@@ -13,8 +13,9 @@ function tracePath(ctx, numbers, at, count, closed) {
   if (closed) ctx.closePath();
 }
 
-// From this many faces the coverage raster paints them faster than a
-// software canvas does path by path; below it the canvas is quicker.
+// Below this many faces the canvas's own paths are the quicker paint in
+// every browser we run; from it the coverage raster may be (it is in
+// Chromium's software canvas, it is not in WebKit's).
 export const RASTER_FACES = 1200;
 
 // A raster per canvas, remade when the canvas changes size.
@@ -104,6 +105,30 @@ export function inksOf(el) {
   return { fig: style.getPropertyValue('--fig').trim() || '#000', mark: style.getPropertyValue('--mark').trim() || '#c00' };
 }
 
+// Which face paint is quicker in this browser, found on the first frames
+// with many faces: each is tried in turn, the last pixel read back so the
+// time includes the canvas's deferred drawing, and the quicker per face kept.
+const PAINT_TRIALS = 3;
+const paintTimes = { paths: [], raster: [] };
+
+function facePaintFor(faces) {
+  if (faces < RASTER_FACES) return 'paths';
+  const { paths, raster } = paintTimes;
+  if (paths.length < PAINT_TRIALS || raster.length < PAINT_TRIALS) return paths.length > raster.length ? 'raster' : 'paths';
+  return Math.min(...raster) < Math.min(...paths) ? 'raster' : 'paths';
+}
+
+function paintTimed(ctx, view, numbers, size, inks) {
+  const how = facePaintFor(view.faces);
+  const trying = view.faces >= RASTER_FACES && paintTimes[how].length < PAINT_TRIALS;
+  const t0 = trying ? performance.now() : 0;
+  paintRolledView(ctx, view, numbers, size, inks, { rasterFaces: how === 'raster' ? 0 : Infinity });
+  if (trying) {
+    ctx.getImageData(0, 0, 1, 1);
+    paintTimes[how].push((performance.now() - t0) / view.faces);
+  }
+}
+
 // One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
 // engine call for the pose of the moment and hands its answer to
 // paintWith(view, numbers) while the numbers are still valid; paint()
@@ -137,7 +162,7 @@ export function createRolledCanvas(box, draw) {
 
   function paintWith(view, numbers) {
     if (!size || !canvas || canvas.parentNode !== box) mount();
-    paintRolledView(canvas.getContext('2d'), view, numbers, size, inks);
+    paintTimed(canvas.getContext('2d'), view, numbers, size, inks);
   }
 
   function paint() {
