@@ -14,6 +14,9 @@ const EDGE = new Float64Array(4);
 // its opacity, kept the same way.
 const PAINT = new Float64Array(5);
 const [K, TX, TY, HALF, STROKE] = [0, 1, 2, 3, 4];
+// Scratch for a convex band: edge normals and the pulled-in outline.
+let NORMALS = new Float64Array(16);
+let INNER = new Float64Array(16);
 
 // Signed area of the edge in EDGE added to an accumulation buffer `stride`
 // wide (`rows` high); a row's running sum is then the winding coverage of
@@ -95,7 +98,8 @@ function accumulatePolygon(acc, stride, rows, pts, count) {
 
 // A round-ended band of half width `half` along pts[i]→pts[j]: the union of
 // these along a closed outline is its stroke with round joins. Bands of one
-// face overlap only at its corners, where the clamped sum still covers once.
+// face overlap at its corners, where the clamped sum covers once only in
+// whole pixels; used where the outline is not convex.
 function accumulateBand(acc, stride, rows, pts, i, j, turn) {
   const half = PAINT[HALF];
   const ax = pts[2 * i];
@@ -138,6 +142,96 @@ function accumulateBand(acc, stride, rows, pts, i, j, turn) {
   }
 }
 
+// The band of half width `half` around a convex outline, exactly: the outline
+// pushed out with round corners less the outline pulled in. Answers false
+// (nothing added) where the outline is not convex, so the caller can lay
+// bands edge by edge instead. `clean` holds the outline without repeated
+// points.
+function accumulateConvexBand(acc, stride, rows, clean, count, half, stepAngle) {
+  if (count < 3) return false;
+  let twiceArea = 0;
+  for (let i = 0; i < count; i++) {
+    const j = i + 1 === count ? 0 : i + 1;
+    twiceArea += clean[2 * i] * clean[2 * j + 1] - clean[2 * j] * clean[2 * i + 1];
+  }
+  if (Math.abs(twiceArea) < 1e-9) return false;
+  const sign = twiceArea > 0 ? 1 : -1;
+  // Outward normals of the edges, and the outline convex throughout.
+  if (NORMALS.length < 2 * count) NORMALS = new Float64Array(4 * count);
+  for (let i = 0; i < count; i++) {
+    const j = i + 1 === count ? 0 : i + 1;
+    const dx = clean[2 * j] - clean[2 * i];
+    const dy = clean[2 * j + 1] - clean[2 * i + 1];
+    const len = Math.hypot(dx, dy);
+    NORMALS[2 * i] = (sign * dy) / len;
+    NORMALS[2 * i + 1] = (-sign * dx) / len;
+  }
+  for (let i = 0; i < count; i++) {
+    const h = i === 0 ? count - 1 : i - 1;
+    const cross = NORMALS[2 * h] * NORMALS[2 * i + 1] - NORMALS[2 * h + 1] * NORMALS[2 * i];
+    if (cross * sign < -1e-9) return false;
+  }
+  // Outside: each corner's arc from the last edge's normal to the next one's.
+  let first = true;
+  let startX = 0;
+  let startY = 0;
+  for (let i = 0; i < count; i++) {
+    const h = i === 0 ? count - 1 : i - 1;
+    const ax = NORMALS[2 * h];
+    const ay = NORMALS[2 * h + 1];
+    const turn = Math.atan2(ax * NORMALS[2 * i + 1] - ay * NORMALS[2 * i], ax * NORMALS[2 * i] + ay * NORMALS[2 * i + 1]);
+    const steps = Math.max(1, Math.ceil(Math.abs(turn) / stepAngle));
+    for (let j = 0; j <= steps; j++) {
+      const t = (turn * j) / steps;
+      const c = Math.cos(t);
+      const sn = Math.sin(t);
+      const x = clean[2 * i] + half * (ax * c - ay * sn);
+      const y = clean[2 * i + 1] + half * (ax * sn + ay * c);
+      if (first) {
+        startX = x;
+        startY = y;
+        first = false;
+      } else {
+        EDGE[2] = x;
+        EDGE[3] = y;
+        accumulateEdge(acc, stride, rows);
+      }
+      EDGE[0] = x;
+      EDGE[1] = y;
+    }
+  }
+  EDGE[2] = startX;
+  EDGE[3] = startY;
+  accumulateEdge(acc, stride, rows);
+  // Inside, the other way round: the corners where the pulled-in edges meet,
+  // left out where pulling in turns an edge over (nothing is inside then).
+  if (INNER.length < 2 * count) INNER = new Float64Array(4 * count);
+  for (let i = 0; i < count; i++) {
+    const h = i === 0 ? count - 1 : i - 1;
+    const nx = NORMALS[2 * h] + NORMALS[2 * i];
+    const ny = NORMALS[2 * h + 1] + NORMALS[2 * i + 1];
+    const d = 1 + NORMALS[2 * h] * NORMALS[2 * i] + NORMALS[2 * h + 1] * NORMALS[2 * i + 1];
+    if (d < 1e-6) return true;
+    INNER[2 * i] = clean[2 * i] - (half * nx) / d;
+    INNER[2 * i + 1] = clean[2 * i + 1] - (half * ny) / d;
+  }
+  for (let i = 0; i < count; i++) {
+    const j = i + 1 === count ? 0 : i + 1;
+    const along = (INNER[2 * j] - INNER[2 * i]) * (clean[2 * j] - clean[2 * i])
+      + (INNER[2 * j + 1] - INNER[2 * i + 1]) * (clean[2 * j + 1] - clean[2 * i + 1]);
+    if (along <= 0) return true;
+  }
+  for (let i = count - 1; i >= 0; i--) {
+    const j = i === 0 ? count - 1 : i - 1;
+    EDGE[0] = INNER[2 * i];
+    EDGE[1] = INNER[2 * i + 1];
+    EDGE[2] = INNER[2 * j];
+    EDGE[3] = INNER[2 * j + 1];
+    accumulateEdge(acc, stride, rows);
+  }
+  return true;
+}
+
 // cos/sin of the half turn in `steps` equal steps, first point included.
 function halfTurn(steps) {
   const out = new Float64Array(2 * (steps + 1));
@@ -158,6 +252,7 @@ export function createFaceRaster(width, height) {
   let fillAcc = new Float32Array(1024);
   let bandAcc = new Float32Array(1024);
   let pts = new Float64Array(64);
+  let clean = new Float64Array(64);
   let turn = null;
 
   // One face: its fill at numbers[at − 1], its outline's band at the stroke
@@ -169,7 +264,10 @@ export function createFaceRaster(width, height) {
     const half = PAINT[HALF];
     const strokeOpacity = PAINT[STROKE];
     const fillOpacity = numbers[at - 1];
-    if (pts.length < 2 * count) pts = new Float64Array(4 * count);
+    if (pts.length < 2 * count) {
+      pts = new Float64Array(4 * count);
+      clean = new Float64Array(4 * count);
+    }
     let minX = Infinity;
     let minY = Infinity;
     let maxX = -Infinity;
@@ -205,9 +303,17 @@ export function createFaceRaster(width, height) {
     }
     if (fillOpacity > 0) accumulatePolygon(fillAcc, stride, rows, pts, count);
     if (strokeOpacity > 0 && half > 0) {
+      let kept = 0;
       for (let i = 0; i < count; i++) {
-        const j = i + 1 === count ? 0 : i + 1;
-        accumulateBand(bandAcc, stride, rows, pts, i, j, turn);
+        const last = kept === 0 ? -1 : kept - 1;
+        if (last >= 0 && Math.abs(pts[2 * i] - clean[2 * last]) < 1e-9 && Math.abs(pts[2 * i + 1] - clean[2 * last + 1]) < 1e-9) continue;
+        clean[2 * kept] = pts[2 * i];
+        clean[2 * kept + 1] = pts[2 * i + 1];
+        kept++;
+      }
+      if (kept > 1 && Math.abs(clean[0] - clean[2 * kept - 2]) < 1e-9 && Math.abs(clean[1] - clean[2 * kept - 1]) < 1e-9) kept--;
+      if (!accumulateConvexBand(bandAcc, stride, rows, clean, kept, half, Math.PI / (turn.length / 2 - 1))) {
+        for (let i = 0; i < count; i++) accumulateBand(bandAcc, stride, rows, pts, i, i + 1 === count ? 0 : i + 1, turn);
       }
     }
     for (let r = 0; r < rows; r++) {
