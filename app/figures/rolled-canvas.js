@@ -129,6 +129,40 @@ function paintTimed(ctx, view, numbers, size, inks) {
   }
 }
 
+// The raster is slow until the script engine has compiled it, a few frames
+// in: a cold first frame of thousands of faces took hundreds of
+// milliseconds. Small paints of a made-up grid while the page is idle, one
+// a task, get that done before a roll needs it; once a page load.
+const WARM_PAINTS = 24;
+let warming = false;
+
+function warmGrid() {
+  const numbers = [];
+  for (let i = 0; i < 8; i++) {
+    for (let j = 0; j < 8; j++) {
+      const x = 4 * i;
+      const y = 4 * j;
+      numbers.push(4, 0.4, x, y, x + 3.7, y + 0.3, x + 3.5, y + 3.9, x + 0.2, y + 3.4);
+    }
+  }
+  return Float64Array.from(numbers);
+}
+
+export function warmFacePaint(win = globalThis) {
+  if (warming || typeof win.setTimeout !== 'function' || typeof win.ImageData !== 'function') return;
+  warming = true;
+  const later = typeof win.requestIdleCallback === 'function'
+    ? (fn) => win.requestIdleCallback(fn, { timeout: 2000 }) : (fn) => win.setTimeout(fn, 50);
+  const raster = createFaceRaster(32, 32);
+  const numbers = warmGrid();
+  let left = WARM_PAINTS;
+  const step = () => {
+    raster.paint(numbers, 64, 1, 0, 0, 1.4, 0.35, [0, 0, 0]);
+    if (--left > 0) later(step);
+  };
+  later(step);
+}
+
 // One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
 // engine call for the pose of the moment and hands its answer to
 // paintWith(view, numbers) while the numbers are still valid; paint()
