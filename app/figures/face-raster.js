@@ -11,9 +11,9 @@
 // thousands a frame keeps the collector busy.
 const EDGE = new Float64Array(4);
 // The frame's transform, k·x + tx, k·y + ty, the outline's half width and
-// its opacity, kept the same way.
-const PAINT = new Float64Array(5);
-const [K, TX, TY, HALF, STROKE] = [0, 1, 2, 3, 4];
+// its opacity and the angle of one step of a round corner, kept the same way.
+const PAINT = new Float64Array(6);
+const [K, TX, TY, HALF, STROKE, ARC_STEP] = [0, 1, 2, 3, 4, 5];
 // Scratch for a convex band: edge normals and the pulled-in outline.
 let NORMALS = new Float64Array(16);
 let INNER = new Float64Array(16);
@@ -108,7 +108,7 @@ function accumulateBand(acc, stride, rows, pts, i, j, turn) {
   const by = pts[2 * j + 1];
   let ux = bx - ax;
   let uy = by - ay;
-  const len = Math.hypot(ux, uy);
+  const len = Math.sqrt(ux * ux + uy * uy);
   if (len > 1e-9) {
     ux /= len;
     uy /= len;
@@ -147,8 +147,10 @@ function accumulateBand(acc, stride, rows, pts, i, j, turn) {
 // (nothing added) where the outline is not convex, so the caller can lay
 // bands edge by edge instead. `clean` holds the outline without repeated
 // points.
-function accumulateConvexBand(acc, stride, rows, clean, count, half, stepAngle) {
+function accumulateConvexBand(acc, stride, rows, clean, count) {
   if (count < 3) return false;
+  const half = PAINT[HALF];
+  const stepAngle = PAINT[ARC_STEP];
   let twiceArea = 0;
   for (let i = 0; i < count; i++) {
     const j = i + 1 === count ? 0 : i + 1;
@@ -162,7 +164,7 @@ function accumulateConvexBand(acc, stride, rows, clean, count, half, stepAngle) 
     const j = i + 1 === count ? 0 : i + 1;
     const dx = clean[2 * j] - clean[2 * i];
     const dy = clean[2 * j + 1] - clean[2 * i + 1];
-    const len = Math.hypot(dx, dy);
+    const len = Math.sqrt(dx * dx + dy * dy);
     NORMALS[2 * i] = (sign * dy) / len;
     NORMALS[2 * i + 1] = (-sign * dx) / len;
   }
@@ -312,7 +314,7 @@ export function createFaceRaster(width, height) {
         kept++;
       }
       if (kept > 1 && Math.abs(clean[0] - clean[2 * kept - 2]) < 1e-9 && Math.abs(clean[1] - clean[2 * kept - 1]) < 1e-9) kept--;
-      if (!accumulateConvexBand(bandAcc, stride, rows, clean, kept, half, Math.PI / (turn.length / 2 - 1))) {
+      if (!accumulateConvexBand(bandAcc, stride, rows, clean, kept)) {
         for (let i = 0; i < count; i++) accumulateBand(bandAcc, stride, rows, pts, i, i + 1 === count ? 0 : i + 1, turn);
       }
     }
@@ -345,6 +347,7 @@ export function createFaceRaster(width, height) {
     PAINT[STROKE] = strokeOpacity;
     const steps = Math.min(16, Math.max(4, Math.ceil(half * 4)));
     if (!turn || turn.length !== 2 * (steps + 1)) turn = halfTurn(steps);
+    PAINT[ARC_STEP] = Math.PI / steps;
     through.fill(1);
     let at = 0;
     for (let f = 0; f < faces; f++) {
