@@ -14,8 +14,8 @@ function tracePath(ctx, numbers, at, count, closed) {
 }
 
 // Below this many faces the canvas's own paths are the quicker paint in
-// every browser we run; from it the coverage raster may be (it is in
-// Chromium's software canvas, it is not in WebKit's).
+// the browsers we run; from it the coverage raster may be, by how fast the
+// browser's canvas and script are, so the live canvas tries both.
 export const RASTER_FACES = 1200;
 
 // A raster per canvas, remade when the canvas changes size.
