@@ -92,12 +92,12 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
       }));
       const rolling = rolled.result;
       const dragging = dragged.result;
-      const worstWork = Math.max(longest(rolling, 1), longest(dragging, 1));
+      const ratio = (frames) => (longest(frames, 1) / FRAME).toFixed(2);
       console.log(`${k.padEnd(4)} roll: interval ${longest(rolling, 0).toFixed(1)} ms (${whereLongest(rolling)}), work ${longest(rolling, 1).toFixed(1)} ms, `
         + `${overFrame(rolling)} late of ${rolling.length}, gc ${rolled.gc.count} (longest ${rolled.gc.longest.toFixed(1)} ms); `
         + `drag: interval ${longest(dragging, 0).toFixed(1)} ms (${whereLongest(dragging)}), work ${longest(dragging, 1).toFixed(1)} ms, `
         + `${overFrame(dragging)} late of ${dragging.length}, gc ${dragged.gc.count} (longest ${dragged.gc.longest.toFixed(1)} ms); `
-        + `engine ${engineMs.toFixed(1)} ms; longest work to ${FRAME} ms ${(worstWork / FRAME).toFixed(2)}`);
+        + `engine ${engineMs.toFixed(1)} ms; longest work to ${FRAME} ms: roll ${ratio(rolling)}, drag ${ratio(dragging)}`);
     }
   } finally {
     await browser.close();

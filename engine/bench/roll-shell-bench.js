@@ -1,7 +1,9 @@
 // Rolling and dragging figures in the desktop shell (WebKitGTK): per case the
 // longest frame interval and the longest frame's own work, and the ratio of
-// that work to the 16 ms frame. Prints; asserts nothing.
-// Usage (after make build): xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- node engine/bench/roll-shell-bench.js
+// that work to the 16 ms frame. Prints; asserts nothing. With
+// --no-compositing WebKit paints the page without its GL compositor (under
+// Xvfb that GL is software), to show the compositor's share of a frame.
+// Usage (after make build): bash engine/bench/roll-shell-bench.sh (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -11,6 +13,9 @@ const FRAME = 16;
 
 (async () => {
   const { dir, env } = profile();
+  const noCompositing = process.argv.includes('--no-compositing');
+  if (noCompositing) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+  const where = noCompositing ? 'shell, no GL compositing,' : 'shell';
   // The frame recorder goes before the driver, in the profile's folder (removed on exit).
   const joined = path.join(dir, 'roll-shell-driver.js');
   fs.writeFileSync(joined, ['frame-recorder.js', 'roll-shell-driver.js']
@@ -28,9 +33,9 @@ const FRAME = 16;
       console.log(`${k.padEnd(4)} no rolled view`);
       continue;
     }
-    const worst = Math.max(c.roll.work, c.drag.work);
-    console.log(`${k.padEnd(4)} shell roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms, `
+    const ratio = (work) => (work / FRAME).toFixed(2);
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms, `
       + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms, `
-      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms ${(worst / FRAME).toFixed(2)}`);
+      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}`);
   }
 })();

@@ -59,7 +59,8 @@
       await until(() => document.documentElement && document.documentElement.dataset.engine === 'ready', 'the engine');
       for (const k of CASES) r.cases.push({ k, frames: await one(k) });
     } catch (e) {
-      r.failed = String(e && e.stack || e);
+      // WebKit's stack leaves out the message.
+      r.failed = String(e) + (e && e.stack ? ' at ' + e.stack : '');
     }
     post({ page: 'roll-frames', results: r, done: true });
   })();

@@ -159,6 +159,21 @@ WebKitUserContentManager* make_content_manager(Host& host) {
   return content;
 }
 
+// The rolled view repaints a small 2-D canvas every frame. WebKit's
+// accelerated canvas sends each path through GL, and on a software GL (no
+// GPU, a remote or virtual display) a frame of a few dozen paths took
+// hundreds of milliseconds; on the CPU it takes a few.
+void draw_canvas_on_cpu(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "CanvasUsesAcceleratedDrawing") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 void create_window(GtkApplication* app, Host& host) {
   const auto& w = host.context.window;
   GtkWidget* window = gtk_application_window_new(app);
@@ -175,6 +190,7 @@ void create_window(GtkApplication* app, Host& host) {
   WebKitUserContentManager* content = make_content_manager(host);
   host.view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, nullptr));
+  draw_canvas_on_cpu(host.view);
   g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(host.view, "permission-request", G_CALLBACK(deny_permission), &host);
   if (host.options.extend) host.options.extend(content, host.view, app);
