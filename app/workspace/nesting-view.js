@@ -397,6 +397,26 @@ function create(o) {
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
   }
 
+  const placedNow = () => memo('placed', () => (layout.parts.length ? layout.outlines() : []));
+  const utilNow = (placed) => memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+
+  // The render's own computing for the layout as it is now, in steps a caller
+  // may run a task apart (after a worker's layout is taken in), so the render
+  // that follows writes markup and computes little.
+  function prepare() {
+    return [
+      () => utilNow(placedNow()),
+      () => { for (const p of placedNow()) partMarkup(p); },
+      () => {
+        if (memoView !== layout.view() || !memoStore.has('checks')) return;
+        const c = memo('checks');
+        const placed = placedNow();
+        memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
+        memo('order', () => orderRows(c.paths, c.lengths));
+      },
+    ];
+  }
+
   function render(resetStock) {
     o.renderTray();
     const note = panel.querySelector('[data-source-note]');
@@ -406,7 +426,7 @@ function create(o) {
         : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
     }
     o.applyVisibility();
-    const placed = memo('placed', () => (layout.parts.length ? layout.outlines() : []));
+    const placed = placedNow();
     if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
     const sel = layout.part(o.getSelected());
     const delSet = panel.querySelector('[data-nest="delete-component"]');
@@ -419,7 +439,7 @@ function create(o) {
     const c = checks(placed);
     lastPaths = c.paths;
     drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
-    const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+    const util = utilNow(placed);
     panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
       : memo('status', () => statusLine(placed, stock, c, util));
     summary(placed, stock, util);
@@ -430,7 +450,7 @@ function create(o) {
     return placed;
   }
 
-  return Object.freeze({ render, prime, cutOrder: () => firstIds(lastPaths) });
+  return Object.freeze({ render, prime, prepare, cutOrder: () => firstIds(lastPaths) });
 }
 
 export const OVNestingView = Object.freeze({ create });

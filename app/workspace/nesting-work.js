@@ -55,7 +55,8 @@ export async function snapshotInSlices(session, stopped) {
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
-// the preview's checks of a layout the worker made, once it is live.
+// the preview's checks of a layout the worker made, once it is live;
+// prepare(): steps that ready the next render of it, each run in a task of its own.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
@@ -138,6 +139,10 @@ export function createLongWork(options) {
     const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
     await nextTask();
     if (checks && options.onChecks) options.onChecks(checks);
+    for (const step of options.prepare ? options.prepare() : []) {
+      await nextTask();
+      step();
+    }
     await nextTask();
     await saving;
     return result.answer;
