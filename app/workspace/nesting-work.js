@@ -252,7 +252,12 @@ export function createChecker(options) {
       const m = ev.data || {};
       // A request the worker could not take breaks the chain: the next one is whole.
       if (!m.ok && sent && m.id === sent.id) forgetSent();
-      if (waiting && m.id === waiting.id) answer(m.ok ? JSON.parse(m.checks) : null);
+      if (!waiting || m.id !== waiting.id) return;
+      // Reading the checks of thousands of paths is a task's work: the
+      // preview takes them in the next one.
+      const checks = m.ok ? JSON.parse(m.checks) : null;
+      const id = m.id;
+      nextTask().then(() => { if (waiting && waiting.id === id) answer(checks); });
     };
     worker.onerror = (ev) => {
       ev.preventDefault();
@@ -277,17 +282,22 @@ export function createChecker(options) {
       return Promise.resolve(null);
     }
     answer(undefined);
-    const base = sent && sent.session === session ? sent : null;
     const id = nextId++;
-    const message = base
-      ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
-      : { id, check: true, since: null, snapshot: session.snapshot() };
-    const step = session.keepStep();
-    forgetSent();
-    sent = { session, step, id };
     return new Promise((resolve) => {
       waiting = { id, resolve };
-      worker.postMessage(message);
+      // The change is read and sent a task later, so the move that asked
+      // returns first; a newer request or a dispose meanwhile sends nothing.
+      nextTask().then(() => {
+        if (!worker || !waiting || waiting.id !== id) return;
+        const base = sent && sent.session === session ? sent : null;
+        const message = base
+          ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
+          : { id, check: true, since: null, snapshot: session.snapshot() };
+        const step = session.keepStep();
+        forgetSent();
+        sent = { session, step, id };
+        worker.postMessage(message);
+      }).catch(() => answer(null));
     });
   }
 
