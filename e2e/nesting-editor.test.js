@@ -320,6 +320,29 @@ const previewDrawing = (page) => page.evaluate(() => document.querySelector('[da
 const previewSettled = (page, n) => page.waitForFunction((count) => document.querySelectorAll('[data-nest-preview] .nest-order text').length === count
   && NEST_SESSION.saveState === 'saved', n);
 
+// Parts of the editor whose drawn box in sheet millimetres (the browser's own
+// box of the path under its placement) is off the box of the engine's placed
+// entities by more than 0.01 mm.
+const drawnBoxesOffPlaced = (page) => page.evaluate(() => {
+  const mm = document.querySelector('.nestfs [data-fs-mm]');
+  const placed = NEST_SESSION.layout.placed();
+  const off = [];
+  for (const g of document.querySelectorAll('.nestfs [data-fs-part]')) {
+    const line = g.querySelector('.fs-line');
+    const toMm = mm.getCTM().inverse().multiply(line.getCTM());
+    const b = line.getBBox();
+    const corners = [[b.x, b.y], [b.x + b.width, b.y], [b.x, b.y + b.height], [b.x + b.width, b.y + b.height]]
+      .map(([x, y]) => new DOMPoint(x, y).matrixTransform(toMm));
+    const xs = corners.map((c) => c.x);
+    const ys = corners.map((c) => c.y);
+    const box = [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+    const p = placed[Number(g.getAttribute('data-fs-part'))];
+    const want = [p.bounds.minX, p.bounds.minY, p.bounds.maxX, p.bounds.maxY];
+    if (box.some((v, i) => Math.abs(v - want[i]) > 0.01)) off.push({ id: p.id, box, want });
+  }
+  return off;
+});
+
 test('after a move, a turn or a mirror the editor and the preview equal a fresh drawing, and unchanged parts stay drawn', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await panelWithThreeParts(site);
@@ -341,6 +364,7 @@ test('after a move, a turn or a mirror the editor and the preview equal a fresh 
     assert.notEqual(await layoutText(page), before, what + ' changed the layout');
     assert.deepEqual(await page.evaluate(() => [0, 2].map((i) => document.querySelector('.nestfs [data-fs-part="' + i + '"]').__kept)),
       [0, 2], what + ': A and C were not drawn again');
+    assert.deepEqual(await drawnBoxesOffPlaced(page), [], what + ': drawn parts stand where the engine places them');
     const patched = await editorDrawing(page);
     // "适应屏幕" draws the whole drawing at the same fitted view
     await page.click('.nestfs [data-fs="fit"]');

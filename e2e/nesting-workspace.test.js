@@ -438,6 +438,16 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   await page.reload();
   await continueDraft(page);
   assert.equal(await layoutText(page), nested);
+  // Past the first few hundred, the preview's cut-path numbers follow the
+  // drawing a frame at a time: in the end there is one for each row of the
+  // cut order, in order.
+  await page.waitForFunction(() => {
+    const rows = document.querySelectorAll('[data-cut-order] li').length;
+    return rows > 400 && document.querySelectorAll('[data-nest-preview] .nest-order text').length === rows;
+  }, null, { timeout: 60000 });
+  await page.waitForTimeout(500);
+  const numbers = await page.evaluate(() => [...document.querySelectorAll('[data-nest-preview] .nest-order text')].map((t) => Number(t.textContent)));
+  assert.deepEqual(numbers, numbers.map((_, i) => i + 1));
   assert.deepEqual(errors, []);
 });
 

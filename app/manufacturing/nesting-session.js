@@ -26,14 +26,18 @@ const quiet = (fn) => (...args) => {
 function draftPieces(args) {
   const text = Engine.callText('session.draftPieces', args);
   const cut = text.indexOf('\n');
-  const d = JSON.parse(text.slice(0, cut));
+  const line = text.slice(0, cut);
+  const d = JSON.parse(line);
   const fragments = new Map();
   let at = cut + 1;
   for (const [n, length] of d.sent) {
     fragments.set(Number(n), text.slice(at, at + length));
     at += length;
   }
-  return { head: d.head, pieces: d.pieces, end: d.end, fragments };
+  // The line's keys come sorted, "sent" last: what stands before it names
+  // the record (head, pieces, end) whatever the page already had.
+  const record = line.slice(0, line.lastIndexOf(',"sent":['));
+  return { head: d.head, pieces: d.pieces, end: d.end, fragments, record };
 }
 
 // A snapshot text goes as bytes: a worker's change may bring megabytes of
@@ -138,7 +142,7 @@ function create(options) {
     }
     fragments = next;
     // The pieces name their texts: equal pieces are an equal record.
-    return { signature: JSON.stringify([d.head, d.pieces, d.end]), d, textOf: (n) => next.get(n) };
+    return { signature: d.record, d, textOf: (n) => next.get(n) };
   }
 
   // A store that takes record text gets the engine's own: the project text

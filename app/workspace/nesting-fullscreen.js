@@ -1,7 +1,7 @@
 // The fullscreen layout editor: one finger drags a part (snapping to the sheet
 // and its neighbours) or pans, two fingers zoom, and two fingers with one on a
 // part turn it. Business actions go through the panel's dispatcher.
-import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+import { layoutBounds } from './nesting-drawing.js';
 import { createTrial } from './nesting-trial.js';
 import { placementAt, showDragged } from './nesting-drag.js';
 
@@ -15,7 +15,6 @@ const FIT_PAD = 0.06;
 const PICK_SLACK_MM = 2;
 const HIT_STROKE_PX = 26;
 const FALLBACK_SIZE = [360, 420];
-const SUBPATH_GAP = 1e-6;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
 const HINT = '单指拖样例摆位置 · 拖空白平移 · 双指捏合缩放 · 双指按着样例转角度；重叠或出板会自动弹回。点中样例后可用下方「复制上」「删除选中」「优化 TXT」；「TXT文件切割试运行」按设备程序顺序预演，试起点、空程、顺畅度和总时长。';
@@ -113,20 +112,6 @@ export function turnTransform(from, pose, turn) {
   return 'translate(' + pose.dx + ' ' + pose.dy + ') rotate(' + turn + ') translate(' + -from.x + ' ' + -from.y + ')';
 }
 
-// All segments of a part in one path; a new subpath where a segment does not start at the previous end.
-function partPath(api, entities) {
-  let d = '';
-  let end = null;
-  for (const e of entities) {
-    for (const s of api.segments(e)) {
-      if (!end || Math.hypot(s.start.x - end.x, s.start.y - end.y) > SUBPATH_GAP) d += 'M' + s.start.x + ' ' + s.start.y;
-      d += segmentCommand(s);
-      end = s.end;
-    }
-  }
-  return d;
-}
-
 const TOOLS = [
   ['auto', '重新自动排版', 'fs-wide nest-primary'], ['fit', '适应屏幕'], ['r90', '旋转 90°', 'fs-needs-part'],
   ['mx', '镜像', 'fs-needs-part'], ['duplicate-selected', '复制上', 'fs-needs-part'],
@@ -175,10 +160,22 @@ function create(o) {
     tray.textContent = '待放组件 ' + layout.tray.length;
   }
 
+  // A part as the preview draws it: its outline's path data in its own
+  // coordinates (escaped once per path data) under its placement matrix.
+  const pathsOf = new WeakMap();
+  function partPaths(p) {
+    let markup = pathsOf.get(p.pathData);
+    if (markup === undefined) {
+      const d = o.escape(p.pathData.join(' '));
+      markup = '<path class="fs-line" d="' + d + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/>';
+      pathsOf.set(p.pathData, markup);
+    }
+    return markup;
+  }
+
   function partMarkup(p, i, sel) {
-    const d = o.escape(partPath(o.api, p.entities));
-    return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><path class="fs-line" d="' + d
-      + '"/><path class="fs-hit" d="' + d + '" stroke-width="' + HIT_STROKE_PX + '"/></g>';
+    return '<g data-fs-part="' + i + '"' + (p.id === sel ? ' class="fs-sel"' : '') + '><g transform="matrix(' + p.matrix.join(' ')
+      + ')">' + partPaths(p) + '</g></g>';
   }
 
   function drawWhole(W, H, b, stock) {
@@ -215,13 +212,13 @@ function create(o) {
     return true;
   }
 
-  // refit: the view fitted to what is drawn (one read of the placed parts).
+  // refit: the view fitted to what is drawn (the parts' outlines and bounds).
   // Otherwise a drawing of the same frame and parts is patched where parts changed.
   function render(refit) {
     if (!layer) return;
     const layout = o.layout;
     const stock = layout.stock;
-    placed = layout.parts.length ? layout.placed() : [];
+    placed = layout.parts.length ? layout.outlines() : [];
     renderTools();
     const b = drawingBounds(placed, stock);
     mmBounds = b;

@@ -345,6 +345,7 @@ function buildPanel(state, session, tag) {
       : OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program', { api: SheetManufacturing, layout, config })),
     useWorker: globalThis.__nestOnPage !== true,
     onChecks: (c) => { if (view) view.prime(c); },
+    prepare: () => (view ? view.prepare() : []),
     onBusy: (b) => {
       clearInterval(busyTimer);
       panel.toggleAttribute('data-busy', !!b);
@@ -411,7 +412,11 @@ function buildPanel(state, session, tag) {
     }
   }
 
-  // tray
+  // tray: an unchanged tray part keeps its object from one layout revision
+  // to the next, so a render that changed no tray part writes no rows (at
+  // hundreds of waiting parts the rows are most of a tap's work)
+  let shownTray = null;
+  const sameItems = (a, b) => a.length === b.length && a.every((p, i) => p === b[i]);
   function renderTray() {
     const tray = layout.tray;
     const box = panel.querySelector('[data-nest-tray]');
@@ -419,9 +424,12 @@ function buildPanel(state, session, tag) {
     if (tray.length > lastTrayCount) box.open = true;
     lastTrayCount = tray.length;
     panel.querySelector('[data-tray-title]').textContent = '待放组件 ' + tray.length + ' 件 · 点开管理';
-    panel.querySelector('[data-tray-list]').innerHTML = tray.map((p, i) => '<li><b>' + esc(p.label || p.id) + '</b> <small>'
+    const list = panel.querySelector('[data-tray-list]');
+    if (shownTray && shownTray.list === list && sameItems(shownTray.tray, tray)) return;
+    list.innerHTML = tray.map((p, i) => '<li><b>' + esc(p.label || p.id) + '</b> <small>'
       + esc(p.id) + '</small><button type="button" data-tray-place="' + i + '">放入板材</button><button type="button" data-tray-delete="'
       + i + '">删除</button></li>').join('');
+    shownTray = { list, tray };
   }
 
   const library = createLibrary({

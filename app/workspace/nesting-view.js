@@ -15,6 +15,10 @@ export function outsideSheet(b, stock) {
     || b.maxX > stock.width + OUTSIDE_TOLERANCE || b.maxY > stock.height + OUTSIDE_TOLERANCE;
 }
 
+// The task after the next frame has painted.
+const afterPaint = (fn) => (typeof requestAnimationFrame === 'function'
+  ? requestAnimationFrame(() => setTimeout(fn, 0)) : setTimeout(fn, 0));
+
 const whollyOutside = (b, stock) => b.minX >= stock.width || b.maxX <= 0 || b.minY >= stock.height || b.maxY <= 0;
 
 export function previewExtent(placed, stock) {
@@ -154,7 +158,7 @@ function create(o) {
     return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
   }
 
-  function numbersMarkup(paths, ext) {
+  function numberTexts(paths, ext) {
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
     return paths.map((c, i) => {
       const s = c.segments[0] && c.segments[0].start;
@@ -162,7 +166,28 @@ function create(o) {
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
       return '<text x="' + x + '" y="' + y + '" font-size="' + font + '" stroke-width="' + (0.28 * font) + '">' + (i + 1) + '</text>';
-    }).join('');
+    });
+  }
+
+  // Each cut path's number is a text of its own, and at thousands of paths
+  // laying them out is most of a drawing's work: the first few hundred come
+  // with the drawing, the rest a frame at a time after it (a newer drawing
+  // of the numbers ends that).
+  const NUMBERS_AT_ONCE = 400;
+  let numbering = 0;
+  function writeNumbers(group, paths, ext) {
+    const texts = numberTexts(paths, ext);
+    const token = ++numbering;
+    group.innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    const more = (from) => {
+      if (from >= texts.length) return;
+      afterPaint(() => {
+        if (token !== numbering || !group.isConnected) return;
+        group.insertAdjacentHTML('beforeend', texts.slice(from, from + NUMBERS_AT_ONCE).join(''));
+        more(from + NUMBERS_AT_ONCE);
+      });
+    };
+    more(NUMBERS_AT_ONCE);
   }
 
   function previewSvg(placed, stock, paths, selected, picked, ext) {
@@ -175,7 +200,7 @@ function create(o) {
     return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
       + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
       + '" height="' + (stock.height || 0) + '"/>' + groups + kerfMarkup(paths) + splitLine(ext) + '</g>'
-      + '<g class="nest-order">' + numbersMarkup(paths, ext) + '</g></svg>';
+      + '<g class="nest-order"></g></svg>';
   }
 
   const sameExtent = (a, b) => ['minX', 'minY', 'width', 'height', 'pad'].every((k) => a[k] === b[k]);
@@ -198,7 +223,7 @@ function create(o) {
       const old = drawn.svg.querySelector('[data-flip] > .nest-kerf');
       if (old) old.remove();
       groups[groups.length - 1].insertAdjacentHTML('afterend', kerfMarkup(paths));
-      drawn.svg.querySelector('.nest-order').innerHTML = numbersMarkup(paths, ext);
+      writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
     }
     return true;
   }
@@ -395,6 +420,27 @@ function create(o) {
     }
     preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + '<span class="nest-hint">双击全屏</span>';
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
+    writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
+  }
+
+  const placedNow = () => memo('placed', () => (layout.parts.length ? layout.outlines() : []));
+  const utilNow = (placed) => memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+
+  // The render's own computing for the layout as it is now, in steps a caller
+  // may run a task apart (after a worker's layout is taken in), so the render
+  // that follows writes markup and computes little.
+  function prepare() {
+    return [
+      () => utilNow(placedNow()),
+      () => { for (const p of placedNow()) partMarkup(p); },
+      () => {
+        if (memoView !== layout.view() || !memoStore.has('checks')) return;
+        const c = memo('checks');
+        const placed = placedNow();
+        memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
+        memo('order', () => orderRows(c.paths, c.lengths));
+      },
+    ];
   }
 
   function render(resetStock) {
@@ -406,7 +452,7 @@ function create(o) {
         : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
     }
     o.applyVisibility();
-    const placed = memo('placed', () => (layout.parts.length ? layout.outlines() : []));
+    const placed = placedNow();
     if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
     const sel = layout.part(o.getSelected());
     const delSet = panel.querySelector('[data-nest="delete-component"]');
@@ -419,7 +465,7 @@ function create(o) {
     const c = checks(placed);
     lastPaths = c.paths;
     drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
-    const util = memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+    const util = utilNow(placed);
     panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
       : memo('status', () => statusLine(placed, stock, c, util));
     summary(placed, stock, util);
@@ -430,7 +476,7 @@ function create(o) {
     return placed;
   }
 
-  return Object.freeze({ render, prime, cutOrder: () => firstIds(lastPaths) });
+  return Object.freeze({ render, prime, prepare, cutOrder: () => firstIds(lastPaths) });
 }
 
 export const OVNestingView = Object.freeze({ create });

@@ -55,7 +55,8 @@ export async function snapshotInSlices(session, stopped) {
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
-// the preview's checks of a layout the worker made, once it is live.
+// the preview's checks of a layout the worker made, once it is live;
+// prepare(): steps that ready the next render of it, each run in a task of its own.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
@@ -138,6 +139,10 @@ export function createLongWork(options) {
     const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
     await nextTask();
     if (checks && options.onChecks) options.onChecks(checks);
+    for (const step of options.prepare ? options.prepare() : []) {
+      await nextTask();
+      step();
+    }
     await nextTask();
     await saving;
     return result.answer;
@@ -247,7 +252,12 @@ export function createChecker(options) {
       const m = ev.data || {};
       // A request the worker could not take breaks the chain: the next one is whole.
       if (!m.ok && sent && m.id === sent.id) forgetSent();
-      if (waiting && m.id === waiting.id) answer(m.ok ? JSON.parse(m.checks) : null);
+      if (!waiting || m.id !== waiting.id) return;
+      // Reading the checks of thousands of paths is a task's work: the
+      // preview takes them in the next one.
+      const checks = m.ok ? JSON.parse(m.checks) : null;
+      const id = m.id;
+      nextTask().then(() => { if (waiting && waiting.id === id) answer(checks); });
     };
     worker.onerror = (ev) => {
       ev.preventDefault();
@@ -272,17 +282,22 @@ export function createChecker(options) {
       return Promise.resolve(null);
     }
     answer(undefined);
-    const base = sent && sent.session === session ? sent : null;
     const id = nextId++;
-    const message = base
-      ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
-      : { id, check: true, since: null, snapshot: session.snapshot() };
-    const step = session.keepStep();
-    forgetSent();
-    sent = { session, step, id };
     return new Promise((resolve) => {
       waiting = { id, resolve };
-      worker.postMessage(message);
+      // The change is read and sent a task later, so the move that asked
+      // returns first; a newer request or a dispose meanwhile sends nothing.
+      nextTask().then(() => {
+        if (!worker || !waiting || waiting.id !== id) return;
+        const base = sent && sent.session === session ? sent : null;
+        const message = base
+          ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
+          : { id, check: true, since: null, snapshot: session.snapshot() };
+        const step = session.keepStep();
+        forgetSent();
+        sent = { session, step, id };
+        worker.postMessage(message);
+      }).catch(() => answer(null));
     });
   }
 
