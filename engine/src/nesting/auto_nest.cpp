@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -86,6 +87,8 @@ struct Pocket {
   GridPath hole;
   GridBox box;
   std::vector<size_t> occupants;  // entry indices
+  // Moving shapes (id, turns) that found no room here: more occupants only take room away.
+  std::set<std::pair<int, int>> refused;
 };
 
 struct Run {
@@ -476,7 +479,10 @@ std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& 
       if (g.maxX - g.minX > pocket.box.maxX - pocket.box.minX ||
           g.maxY - g.minY > pocket.box.maxY - pocket.box.minY)
         continue;
+      const std::pair<int, int> shape{pose.coarseGapShape.id, pose.coarseGapShape.turns};
+      if (pocket.refused.count(shape)) continue;
       std::optional<Entry> e = pocketEntry(mv, angle, pose, pocket, band, run.entries, memo);
+      if (!e) pocket.refused.insert(shape);
       if (e && (!best || placedBetter(*e, *best, lowestTop))) best = std::move(e);
     }
     if (best) {

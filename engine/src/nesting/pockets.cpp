@@ -40,9 +40,9 @@ bool convex(const GridPath& c) {
   return sign != 0;
 }
 
-// Keeps the part of a convex polygon where cross(d, p - a) >= 0.
-std::vector<Pt> clipHalfPlane(const std::vector<Pt>& poly, Pt a, Pt d) {
-  std::vector<Pt> out;
+// The part of a convex polygon where cross(d, p - a) >= 0, into `out`.
+void clipHalfPlane(const std::vector<Pt>& poly, Pt a, Pt d, std::vector<Pt>& out) {
+  out.clear();
   const size_t n = poly.size();
   for (size_t i = 0; i < n; ++i) {
     const Pt& p = poly[i];
@@ -55,7 +55,6 @@ std::vector<Pt> clipHalfPlane(const std::vector<Pt>& poly, Pt a, Pt d) {
       out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ GridPath insideFit(const GridPath& hole, const GridPath& hull) {
   // Every translation that fits lies in this box.
   const auto x0 = static_cast<double>(hb.minX - mb.minX), x1 = static_cast<double>(hb.maxX - mb.maxX);
   const auto y0 = static_cast<double>(hb.minY - mb.minY), y1 = static_cast<double>(hb.maxY - mb.maxY);
-  std::vector<Pt> fit{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  std::vector<Pt> fit{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, spare;
   // Some of the hole's corners: the polygon they make lies inside the
   // convex hole, and a finely sampled circle needs far fewer edges.
   const bool ccw = geometry::gridArea(hole) > 0;
@@ -136,7 +135,8 @@ GridPath insideFit(const GridPath& hole, const GridPath& hull) {
       at %= h;
     }
     const GridPoint& worst = hull[at % h];
-    fit = clipHalfPlane(fit, {static_cast<double>(a.X - worst.X), static_cast<double>(a.Y - worst.Y)}, d);
+    clipHalfPlane(fit, {static_cast<double>(a.X - worst.X), static_cast<double>(a.Y - worst.Y)}, d, spare);
+    fit.swap(spare);
   }
   if (fit.empty()) return {};
   // Rounded towards the middle, so a rounded corner stays inside.
