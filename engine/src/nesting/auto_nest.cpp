@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -17,11 +18,13 @@
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/nesting/pockets.hpp"
 
 namespace sm::nesting {
 namespace {
 
 using geometry::GridBox;
+using geometry::GridPath;
 using geometry::GridPaths;
 using geometry::GridPoint;
 using sheet::GeometryError;
@@ -33,7 +36,7 @@ constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
-constexpr int MAX_BUDGET_PASSES = 256;
+constexpr int MAX_BUDGET_PASSES = 1000;
 constexpr double DEFAULT_BUDGET_MS = 1500;
 constexpr double MAX_BUDGET_MS = 600000;
 // Placement work (outline vertices through unions and exact tests) done in a
@@ -79,8 +82,18 @@ struct Entry {
   ShapeRef coarseNetShape;
 };
 
+// A hole of a placed part and the parts placed in it so far.
+struct Pocket {
+  GridPath hole;
+  GridBox box;
+  std::vector<size_t> occupants;  // entry indices
+  // Moving shapes (id, turns) that found no room here: more occupants only take room away.
+  std::set<std::pair<int, int>> refused;
+};
+
 struct Run {
   std::vector<Entry> entries;
+  std::vector<Pocket> pockets;
   std::vector<std::string> unplaced, approx;
   double usedHeight = 0;
   // Outline vertices through unions and exact tests while packing: the same
@@ -153,6 +166,18 @@ struct PlacementMemo {
   std::map<std::tuple<int, int, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>,
            ClipperLib::cInt>
       floors;
+
+  // The gap outline's convex hull at an angle, before translation.
+  std::map<std::pair<const PackItem*, double>, GridPath> hulls;
+  const GridPath& hull(const Moving& mv, double angle) {
+    auto it = hulls.find({mv.item, angle});
+    if (it == hulls.end())
+      it = hulls
+               .emplace(std::pair{mv.item, angle},
+                        convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0})))
+               .first;
+    return it->second;
+  }
 
   const GridPaths& ownGap(const PackItem* item) {
     auto it = ownGaps.find(item);
@@ -408,6 +433,73 @@ bool placedBetter(const Entry& e, const Entry& best, bool lowestTop) {
   return y(e) < y(best) || (y(e) == y(best) && e.gapBox.minX < best.gapBox.minX);
 }
 
+// The moving part in a pocket at this angle: the lowest, then leftmost
+// corner of where it fits inside the hole and clear of the parts already
+// there, that the exact tests allow.
+std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pose, const Pocket& pocket,
+                                 const Band& band, const std::vector<Entry>& entries, PlacementMemo& memo) {
+  GridPath fit = insideFit(pocket.hole, memo.hull(mv, angle));
+  if (fit.empty()) return std::nullopt;
+  for (auto& p : fit) {
+    p.X += pose.coarseCorner.X;
+    p.Y += pose.coarseCorner.Y;
+  }
+  std::vector<GridPoint> candidates = fit;
+  memo.work += static_cast<double>(fit.size() + pocket.hole.size());
+  if (!pocket.occupants.empty() && fit.size() >= 3) {
+    GridPaths taken;
+    for (size_t i : pocket.occupants) {
+      GridPaths nfp = memo.nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, pose.coarseGapShape);
+      taken.insert(taken.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
+    }
+    memo.work += vertexCount(taken);
+    candidates.clear();
+    for (const auto& poly : geometry::difference({fit}, taken, geometry::Fill::NonZero))
+      candidates.insert(candidates.end(), poly.begin(), poly.end());
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const GridPoint& a, const GridPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (const GridPoint& at : candidates) {
+    memo.work += vertexCount(mv.ownGap);
+    if (std::optional<Entry> e = entryAt(mv, angle, pose, at, band, entries)) return e;
+  }
+  return std::nullopt;
+}
+
+// A place in the first pocket that takes the part, at the best of `angles`:
+// a hole is room the strip does not pay for.
+std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& angles, Run& run,
+                                   const Sheet& s, PlacementMemo& memo, bool lowestTop) {
+  const Band band = bandOf(s, *mv.item);
+  for (Pocket& pocket : run.pockets) {
+    std::optional<Entry> best;
+    for (double angle : angles) {
+      const Pose& pose = memo.pose(mv, angle);
+      const GridBox& g = pose.gapBox;
+      if (g.maxX - g.minX > pocket.box.maxX - pocket.box.minX ||
+          g.maxY - g.minY > pocket.box.maxY - pocket.box.minY)
+        continue;
+      const std::pair<int, int> shape{pose.coarseGapShape.id, pose.coarseGapShape.turns};
+      if (pocket.refused.count(shape)) continue;
+      std::optional<Entry> e = pocketEntry(mv, angle, pose, pocket, band, run.entries, memo);
+      if (!e) pocket.refused.insert(shape);
+      if (e && (!best || placedBetter(*e, *best, lowestTop))) best = std::move(e);
+    }
+    if (best) {
+      pocket.occupants.push_back(run.entries.size());
+      return best;
+    }
+  }
+  return std::nullopt;
+}
+
+// The empty holes of the newest entry become pockets.
+void addPockets(Run& run) {
+  const Entry& e = run.entries.back();
+  for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
+}
+
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                PlacementMemo& memo, Control& control) {
   Run run;
@@ -421,9 +513,12 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const PartTransform& current = layout.part(item->part)->transform;
     const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
-    std::optional<Entry> best;
     const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
-    if (kept >= 0 && static_cast<size_t>(kept) < s.rotations.size())
+    const bool keeps = kept >= 0 && static_cast<size_t>(kept) < s.rotations.size();
+    std::optional<Entry> best =
+        placeInPocket(mv, keeps ? std::vector<double>{s.rotations[static_cast<size_t>(kept)]} : s.rotations,
+                      run, s, memo, pass.lowestTop);
+    if (!best && keeps)
       best = placeAtAngle(mv, s.rotations[static_cast<size_t>(kept)], run, s, memo, nullptr, pass.lowestTop);
     // A part kept to an angle where it finds no room takes the best of the others.
     if (!best)
@@ -438,6 +533,7 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     }
     if (item->approx) run.approx.push_back(item->part);
     run.entries.push_back(std::move(*best));
+    addPockets(run);
   }
   return run;
 }
@@ -575,6 +671,7 @@ constexpr int GENERATION = 8;
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
   const std::vector<NestPass> plain = plainPasses(items);
+  const PartKinds kinds = partKindsOf(items);
   const int total = plan.count;
   const int slots = std::max(1, std::min(threads, total));
   const int angleCount = static_cast<int>(s.rotations.size());
@@ -617,7 +714,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k)
       passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
-                                             : changedPass(current.pass, next + k, angleCount));
+                                             : changedPass(current.pass, next + k, angleCount, kinds));
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
     auto work = [&](int k) {

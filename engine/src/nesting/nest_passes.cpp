@@ -39,9 +39,52 @@ std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
   return {{byArea, false, {}}, {bySide, false, {}}, {byArea, true, {}}, {bySide, true, {}}};
 }
 
+PartKinds partKindsOf(const std::vector<PackItem>& items) {
+  PartKinds out;
+  out.first = items.empty() ? nullptr : &items[0];
+  // Outlines moved to the origin, so copies drawn at other places match.
+  std::vector<geometry::GridPaths> seen;
+  for (const auto& item : items) {
+    geometry::GridPaths own = item.polys;
+    for (auto& path : own)
+      for (auto& pt : path) {
+        pt.X -= item.box.minX;
+        pt.Y -= item.box.minY;
+      }
+    const auto at = std::find(seen.begin(), seen.end(), own);
+    out.kinds.push_back(static_cast<int>(at - seen.begin()));
+    if (at == seen.end()) seen.push_back(std::move(own));
+  }
+  return out;
+}
+
+namespace {
+
+// The part at or after `j` (wrapping) whose kind differs from the one at
+// `i`, or `i` itself when every part is of its kind.
+size_t otherKindFrom(const NestPass& p, size_t i, size_t j, const PartKinds& kinds) {
+  const size_t n = p.order.size();
+  const int kind = kinds.of(p.order[i]);
+  for (size_t step = 0; step < n; ++step, j = (j + 1) % n)
+    if (j != i && kinds.of(p.order[j]) != kind) return j;
+  return i;
+}
+
+bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
+  if (a.lowestTop != b.lowestTop) return false;
+  for (size_t i = 0; i < a.order.size(); ++i) {
+    const int angleA = i < a.angles.size() ? a.angles[i] : -1,
+              angleB = i < b.angles.size() ? b.angles[i] : -1;
+    if (kinds.of(a.order[i]) != kinds.of(b.order[i]) || angleA != angleB) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Mostly neighbours trade places, so large parts still come early; now and
-// then a part jumps far, or keeps to one angle, or the angle choice flips.
-NestPass changedPass(const NestPass& from, int seed, int angleCount) {
+// then a part jumps far, or keeps to another angle, or the angle choice flips.
+NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds) {
   NestPass p = from;
   const size_t n = p.order.size();
   if (n < 2) return p;
@@ -51,20 +94,23 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount) {
   for (size_t k = 0; k < changes; ++k) {
     const size_t kind = seq.below(10);
     const size_t i = seq.below(n);
-    if (kind < 5) {
-      const size_t j = std::min(n - 1, i + 1 + seq.below(std::max<size_t>(2, n / 8)));
-      std::swap(p.order[i], p.order[j]);
-      std::swap(p.angles[i], p.angles[j]);
-    } else if (kind < 7) {
-      const size_t j = seq.below(n);
-      std::swap(p.order[i], p.order[j]);
-      std::swap(p.angles[i], p.angles[j]);
+    if (kind < 7) {
+      const size_t j =
+          kind < 5 ? std::min(n - 1, i + 1 + seq.below(std::max<size_t>(2, n / 8))) : seq.below(n);
+      const size_t other = otherKindFrom(p, i, j, kinds);
+      std::swap(p.order[i], p.order[other]);
+      std::swap(p.angles[i], p.angles[other]);
     } else if (kind < 9 && angleCount > 1) {
-      p.angles[i] = static_cast<int>(seq.below(static_cast<size_t>(angleCount) + 1)) - 1;
+      // One of the other choices: -1 (the best) or an allowed angle.
+      const auto choices = static_cast<size_t>(angleCount) + 1;
+      const auto now = static_cast<size_t>(p.angles[i] + 1);
+      p.angles[i] = static_cast<int>((now + 1 + seq.below(choices - 1)) % choices) - 1;
     } else {
       p.lowestTop = !p.lowestTop;
     }
   }
+  // Changes that undid one another would only repeat the pass.
+  if (packsAlike(p, from, kinds)) p.lowestTop = !p.lowestTop;
   return p;
 }
 

@@ -12,6 +12,14 @@ namespace {
 
 using namespace sm::nesting;
 using namespace sm::nesting::test;
+using sm::sheet::Bounds;
+
+sm::sheet::Bounds placedBounds(const NestingLayout& l, const std::string& id) {
+  for (const auto& p : l.placed())
+    if (p.id == id) return *p.bounds;
+  ADD_FAILURE() << id;
+  return {};
+}
 
 // Rectangles, L-shapes and rings of a few sizes, in quantities.
 NestingLayout mixedLayout() {
@@ -25,7 +33,7 @@ NestingLayout mixedLayout() {
   return l;
 }
 
-std::string nested(const NestOptions &base, int threads) {
+std::string nested(const NestOptions& base, int threads) {
   NestingLayout l = mixedLayout();
   NestOptions o = base;
   o.threads = threads;
@@ -38,7 +46,7 @@ TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
   counted.passes = 9;
   small.budgetMs = 20;
   none.budgetMs = 0;  // the two plain orderings only, whatever runs beside them
-  for (const NestOptions &o : {counted, budgeted, small, none}) {
+  for (const NestOptions& o : {counted, budgeted, small, none}) {
     const std::string one = nested(o, 1);
     EXPECT_EQ(nested(o, 4), one);
     EXPECT_EQ(nested(o, 3), one);
@@ -99,7 +107,7 @@ TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
   std::vector<NestProgress> seen;
   NestOptions o{2.0};
   o.passes = 3;
-  o.progress = [&](const NestProgress &p) {
+  o.progress = [&](const NestProgress& p) {
     seen.push_back(p);
     return !(p.pass == 2 && p.placed == 5);
   };
@@ -113,23 +121,68 @@ TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
 
   // Never asked to stop: every pass reports every part, and the layout changes.
   int reports = 0;
-  o.progress = [&](const NestProgress &) { return ++reports > 0; };
+  o.progress = [&](const NestProgress&) { return ++reports > 0; };
   EXPECT_FALSE(autoNest(l, o).stopped);
   EXPECT_EQ(reports, 3 * static_cast<int>(l.parts.size()));
   EXPECT_NE(serializeProject(l), before);
 }
 
-TEST(AutoNestPasses, APartInARingsHolePassesTheChecks) {
-  // The placer keeps to outer outlines; a part an operator puts into a hole
-  // is still valid to the checks.
+// Every part where the layout's own checks accept it: canPlace at its own
+// place and angle, no overlap reported, the cut layout valid.
+void expectChecksPass(const NestingLayout& l, double gap) {
+  for (const auto& p : l.parts)
+    EXPECT_TRUE(canPlace(l, p.id, p.transform.dx, p.transform.dy, {gap, p.transform.angle}).ok) << p.id;
+  EXPECT_TRUE(overlapReport(layoutCutPaths(l)).empty());
+  EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+}
+
+TEST(AutoNestPasses, APartGoesIntoARingsHoleWhereItFitsAndPassesTheChecks) {
+  // A 60 mm square fits a hole of radius 80 at any of these gaps, and not one
+  // of radius 42 (its diagonal is 84.9 mm): the sheet holds nothing beside the ring.
+  struct Case {
+    double hole, gap;
+    bool inside;
+  };
+  for (const Case c :
+       std::vector<Case>{{80, 0, true}, {80, 1, true}, {80, 2, true}, {42, 0, false}, {42, 1, false}}) {
+    NestingLayout l({205, 205});
+    l.addEntities({circle(0, 0, 100), circle(0, 0, c.hole)});
+    l.addEntities({rect(0, 0, 60, 60)});
+    const NestResult r = autoNest(l, {c.gap});
+    EXPECT_EQ(r.placed, c.inside ? 2 : 1) << c.hole << " " << c.gap;
+    if (!c.inside) continue;
+    const Bounds ring = placedBounds(l, "part-1"), square = placedBounds(l, "part-2");
+    const double cx = (ring.minX + ring.maxX) / 2, cy = (ring.minY + ring.maxY) / 2;
+    for (double x : {square.minX, square.maxX})
+      for (double y : {square.minY, square.maxY})
+        EXPECT_LE(std::hypot(x - cx, y - cy), c.hole - c.gap + 1e-6) << c.hole << " " << c.gap;
+    expectChecksPass(l, c.gap);
+  }
+  // Put there by an operator, a part in a hole is just as valid.
   NestingLayout l({205, 205});
   l.addEntities({circle(0, 0, 100), circle(0, 0, 80)});
   l.addEntities({rect(0, 0, 60, 60)});
-  EXPECT_EQ(autoNest(l, {1.0}).placed, 1);
   l.apply("part-1", sm::sheet::PartTransform{0, false, false, 102.5, 102.5});
   l.apply("part-2", sm::sheet::PartTransform{0, false, false, 72.5, 72.5});
   EXPECT_TRUE(canPlace(l, "part-2", 72.5, 72.5, {1.0, 0.0}).ok);
   EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+}
+
+// Rings inside rings inside rings, and small parts that fill what is left:
+// the pockets of pockets are used too, and every part passes the checks.
+TEST(AutoNestPasses, NestedRingsFillEachOthersHoles) {
+  NestingLayout l({700, 1000});
+  for (int i = 0; i < 2; ++i) {
+    l.addEntities({circle(0, 0, 150), circle(0, 0, 120)});
+    l.addEntities({circle(0, 0, 110), circle(0, 0, 80)});
+    l.addEntities({circle(0, 0, 70), circle(0, 0, 40)});
+    for (int k = 0; k < 3; ++k) l.addEntities({rect(0, 0, 25, 25)});
+  }
+  const NestResult r = autoNest(l, {2.0});
+  EXPECT_EQ(r.placed, 12);
+  // Everything fits inside the two large rings side by side and the strip beside them.
+  EXPECT_LE(r.usedHeight, 302.01);  // curved outlines keep a few micrometres more apart
+  expectChecksPass(l, 2.0);
 }
 
 }  // namespace

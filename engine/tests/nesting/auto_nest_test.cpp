@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 
 namespace {
@@ -139,14 +140,11 @@ TEST(AutoNest, RingKeepsItsHoleOutOfTheAreaAndSameInputSameLayout) {
     EXPECT_EQ(a.parts[i].transform.dy, b.parts[i].transform.dy);
     EXPECT_EQ(a.parts[i].transform.angle, b.parts[i].transform.angle);
   }
-  // No placed pair overlaps, checked with the gap shrunk by a hair.
-  const auto& items = a.packItems();
-  for (size_t i = 0; i < items.size(); ++i)
-    for (size_t j = i + 1; j < items.size(); ++j) {
-      const auto pi = gapOutline(placePolys(items[i].polys, a.parts[i].transform), 1.49);
-      const auto pj = gapOutline(placePolys(items[j].polys, a.parts[j].transform), 1.49);
-      EXPECT_LE(overlapArea(pi, pj), 1e-8) << i << " " << j;
-    }
+  // No placed pair overlaps or comes within the gap, the ring's hole being
+  // room like any other (the square may sit in it).
+  for (const auto& p : a.parts)
+    EXPECT_TRUE(canPlace(a, p.id, p.transform.dx, p.transform.dy, {3.0, p.transform.angle}).ok) << p.id;
+  EXPECT_TRUE(overlapReport(layoutCutPaths(a)).empty());
 }
 
 TEST(AutoNest, UtilizationCountsOnlyTheInsideOfAHalfOutsidePart) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -25,9 +26,10 @@ TEST(NestPasses, AChangedPassKeepsEveryPartOnceAndAnAllowedAngle) {
   for (const auto& [count, angles] : std::vector<std::pair<int, int>>{{1, 4}, {2, 1}, {25, 4}, {99, 2}}) {
     const std::vector<PackItem> items = itemsOf(count);
     NestPass pass = plainPasses(items)[0];
+    const PartKinds kinds = partKindsOf(items);
     for (int seed = 4; seed < 300; ++seed) {
-      NestPass next = changedPass(pass, seed, angles);
-      const NestPass again = changedPass(pass, seed, angles);
+      NestPass next = changedPass(pass, seed, angles, kinds);
+      const NestPass again = changedPass(pass, seed, angles, kinds);
       EXPECT_EQ(next.order, again.order);
       EXPECT_EQ(next.angles, again.angles);
       pass = std::move(next);
@@ -41,6 +43,43 @@ TEST(NestPasses, AChangedPassKeepsEveryPartOnceAndAnAllowedAngle) {
     for (int a : pass.angles) {
       EXPECT_GE(a, -1);
       EXPECT_LT(a, angles);
+    }
+  }
+}
+
+// Copies of a few outlines, each drawn at its own place.
+std::vector<PackItem> copiesOf(int n, int outlines) {
+  std::vector<PackItem> items(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    PackItem& item = items[static_cast<size_t>(i)];
+    const ClipperLib::cInt x = 50000 * i, size = 10000 * (i % outlines + 1);
+    item.part = "p" + std::to_string(i);
+    item.polys = {{{x, 0}, {x + size, 0}, {x, size}}};
+    item.box = {x, 0, x + size, size};
+    item.area = 1.0 * (i % outlines + 1);
+  }
+  return items;
+}
+
+// Trading copies of one outline, or keeping a part to the angle it already
+// keeps to, would pack the same layout again and waste the pass.
+TEST(NestPasses, EveryChangedPassPacksDifferentlyFromItsParent) {
+  for (const auto& [count, outlines, angles] :
+       std::vector<std::tuple<int, int, int>>{{43, 4, 1}, {43, 4, 2}, {99, 8, 2}, {12, 1, 4}, {5, 2, 1}}) {
+    const std::vector<PackItem> items = copiesOf(count, outlines);
+    const PartKinds kinds = partKindsOf(items);
+    EXPECT_EQ(kinds.of(&items[0]), kinds.of(&items[static_cast<size_t>(outlines)]));
+    if (outlines > 1) EXPECT_NE(kinds.of(&items[0]), kinds.of(&items[1]));
+    NestPass pass = plainPasses(items)[0];
+    for (int seed = 4; seed < 300; ++seed) {
+      NestPass next = changedPass(pass, seed, angles, kinds);
+      bool differs = next.lowestTop != pass.lowestTop;
+      for (size_t i = 0; i < next.order.size(); ++i) {
+        const int before = i < pass.angles.size() ? pass.angles[i] : -1;
+        differs = differs || kinds.of(next.order[i]) != kinds.of(pass.order[i]) || next.angles[i] != before;
+      }
+      EXPECT_TRUE(differs) << count << " parts, " << outlines << " outlines, seed " << seed;
+      pass = std::move(next);
     }
   }
 }

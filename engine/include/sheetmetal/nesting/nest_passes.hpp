@@ -18,11 +18,22 @@ struct NestPass {
   std::vector<int> angles;
 };
 
+// Parts with the same outline share a kind: trading their places changes
+// nothing, so the search does not spend passes on it.
+struct PartKinds {
+  const PackItem* first = nullptr;
+  std::vector<int> kinds;  // by position in the items
+  int of(const PackItem* item) const { return kinds[static_cast<size_t>(item - first)]; }
+};
+
+PartKinds partKindsOf(const std::vector<PackItem>& items);
+
 // By area, then by longer side, each once more with the other angle choice.
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
 
-// `from` with a few parts trading places or keeping to one angle, drawn from
-// a fixed sequence numbered `seed`.
-NestPass changedPass(const NestPass& from, int seed, int angleCount);
+// `from` with a few parts of different kinds trading places, or keeping to
+// another angle, drawn from a fixed sequence numbered `seed`. It always
+// differs from `from` in what the packing sees.
+NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds);
 
 }  // namespace sm::nesting
