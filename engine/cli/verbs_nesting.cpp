@@ -39,6 +39,13 @@ constexpr const char* NEST_USAGE =
     "[--passes p] [--budget ms] [--threads t]\n";
 
 // Project text to stdout, the NestResult to stderr.
+// The engine's answer to reading a project text. The text moves into the
+// request, which alone holds it while it is read.
+Json deserialized(std::string text) {
+  const std::string request = Json{{"text", std::move(text)}}.dump();
+  return Json::parse(api::callEntry("nesting.deserialize", request));
+}
+
 int nestVerb(const Args& args) {
   if (args.empty()) return std::cerr << NEST_USAGE, 2;
   Json options = Json::object();
@@ -67,9 +74,9 @@ int nestVerb(const Args& args) {
     }
   }
   std::string message;
-  const auto text = readProjectFile(args[0], message);
+  auto text = readProjectFile(args[0], message);
   if (!text) return std::cerr << message << "\n", 1;
-  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", *text}}.dump()));
+  const Json opened = deserialized(std::move(*text));
   if (!opened["ok"].get<bool>()) return std::cerr << opened.dump() << "\n", 1;
   const int handle = opened["value"]["handle"].get<int>();
   int code = 0;
@@ -96,9 +103,9 @@ int nestVerb(const Args& args) {
 int checkLayoutVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli check-layout <project>\n", 2;
   std::string message;
-  const auto text = readProjectFile(args[0], message);
+  auto text = readProjectFile(args[0], message);
   if (!text) return std::cout << Json{{"ok", false}, {"message", message}}.dump() << "\n", 1;
-  const Json opened = Json::parse(api::callEntry("nesting.deserialize", Json{{"text", *text}}.dump()));
+  const Json opened = deserialized(std::move(*text));
   if (!opened["ok"].get<bool>()) return std::cout << opened.dump() << "\n", 1;
   const Json h{{"handle", opened["value"]["handle"]}};
   const Json answer = Json::parse(api::callEntry("nesting.validateCutLayout", h.dump()));

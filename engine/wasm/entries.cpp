@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
@@ -146,6 +147,35 @@ std::string guarded(Answer answer) {
 
 Json argsOf(const std::string& argsJson) { return argsJson.empty() ? Json::object() : Json::parse(argsJson); }
 
+// The same value with every text moved, not copied.
+Json movedPlain(nesting::OrderedJson&& v) {
+  if (v.is_string()) return Json(std::move(v.get_ref<std::string&>()));
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (auto& e : v) out.push_back(movedPlain(std::move(e)));
+    return out;
+  }
+  if (v.is_object()) {
+    Json out = Json::object();
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = movedPlain(std::move(it.value()));
+    return out;
+  }
+  return Json(v);
+}
+
+// A request carrying a project file: the general reader grows its own copy
+// of a long text a character at a time, several times the file at its peak;
+// this one takes the text once, at its size.
+Json projectArgsOf(const std::string& argsJson) {
+  if (argsJson.empty()) return Json::object();
+  try {
+    return movedPlain(
+        nesting::parseJsJson(argsJson, {MAX_PROJECT_REQUEST, 64, SIZE_MAX, argsJson.size() + (1u << 20)}));
+  } catch (const nesting::JsJsonError& e) {
+    throw std::runtime_error(e.kind == nesting::JsJsonError::TooMany ? BAD_REQUEST : NOT_JSON);
+  }
+}
+
 }  // namespace
 
 std::string callEntry(const std::string& name, const std::string& argsJson) {
@@ -156,7 +186,7 @@ std::string callEntry(const std::string& name, const std::string& argsJson) {
     if (it == entries().end() && text == textEntries().end()) return unknownEntry(name);
     if (carriesProject(name) && argsJson.size() > MAX_PROJECT_REQUEST)
       return failure(nesting::PROJECT_TOO_LARGE);
-    const Json args = argsOf(argsJson);
+    const Json args = carriesProject(name) ? projectArgsOf(argsJson) : argsOf(argsJson);
     if (text != textEntries().end()) {
       std::string answer = "{\"ok\":true,\"value\":";
       text->second(args, answer);

@@ -71,10 +71,11 @@ Json keep(NestingLayout layout) {
   return Json{{"handle", handle}};
 }
 
-std::string textArg(const Json& args, const char* key) {
+// The text in place: a project file of tens of megabytes is not copied again.
+const std::string& textArg(const Json& args, const char* key) {
   const auto it = args.find(key);
   if (it == args.end() || !it->is_string()) throw std::runtime_error(std::string("缺少文本参数：") + key);
-  return it->get<std::string>();
+  return it->get_ref<const std::string&>();
 }
 
 Json createEntry(const Json& args) {

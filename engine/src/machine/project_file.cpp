@@ -359,7 +359,8 @@ void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
 
 OrderedJson parseDocument(const std::string& text) {
   try {
-    return parseJsJson(text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH, MAX_PROJECT_VALUES});
+    return parseJsJson(
+        text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH, MAX_PROJECT_VALUES, projectTreeBudget(text.size())});
   } catch (const JsJsonError& e) {
     if (e.kind == JsJsonError::TooLarge) throw GeometryError(PROJECT_TOO_LARGE);
     if (e.kind == JsJsonError::TooDeep) throw GeometryError(PROJECT_TOO_DEEP);

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "sheetmetal/number_text.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace sm::nesting {
 namespace {
+
+using Members = OrderedJson::object_t::Container;  // in order, as written
+constexpr size_t WIDE_OBJECT = 32;                 // members an object holds before its keys are indexed
 
 class Reader {
  public:
@@ -59,15 +65,39 @@ class Reader {
     ++i_;
     OrderedJson obj = OrderedJson::object();
     if (take('}')) return obj;
+    auto& members = static_cast<Members&>(*obj.get_ptr<OrderedJson::object_t*>());
+    // Finding a key among the members one by one would make a wide object
+    // take quadratic time; past a few members an index of keys finds it.
+    std::unordered_map<std::string, size_t> index;
     do {
       skipSpace();
       if (i_ >= s_.size() || s_[i_] != '"') fail();
       std::string key = string();
       if (!take(':')) fail();
-      obj[key] = value(depth);  // a repeated key keeps its place and takes the new value
+      OrderedJson v = value(depth);
+      // A repeated key keeps its place and takes the new value.
+      const size_t at = indexOf(members, index, key);
+      if (at < members.size())
+        members[at].second = std::move(v);
+      else
+        members.emplace_back(std::move(key), std::move(v));
     } while (take(','));
     if (!take('}')) fail();
     return obj;
+  }
+
+  // Where `key` stands among the members, or their count; the index covers
+  // them all once there are more than WIDE_OBJECT, and takes `key` in.
+  static size_t indexOf(Members& members, std::unordered_map<std::string, size_t>& index,
+                        const std::string& key) {
+    if (members.size() < WIDE_OBJECT) {
+      for (size_t i = 0; i < members.size(); ++i)
+        if (members[i].first == key) return i;
+      return members.size();
+    }
+    if (index.empty())
+      for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+    return index.emplace(key, members.size()).first->second;
   }
 
   OrderedJson array(int depth) {
@@ -118,7 +148,18 @@ class Reader {
 
   std::string string() {
     ++i_;
+    // Most texts hold no escape: taken whole, at their own size.
+    size_t end = i_;
+    while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' &&
+           static_cast<unsigned char>(s_[end]) >= 0x20)
+      ++end;
+    if (end < s_.size() && s_[end] == '"') {
+      std::string whole = s_.substr(i_, end - i_);
+      i_ = end + 1;
+      return whole;
+    }
     std::string out;
+    out.reserve(rawLength(i_));  // escapes only shorten a text
     while (true) {
       if (i_ >= s_.size()) fail();
       const unsigned char c = s_[i_++];
@@ -173,6 +214,13 @@ class Reader {
           fail();
       }
     }
+  }
+
+  // Bytes up to the closing quote, escapes as written.
+  size_t rawLength(size_t from) const {
+    size_t i = from;
+    while (i < s_.size() && s_[i] != '"') i += s_[i] == '\\' ? 2 : 1;
+    return std::min(i, s_.size()) - from;
   }
 
   OrderedJson number() {
@@ -308,11 +356,120 @@ void write(std::string& out, const OrderedJson& v, const std::string& indent,
   }
 }
 
+// A heap block of `n` bytes as the allocator hands it out: a header, rounded
+// to 16, never under 32.
+uint64_t block(uint64_t n) { return n == 0 ? 0 : std::max<uint64_t>(32, (n + 8 + 15) / 16 * 16); }
+
+// Room a vector of `n` elements has after growing one at a time.
+uint64_t capacity(uint64_t n) {
+  uint64_t c = 1;
+  while (c < n) c *= 2;
+  return n == 0 ? 0 : c;
+}
+
+constexpr uint64_t ARRAY_SLOT = 16;      // a value
+constexpr uint64_t MEMBER_SLOT = 48;     // a key text and a value
+constexpr uint64_t CONTAINER_HEAD = 32;  // an array's or object's own block
+constexpr uint64_t STRING_HEAD = 48;     // a text value's own block
+constexpr uint64_t SHORT_TEXT = 15;      // texts kept inside their head
+constexpr uint64_t INDEX_ENTRY = 80;     // a key index entry: its node and its bucket
+
+uint64_t textBytes(uint64_t length) { return length > SHORT_TEXT ? block(length + 1) : 0; }
+
+class TreeEstimate {
+ public:
+  TreeEstimate(const std::string& text, int maxDepth) : s_(text), maxDepth_(maxDepth) {}
+
+  uint64_t bytes() {
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':') {
+        ++i_;
+      } else if (c == '{' || c == '[') {
+        if (static_cast<int>(open_.size()) > maxDepth_) break;
+        value();
+        total_ += CONTAINER_HEAD;
+        open_.push_back({c == '{', 0, c == '{', 0});
+        ++i_;
+      } else if (c == '}' || c == ']') {
+        if (open_.empty()) break;
+        close();
+        ++i_;
+      } else if (c == '"') {
+        const uint64_t length = skipString();
+        if (!open_.empty() && open_.back().object && open_.back().keyNext) {
+          ++open_.back().count;  // a key: it lives in its member's slot
+          open_.back().keyNext = false;
+          open_.back().keyBytes += textBytes(length);
+          total_ += textBytes(length);
+        } else {
+          value();
+          total_ += STRING_HEAD + textBytes(length);
+        }
+      } else {
+        value();
+        while (i_ < s_.size() && std::string_view(",:]}\" \t\n\r").find(s_[i_]) == std::string_view::npos)
+          ++i_;
+      }
+    }
+    while (!open_.empty()) close();
+    return total_ + growing_;
+  }
+
+ private:
+  struct Open {
+    bool object;
+    uint64_t count;
+    bool keyNext;
+    uint64_t keyBytes;
+  };
+
+  void value() {
+    if (open_.empty()) return;
+    if (!open_.back().object) ++open_.back().count;
+    open_.back().keyNext = open_.back().object;
+  }
+
+  // Its slots, and the old block it outgrew last, which is still held while
+  // the elements move: the largest such counts once.
+  void close() {
+    const Open o = open_.back();
+    open_.pop_back();
+    const uint64_t slot = o.object ? MEMBER_SLOT : ARRAY_SLOT, room = capacity(o.count);
+    total_ += block(room * slot);
+    // A wide object's key index: a node with its key and a bucket a member.
+    // It is let go once the object is read, but is counted as kept: a wide
+    // object may hold more of them.
+    if (o.object && o.count >= WIDE_OBJECT) total_ += o.count * INDEX_ENTRY + o.keyBytes;
+    growing_ = std::max(growing_, block(room / 2 * slot));
+  }
+
+  uint64_t skipString() {
+    const size_t from = ++i_;
+    while (i_ < s_.size() && s_[i_] != '"') i_ += s_[i_] == '\\' ? 2 : 1;
+    const uint64_t length = std::min(i_, s_.size()) - from;
+    ++i_;
+    return length;
+  }
+
+  const std::string& s_;
+  const int maxDepth_;
+  size_t i_ = 0;
+  std::vector<Open> open_;
+  uint64_t total_ = 0, growing_ = 0;
+};
+
 }  // namespace
+
+uint64_t estimatedTreeBytes(const std::string& text, int maxDepth) {
+  return TreeEstimate(text, maxDepth).bytes();
+}
 
 OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits) {
   if (text.size() > limits.maxBytes) throw JsJsonError(JsJsonError::TooLarge, "too large");
   if (!isUtf8(text)) throw JsJsonError(JsJsonError::NotUtf8, "not UTF-8");
+  if (limits.maxTreeBytes != UINT64_MAX && estimatedTreeBytes(text, limits.maxDepth) > limits.maxTreeBytes)
+    throw JsJsonError(JsJsonError::TooMany, "too many values");
   return Reader(text, limits).document();
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/portable_atan2.hpp"
 #include "sheetmetal/sheet/sheet_geometry.hpp"
 
 namespace sm::sheet {
@@ -64,8 +65,9 @@ void writeSegment(DxfText& out, const std::string& layer, const PathSegment& s) 
     return;
   }
   const Point c = *s.center;
-  const double a0 = deg(std::atan2(s.start.y - c.y, s.start.x - c.x));
-  const double a1 = deg(std::atan2(s.end.y - c.y, s.end.x - c.x));
+  // std::atan2's last digit differs between the builds; a file must read alike in each.
+  const double a0 = deg(portableAtan2(s.start.y - c.y, s.start.x - c.x));
+  const double a1 = deg(portableAtan2(s.end.y - c.y, s.end.x - c.x));
   out.group(0, "ARC");
   out.group(8, layer);
   out.number(10, c.x);

@@ -95,11 +95,9 @@ void webAssemblyFilesResaveNatively(const std::string& verb) {
 TEST(CrossBuild, NativeFilesReadAndResaveInWebAssembly) { nativeFilesResaveInWebAssembly("duct-set"); }
 TEST(CrossBuild, WebAssemblyFilesReadAndResaveNatively) { webAssemblyFilesResaveNatively("duct-set"); }
 
-// Fails today: the mixed flat set's bulged polylines are written as arcs
-// whose angles come from atan2 of their end points, and the builds' atan2
-// differ in the last digit (108.8 natively, 108.80000000000001 in
-// WebAssembly). Run with --gtest_also_run_disabled_tests.
-TEST(CrossBuild, DISABLED_MixedSetResavesByteEqualInBothDirections) {
+// The mixed flat set's bulged polylines are written as arcs whose angles
+// come from their end points: the same digits in both builds.
+TEST(CrossBuild, MixedSetResavesByteEqualInBothDirections) {
   nativeFilesResaveInWebAssembly("flat-set");
   webAssemblyFilesResaveNatively("flat-set");
 }

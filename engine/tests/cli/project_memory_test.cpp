@@ -9,12 +9,15 @@
 #include <regex>
 
 #include "cli_run.hpp"
+#include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace {
 
 using Json = nlohmann::json;
 using sm::cli::test::quoted;
+using sm::cli::test::runCli;
 using sm::cli::test::runShell;
 using sm::cli::test::TempFolder;
 
@@ -54,9 +57,9 @@ bool isSentence(const std::string& m) {
   return wide && sm::isUtf8(m) && m.find("std::") == std::string::npos && m.find("json") == std::string::npos;
 }
 
-// Reads every document in both builds; with checkBound, each peak must stay
-// within the bound. Prints the table either way.
-void readTinyRecords(bool checkBound) {
+// Reads every document in both builds; each peak must stay within the
+// bound. Prints the table.
+void readTinyRecords() {
   TempFolder dir;
   const std::string file = dir.file("tiny.json"), out = dir.file("out.json"), times = dir.file("time.txt");
   for (const Kind& kind : KINDS) {
@@ -75,7 +78,7 @@ void readTinyRecords(bool checkBound) {
           std::regex_search(timing, peak, std::regex(R"(Maximum resident set size \(kbytes\): (\d+))")))
           << name << timing;
       const double nativePeak = std::stod(peak[1]) * 1024;
-      if (checkBound) EXPECT_LE(nativePeak, bound(size)) << name << " natively";
+      EXPECT_LE(nativePeak, bound(size)) << name << " natively";
       std::ifstream printed(out);
       const Json answer = Json::parse(printed, nullptr, false);
       ASSERT_FALSE(answer.is_discarded()) << name << " natively printed no answer";
@@ -89,7 +92,7 @@ void readTinyRecords(bool checkBound) {
       ASSERT_FALSE(seen.is_discarded()) << name << " " << wasm.out.substr(0, 500);
       ASSERT_FALSE(seen.contains("crashed")) << name << " " << seen["crashed"];
       EXPECT_TRUE(seen["alive"].get<bool>()) << name << ": the engine died";
-      if (checkBound) EXPECT_LE(seen["grown"].get<double>(), bound(size)) << name << " in WebAssembly";
+      EXPECT_LE(seen["grown"].get<double>(), bound(size)) << name << " in WebAssembly";
       std::printf("%-40s native %6.1f MB  WebAssembly %6.1f MB  bound %6.1f MB  %s\n", name.c_str(),
                   nativePeak / MB, seen["grown"].get<double>() / MB, bound(size) / MB,
                   seen["ok"].get<bool>() ? "answered" : "refused");
@@ -100,13 +103,21 @@ void readTinyRecords(bool checkBound) {
   }
 }
 
-TEST(ProjectMemory, TinyRecordsAnswerOrRefuseAliveInBothBuilds) { readTinyRecords(false); }
+// Every read, answered or refused, stays within the bound in both builds.
+TEST(ProjectMemory, TinyRecordsAnswerOrRefuseAliveWithinTheBound) { readTinyRecords(); }
 
-// Fails today: the reader keeps a whole value tree, about 60 bytes a value,
-// and allows four million values whatever the file's size, so 10 MB of empty
-// records take some 210 MB natively and 350 MB in WebAssembly (bound 151 MB).
-// The limit belongs to the reader's value tree; run with
-// --gtest_also_run_disabled_tests.
-TEST(ProjectMemory, DISABLED_TinyRecordsStayWithinTheBound) { readTinyRecords(true); }
+// The program's own files need less than three times their size as a tree,
+// so one of them opens at any size up to the file limit.
+TEST(ProjectMemory, ProgramWrittenFilesFitTheTreeBudgetAtAnySize) {
+  for (const std::string verb : {"duct-set", "flat-set"}) {
+    const auto written = runCli({verb, "100"}, "2>/dev/null");
+    ASSERT_EQ(written.status, 0) << verb;
+    const double perByte = static_cast<double>(sm::nesting::estimatedTreeBytes(written.out)) /
+                           static_cast<double>(written.out.size());
+    EXPECT_LT(perByte * sm::nesting::MAX_PROJECT_BYTES,
+              static_cast<double>(sm::nesting::projectTreeBudget(sm::nesting::MAX_PROJECT_BYTES)))
+        << verb << ": " << perByte << " bytes of tree a byte of file";
+  }
+}
 
 }  // namespace

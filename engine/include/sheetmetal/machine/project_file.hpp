@@ -35,6 +35,13 @@ inline constexpr size_t MAX_PROJECT_PARTS = 5000;
 // Values of every kind in the whole document: bounds the memory a read takes
 // (a program-made file of 5000 parts stays far below it).
 inline constexpr size_t MAX_PROJECT_VALUES = 4u << 20;
+// The value tree a read may build: three times the text and 32 MB. The
+// program's own indented files need about two and a half times their size; a
+// text of tiny values needs up to twenty times and is refused before it is
+// read, so a read stays within eight times the file and 64 MB.
+inline constexpr uint64_t projectTreeBudget(size_t textBytes) {
+  return 3 * uint64_t{textBytes} + (32u << 20);
+}
 
 inline constexpr const char* PROJECT_TOO_LARGE = "排版工程文件超过 64 MB，无法导入";
 inline constexpr const char* PROJECT_TOO_DEEP = "排版工程嵌套超过 64 层，无法导入";

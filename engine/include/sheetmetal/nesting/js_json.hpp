@@ -17,6 +17,9 @@ struct JsJsonLimits {
   size_t maxBytes = 64u << 20;
   int maxDepth = 64;
   size_t maxValues = SIZE_MAX;
+  // What the value tree may take, by estimatedTreeBytes: a text of many tiny
+  // values is refused before anything is built.
+  uint64_t maxTreeBytes = UINT64_MAX;
 };
 
 // Throws JsJsonError: kind Syntax for text that is not JSON, NotUtf8 for bytes
@@ -27,6 +30,12 @@ struct JsJsonError : std::runtime_error {
 };
 
 OrderedJson parseJsJson(const std::string& text, const JsJsonLimits& limits = {});
+
+// The most memory parseJsJson's value tree takes for `text`, found by one
+// pass that allocates nothing. The figure is the same in every build (the
+// sizes are a 64-bit build's, the larger), so a text is refused in all or none.
+// Values deeper than `maxDepth` are not looked at: the reader refuses them.
+uint64_t estimatedTreeBytes(const std::string& text, int maxDepth = JsJsonLimits{}.maxDepth);
 
 // Numbers by the number-text rule; strings escaped as JSON.stringify does.
 // `depth` is how deep the value sits in a larger text (its indentation).
