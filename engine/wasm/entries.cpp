@@ -64,6 +64,7 @@ TextEntryTable buildTextTable() {
   addDxfTextEntries(t);
   addDxfHandleTextEntries(t);
   addDrawingTextEntries(t);
+  addMachineTextEntries(t);
   return t;
 }
 
