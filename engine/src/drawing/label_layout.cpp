@@ -35,6 +35,14 @@ bool extentsApart(const Extent& ea, const Extent& eb) {
   return ea.x1 <= eb.x0 + TOUCH || eb.x1 <= ea.x0 + TOUCH || ea.y1 <= eb.y0 + TOUCH || eb.y1 <= ea.y0 + TOUCH;
 }
 
+// Boxes whose extents meet: apart along one of their four axes, or overlapping.
+bool overlapOnAllAxes(const LabelBox& a, const LabelBox& b) {
+  const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
+  for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
+    if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
+  return true;
+}
+
 struct Candidate {
   Pt offset;
   double cost;
@@ -88,7 +96,9 @@ class BoxGrid {
       for (long long y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(id);
   }
 
-  // Whether b overlaps a filed box; `skip` (an id) is not asked.
+  // Whether b overlaps a filed box; `skip` (an id) is not asked. Only
+  // whether any does counts, so the box that blocked the last question,
+  // often the one blocking a label's next candidate place, is asked first.
   bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
     ++stamp_;
     // Most neighbours are told apart by their kept extents alone.
@@ -96,8 +106,11 @@ class BoxGrid {
     auto hit = [&](size_t id) {
       if (id == skip || seen_[id] == stamp_) return false;
       seen_[id] = stamp_;
-      return !extentsApart(e, extents_[id]) && boxesOverlap(b, boxes_[id]);
+      if (extentsApart(e, extents_[id]) || !overlapOnAllAxes(b, boxes_[id])) return false;
+      lastHit_ = id;
+      return true;
     };
+    if (lastHit_ < boxes_.size() && hit(lastHit_)) return true;
     for (size_t id : everywhere_)
       if (hit(id)) return true;
     Cells c;
@@ -142,6 +155,7 @@ class BoxGrid {
   std::vector<Extent> extents_;
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
+  size_t lastHit_ = SIZE_MAX;
   std::vector<size_t> everywhere_;
   std::unordered_map<long long, std::vector<size_t>> cells_;
 };
@@ -174,11 +188,7 @@ double textEm(const std::string& s, double narrow) {
 }
 
 bool boxesOverlap(const LabelBox& a, const LabelBox& b) {
-  if (extentsApart(extentOf(a), extentOf(b))) return false;
-  const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
-  for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
-    if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
-  return true;
+  return !extentsApart(extentOf(a), extentOf(b)) && overlapOnAllAxes(a, b);
 }
 
 bool boxInside(const LabelBox& b, const Frame& f) {
