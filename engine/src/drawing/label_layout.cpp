@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace sm::drawing {
@@ -48,14 +49,34 @@ struct Candidate {
   double cost;
 };
 
+// All that a label's candidate places depend on.
+struct CandidateKey {
+  bool along = false;
+  Pt d{1, 0}, n{0, 1};
+  double step = 0, reach = 0;
+
+  bool operator==(const CandidateKey& o) const {
+    return along == o.along && d == o.d && n == o.n && step == o.step && reach == o.reach;
+  }
+};
+
+CandidateKey candidateKey(const LabelSlot& s) {
+  CandidateKey k;
+  k.along = s.along.has_value();
+  k.d = s.along.value_or(Pt{1, 0});
+  k.n = across(k.d);
+  if (dot(k.n, s.away) < 0) k.n = {-k.n[0], -k.n[1]};
+  k.step = std::max(s.box.hh, 1e-12);
+  k.reach = s.reach;
+  return k;
+}
+
 // Offsets on a grid spanned by the slide direction and its normal, cheapest
 // first: slides along the line within reach, then places that need a leader,
 // nearest first and those over what the label names last.
-std::vector<Candidate> candidatesOf(const LabelSlot& s) {
-  const Pt d = s.along.value_or(Pt{1, 0});
-  Pt n = across(d);
-  if (dot(n, s.away) < 0) n = {-n[0], -n[1]};
-  const double step = std::max(s.box.hh, 1e-12);
+std::vector<Candidate> candidatesOf(const CandidateKey& s) {
+  const Pt d = s.d, n = s.n;
+  const double step = s.step;
   std::vector<Candidate> out;
   for (int b = -SEARCH_STEPS / 2; b <= SEARCH_STEPS; ++b) {
     for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
@@ -212,11 +233,17 @@ std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame
   BoxGrid placed(cell);
   for (size_t i = 0; i < n; ++i)
     if (!crowded[i]) placed.add(labels[i].box);
+  // Neighbouring labels mostly share their size and direction, and with
+  // them their candidate places.
+  std::optional<CandidateKey> lastKey;
+  std::vector<Candidate> candidates;
   for (size_t i = 0; i < n; ++i) {
     if (!crowded[i]) continue;
     const LabelBox& home = labels[i].box;
     if (placed.overlapsAny(home)) {
-      for (const Candidate& c : candidatesOf(labels[i])) {
+      const CandidateKey key = candidateKey(labels[i]);
+      if (!(lastKey && *lastKey == key)) candidates = candidatesOf(key), lastKey = key;
+      for (const Candidate& c : candidates) {
         const LabelBox b = shifted(home, c.offset);
         if (boxInside(b, frame) && !placed.overlapsAny(b)) {
           moves[i] = c.offset;
