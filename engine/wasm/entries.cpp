@@ -65,6 +65,7 @@ TextEntryTable buildTextTable() {
   addDxfTextEntries(t);
   addDxfHandleTextEntries(t);
   addDrawingTextEntries(t);
+  addMachineTextEntries(t);
   return t;
 }
 

@@ -79,6 +79,7 @@ void addDxfHandleTextEntries(TextEntryTable& t);
 void addDrawingTextEntries(TextEntryTable& t);
 void addDxfBytesEntries(BytesEntryTable& t);
 void addMachineEntries(EntryTable& t);
+void addMachineTextEntries(TextEntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
 void addSessionBytesEntries(BytesEntryTable& t);

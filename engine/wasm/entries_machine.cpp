@@ -1,4 +1,7 @@
 // Machine output entry points: configuration, post-processors, trial run.
+#include <optional>
+
+#include "cut_paths_text.hpp"
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "layout_handles.hpp"
@@ -59,9 +62,7 @@ double stockSide(const Json& stock, const char* key) {
   return stock.is_object() && given(stock, key) ? numberOf(stock[key]) : 0;
 }
 
-nesting::NestingLayout layoutOf(const Json& args) {
-  // A layout the page holds in the engine is read where it lives.
-  if (args.contains("handle")) return layoutByHandle(args["handle"]);
+nesting::NestingLayout layoutGiven(const Json& args) {
   if (args.contains("project")) return nesting::deserializeProject(args.value("project", std::string()));
   const Json l = args.value("layout", Json::object());
   if (!l.is_object() || (l.contains("parts") && !l["parts"].is_array())) throw std::runtime_error(NO_LAYOUT);
@@ -82,13 +83,30 @@ nesting::NestingLayout layoutOf(const Json& args) {
   return layout;
 }
 
+// A layout held by handle is read where it lives, never copied.
+class LayoutArg {
+ public:
+  explicit LayoutArg(const Json& args)
+      : given_(args.contains("handle") ? std::nullopt : std::optional(layoutGiven(args))),
+        layout_(given_ ? *given_ : layoutByHandle(args["handle"])) {}
+  LayoutArg(const LayoutArg&) = delete;
+  LayoutArg& operator=(const LayoutArg&) = delete;
+  operator const nesting::NestingLayout&() const { return layout_; }
+
+ private:
+  std::optional<nesting::NestingLayout> given_;
+  const nesting::NestingLayout& layout_;
+};
+
+LayoutArg layoutOf(const Json& args) { return LayoutArg(args); }
+
 Json configArg(const Json& args) { return args.contains("config") ? args["config"] : Json::object(); }
 
-Json compensatedPathsEntry(const Json& args) {
-  return finiteAnswer(compensatedPaths(layoutOf(args), configArg(args)));
+void compensatedPathsEntry(const Json& args, std::string& answer) {
+  appendCutPaths(answer, compensatedPaths(layoutOf(args), configArg(args)));
 }
-Json machinePathsEntry(const Json& args) {
-  return finiteAnswer(machinePaths(layoutOf(args), configArg(args)));
+void machinePathsEntry(const Json& args, std::string& answer) {
+  appendCutPaths(answer, machinePaths(layoutOf(args), configArg(args)));
 }
 Json cleanCutPathsEntry(const Json& args) {
   return finiteAnswer(cleanCutPaths(pathsArg(args), argNumber(args, "shortest", SHORTEST_FRAGMENT)));
@@ -196,8 +214,6 @@ void addMachineEntries(EntryTable& t) {
   t["machine.profiles"] = profilesEntry;
   t["machine.program"] = programEntry;
   t["machine.corners"] = cornersEntry;
-  t["machine.compensatedPaths"] = compensatedPathsEntry;
-  t["machine.machinePaths"] = machinePathsEntry;
   t["machine.cleanCutPaths"] = cleanCutPathsEntry;
   t["machine.pathBounds"] = pathBoundsEntry;
   t["machine.machineProgram"] = machineProgramEntry;
@@ -211,6 +227,11 @@ void addMachineEntries(EntryTable& t) {
   t["machine.trialRelease"] = trialReleaseEntry;
   t["machine.pointOn"] = pointOnEntry;
   t["machine.formatSeconds"] = formatSecondsEntry;
+}
+
+void addMachineTextEntries(TextEntryTable& t) {
+  t["machine.compensatedPaths"] = compensatedPathsEntry;
+  t["machine.machinePaths"] = machinePathsEntry;
 }
 
 }  // namespace sm::api

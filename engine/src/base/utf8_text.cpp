@@ -1,9 +1,24 @@
 #include "sheetmetal/utf8_text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace sm {
 namespace {
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Where the next byte at or after i that is not ASCII may be: eight bytes a
+// step, since a drawing is almost all ASCII.
+size_t pastAscii(std::string_view s, size_t i) {
+  for (uint64_t word; i + sizeof word <= s.size(); i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if (word & HIGH_BITS) break;
+  }
+  return i;
+}
 
 }  // namespace
 
@@ -34,7 +49,7 @@ size_t utf8SequenceAt(std::string_view s, size_t i) {
 }
 
 bool isUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = pastAscii(s, 0); i < s.size(); i = pastAscii(s, i)) {
     const size_t n = utf8SequenceAt(s, i);
     if (n == 0) return false;
     i += n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace sm::drawing {
@@ -35,19 +36,47 @@ bool extentsApart(const Extent& ea, const Extent& eb) {
   return ea.x1 <= eb.x0 + TOUCH || eb.x1 <= ea.x0 + TOUCH || ea.y1 <= eb.y0 + TOUCH || eb.y1 <= ea.y0 + TOUCH;
 }
 
+// Boxes whose extents meet: apart along one of their four axes, or overlapping.
+bool overlapOnAllAxes(const LabelBox& a, const LabelBox& b) {
+  const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
+  for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
+    if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
+  return true;
+}
+
 struct Candidate {
   Pt offset;
   double cost;
 };
 
+// All that a label's candidate places depend on.
+struct CandidateKey {
+  bool along = false;
+  Pt d{1, 0}, n{0, 1};
+  double step = 0, reach = 0;
+
+  bool operator==(const CandidateKey& o) const {
+    return along == o.along && d == o.d && n == o.n && step == o.step && reach == o.reach;
+  }
+};
+
+CandidateKey candidateKey(const LabelSlot& s) {
+  CandidateKey k;
+  k.along = s.along.has_value();
+  k.d = s.along.value_or(Pt{1, 0});
+  k.n = across(k.d);
+  if (dot(k.n, s.away) < 0) k.n = {-k.n[0], -k.n[1]};
+  k.step = std::max(s.box.hh, 1e-12);
+  k.reach = s.reach;
+  return k;
+}
+
 // Offsets on a grid spanned by the slide direction and its normal, cheapest
 // first: slides along the line within reach, then places that need a leader,
 // nearest first and those over what the label names last.
-std::vector<Candidate> candidatesOf(const LabelSlot& s) {
-  const Pt d = s.along.value_or(Pt{1, 0});
-  Pt n = across(d);
-  if (dot(n, s.away) < 0) n = {-n[0], -n[1]};
-  const double step = std::max(s.box.hh, 1e-12);
+std::vector<Candidate> candidatesOf(const CandidateKey& s) {
+  const Pt d = s.d, n = s.n;
+  const double step = s.step;
   std::vector<Candidate> out;
   for (int b = -SEARCH_STEPS / 2; b <= SEARCH_STEPS; ++b) {
     for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
@@ -88,7 +117,9 @@ class BoxGrid {
       for (long long y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(id);
   }
 
-  // Whether b overlaps a filed box; `skip` (an id) is not asked.
+  // Whether b overlaps a filed box; `skip` (an id) is not asked. Only
+  // whether any does counts, so the box that blocked the last question,
+  // often the one blocking a label's next candidate place, is asked first.
   bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
     ++stamp_;
     // Most neighbours are told apart by their kept extents alone.
@@ -96,8 +127,11 @@ class BoxGrid {
     auto hit = [&](size_t id) {
       if (id == skip || seen_[id] == stamp_) return false;
       seen_[id] = stamp_;
-      return !extentsApart(e, extents_[id]) && boxesOverlap(b, boxes_[id]);
+      if (extentsApart(e, extents_[id]) || !overlapOnAllAxes(b, boxes_[id])) return false;
+      lastHit_ = id;
+      return true;
     };
+    if (lastHit_ < boxes_.size() && hit(lastHit_)) return true;
     for (size_t id : everywhere_)
       if (hit(id)) return true;
     Cells c;
@@ -142,6 +176,7 @@ class BoxGrid {
   std::vector<Extent> extents_;
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
+  size_t lastHit_ = SIZE_MAX;
   std::vector<size_t> everywhere_;
   std::unordered_map<long long, std::vector<size_t>> cells_;
 };
@@ -174,11 +209,7 @@ double textEm(const std::string& s, double narrow) {
 }
 
 bool boxesOverlap(const LabelBox& a, const LabelBox& b) {
-  if (extentsApart(extentOf(a), extentOf(b))) return false;
-  const Pt gap{b.c[0] - a.c[0], b.c[1] - a.c[1]};
-  for (const Pt& w : {a.u, across(a.u), b.u, across(b.u)})
-    if (std::fabs(dot(gap, w)) >= radiusOn(a, w) + radiusOn(b, w) - TOUCH) return false;
-  return true;
+  return !extentsApart(extentOf(a), extentOf(b)) && overlapOnAllAxes(a, b);
 }
 
 bool boxInside(const LabelBox& b, const Frame& f) {
@@ -202,11 +233,17 @@ std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame
   BoxGrid placed(cell);
   for (size_t i = 0; i < n; ++i)
     if (!crowded[i]) placed.add(labels[i].box);
+  // Neighbouring labels mostly share their size and direction, and with
+  // them their candidate places.
+  std::optional<CandidateKey> lastKey;
+  std::vector<Candidate> candidates;
   for (size_t i = 0; i < n; ++i) {
     if (!crowded[i]) continue;
     const LabelBox& home = labels[i].box;
     if (placed.overlapsAny(home)) {
-      for (const Candidate& c : candidatesOf(labels[i])) {
+      const CandidateKey key = candidateKey(labels[i]);
+      if (!(lastKey && *lastKey == key)) candidates = candidatesOf(key), lastKey = key;
+      for (const Candidate& c : candidates) {
         const LabelBox b = shifted(home, c.offset);
         if (boxInside(b, frame) && !placed.overlapsAny(b)) {
           moves[i] = c.offset;

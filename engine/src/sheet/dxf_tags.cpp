@@ -70,6 +70,8 @@ bool allDigits(std::string_view s) {
 }  // namespace
 
 std::string_view trimDxfValue(std::string_view s) {
+  // Group codes come right-aligned after plain spaces.
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   // Most values start and end with a printable ASCII character.
   if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' &&
       static_cast<unsigned char>(s.back()) > ' ' && static_cast<unsigned char>(s.front()) < 0x80 &&
