@@ -43,7 +43,7 @@ def summary(curve):
     end = curve[-1]
     lines = ['minute      runs    cov     ft']
     for minute in CHECKPOINTS:
-        sample = value_at(curve, minute)
+        sample = value_at(curve, minute) or (curve[0] if minute == 0 else None)  # minute 0: corpus loaded
         if sample and minute < end[0]:
             lines.append(f'{minute:6.1f} {sample[1]:9d} {sample[2]:6d} {sample[3]:6d}')
     lines.append(f'{end[0]:6.1f} {end[1]:9d} {end[2]:6d} {end[3]:6d}  (end)')
