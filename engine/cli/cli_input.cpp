@@ -59,13 +59,15 @@ std::string badNumberMessage(const std::string& option, const std::string& text)
   return "命令行参数 " + shownName(option) + " 须为有效范围内的数字：" + shownName(text);
 }
 
+std::string fileRefusal(const char* sentence, const std::string& path) { return sentence + shownName(path); }
+
 std::optional<std::string> readProjectFile(const std::string& path, std::string& message) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return message = FILE_UNREADABLE + path, std::nullopt;
+  if (ec) return message = fileRefusal(FILE_UNREADABLE, path), std::nullopt;
   if (size > nesting::MAX_PROJECT_BYTES) return message = nesting::PROJECT_TOO_LARGE, std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return message = FILE_UNREADABLE + path, std::nullopt;
+  if (!in) return message = fileRefusal(FILE_UNREADABLE, path), std::nullopt;
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!isUtf8(text)) return message = nesting::PROJECT_NOT_UTF8, std::nullopt;
   return text;

@@ -22,6 +22,10 @@ inline constexpr const char* ARGS_NOT_UTF8 = "命令行参数不是有效的 UTF
 inline constexpr const char* FILE_UNREADABLE = "无法读取文件：";
 inline constexpr const char* NOT_JSON_FILE = "文件不是有效的 JSON：";
 
+// A refusal naming a file: the path as typed may carry line breaks or control
+// bytes, so it is shown, never echoed.
+std::string fileRefusal(const char* sentence, const std::string& path);
+
 // A project file's text, refused by size before it is read and by encoding
 // after. On refusal `message` holds the sentence and nothing is answered.
 std::optional<std::string> readProjectFile(const std::string& path, std::string& message);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli_input.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
 #include "verbs.hpp"
 
@@ -139,7 +140,7 @@ int readDxfVerb(const Args& args) {
   } catch (const std::bad_alloc&) {
     return std::cerr << TOO_LARGE << "\n", 1;
   } catch (const std::exception&) {
-    return std::cerr << "无法读取文件：" << args[0] << "\n", 1;
+    return std::cerr << fileRefusal(FILE_UNREADABLE, args[0]) << "\n", 1;
   }
   try {
     std::string decoded;

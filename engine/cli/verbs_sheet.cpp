@@ -51,10 +51,10 @@ int exportVerb(const Args& args, const char* name, const char* entry) {
 int pathsVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli paths <layout.json>\n", 2;
   std::ifstream in(args[0], std::ios::binary);
-  if (!in) return std::cerr << FILE_UNREADABLE << args[0] << "\n", 1;
+  if (!in) return std::cerr << fileRefusal(FILE_UNREADABLE, args[0]) << "\n", 1;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const Json layout = Json::parse(text, nullptr, false);
-  if (layout.is_discarded()) return std::cerr << NOT_JSON_FILE << args[0] << "\n", 1;
+  if (layout.is_discarded()) return std::cerr << fileRefusal(NOT_JSON_FILE, args[0]) << "\n", 1;
   const Json req = {{"layout", layout}, {"config", layout.value("config", Json::object())}};
   return printAnswer("sheet.orderedPaths", req.dump());
 }
