@@ -15,12 +15,14 @@ const REVIEW_ASK = '请确认每个图层的用途：只有 CUT 进切割路径�
 const REVIEW_NOTE = '确认各图层用途后再加入排版。只有 CUT 进入设备切割路径；未知图层不自动当切割线。导入坐标按毫米 1:1 处理。';
 const UNITS_LINE = '文件未声明毫米单位。请先量一段已知尺寸，确认 1 图纸单位 = 1 mm。';
 
-const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
+const workerUrl = () => new URL('./nesting-worker.js', import.meta.url);
 
 // A read overtaken by a newer choice or a cancellation.
 export class ReadDropped extends Error {
   constructor() { super('已取消读取'); this.name = 'ReadDropped'; }
 }
+
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const messageOf = (e) => (e && e.message !== undefined ? String(e.message) : String(e));
 
@@ -79,16 +81,21 @@ export function reviewMarkup(pending, esc) {
 // Reading off the page thread, by the engine's own decoding and reader:
 // {bytes, document: {unitsDeclared, warnings, layers}}; the bytes come back
 // for the drawing to be added later. A new read ends the one in flight, so an
-// older slow file never holds up the newer one.
+// older slow file never holds up the newer one. A file is read by the worker
+// itself (reading 20 MB takes the page a long task); bytes go to it uncopied,
+// so for them the page keeps a copy in case the worker fails.
 export function createDxfReader(options) {
   const o = options || {};
   let worker = null;
   let job = null;
   let next = 1;
+  let generation = 0; // each read and cancel moves it on: a page read a failed worker left checks it is still the newest
 
+  const bytesOf = (source) => (source instanceof ArrayBuffer ? source : source.arrayBuffer());
   const onPage = (bytes) => ({ bytes, document: dxfReview(bytes) });
 
   function stop() {
+    generation += 1;
     if (worker) worker.terminate();
     worker = null;
     if (job) {
@@ -98,7 +105,7 @@ export function createDxfReader(options) {
   }
 
   function start() {
-    const w = new Worker(o.workerUrl || WORKER_URL);
+    const w = new Worker(o.workerUrl || workerUrl());
     w.onmessage = (ev) => {
       const m = ev.data || {};
       if (!job || m.id !== job.id) return;
@@ -118,19 +125,29 @@ export function createDxfReader(options) {
     return w;
   }
 
-  function read(bytes) {
+  // source: a File (or Blob) or an ArrayBuffer.
+  function read(source) {
     stop();
-    if (o.useWorker === false || typeof Worker !== 'function') return Promise.resolve().then(() => onPage(bytes));
+    const mineGeneration = generation;
+    const here = () => Promise.resolve(bytesOf(source)).then(onPage);
+    if (o.useWorker === false || typeof Worker !== 'function') return Promise.resolve().then(here);
     return new Promise((resolve, reject) => {
       try {
         worker = start();
       } catch (e) {
-        resolve(Promise.resolve().then(() => onPage(bytes)));
+        resolve(Promise.resolve().then(here));
         return;
       }
-      const copy = bytes.slice(0);
-      job = { id: next++, resolve, reject, fallback: () => { try { resolve(onPage(copy)); } catch (e) { reject(e); } } };
-      worker.postMessage({ id: job.id, read: bytes }, [bytes]);
+      const moved = source instanceof ArrayBuffer;
+      const kept = moved ? source.slice(0) : source;
+      const mine = { id: next++, resolve, reject };
+      // a read or cancel meanwhile has taken this one's place
+      mine.fallback = () => Promise.resolve(bytesOf(kept)).then((bytes) => {
+        if (generation !== mineGeneration) throw new ReadDropped();
+        return onPage(bytes);
+      }).then(resolve, reject);
+      job = mine;
+      worker.postMessage({ id: job.id, read: source }, moved ? [source] : []);
     });
   }
 
@@ -159,9 +176,7 @@ export async function openExternalDxfFile(file, o) {
   o.toast('正在读取「' + name + '」…');
   let read;
   try {
-    const bytes = await file.arrayBuffer();
-    if (revision !== externalRevision) return;
-    read = await (o.reader || reader()).read(bytes);
+    read = await (o.reader || reader()).read(file);
   } catch (e) {
     if (revision === externalRevision && !(e instanceof ReadDropped)) fail(messageOf(e));
     return;
@@ -221,9 +236,7 @@ export function createImportStage(ctx) {
     try {
       if (file.size > EXTERNAL_MAX_BYTES) throw new Error('DXF 文件超过 20 MB，请先在 CAD 里清理或拆分');
       setProgress(name);
-      const bytes = await file.arrayBuffer();
-      if (mine !== revision) return;
-      const read = await dxfReader.read(bytes);
+      const read = await dxfReader.read(file);
       if (mine !== revision) return;
       setProgress(null);
       stageImport(read.bytes, name, read.document);
@@ -262,7 +275,9 @@ export function createImportStage(ctx) {
   }
 
   // The panel opened with an outside file: straight in when its layers are clear, else the review.
+  // The panel's own drawing has a task to itself first.
   async function openExternal(external) {
+    await nextTask();
     const map = externalAutoMap(external.parsed);
     const title = external.name || 'DXF';
     if (map) {

@@ -17,7 +17,7 @@
 // page reads when it takes them rather than thousands of small objects
 // decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
-// the bytes handed back.
+// the bytes handed back; {id, read: file} reads the file here first.
 'use strict';
 
 // A classic worker: the engine's loader is a classic script that leaves its
@@ -71,8 +71,10 @@ function generate(message, handle) {
 }
 
 // What the layer map and the review read; the entities stay in the engine.
-function readDxf(message) {
-  return { id: message.id, ok: true, value: { bytes: message.read, document: dxfReview(message.read) } };
+// The read brings a file (read here, off the page) or its bytes.
+async function readDxf(message) {
+  const bytes = message.read instanceof ArrayBuffer ? message.read : await message.read.arrayBuffer();
+  return { id: message.id, ok: true, value: { bytes, document: dxfReview(bytes) } };
 }
 
 // A read's bytes go back to the page without a copy.
@@ -143,7 +145,6 @@ function check(message) {
 }
 
 function run(message) {
-  if (message.read) return readDxf(message);
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
@@ -164,14 +165,12 @@ function run(message) {
   }
 }
 
+const failure = (id, e) => ({ id, ok: false, message: e && e.message !== undefined ? String(e.message) : String(e) });
+
 self.onmessage = (ev) => {
   const message = ev.data || {};
   loaded.then(() => {
-    try {
-      const answer = run(message);
-      self.postMessage(answer, movedOf(answer));
-    } catch (e) {
-      self.postMessage({ id: message.id, ok: false, message: e && e.message !== undefined ? String(e.message) : String(e) });
-    }
+    const answered = message.read ? readDxf(message) : Promise.resolve().then(() => run(message));
+    return answered.then((answer) => self.postMessage(answer, movedOf(answer)), (e) => self.postMessage(failure(message.id, e)));
   }, (e) => self.postMessage({ id: message.id, ok: false, message: '计算引擎未能加载：' + String(e && e.message) }));
 };
