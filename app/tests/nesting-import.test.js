@@ -133,3 +133,17 @@ test('the reader: a file goes to the worker unread; a failed worker leaves the r
   await assert.rejects(first, ReadDropped);
   assert.equal((await second).bytes.byteLength, 1);
 });
+
+test('add-dxf arguments send a worker the file, never a copy of its bytes; the page keeps the bytes', async () => {
+  const { dxfArgs } = await load();
+  const bytes = new ArrayBuffer(8);
+  const file = new File(['x'], 'a.dxf');
+  const withFile = dxfArgs({ bytes, file }, { CUT: 'CUT' });
+  assert.equal(withFile.bytes, bytes);
+  const sent = structuredClone(withFile);
+  assert.deepEqual(Object.keys(sent).sort(), ['file', 'layerMap']);
+  assert.ok(sent.file instanceof Blob);
+  assert.deepEqual(sent.layerMap, { CUT: 'CUT' });
+  // without a file (the page read it itself) the bytes travel
+  assert.equal(structuredClone(dxfArgs({ bytes }, null)).bytes.byteLength, 8);
+});

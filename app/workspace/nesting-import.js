@@ -162,6 +162,16 @@ const reader = () => {
 
 let externalRevision = 0;
 
+// An "add-dxf"'s arguments for a file read before: a worker is sent the
+// file (the browser passes it on by reference) and reads it again, since
+// copying 20 MB into the message is a long task of the page; the bytes, not
+// enumerable so no message copies them, are for the action on the page.
+export function dxfArgs(read, map) {
+  const args = { layerMap: map };
+  if (read.file instanceof Blob) args.file = read.file;
+  return Object.defineProperty(args, 'bytes', { value: read.bytes, enumerable: !(read.file instanceof Blob) });
+}
+
 // The catalogue's entry: checks, reads and opens a new nesting session with the file.
 // o: {openNestingSheet, toast, reader?}
 export async function openExternalDxfFile(file, o) {
@@ -182,7 +192,7 @@ export async function openExternalDxfFile(file, o) {
     return;
   }
   if (revision !== externalRevision) return;
-  await o.openNestingSheet('external', { name, bytes: read.bytes, parsed: read.document });
+  await o.openNestingSheet('external', { name, bytes: read.bytes, file, parsed: read.document });
 }
 
 // The import stage's DXF append and layer review, and the opening with an outside file.
@@ -210,9 +220,9 @@ export function createImportStage(ctx) {
     q('[data-source-note]').textContent = (title ? '已读取「' + title + '」。' : '') + REVIEW_ASK;
   }
 
-  // The layer review for a file (`stageImport`).
-  function stageImport(bytes, title, doc) {
-    pending = { bytes, title, document: doc, rows: layerRows(doc) };
+  // The layer review for a file (`stageImport`); `file`, when given, is what the worker reads again.
+  function stageImport(bytes, title, doc, file) {
+    pending = { bytes, file, title, document: doc, rows: layerRows(doc) };
     const box = q('[data-import-review]');
     box.innerHTML = reviewMarkup(pending, ctx.escape);
     box.hidden = false;
@@ -239,7 +249,7 @@ export function createImportStage(ctx) {
       const read = await dxfReader.read(file);
       if (mine !== revision) return;
       setProgress(null);
-      stageImport(read.bytes, name, read.document);
+      stageImport(read.bytes, name, read.document, file);
     } catch (e) {
       if (mine !== revision || e instanceof ReadDropped) return;
       setProgress(null);
@@ -261,7 +271,7 @@ export function createImportStage(ctx) {
       const row = pending.rows[Number(select.getAttribute('data-import-layer'))];
       if (row && select.value) pairs.push([row.name, select.value]);
     }
-    const args = { bytes: pending.bytes, layerMap: layerMap(pairs) };
+    const args = dxfArgs(pending, layerMap(pairs));
     if (!ctx.state.external) args.nestOptions = ctx.nestOptions();
     const ids = await ctx.long('转入 DXF', 'add-dxf', args);
     if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
@@ -282,7 +292,7 @@ export function createImportStage(ctx) {
     const title = external.name || 'DXF';
     if (map) {
       try {
-        const ids = await ctx.long('转入 DXF', 'add-dxf', { bytes: external.bytes, layerMap: map });
+        const ids = await ctx.long('转入 DXF', 'add-dxf', dxfArgs(external, map));
         if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
         ctx.switchNestLayer('material');
         ctx.toast('已转入 ' + (Array.isArray(ids) ? ids.length : 0) + ' 个图形（' + title + '）：先确认板材宽高，再点「下一步」自动排版');
@@ -292,7 +302,7 @@ export function createImportStage(ctx) {
         ctx.report(e);
       }
     }
-    stageImport(external.bytes, title, external.parsed);
+    stageImport(external.bytes, title, external.parsed, external.file);
     ctx.switchNestLayer('import');
     setNote(title);
   }
