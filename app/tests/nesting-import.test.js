@@ -147,3 +147,22 @@ test('add-dxf arguments send a worker the file, never a copy of its bytes; the p
   // without a file (the page read it itself) the bytes travel
   assert.equal(structuredClone(dxfArgs({ bytes }, null)).bytes.byteLength, 8);
 });
+
+test('on the page, add-dxf with those arguments adds what the bytes alone add', async (t) => {
+  const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+  const { dxfArgs } = await load();
+  const f = await loadNestingFacades();
+  const sessionOver = () => {
+    const layout = new f.mf.NestingLayout({ width: 1000, height: 1000 });
+    t.after(() => layout.free());
+    const repository = { writeDraft: () => undefined, readDraft: () => null };
+    return { layout, session: f.sessions.create({ layout, session: {}, sourceTag: 'current-project', repository, model: f.model }) };
+  };
+  const bytes = new TextEncoder().encode(rectDxf(f.mf, 100, 50)).buffer;
+  const viaFile = sessionOver();
+  const plain = sessionOver();
+  const map = { CUT: 'CUT' };
+  assert.deepEqual(viaFile.session.act('add-dxf', dxfArgs({ bytes, file: new File(['unread'], 'a.dxf') }, map)),
+    plain.session.act('add-dxf', { bytes, layerMap: map }));
+  assert.equal(viaFile.layout.serialize(), plain.layout.serialize());
+});
