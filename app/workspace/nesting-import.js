@@ -89,7 +89,8 @@ export function createDxfReader(options) {
   let worker = null;
   let job = null;
   let next = 1;
-  let generation = 0; // each read and cancel moves it on: a page read a failed worker left checks it is still the newest
+  // Each read and cancel moves it on: a page read a failed worker left checks it is still the newest.
+  let generation = 0;
 
   const bytesOf = (source) => (source instanceof ArrayBuffer ? source : source.arrayBuffer());
   const onPage = (bytes) => ({ bytes, document: dxfReview(bytes) });
