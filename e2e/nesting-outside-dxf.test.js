@@ -28,7 +28,9 @@ function makeFiles(t) {
   return (name) => path.join(dir, name);
 }
 
-// The home page with the catalogue's entry; every file read is counted.
+// The home page with the catalogue's entry; every file read is counted, on
+// the page or sent to a worker to read, and a read of a file named in
+// window.__slow takes that many ms longer.
 // `keep`: the storage as an earlier page left it.
 async function home(site, keep) {
   const opened = await openPage(site, keep ? { csp: true } : { storage: AUTO, csp: true });
@@ -38,8 +40,15 @@ async function home(site, keep) {
   await page.evaluate(installDesktopSave);
   await page.evaluate(() => {
     window.__reads = [];
+    window.__slow = {};
     const read = File.prototype.arrayBuffer;
     File.prototype.arrayBuffer = function () { window.__reads.push(this.name); return read.call(this); };
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (m, moved) {
+      if (!(m && m.read instanceof File)) return post.call(this, m, moved);
+      window.__reads.push(m.read.name);
+      setTimeout(() => post.call(this, m, moved), window.__slow[m.read.name] || 0);
+    };
   });
   return opened;
 }
@@ -203,8 +212,7 @@ test('the import stage: a newer choice wins over a slow read, a cancel mid-read 
   const chooseSlow = (name, delay) => page.evaluate(({ n, body, ms }) => {
     const bytes = Uint8Array.from(body, (c) => c.charCodeAt(0));
     const f = new File([bytes], n);
-    const read = f.arrayBuffer.bind(f);
-    f.arrayBuffer = () => new Promise((resolve) => setTimeout(() => resolve(read()), ms));
+    window.__slow[n] = ms;
     const input = document.querySelector('[data-dxf-file]');
     Object.defineProperty(input, 'files', { value: [f], configurable: true });
     input.dispatchEvent(new Event('change', { bubbles: true }));

@@ -57,3 +57,112 @@ test('the review: rows by layer, named layers preselected, warnings once, the si
   assert.match(html, /确认原图尺寸/);
   assert.ok(!reviewMarkup({ document: doc([['CUT', 1]]), rows: [{ name: 'CUT', count: 1 }] }, esc).includes('确认原图尺寸'));
 });
+
+// A stand-in worker: each instance is told what to do with its one read.
+function fakeWorkers(behave) {
+  const made = [];
+  class FakeWorker {
+    constructor() {
+      this.posted = [];
+      this.terminated = false;
+      made.push(this);
+    }
+    postMessage(m, moved) {
+      this.posted.push({ m, moved });
+      setTimeout(() => behave(this, m, made.length - 1), 0);
+    }
+    terminate() { this.terminated = true; }
+  }
+  return { FakeWorker, made };
+}
+
+const TWO_LAYERS = '  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nCUT\n 10\n0\n 20\n0\n 11\n5\n 21\n0\n'
+  + '  0\nLINE\n  8\nBEND\n 10\n0\n 20\n1\n 11\n5\n 21\n1\n  0\nENDSEC\n  0\nEOF\n';
+
+test('the reader: a file goes to the worker unread; a failed worker leaves the read to the page; the newest read wins', async (t) => {
+  const { modulesOverEngine } = require('./page-modules.js');
+  const { createDxfReader, ReadDropped } = await modulesOverEngine(['workspace/nesting-import.js']);
+  const saved = globalThis.Worker;
+  t.after(() => { globalThis.Worker = saved; });
+  const reads = [];
+  const fileOf = (name, text) => {
+    const f = new File([text], name);
+    const read = f.arrayBuffer.bind(f);
+    f.arrayBuffer = () => { reads.push(name); return read(); };
+    return f;
+  };
+
+  // answered by the worker: the page never reads the file
+  let fake = fakeWorkers((w, m) => w.onmessage({ data: { id: m.id, ok: true, value: { bytes: new ArrayBuffer(3), document: { layers: [] } } } }));
+  globalThis.Worker = fake.FakeWorker;
+  const answered = await createDxfReader({ workerUrl: 'stand-in' }).read(fileOf('a.dxf', TWO_LAYERS));
+  assert.equal(answered.bytes.byteLength, 3);
+  assert.ok(fake.made[0].posted[0].m.read instanceof File);
+  assert.deepEqual(fake.made[0].posted[0].moved, []);
+  assert.deepEqual(reads, []);
+
+  // the worker fails: the page reads the file and the engine reviews it
+  fake = fakeWorkers((w) => w.onerror({ preventDefault() {} }));
+  globalThis.Worker = fake.FakeWorker;
+  const fallen = await createDxfReader({ workerUrl: 'stand-in' }).read(fileOf('b.dxf', TWO_LAYERS));
+  assert.deepEqual(reads, ['b.dxf']);
+  assert.equal(fallen.bytes.byteLength, TWO_LAYERS.length);
+  assert.deepEqual(fallen.document.layers.map((l) => [l.name, l.count]), [['CUT', 1], ['BEND', 1]]);
+
+  // bytes are moved to the worker; the page's copy serves the fallback
+  const bytes = new TextEncoder().encode(TWO_LAYERS).buffer;
+  const fromBytes = await createDxfReader({ workerUrl: 'stand-in' }).read(bytes);
+  assert.equal(bytes.byteLength, TWO_LAYERS.length, 'the fake moves nothing');
+  assert.deepEqual(fromBytes.document.layers.map((l) => l.name), ['CUT', 'BEND']);
+
+  // the first worker fails, a second read starts while the page reads: the first is dropped
+  const reader = (() => {
+    fake = fakeWorkers((w, m, index) => {
+      if (index === 0) w.onerror({ preventDefault() {} });
+      else w.onmessage({ data: { id: m.id, ok: true, value: { bytes: new ArrayBuffer(1), document: { layers: [] } } } });
+    });
+    globalThis.Worker = fake.FakeWorker;
+    return createDxfReader({ workerUrl: 'stand-in' });
+  })();
+  const slow = fileOf('slow.dxf', TWO_LAYERS);
+  const read = slow.arrayBuffer;
+  slow.arrayBuffer = () => new Promise((resolve) => setTimeout(() => resolve(read()), 30));
+  const first = reader.read(slow);
+  await new Promise((r) => setTimeout(r, 5));
+  const second = reader.read(fileOf('c.dxf', TWO_LAYERS));
+  await assert.rejects(first, ReadDropped);
+  assert.equal((await second).bytes.byteLength, 1);
+});
+
+test('add-dxf arguments send a worker the file, never a copy of its bytes; the page keeps the bytes', async () => {
+  const { dxfArgs } = await load();
+  const bytes = new ArrayBuffer(8);
+  const file = new File(['x'], 'a.dxf');
+  const withFile = dxfArgs({ bytes, file }, { CUT: 'CUT' });
+  assert.equal(withFile.bytes, bytes);
+  const sent = structuredClone(withFile);
+  assert.deepEqual(Object.keys(sent).sort(), ['file', 'layerMap']);
+  assert.ok(sent.file instanceof Blob);
+  assert.deepEqual(sent.layerMap, { CUT: 'CUT' });
+  // without a file (the page read it itself) the bytes travel
+  assert.equal(structuredClone(dxfArgs({ bytes }, null)).bytes.byteLength, 8);
+});
+
+test('on the page, add-dxf with those arguments adds what the bytes alone add', async (t) => {
+  const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+  const { dxfArgs } = await load();
+  const f = await loadNestingFacades();
+  const sessionOver = () => {
+    const layout = new f.mf.NestingLayout({ width: 1000, height: 1000 });
+    t.after(() => layout.free());
+    const repository = { writeDraft: () => undefined, readDraft: () => null };
+    return { layout, session: f.sessions.create({ layout, session: {}, sourceTag: 'current-project', repository, model: f.model }) };
+  };
+  const bytes = new TextEncoder().encode(rectDxf(f.mf, 100, 50)).buffer;
+  const viaFile = sessionOver();
+  const plain = sessionOver();
+  const map = { CUT: 'CUT' };
+  assert.deepEqual(viaFile.session.act('add-dxf', dxfArgs({ bytes, file: new File(['unread'], 'a.dxf') }, map)),
+    plain.session.act('add-dxf', { bytes, layerMap: map }));
+  assert.equal(viaFile.layout.serialize(), plain.layout.serialize());
+});

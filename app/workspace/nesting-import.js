@@ -15,12 +15,14 @@ const REVIEW_ASK = '请确认每个图层的用途：只有 CUT 进切割路径�
 const REVIEW_NOTE = '确认各图层用途后再加入排版。只有 CUT 进入设备切割路径；未知图层不自动当切割线。导入坐标按毫米 1:1 处理。';
 const UNITS_LINE = '文件未声明毫米单位。请先量一段已知尺寸，确认 1 图纸单位 = 1 mm。';
 
-const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
+const workerUrl = () => new URL('./nesting-worker.js', import.meta.url);
 
 // A read overtaken by a newer choice or a cancellation.
 export class ReadDropped extends Error {
   constructor() { super('已取消读取'); this.name = 'ReadDropped'; }
 }
+
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const messageOf = (e) => (e && e.message !== undefined ? String(e.message) : String(e));
 
@@ -79,16 +81,22 @@ export function reviewMarkup(pending, esc) {
 // Reading off the page thread, by the engine's own decoding and reader:
 // {bytes, document: {unitsDeclared, warnings, layers}}; the bytes come back
 // for the drawing to be added later. A new read ends the one in flight, so an
-// older slow file never holds up the newer one.
+// older slow file never holds up the newer one. A file is read by the worker
+// itself (reading 20 MB takes the page a long task); bytes go to it uncopied,
+// so for them the page keeps a copy in case the worker fails.
 export function createDxfReader(options) {
   const o = options || {};
   let worker = null;
   let job = null;
   let next = 1;
+  // Each read and cancel moves it on: a page read a failed worker left checks it is still the newest.
+  let generation = 0;
 
+  const bytesOf = (source) => (source instanceof ArrayBuffer ? source : source.arrayBuffer());
   const onPage = (bytes) => ({ bytes, document: dxfReview(bytes) });
 
   function stop() {
+    generation += 1;
     if (worker) worker.terminate();
     worker = null;
     if (job) {
@@ -98,7 +106,7 @@ export function createDxfReader(options) {
   }
 
   function start() {
-    const w = new Worker(o.workerUrl || WORKER_URL);
+    const w = new Worker(o.workerUrl || workerUrl());
     w.onmessage = (ev) => {
       const m = ev.data || {};
       if (!job || m.id !== job.id) return;
@@ -118,19 +126,29 @@ export function createDxfReader(options) {
     return w;
   }
 
-  function read(bytes) {
+  // source: a File (or Blob) or an ArrayBuffer.
+  function read(source) {
     stop();
-    if (o.useWorker === false || typeof Worker !== 'function') return Promise.resolve().then(() => onPage(bytes));
+    const mineGeneration = generation;
+    const here = () => Promise.resolve(bytesOf(source)).then(onPage);
+    if (o.useWorker === false || typeof Worker !== 'function') return Promise.resolve().then(here);
     return new Promise((resolve, reject) => {
       try {
         worker = start();
       } catch (e) {
-        resolve(Promise.resolve().then(() => onPage(bytes)));
+        resolve(Promise.resolve().then(here));
         return;
       }
-      const copy = bytes.slice(0);
-      job = { id: next++, resolve, reject, fallback: () => { try { resolve(onPage(copy)); } catch (e) { reject(e); } } };
-      worker.postMessage({ id: job.id, read: bytes }, [bytes]);
+      const moved = source instanceof ArrayBuffer;
+      const kept = moved ? source.slice(0) : source;
+      const mine = { id: next++, resolve, reject };
+      // a read or cancel meanwhile has taken this one's place
+      mine.fallback = () => Promise.resolve(bytesOf(kept)).then((bytes) => {
+        if (generation !== mineGeneration) throw new ReadDropped();
+        return onPage(bytes);
+      }).then(resolve, reject);
+      job = mine;
+      worker.postMessage({ id: job.id, read: source }, moved ? [source] : []);
     });
   }
 
@@ -144,6 +162,16 @@ const reader = () => {
 };
 
 let externalRevision = 0;
+
+// An "add-dxf"'s arguments for a file read before: a worker is sent the
+// file (the browser passes it on by reference) and reads it again, since
+// copying 20 MB into the message is a long task of the page; the bytes, not
+// enumerable so no message copies them, are for the action on the page.
+export function dxfArgs(read, map) {
+  const args = { layerMap: map };
+  if (read.file instanceof Blob) args.file = read.file;
+  return Object.defineProperty(args, 'bytes', { value: read.bytes, enumerable: !(read.file instanceof Blob) });
+}
 
 // The catalogue's entry: checks, reads and opens a new nesting session with the file.
 // o: {openNestingSheet, toast, reader?}
@@ -159,15 +187,13 @@ export async function openExternalDxfFile(file, o) {
   o.toast('正在读取「' + name + '」…');
   let read;
   try {
-    const bytes = await file.arrayBuffer();
-    if (revision !== externalRevision) return;
-    read = await (o.reader || reader()).read(bytes);
+    read = await (o.reader || reader()).read(file);
   } catch (e) {
     if (revision === externalRevision && !(e instanceof ReadDropped)) fail(messageOf(e));
     return;
   }
   if (revision !== externalRevision) return;
-  await o.openNestingSheet('external', { name, bytes: read.bytes, parsed: read.document });
+  await o.openNestingSheet('external', { name, bytes: read.bytes, file, parsed: read.document });
 }
 
 // The import stage's DXF append and layer review, and the opening with an outside file.
@@ -195,9 +221,9 @@ export function createImportStage(ctx) {
     q('[data-source-note]').textContent = (title ? '已读取「' + title + '」。' : '') + REVIEW_ASK;
   }
 
-  // The layer review for a file (`stageImport`).
-  function stageImport(bytes, title, doc) {
-    pending = { bytes, title, document: doc, rows: layerRows(doc) };
+  // The layer review for a file (`stageImport`); `file`, when given, is what the worker reads again.
+  function stageImport(bytes, title, doc, file) {
+    pending = { bytes, file, title, document: doc, rows: layerRows(doc) };
     const box = q('[data-import-review]');
     box.innerHTML = reviewMarkup(pending, ctx.escape);
     box.hidden = false;
@@ -221,12 +247,10 @@ export function createImportStage(ctx) {
     try {
       if (file.size > EXTERNAL_MAX_BYTES) throw new Error('DXF 文件超过 20 MB，请先在 CAD 里清理或拆分');
       setProgress(name);
-      const bytes = await file.arrayBuffer();
-      if (mine !== revision) return;
-      const read = await dxfReader.read(bytes);
+      const read = await dxfReader.read(file);
       if (mine !== revision) return;
       setProgress(null);
-      stageImport(read.bytes, name, read.document);
+      stageImport(read.bytes, name, read.document, file);
     } catch (e) {
       if (mine !== revision || e instanceof ReadDropped) return;
       setProgress(null);
@@ -248,7 +272,7 @@ export function createImportStage(ctx) {
       const row = pending.rows[Number(select.getAttribute('data-import-layer'))];
       if (row && select.value) pairs.push([row.name, select.value]);
     }
-    const args = { bytes: pending.bytes, layerMap: layerMap(pairs) };
+    const args = dxfArgs(pending, layerMap(pairs));
     if (!ctx.state.external) args.nestOptions = ctx.nestOptions();
     const ids = await ctx.long('转入 DXF', 'add-dxf', args);
     if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
@@ -262,12 +286,14 @@ export function createImportStage(ctx) {
   }
 
   // The panel opened with an outside file: straight in when its layers are clear, else the review.
+  // The panel's own drawing has a task to itself first.
   async function openExternal(external) {
+    await nextTask();
     const map = externalAutoMap(external.parsed);
     const title = external.name || 'DXF';
     if (map) {
       try {
-        const ids = await ctx.long('转入 DXF', 'add-dxf', { bytes: external.bytes, layerMap: map });
+        const ids = await ctx.long('转入 DXF', 'add-dxf', dxfArgs(external, map));
         if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
         ctx.switchNestLayer('material');
         ctx.toast('已转入 ' + (Array.isArray(ids) ? ids.length : 0) + ' 个图形（' + title + '）：先确认板材宽高，再点「下一步」自动排版');
@@ -277,7 +303,7 @@ export function createImportStage(ctx) {
         ctx.report(e);
       }
     }
-    stageImport(external.bytes, title, external.parsed);
+    stageImport(external.bytes, title, external.parsed, external.file);
     ctx.switchNestLayer('import');
     setNote(title);
   }

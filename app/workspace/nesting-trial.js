@@ -388,8 +388,10 @@ export function createTrial(o) {
     show('clock', e.clock, text, s.clock);
   }
 
-  // The panel's moving parts, found once per panel drawing.
+  // The panel's moving parts, found once per panel drawing: a frame asks the
+  // page for nothing while the panel it found is still in place.
   function panelParts() {
+    if (t.parts && t.parts.panel.isConnected && t.parts.panel.contains(t.parts.phase)) return t.parts;
     const panel = o.host.panel();
     if (!t.parts || t.parts.panel !== panel || !panel.contains(t.parts.phase)) {
       t.parts = {

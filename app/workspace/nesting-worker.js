@@ -17,7 +17,8 @@
 // page reads when it takes them rather than thousands of small objects
 // decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
-// the bytes handed back.
+// the bytes handed back; {id, read: file} reads the file here first, as does
+// an "add-dxf" whose args bring `file` instead of `bytes`.
 'use strict';
 
 // A classic worker: the engine's loader is a classic script that leaves its
@@ -70,9 +71,29 @@ function generate(message, handle) {
   return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
 }
 
+// A file is read here, off the page; a file that changed or went away
+// since it was chosen gets the product's sentence, not the browser's.
+const FILE_UNREADABLE = '文件无法读取（可能已被改动或移走），请重新选择';
+
+function fileBytes(file) {
+  return file.arrayBuffer().then(undefined, () => { throw new Error(FILE_UNREADABLE); });
+}
+
 // What the layer map and the review read; the entities stay in the engine.
-function readDxf(message) {
-  return { id: message.id, ok: true, value: { bytes: message.read, document: dxfReview(message.read) } };
+// The read brings a file or its bytes.
+async function readDxf(message) {
+  const bytes = message.read instanceof ArrayBuffer ? message.read : await fileBytes(message.read);
+  return { id: message.id, ok: true, value: { bytes, document: dxfReview(bytes) } };
+}
+
+// An "add-dxf" may send the file chosen before instead of its bytes.
+async function withFileRead(message) {
+  const args = message.args;
+  if (!args || !(args.file instanceof Blob) || args.bytes !== undefined) return message;
+  const bytes = await fileBytes(args.file);
+  const rest = Object.assign({}, args, { bytes });
+  delete rest.file;
+  return Object.assign({}, message, { args: rest });
 }
 
 // A read's bytes go back to the page without a copy.
@@ -143,7 +164,6 @@ function check(message) {
 }
 
 function run(message) {
-  if (message.read) return readDxf(message);
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
@@ -164,14 +184,12 @@ function run(message) {
   }
 }
 
+const failure = (id, e) => ({ id, ok: false, message: e && e.message !== undefined ? String(e.message) : String(e) });
+
 self.onmessage = (ev) => {
   const message = ev.data || {};
   loaded.then(() => {
-    try {
-      const answer = run(message);
-      self.postMessage(answer, movedOf(answer));
-    } catch (e) {
-      self.postMessage({ id: message.id, ok: false, message: e && e.message !== undefined ? String(e.message) : String(e) });
-    }
+    const answered = message.read ? readDxf(message) : withFileRead(message).then(run);
+    return answered.then((answer) => self.postMessage(answer, movedOf(answer)), (e) => self.postMessage(failure(message.id, e)));
   }, (e) => self.postMessage({ id: message.id, ok: false, message: '计算引擎未能加载：' + String(e && e.message) }));
 };

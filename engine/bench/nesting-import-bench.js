@@ -5,8 +5,9 @@
 // back as the layout) to the layout drawn, with its longest page task.
 // The file is a valid R12 drawing of closed parts with holes
 // (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
-// to the aims (progress line and every page task 100 ms); the confirm is given
-// up after CONFIRM_WAIT_MS. Asserts nothing.
+// to the aims (progress line and every page task 100 ms), and the longest
+// tasks of each part with when they ran; the confirm is given up after
+// CONFIRM_WAIT_MS. Asserts nothing.
 // Usage: node engine/bench/nesting-import-bench.js   (after make build)
 //        IMPORT_BENCH_MB=2 for a smaller file
 'use strict';
@@ -55,6 +56,10 @@ function chooseFile() {
 
 const longestSince = (page, since) => page.evaluate((t0) =>
   Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= t0).map((e) => e.duration)), since);
+// The longest few page tasks since t0, as "duration@start" in ms from t0, in the order they ran.
+const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e) => e.startTime + e.duration >= t0)
+  .sort((a, b) => b.duration - a.duration).slice(0, 6).sort((a, b) => a.startTime - b.startTime)
+  .map((e) => `${Math.round(e.duration)}@${Math.round(e.startTime - t0)}`).join(' '), since);
 
 (async () => {
   const body = generateOutsideDxf(FILE_BYTES);
@@ -77,6 +82,7 @@ const longestSince = (page, since) => page.evaluate((t0) =>
     const longest = await longestSince(page, read.chosen);
     console.log(`outside DXF ${(body.length / 1e6).toFixed(1)} MB: progress line ${ratio(progress)}, `
       + `longest page task to the review ${ratio(longest)}, review after ${(read.now - read.chosen).toFixed(0)} ms (wall ${Date.now() - t} ms)`);
+    console.log(`  long tasks to the review (ms@ms): ${await longTasks(page, read.chosen)}`);
 
     // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
     await page.check('[data-import-units]');
@@ -93,6 +99,7 @@ const longestSince = (page, since) => page.evaluate((t0) =>
     const after = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0))));
     const confirmLongest = await longestSince(page, before);
     console.log(`  confirm: ${settled}, layout after ${(after - before).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
+    console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, before)}`);
     await page.close();
   } finally {
     await browser.close();
