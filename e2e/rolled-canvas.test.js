@@ -1,8 +1,7 @@
 // The rolled view painted on a canvas is the picture the engine's markup
 // draws: for every rolled component at several poses, Chromium renders the
 // markup (as an image) and the canvas side by side and the two must agree
-// pixel for pixel up to edge smoothing, whether the faces are painted path by
-// path or by coverage. A pose a little tilted must not
+// pixel for pixel up to edge smoothing. A pose a little tilted must not
 // agree, so the comparison can tell pictures apart.
 'use strict';
 const test = require('node:test');
@@ -17,17 +16,12 @@ const POSES = [
   { tau: 1, yaw: 2.6, el: 0.52 },
   { tau: 0.2, yaw: -2.1, el: 0.45 },
 ];
-// Faces painted path by path and by the coverage raster, whatever their count.
-const FACE_PAINTS = [
-  { name: 'by paths', rasterFaces: Infinity },
-  { name: 'by raster', rasterFaces: 0 },
-];
 // Share of pixels differing by more than a smoothed edge does.
 const SAME_AT_MOST = 0.002;
 
 // In the page: both renderings of one pose, compared. Answers the share of
 // differing pixels for the pose and for the pose tilted a little.
-async function compare({ request, pose, size, inks, rasterFaces }) {
+async function compare({ request, pose, size, inks }) {
   const { paintRolledView } = await import('/figures/rolled-canvas.js');
   const engine = window.__engine;
   const fresh = () => {
@@ -48,7 +42,7 @@ async function compare({ request, pose, size, inks, rasterFaces }) {
     const view = call('rolledView', { request, tau: p.tau, view: { yaw: p.yaw, el: p.el } });
     const numbers = engine.numbers().slice();
     const { ctx } = fresh();
-    paintRolledView(ctx, view, numbers, { width: size, height: size, scale: 1 }, inks, { rasterFaces });
+    paintRolledView(ctx, view, numbers, { width: size, height: size, scale: 1 }, inks);
     // The canvas clears itself before it paints: white goes underneath.
     ctx.globalCompositeOperation = 'destination-over';
     ctx.fillStyle = '#fff';
@@ -101,10 +95,10 @@ test('the canvas paints the rolled view the markup draws', async (t) => {
     const request = { k: p.k, vals: {}, unit: 'cm', machining: 'MANUAL' };
     const rolls = await page.evaluate((r) => JSON.parse(window.__engine.call('rolledView', JSON.stringify({ request: r, tau: 1 }))).ok, request);
     if (!rolls) continue;
-    for (const [pose, faces] of POSES.flatMap((pose) => FACE_PAINTS.map((f) => [pose, f]))) {
-      const { same, tilted } = await page.evaluate(compare, { request, pose, size: SIZE, inks: INKS, rasterFaces: faces.rasterFaces });
+    for (const pose of POSES) {
+      const { same, tilted } = await page.evaluate(compare, { request, pose, size: SIZE, inks: INKS });
       compared++;
-      const where = `${p.k} ${faces.name} at ${JSON.stringify(pose)}`;
+      const where = `${p.k} at ${JSON.stringify(pose)}`;
       assert.ok(same.inked > 0.02, `${where}: something is drawn`);
       if (same.share > SAME_AT_MOST) problems.push(`${where}: ${(100 * same.share).toFixed(2)} % of pixels differ`);
       if (tilted.share <= 5 * SAME_AT_MOST) problems.push(`${where}: a tilted pose is not told apart (${(100 * tilted.share).toFixed(2)} %)`);

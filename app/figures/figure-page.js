@@ -8,7 +8,7 @@ import { $, S, U, elClamp, redraw, save } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
-import { createRolledCanvas, warmFacePaint } from './rolled-canvas.js';
+import { createRolledCanvas } from './rolled-canvas.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -40,7 +40,6 @@ export function bindFig() {
   if (S.view !== 'calc') return;
   const k = S.cur;
   const box = $('#figbox');
-  if ($('#roll')) warmFacePaint();
   if ((S.tau[k] || 0) > 0.5) {
     if (box && !calcOutput(k, true).err) {
       // Turning paints the canvas; a failed paint leaves the last view up.
