@@ -188,4 +188,16 @@ GridPath convexHull(const GridPaths& paths) {
   return hull;
 }
 
+bool convex(const GridPath& p) {
+  const size_t n = p.size();
+  if (n < 3) return false;
+  int side = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int s = turn(p[i], p[(i + 1) % n], p[(i + 2) % n]);
+    if (s && side && s != side) return false;
+    if (s) side = s;
+  }
+  return side != 0;
+}
+
 }  // namespace sm::geometry

@@ -174,7 +174,7 @@ struct PlacementMemo {
     if (it == hulls.end())
       it = hulls
                .emplace(std::pair{mv.item, angle},
-                        convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0})))
+                        geometry::convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0})))
                .first;
     return it->second;
   }

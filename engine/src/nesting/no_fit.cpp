@@ -91,19 +91,6 @@ int pointInRegion(const GridPoint& p, const GridPaths& region, const std::vector
   return inside;
 }
 
-// Every turn to the same side (collinear runs allowed).
-bool convex(const GridPath& p) {
-  const size_t n = p.size();
-  if (n < 3) return false;
-  int side = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const int s = geometry::turn(p[i], p[(i + 1) % n], p[(i + 2) % n]);
-    if (s && side && s != side) return false;
-    if (s) side = s;
-  }
-  return side != 0;
-}
-
 GridPath counterClockwise(GridPath p) {
   if (geometry::gridArea(p) < 0) std::reverse(p.begin(), p.end());
   return p;
@@ -204,7 +191,7 @@ GridPaths coarseOutline(const GridPaths& polys, double tolerance) {
 GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
   // Sums of convex pieces instead of one quad per pair of edges.
   auto piecesOf = [](const GridPath& p) {
-    return convex(p) ? std::optional<GridPaths>{{p}} : convexPieces(p);
+    return geometry::convex(p) ? std::optional<GridPaths>{{p}} : convexPieces(p);
   };
   std::vector<std::optional<GridPaths>> fixedPieces, backPieces;
   GridPaths backs;

@@ -22,24 +22,6 @@ double cross(double ax, double ay, double bx, double by) { return ax * by - ay *
 
 bool insideContour(const GridPoint& p, const GridPath& c) { return ClipperLib::PointInPolygon(p, c) != 0; }
 
-bool convex(const GridPath& c) {
-  const size_t n = c.size();
-  if (n < 3) return false;
-  int sign = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const GridPoint& a = c[i];
-    const GridPoint& b = c[(i + 1) % n];
-    const GridPoint& d = c[(i + 2) % n];
-    const double z = cross(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y),
-                           static_cast<double>(d.X - b.X), static_cast<double>(d.Y - b.Y));
-    if (z == 0) continue;
-    const int s = z > 0 ? 1 : -1;
-    if (sign != 0 && s != sign) return false;
-    sign = s;
-  }
-  return sign != 0;
-}
-
 // The part of a convex polygon where cross(d, p - a) >= 0, into `out`.
 void clipHalfPlane(const std::vector<Pt>& poly, Pt a, Pt d, std::vector<Pt>& out) {
   out.clear();
@@ -70,34 +52,9 @@ std::vector<size_t> emptyConvexHoles(const GridPaths& polys) {
       if (insideContour(polys[i][0], polys[j])) ++depth;
       if (insideContour(polys[j][0], polys[i])) holdsAnother = true;
     }
-    if (depth % 2 == 1 && !holdsAnother && convex(polys[i])) out.push_back(i);
+    if (depth % 2 == 1 && !holdsAnother && geometry::convex(polys[i])) out.push_back(i);
   }
   return out;
-}
-
-GridPath convexHull(const GridPaths& polys) {
-  std::vector<GridPoint> pts;
-  for (const auto& p : polys) pts.insert(pts.end(), p.begin(), p.end());
-  std::sort(pts.begin(), pts.end(),
-            [](const GridPoint& a, const GridPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
-  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-  if (pts.size() < 3) return pts;
-  // Exact on the grid: coordinates stay far below 2^31.
-  const auto turn = [](const GridPoint& o, const GridPoint& a, const GridPoint& b) {
-    return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
-  };
-  GridPath hull(2 * pts.size());
-  size_t k = 0;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-    hull[k++] = pts[i];
-  }
-  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-    hull[k++] = pts[i];
-  }
-  hull.resize(k - 1);
-  return hull;
 }
 
 GridPath insideFit(const GridPath& hole, const GridPath& hull) {

@@ -11,6 +11,7 @@ namespace {
 using namespace sm::nesting;
 using sm::geometry::GridPath;
 using sm::geometry::GridPaths;
+using sm::geometry::convexHull;
 using sm::geometry::GridPoint;
 
 GridPath square(ClipperLib::cInt x, ClipperLib::cInt y, ClipperLib::cInt size) {

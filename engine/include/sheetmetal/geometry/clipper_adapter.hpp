@@ -77,4 +77,7 @@ bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, co
 // Convex hull, counter-clockwise, collinear points dropped.
 GridPath convexHull(const GridPaths& paths);
 
+// Every turn to the same side (collinear runs allowed).
+bool convex(const GridPath& p);
+
 }  // namespace sm::geometry

@@ -14,9 +14,6 @@ namespace sm::nesting {
 // holes holding no other contour of the part.
 std::vector<size_t> emptyConvexHoles(const geometry::GridPaths& polys);
 
-// Counter-clockwise, without repeated or collinear points.
-geometry::GridPath convexHull(const geometry::GridPaths& polys);
-
 // Translations that keep the counter-clockwise convex `hull` inside the
 // convex `hole` (boundary included), as one convex polygon (a point or a
 // segment where it just fits); empty when it does not fit. The hole may be
