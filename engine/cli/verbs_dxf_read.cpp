@@ -3,8 +3,8 @@
 // with exit code 1.
 #include <fcntl.h>
 #include <iconv.h>
-#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,24 +110,61 @@ class MappedFile {
   size_t size_ = 0;
 };
 
-// A read builds hundreds of thousands of small records, each page of them
-// touched once; in huge pages the kernel faults them in 512 times less
-// often. The heap is grown by what the read may use, marked, and handed
-// back to malloc to be used again.
-void prepareHeap(size_t bytes) {
-  constexpr size_t STEP = 16u << 20, HUGE_PAGE = 2u << 20;
-  mallopt(M_MMAP_THRESHOLD, 2 * STEP);
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + STEP, INT32_MAX)));
-  std::vector<void*> steps;
-  for (size_t grown = 0; grown < bytes; grown += STEP) {
-    void* p = std::malloc(STEP);
-    if (!p) break;
-    steps.push_back(p);
-    const auto from = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    madvise(reinterpret_cast<void*>(from), STEP - (from - reinterpret_cast<uintptr_t>(p)), MADV_HUGEPAGE);
+// Where the entities' text waits while the rest of the file is read: the
+// answer opens with the annotations and must not be printed at all when the
+// file is refused. An anonymous file costs no fresh pages of the process's
+// own, which on some machines cost more than the read itself.
+class Spool {
+ public:
+  Spool() : fd_(memfd_create("read-dxf", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+      FILE* f = std::tmpfile();
+      fd_ = f ? dup(fileno(f)) : -1;
+      if (f) std::fclose(f);
+    }
+    if (fd_ < 0) throw std::bad_alloc();
   }
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) std::free(*it);
-}
+  ~Spool() { close(fd_); }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  void write(std::string_view piece) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(fd_, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::bad_alloc();
+      piece.remove_prefix(static_cast<size_t>(n));
+      size_ += static_cast<size_t>(n);
+    }
+  }
+
+  // Everything spooled, onto the standard output.
+  void sendToStdout() {
+    std::fflush(stdout);
+    off_t at = 0;
+    while (static_cast<size_t>(at) < size_) {
+      const ssize_t n = sendfile(STDOUT_FILENO, fd_, &at, size_ - static_cast<size_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return copyToStdout(static_cast<size_t>(at));
+    }
+  }
+
+ private:
+  // Where the kernel cannot send between these two files.
+  void copyToStdout(size_t from) {
+    char buffer[1 << 16];
+    while (from < size_) {
+      const ssize_t n = pread(fd_, buffer, std::min(sizeof buffer, size_ - from), static_cast<off_t>(from));
+      if (n <= 0) return;
+      std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
+      from += static_cast<size_t>(n);
+    }
+    std::fflush(stdout);
+  }
+
+  int fd_;
+  size_t size_ = 0;
+};
 
 // The answer in large writes.
 void writeOut(std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); }
@@ -145,9 +182,11 @@ int readDxfVerb(const Args& args) {
   try {
     std::string decoded;
     const std::string_view text = fileText(file->bytes(), decoded);
-    prepareHeap(6 * text.size());
-    const sheet::DxfDocument doc = sheet::parseDxfR12(text);
-    sheet::writeDxfDocumentJson(doc, writeOut);
+    Spool spool;
+    sheet::DxfEntityJsonItems items([&](std::string_view piece) { spool.write(piece); });
+    const sheet::DxfDocument doc = sheet::parseDxfR12(text, [&](sheet::SheetEntity&& e) { items.add(e); });
+    items.flush();
+    sheet::writeDxfDocumentJson(doc, writeOut, [&] { spool.sendToStdout(); });
     writeOut("\n");
     std::fflush(stdout);
     return 0;

@@ -290,7 +290,9 @@ bool isAnnotationOnly(const std::string& type) {
 
 class EntityBuilder {
  public:
-  EntityBuilder(DxfDocument& doc, DxfBudget& budget) : doc_(doc), budget_(budget) {}
+  // Entities go to `handOver` when one is given, else into the document.
+  EntityBuilder(DxfDocument& doc, DxfBudget& budget, const std::function<void(SheetEntity&&)>* handOver)
+      : doc_(doc), budget_(budget), handOver_(handOver) {}
 
   void take(const DxfRecord& r) {
     if (afterEof_) refuse(AFTER_EOF);
@@ -304,7 +306,7 @@ class EntityBuilder {
   void finish() {
     if (polylineOpen()) refuse(NO_SEQEND);
     if (section_ || !afterEof_) refuse(INCOMPLETE);
-    if (!sawEntities_ || doc_.entities.empty()) refuse(NO_GEOMETRY);
+    if (!sawEntities_ || kept_ == 0) refuse(NO_GEOMETRY);
     if (paperSpace_ > 0)
       warn("图纸空间实体 " + std::to_string(paperSpace_) + " 个未读入（图框、标题栏等不进入排版）");
     for (const auto& [text, count] : repeats_)
@@ -380,7 +382,15 @@ class EntityBuilder {
   void keep(SheetEntity e) {
     budget_.charge(heapBytes(e.layer) + e.points.capacity() * sizeof(Point) +
                    e.bulges.capacity() * sizeof(double));
-    doc_.entities.push_back(std::move(e));
+    pass(std::move(e));
+  }
+
+  void pass(SheetEntity&& e) {
+    ++kept_;
+    if (handOver_)
+      (*handOver_)(std::move(e));
+    else
+      doc_.entities.push_back(std::move(e));
   }
 
   void openPolyline(const DxfRecord& r) {
@@ -405,12 +415,14 @@ class EntityBuilder {
     if (!polyline_) refuse(LONE_SEQEND);
     if (polyline_->points.size() < 2) refuse(TOO_FEW_VERTICES);
     budget_.charge(heapBytes(polyline_->layer));
-    doc_.entities.push_back(std::move(*polyline_));
+    pass(std::move(*polyline_));
     polyline_.reset();
   }
 
   DxfDocument& doc_;
   DxfBudget& budget_;
+  const std::function<void(SheetEntity&&)>* handOver_;
+  size_t kept_ = 0;
   std::optional<std::string> section_;
   std::optional<SheetEntity> polyline_;
   bool paperPolyline_ = false;
@@ -420,7 +432,7 @@ class EntityBuilder {
   bool sawEntities_ = false;
 };
 
-DxfDocument readDocument(std::string_view text) {
+DxfDocument readDocument(std::string_view text, const std::function<void(SheetEntity&&)>* handOver) {
   DxfBudget budget(text.size());
   const DxfLines lines(text);
   if (lines.lineCount() % 2 != 0) refuse(NOT_PAIRED);
@@ -428,9 +440,9 @@ DxfDocument readDocument(std::string_view text) {
   const FirstPass pass = firstPass(lines.text(), budget);
   // Growing a vector of hundreds of thousands of entities would move them
   // all several times over.
-  doc.entities.reserve(pass.geometryRecords);
+  if (!handOver) doc.entities.reserve(pass.geometryRecords);
   doc.annotations.reserve(pass.textRecords);
-  EntityBuilder builder(doc, budget);
+  EntityBuilder builder(doc, budget, handOver);
   switch (pass.units) {
     case Units::Undeclared:
       builder.warn(NO_UNITS_WARNING);
@@ -461,7 +473,15 @@ bool isLayerTarget(const std::string& t) {
 
 DxfDocument parseDxfR12(std::string_view text) {
   try {
-    return readDocument(text);
+    return readDocument(text, nullptr);
+  } catch (const std::bad_alloc&) {
+    refuse(OUT_OF_MEMORY);
+  }
+}
+
+DxfDocument parseDxfR12(std::string_view text, const std::function<void(SheetEntity&&)>& take) {
+  try {
+    return readDocument(text, &take);
   } catch (const std::bad_alloc&) {
     refuse(OUT_OF_MEMORY);
   }

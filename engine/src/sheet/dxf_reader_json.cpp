@@ -159,14 +159,15 @@ void writeList(JsonText& j, const std::vector<T>& items) {
   j.raw(']');
 }
 
-}  // namespace
-
-void writeDxfDocumentJson(const DxfDocument& d, const std::function<void(std::string_view)>& write) {
-  JsonText j(write);
+// The document's keys before the entities' list, in the dump's order.
+void writeHead(JsonText& j, const DxfDocument& d) {
   j.raw("{\"annotations\":");
   writeList(j, d.annotations);
   j.raw(",\"entities\":");
-  writeList(j, d.entities);
+}
+
+// The keys after it, and the close.
+void writeTail(JsonText& j, const DxfDocument& d) {
   j.raw(",\"scale\":");
   j.number(d.scale);
   j.raw(",\"unit\":");
@@ -178,5 +179,43 @@ void writeDxfDocumentJson(const DxfDocument& d, const std::function<void(std::st
   j.raw('}');
   j.flush();
 }
+
+}  // namespace
+
+void writeDxfDocumentJson(const DxfDocument& d, const std::function<void(std::string_view)>& write) {
+  JsonText j(write);
+  writeHead(j, d);
+  writeList(j, d.entities);
+  writeTail(j, d);
+}
+
+void writeDxfDocumentJson(const DxfDocument& d, const std::function<void(std::string_view)>& write,
+                          const std::function<void()>& entityItems) {
+  JsonText j(write);
+  writeHead(j, d);
+  j.raw('[');
+  j.flush();
+  entityItems();
+  j.raw(']');
+  writeTail(j, d);
+}
+
+class DxfEntityJsonItems::Text : public JsonText {
+  using JsonText::JsonText;
+};
+
+DxfEntityJsonItems::DxfEntityJsonItems(std::function<void(std::string_view)> write)
+    : write_(std::move(write)), text_(std::make_unique<Text>(write_)) {}
+
+DxfEntityJsonItems::~DxfEntityJsonItems() = default;
+
+void DxfEntityJsonItems::add(const SheetEntity& e) {
+  if (!first_) text_->raw(',');
+  first_ = false;
+  writeEntity(*text_, e);
+  text_->flushIfFull();
+}
+
+void DxfEntityJsonItems::flush() { text_->flush(); }
 
 }  // namespace sm::sheet

@@ -515,10 +515,12 @@ TEST(DxfReadVerb, OutOfMemoryIsASentence) {
   {
     std::ofstream out(file, std::ios::binary);
     out << "0\nSECTION\n2\nENTITIES\n";
-    // Records of an ordinary size: within the reader's own limit, beyond the address space.
+    // Records of an ordinary size: within the reader's own limit, beyond the
+    // address space. Texts, since the front end holds every annotation but
+    // writes each entity out as it is read.
     for (int i = 0; i < 400000; ++i)
-      out << "0\nLINE\n5\n2A\n100\nAcDbEntity\n8\nCUT\n100\nAcDbLine\n10\n1.5\n20\n2.5\n11\n3.5\n21\n4.5\n";
-    out << "0\nENDSEC\n0\nEOF\n";
+      out << "0\nTEXT\n8\nMARK\n10\n1.5\n20\n2.5\n40\n3.5\n1\nPART NUMBER 0001 OF MANY\n";
+    out << "0\nLINE\n8\nCUT\n10\n1\n20\n2\n11\n3\n21\n4\n0\nENDSEC\n0\nEOF\n";
   }
   const std::string command = "prlimit --as=" + std::to_string(80 << 20) + " " + SM_CLI + " read-dxf " +
                               file.string() + " 2>&1 >/dev/null";
@@ -531,6 +533,65 @@ TEST(DxfReadVerb, OutOfMemoryIsASentence) {
   std::filesystem::remove(file);
   EXPECT_EQ(said, "DXF 文件过大，内存不足以读取；请拆分图纸后再导入\n");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}  // namespace
+
+namespace {
+
+struct Printed {
+  int status = -1;
+  std::string out;  // the standard output only
+};
+
+Printed readDxfVerb(const std::filesystem::path& file) {
+  Printed p;
+  FILE* pipe = popen((std::string(SM_CLI) + " read-dxf '" + file.string() + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return p;
+  char buf[1 << 16];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) p.out.append(buf, n);
+  const int raw = pclose(pipe);
+  p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return p;
+}
+
+// The front end writes each entity out as it reads it: what it prints is the
+// reader's whole document as Json dumps it, and a refusal, even one met
+// after many entities went by, prints nothing at all.
+TEST(DxfReadVerb, PrintsTheWholeDocumentOrNothing) {
+  std::string lines;
+  for (int i = 0; i < 3000; ++i)
+    lines += "0\nLINE\n8\nCUT\n10\n" + std::to_string(i) + ".125\n20\n0\n11\n1\n21\n-0.5\n";
+  const std::string many = inEntities("0\nTEXT\n1\nmark\n" + lines + "0\nTEXT\n1\nlast\n");
+  const std::string refusedLate = inEntities(lines + "0\nCIRCLE\n10\n0\n20\n0\n40\n0\n");
+  const std::string unfinished = MM_HEADER + "0\nSECTION\n2\nENTITIES\n" + lines;
+  const auto dir = std::filesystem::temp_directory_path() / ("dxf-verb-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<std::filesystem::path> files;
+  for (const auto& [name, text] :
+       {std::pair{"many.dxf", many}, {"refused-late.dxf", refusedLate}, {"unfinished.dxf", unfinished}}) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    files.push_back(dir / name);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(FIXTURES))
+    if (entry.path().extension() == ".dxf") files.push_back(entry.path());
+  for (const auto& file : files) {
+    const Printed printed = readDxfVerb(file);
+    if (printed.status == 0) {
+      const std::string bytes = sm::testing::readBytes(file);
+      // Files in a code page are decoded first: their text is not these bytes.
+      const std::string encoding = dxfTextEncoding(bytes).encoding;
+      if (encoding != "" && encoding != "utf-8") continue;
+      EXPECT_EQ(printed.out, nlohmann::json(parseDxfR12(bytes)).dump() + "\n") << file;
+    } else {
+      EXPECT_EQ(printed.status, 1) << file;
+      EXPECT_EQ(printed.out, "") << file;
+    }
+  }
+  EXPECT_EQ(readDxfVerb(dir / "many.dxf").status, 0);
+  EXPECT_EQ(readDxfVerb(dir / "refused-late.dxf").status, 1);
+  EXPECT_EQ(readDxfVerb(dir / "unfinished.dxf").status, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Every refusal is a GeometryError carrying the operator's sentence.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,11 @@ struct DxfDocument {
 };
 
 DxfDocument parseDxfR12(std::string_view text);
+
+// The same read, handing each entity to `take` as it is made instead of
+// holding it: the answer comes back with no entities. A refusal may come
+// after some entities were handed over; they are then not part of any answer.
+DxfDocument parseDxfR12(std::string_view text, const std::function<void(SheetEntity&&)>& take);
 
 // Source layer -> "CUT", "BEND", "CENTER", "MARK" or "IGNORE". Pairs, so any
 // name (even one a script object would treat specially) is its own entry.
