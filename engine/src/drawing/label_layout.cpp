@@ -44,9 +44,42 @@ bool overlapOnAllAxes(const LabelBox& a, const LabelBox& b) {
   return true;
 }
 
+// boxesOverlap(shifted(home, offset), p) for many offsets of one home: the
+// same sums in the same order, with what no offset changes worked out once.
+class MovedOverlap {
+ public:
+  MovedOverlap(const LabelBox& home, const LabelBox& p)
+      : home_(home.c),
+        pc_(p.c),
+        pe_(extentOf(p)),
+        rx_(radiusOn(home, {1, 0})),
+        ry_(radiusOn(home, {0, 1})),
+        axes_{home.u, across(home.u), p.u, across(p.u)} {
+    for (size_t k = 0; k < axes_.size(); ++k)
+      limit_[k] = radiusOn(home, axes_[k]) + radiusOn(p, axes_[k]) - TOUCH;
+  }
+
+  bool at(Pt offset) const {
+    const Pt c{home_[0] + offset[0], home_[1] + offset[1]};
+    if (extentsApart({c[0] - rx_, c[1] - ry_, c[0] + rx_, c[1] + ry_}, pe_)) return false;
+    const Pt gap{pc_[0] - c[0], pc_[1] - c[1]};
+    for (size_t k = 0; k < axes_.size(); ++k)
+      if (std::fabs(dot(gap, axes_[k])) >= limit_[k]) return false;
+    return true;
+  }
+
+ private:
+  Pt home_, pc_;
+  Extent pe_;
+  double rx_, ry_;
+  std::array<Pt, 4> axes_;
+  std::array<double, 4> limit_{};
+};
+
 struct Candidate {
   Pt offset;
   double cost;
+  int a, b;  // steps along the slide direction and across it
 };
 
 // All that a label's candidate places depend on.
@@ -71,23 +104,34 @@ CandidateKey candidateKey(const LabelSlot& s) {
   return k;
 }
 
+// The candidate grid: a steps along the slide direction, b across it.
+constexpr int LOWEST_B = -SEARCH_STEPS / 2;
+constexpr int A_COUNT = 2 * SEARCH_STEPS + 1, B_COUNT = SEARCH_STEPS - LOWEST_B + 1;
+
+size_t gridIndex(int a, int b) {
+  return static_cast<size_t>(b - LOWEST_B) * A_COUNT + static_cast<size_t>(a + SEARCH_STEPS);
+}
+
+Pt offsetAt(const CandidateKey& s, int a, int b) {
+  const double slide = a * s.step, lift = b * s.step;
+  return {s.d[0] * slide + s.n[0] * lift, s.d[1] * slide + s.n[1] * lift};
+}
+
 // Offsets on a grid spanned by the slide direction and its normal, cheapest
 // first: slides along the line within reach, then places that need a leader,
 // nearest first and those over what the label names last.
 std::vector<Candidate> candidatesOf(const CandidateKey& s) {
-  const Pt d = s.d, n = s.n;
   const double step = s.step;
   std::vector<Candidate> out;
-  for (int b = -SEARCH_STEPS / 2; b <= SEARCH_STEPS; ++b) {
+  for (int b = LOWEST_B; b <= SEARCH_STEPS; ++b) {
     for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
       if (a == 0 && b == 0) continue;
       const double slide = a * step, lift = b * step;
-      const Pt off{d[0] * slide + n[0] * lift, d[1] * slide + n[1] * lift};
       double cost = std::hypot(slide, lift) / step;
       const bool onLine = s.along && b == 0 && std::fabs(slide) <= s.reach;
       if (!onLine) cost += LEADER_COST;
       if (b < 0) cost -= b;  // over the shape it names
-      out.push_back({off, cost});
+      out.push_back({offsetAt(s, a, b), cost, a, b});
     }
   }
   std::stable_sort(out.begin(), out.end(),
@@ -109,7 +153,7 @@ class BoxGrid {
     extents_.push_back(extentOf(b));
     seen_.push_back(0);
     Cells c;
-    if (!cellsOf(b, c)) {
+    if (!cellsOf(extents_.back(), c)) {
       everywhere_.push_back(id);
       return;
     }
@@ -135,7 +179,7 @@ class BoxGrid {
     for (size_t id : everywhere_)
       if (hit(id)) return true;
     Cells c;
-    if (!cellsOf(b, c)) {
+    if (!cellsOf(e, c)) {
       for (size_t id = 0; id < boxes_.size(); ++id)
         if (hit(id)) return true;
       return false;
@@ -150,6 +194,30 @@ class BoxGrid {
     return false;
   }
 
+  // Every filed box whose extent is not apart from `window`, once each.
+  void near(const Extent& window, std::vector<size_t>& out) {
+    out.clear();
+    ++stamp_;
+    auto take = [&](size_t id) {
+      if (seen_[id] == stamp_) return;
+      seen_[id] = stamp_;
+      if (!extentsApart(window, extents_[id])) out.push_back(id);
+    };
+    for (size_t id : everywhere_) take(id);
+    Cells c;
+    if (!cellsOf(window, c)) {
+      for (size_t id = 0; id < boxes_.size(); ++id) take(id);
+      return;
+    }
+    for (long long x = c.x0; x <= c.x1; ++x)
+      for (long long y = c.y0; y <= c.y1; ++y)
+        if (const auto it = cells_.find(key(x, y)); it != cells_.end())
+          for (size_t id : it->second) take(id);
+  }
+
+  const LabelBox& box(size_t id) const { return boxes_[id]; }
+  const Extent& extent(size_t id) const { return extents_[id]; }
+
  private:
   struct Cells {
     long long x0, y0, x1, y1;
@@ -158,8 +226,7 @@ class BoxGrid {
   // cells a side, are not filed by cell.
   static constexpr double FAR = 1e6;
 
-  bool cellsOf(const LabelBox& b, Cells& c) const {
-    const Extent e = extentOf(b);
+  bool cellsOf(const Extent& e, Cells& c) const {
     const double v[4] = {std::floor(e.x0 / cell_), std::floor(e.y0 / cell_), std::floor(e.x1 / cell_),
                          std::floor(e.y1 / cell_)};
     for (double q : v)
@@ -180,6 +247,75 @@ class BoxGrid {
   std::vector<size_t> everywhere_;
   std::unordered_map<long long, std::vector<size_t>> cells_;
 };
+
+// The whole steps k with k * unit inside (middle - half, middle + half),
+// within [lo, hi]; `slack` more each side, so that rounding never leaves a
+// step out. Anything not a number leaves [lo, hi] as it is.
+void stepsWithin(double middle, double half, double unit, double slack, int& lo, int& hi) {
+  const double t0 = (middle - half) / unit - slack, t1 = (middle + half) / unit + slack;
+  if (std::isfinite(t0)) lo = static_cast<int>(std::max<double>(lo, std::min<double>(hi + 1, std::ceil(t0))));
+  if (std::isfinite(t1))
+    hi = static_cast<int>(std::min<double>(hi, std::max<double>(lo - 1, std::floor(t1))));
+}
+
+// What a label's search reuses from the last: the boxes near it and which
+// candidate places they block, by grid index.
+struct Search {
+  std::vector<size_t> near;
+  std::vector<char> blocked;
+};
+
+// Marks the candidate places of `home` that the placed box `id` overlaps.
+// Two boxes that overlap overlap in their shadows on any line: only the
+// places whose shadows on the slide direction and across it meet the box's
+// are put to the test, the test every place would get.
+void markBlocked(const LabelBox& home, const CandidateKey& key, const BoxGrid& placed, size_t id,
+                 std::vector<char>& blocked) {
+  const LabelBox& p = placed.box(id);
+  const Pt gap{p.c[0] - home.c[0], p.c[1] - home.c[1]};
+  const double unit = key.step * dot(key.d, key.d);
+  const double along = dot(gap, key.d), across = dot(gap, key.n);
+  const double reachAlong = radiusOn(home, key.d) + radiusOn(p, key.d);
+  const double reachAcross = radiusOn(home, key.n) + radiusOn(p, key.n);
+  const double slack = 1e-9 * (1 + (std::fabs(along) + std::fabs(across) + reachAlong + reachAcross) / unit);
+  int a0 = -SEARCH_STEPS, a1 = SEARCH_STEPS, b0 = LOWEST_B, b1 = SEARCH_STEPS;
+  stepsWithin(along, reachAlong, unit, slack, a0, a1);
+  stepsWithin(across, reachAcross, unit, slack, b0, b1);
+  if (a0 > a1 || b0 > b1) return;
+  const MovedOverlap overlaps(home, p);
+  for (int b = b0; b <= b1; ++b)
+    for (int a = a0; a <= a1; ++a) {
+      char& mark = blocked[gridIndex(a, b)];
+      if (!mark && overlaps.at(offsetAt(key, a, b))) mark = 1;
+    }
+}
+
+// How far any candidate place lies from home, along x and along y.
+Pt spanOf(const std::vector<Candidate>& candidates) {
+  Pt span{0, 0};
+  for (const Candidate& c : candidates)
+    span = {std::max(span[0], std::fabs(c.offset[0])), std::max(span[1], std::fabs(c.offset[1]))};
+  return span;
+}
+
+// The cheapest candidate place inside the frame that no placed box
+// overlaps, as asking each place in turn would find it: the boxes near
+// enough to meet any place first mark the places they block.
+std::optional<Pt> freePlace(const LabelBox& home, const CandidateKey& key,
+                            const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed,
+                            const Frame& frame, Search& search) {
+  const Extent he = extentOf(home);
+  const double size = std::max({std::fabs(he.x0), std::fabs(he.y0), std::fabs(he.x1), std::fabs(he.y1)});
+  const double margin = key.step + 1e-6 * (1 + size);
+  const Extent window{he.x0 - span[0] - margin, he.y0 - span[1] - margin, he.x1 + span[0] + margin,
+                      he.y1 + span[1] + margin};
+  placed.near(window, search.near);
+  search.blocked.assign(static_cast<size_t>(A_COUNT) * B_COUNT, 0);
+  for (size_t id : search.near) markBlocked(home, key, placed, id, search.blocked);
+  for (const Candidate& c : candidates)
+    if (!search.blocked[gridIndex(c.a, c.b)] && boxInside(shifted(home, c.offset), frame)) return c.offset;
+  return std::nullopt;
+}
 
 // A cell about the size of the labels' own extents.
 double cellFor(const std::vector<LabelSlot>& labels) {
@@ -222,6 +358,12 @@ LabelBox shifted(LabelBox b, Pt by) {
   return b;
 }
 
+std::vector<Pt> candidatePlaces(const LabelSlot& label) {
+  std::vector<Pt> out;
+  for (const Candidate& c : candidatesOf(candidateKey(label))) out.push_back(c.offset);
+  return out;
+}
+
 std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame) {
   const size_t n = labels.size();
   std::vector<Pt> moves(n, Pt{0, 0});
@@ -237,19 +379,16 @@ std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame
   // them their candidate places.
   std::optional<CandidateKey> lastKey;
   std::vector<Candidate> candidates;
+  Pt span{0, 0};
+  Search search;
   for (size_t i = 0; i < n; ++i) {
     if (!crowded[i]) continue;
     const LabelBox& home = labels[i].box;
     if (placed.overlapsAny(home)) {
       const CandidateKey key = candidateKey(labels[i]);
-      if (!(lastKey && *lastKey == key)) candidates = candidatesOf(key), lastKey = key;
-      for (const Candidate& c : candidates) {
-        const LabelBox b = shifted(home, c.offset);
-        if (boxInside(b, frame) && !placed.overlapsAny(b)) {
-          moves[i] = c.offset;
-          break;
-        }
-      }
+      if (!(lastKey && *lastKey == key))
+        candidates = candidatesOf(key), span = spanOf(candidates), lastKey = key;
+      if (const auto place = freePlace(home, key, candidates, span, placed, frame, search)) moves[i] = *place;
     }
     placed.add(shifted(home, moves[i]));
   }

@@ -82,8 +82,10 @@ TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {
 
 // Hundreds of labels over a wide frame, checked pair by pair here: a label
 // that covers no other stays; a crowded one moves exactly when it covers a
-// label placed before it, and then to a free place inside the frame. A box
-// with no usable place (non-finite, or larger than the frame) is among them.
+// label placed before it, and then to the first of its candidate places that
+// is inside the frame and free, asked one by one. Some slide along turned
+// lines; a box with no usable place (non-finite, or larger than the frame)
+// is among them.
 TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
   const Frame frame{-2000, -2000, 4000, 4000};
   std::vector<LabelSlot> labels;
@@ -97,7 +99,8 @@ TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
     const double hw = i % 7 == 0 ? next(40, 90) : next(2, 12);
     LabelSlot l = slot(next(-200, 200), next(-200, 200), hw, next(0.5, 2), next(0, 180));
     if (i % 3 == 0) {
-      l.along = Pt{1, 0};
+      const double turn = i % 2 == 0 ? 0 : next(0, 2 * sm::kernel::PI);
+      l.along = Pt{std::cos(turn), std::sin(turn)};
       l.reach = next(0, 30);
     }
     labels.push_back(l);
@@ -125,6 +128,19 @@ TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
     bool covers = false;
     for (const LabelBox& p : placed) covers = covers || boxesOverlap(labels[i].box, p);
     if (!covers) EXPECT_TRUE(still) << i;
+    if (covers) {
+      Pt first{0, 0};
+      for (const Pt& c : candidatePlaces(labels[i])) {
+        const LabelBox b = shifted(labels[i].box, c);
+        bool free = boxInside(b, frame);
+        for (size_t k = 0; free && k < placed.size(); ++k) free = !boxesOverlap(b, placed[k]);
+        if (free) {
+          first = c;
+          break;
+        }
+      }
+      EXPECT_EQ(moves[i], first) << i;
+    }
     if (!still) {
       const LabelBox now = shifted(labels[i].box, moves[i]);
       EXPECT_TRUE(boxInside(now, frame)) << i;

@@ -41,6 +41,10 @@ bool boxesOverlap(const LabelBox& a, const LabelBox& b);
 bool boxInside(const LabelBox& b, const Frame& frame);
 LabelBox shifted(LabelBox b, Pt by);
 
+// The offsets a crowded label tries, cheapest first: it takes the first
+// that is inside the frame and overlaps no label placed before it.
+std::vector<Pt> candidatePlaces(const LabelSlot& label);
+
 // One offset per label. A label that overlaps no other keeps {0, 0}; of an
 // overlapping group the first drawn stays and the others move to the nearest
 // free place inside the frame, or stay when there is none.
