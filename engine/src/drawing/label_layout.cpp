@@ -262,7 +262,8 @@ void stepsWithin(double middle, double half, double unit, double slack, int& lo,
 // candidate places they block, by grid index.
 struct Search {
   std::vector<size_t> near;
-  std::vector<char> blocked;
+  std::vector<char> blocked;  // or outside the frame, or no candidate
+  size_t open = 0;            // candidates neither
 };
 
 // Marks the candidate places of `home` that the placed box `id` overlaps.
@@ -270,7 +271,7 @@ struct Search {
 // places whose shadows on the slide direction and across it meet the box's
 // are put to the test, the test every place would get.
 void markBlocked(const LabelBox& home, const CandidateKey& key, const BoxGrid& placed, size_t id,
-                 std::vector<char>& blocked) {
+                 Search& search) {
   const LabelBox& p = placed.box(id);
   const Pt gap{p.c[0] - home.c[0], p.c[1] - home.c[1]};
   const double unit = key.step * dot(key.d, key.d);
@@ -285,8 +286,8 @@ void markBlocked(const LabelBox& home, const CandidateKey& key, const BoxGrid& p
   const MovedOverlap overlaps(home, p);
   for (int b = b0; b <= b1; ++b)
     for (int a = a0; a <= a1; ++a) {
-      char& mark = blocked[gridIndex(a, b)];
-      if (!mark && overlaps.at(offsetAt(key, a, b))) mark = 1;
+      char& mark = search.blocked[gridIndex(a, b)];
+      if (!mark && overlaps.at(offsetAt(key, a, b))) mark = 1, --search.open;
     }
 }
 
@@ -309,11 +310,17 @@ std::optional<Pt> freePlace(const LabelBox& home, const CandidateKey& key,
   const double margin = key.step + 1e-6 * (1 + size);
   const Extent window{he.x0 - span[0] - margin, he.y0 - span[1] - margin, he.x1 + span[0] + margin,
                       he.y1 + span[1] + margin};
-  placed.near(window, search.near);
-  search.blocked.assign(static_cast<size_t>(A_COUNT) * B_COUNT, 0);
-  for (size_t id : search.near) markBlocked(home, key, placed, id, search.blocked);
+  search.blocked.assign(static_cast<size_t>(A_COUNT) * B_COUNT, 1);
+  search.open = 0;
   for (const Candidate& c : candidates)
-    if (!search.blocked[gridIndex(c.a, c.b)] && boxInside(shifted(home, c.offset), frame)) return c.offset;
+    if (boxInside(shifted(home, c.offset), frame)) search.blocked[gridIndex(c.a, c.b)] = 0, ++search.open;
+  placed.near(window, search.near);
+  // A label with every place taken, the common case in a full frame, stops
+  // as soon as the last is.
+  for (size_t k = 0; k < search.near.size() && search.open > 0; ++k)
+    markBlocked(home, key, placed, search.near[k], search);
+  for (const Candidate& c : candidates)
+    if (!search.blocked[gridIndex(c.a, c.b)]) return c.offset;
   return std::nullopt;
 }
 
