@@ -18,6 +18,7 @@
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/nesting/pairing.hpp"
 #include "sheetmetal/nesting/pockets.hpp"
 
 namespace sm::nesting {
@@ -32,6 +33,7 @@ using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
+constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
@@ -78,6 +80,7 @@ struct Entry {
   const PackItem* item = nullptr;
   GridPaths net, gap, coarseNet;
   GridBox netBox, gapBox, coarseBox;
+  ClipperLib::cInt middle = 0;  // height of the part's area centre over its gap box bottom
   PartTransform transform;
   ShapeRef coarseNetShape;
 };
@@ -115,7 +118,25 @@ struct Pose {
   ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
+  ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
 };
+
+// The height of the area centre of even-odd outlines (holes turn the other way).
+double middleHeightOf(const GridPaths& polys) {
+  double area = 0, moment = 0;
+  for (const auto& path : polys) {
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const auto& a = path[i];
+      const auto& b = path[(i + 1) % n];
+      const double c = static_cast<double>(a.X) * static_cast<double>(b.Y) -
+                       static_cast<double>(b.X) * static_cast<double>(a.Y);
+      area += c;
+      moment += c * (static_cast<double>(a.Y) + static_cast<double>(b.Y));
+    }
+  }
+  return area == 0 ? 0 : moment / (3 * area);
+}
 
 // 0..3 for a whole number of quarter turns, else -1.
 int quarterTurnsOf(double angle) {
@@ -199,6 +220,8 @@ struct PlacementMemo {
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
     const GridPaths gap = placePolys(mv.ownGap, at);
     p.gapBox = geometry::gridBox(gap);
+    p.middle = static_cast<ClipperLib::cInt>(std::floor(middleHeightOf(placePolys(mv.item->polys, at)))) -
+               p.gapBox.minY;
     const int turns = quarterTurnsOf(angle);
     if (turns > 0) {
       // The upright pose's coarse outlines, turned exactly, so no-fit polygons are shared.
@@ -309,6 +332,32 @@ bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<E
   return false;
 }
 
+// The height an angle choice compares: of the gap box's bottom or top, or of
+// the area centre; for a pose, over its gap box's bottom.
+ClipperLib::cInt heightOf(const Entry& e, AngleChoice choice) {
+  switch (choice) {
+    case AngleChoice::LowestTop:
+      return e.gapBox.maxY;
+    case AngleChoice::LowestMiddle:
+      return e.gapBox.minY + e.middle;
+    case AngleChoice::LowestBottom:
+      break;
+  }
+  return e.gapBox.minY;
+}
+
+ClipperLib::cInt heightOf(const Pose& p, AngleChoice choice) {
+  switch (choice) {
+    case AngleChoice::LowestTop:
+      return p.gapBox.maxY - p.gapBox.minY;
+    case AngleChoice::LowestMiddle:
+      return p.middle;
+    case AngleChoice::LowestBottom:
+      break;
+  }
+  return 0;
+}
+
 struct Position {
   Entry entry;
   double angle;
@@ -332,6 +381,7 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
   e.coarseBox = geometry::gridBox(e.coarseNet);
   e.coarseNetShape = pose.coarseNetShape;
   e.transform = placed;
+  e.middle = pose.middle;
   return e;
 }
 
@@ -339,7 +389,7 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
 // search starts where this shape last found a place and ends where a place
 // could no longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
-                                  PlacementMemo& memo, const Entry* rival, bool lowestTop) {
+                                  PlacementMemo& memo, const Entry* rival, AngleChoice choice) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
@@ -367,7 +417,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   // rival's; a grid unit of slack covers the rounding of the placed outline.
   ClipperLib::cInt last = cornerBand.maxY;
   if (rival) {
-    const ClipperLib::cInt y = lowestTop ? rival->gapBox.maxY - g0.maxY : rival->gapBox.minY - g0.minY;
+    const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2);
   }
   // Windows of fixed heights moving up the sheet from the shape's floor.
@@ -428,9 +478,9 @@ class Control {
 };
 
 // Lower bottom (or top), then further left.
-bool placedBetter(const Entry& e, const Entry& best, bool lowestTop) {
-  const auto y = [lowestTop](const Entry& x) { return lowestTop ? x.gapBox.maxY : x.gapBox.minY; };
-  return y(e) < y(best) || (y(e) == y(best) && e.gapBox.minX < best.gapBox.minX);
+bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
+  const ClipperLib::cInt a = heightOf(e, choice), b = heightOf(best, choice);
+  return a < b || (a == b && e.gapBox.minX < best.gapBox.minX);
 }
 
 // The moving part in a pocket at this angle: the lowest, then leftmost
@@ -470,7 +520,7 @@ std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pos
 // A place in the first pocket that takes the part, at the best of `angles`:
 // a hole is room the strip does not pay for.
 std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& angles, Run& run,
-                                   const Sheet& s, PlacementMemo& memo, bool lowestTop) {
+                                   const Sheet& s, PlacementMemo& memo, AngleChoice choice) {
   const Band band = bandOf(s, *mv.item);
   for (Pocket& pocket : run.pockets) {
     std::optional<Entry> best;
@@ -484,7 +534,7 @@ std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& 
       if (pocket.refused.count(shape)) continue;
       std::optional<Entry> e = pocketEntry(mv, angle, pose, pocket, band, run.entries, memo);
       if (!e) pocket.refused.insert(shape);
-      if (e && (!best || placedBetter(*e, *best, lowestTop))) best = std::move(e);
+      if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
     }
     if (best) {
       pocket.occupants.push_back(run.entries.size());
@@ -500,40 +550,85 @@ void addPockets(Run& run) {
   for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
 }
 
+// The twin of the part just placed, where it hooks into it: the touching
+// place with the smallest box round both, if the pair saves enough.
+std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& angles, Run& run,
+                                  const Sheet& s, PlacementMemo& memo) {
+  const Entry& fixed = run.entries.back();
+  const Band band = bandOf(s, *mv.item);
+  std::optional<Entry> best;
+  double bestArea = std::numeric_limits<double>::infinity();
+  GridBox bestBox{};
+  for (double angle : angles) {
+    const Pose& pose = memo.pose(mv, angle);
+    const GridBox atOrigin = shiftBox(pose.gapBox, -pose.coarseCorner.X, -pose.coarseCorner.Y);
+    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
+    memo.work += vertexCount(nfp);
+    const std::vector<PartnerCorner> corners = partnerCorners(nfp, fixed.gapBox, atOrigin);
+    for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea; ++i) {
+      memo.work += vertexCount(mv.ownGap);
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, run.entries)) {
+        best = std::move(e);
+        bestArea = corners[i].pairArea;
+        bestBox = pose.gapBox;
+        break;
+      }
+    }
+  }
+  if (best && interlocks(bestArea, fixed.gapBox, bestBox)) return best;
+  return std::nullopt;
+}
+
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-               PlacementMemo& memo, Control& control) {
+               PlacementMemo& memo, Control& control, const PartKinds& kinds) {
   Run run;
   memo.regions.clear();
   memo.floors.clear();
   memo.work = 0;
   memo.innerRegions.clear();
   memo.innerFloors.clear();
+  const auto movingOf = [&](const PackItem* item) {
+    const PartTransform& current = layout.part(item->part)->transform;
+    return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
+  };
+  // The allowed angle the k-th part keeps to, if any.
+  const auto keptAngle = [&](size_t k) -> std::optional<double> {
+    const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
+    if (kept < 0 || static_cast<size_t>(kept) >= s.rotations.size()) return std::nullopt;
+    return s.rotations[static_cast<size_t>(kept)];
+  };
+  const auto anglesOf = [&](size_t k) {
+    const std::optional<double> kept = keptAngle(k);
+    return kept ? std::vector<double>{*kept} : s.rotations;
+  };
+  const auto take = [&run](const PackItem* item, Entry e) {
+    if (item->approx) run.approx.push_back(item->part);
+    run.entries.push_back(std::move(e));
+    addPockets(run);
+  };
   for (size_t k = 0; k < pass.order.size(); ++k) {
     const PackItem* item = pass.order[k];
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
-    const PartTransform& current = layout.part(item->part)->transform;
-    const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
-    const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
-    const bool keeps = kept >= 0 && static_cast<size_t>(kept) < s.rotations.size();
-    std::optional<Entry> best =
-        placeInPocket(mv, keeps ? std::vector<double>{s.rotations[static_cast<size_t>(kept)]} : s.rotations,
-                      run, s, memo, pass.lowestTop);
-    if (!best && keeps)
-      best = placeAtAngle(mv, s.rotations[static_cast<size_t>(kept)], run, s, memo, nullptr, pass.lowestTop);
+    const Moving mv = movingOf(item);
+    const std::optional<double> kept = keptAngle(k);
+    std::optional<Entry> best = placeInPocket(mv, anglesOf(k), run, s, memo, pass.choice);
+    if (!best && kept) best = placeAtAngle(mv, *kept, run, s, memo, nullptr, pass.choice);
     // A part kept to an angle where it finds no room takes the best of the others.
     if (!best)
       for (double angle : s.rotations) {
-        std::optional<Entry> e =
-            placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
-        if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
+        std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.choice);
+        if (e && (!best || placedBetter(*e, *best, pass.choice))) best = std::move(e);
       }
     if (!best) {
       run.unplaced.push_back(item->part);
       continue;
     }
-    if (item->approx) run.approx.push_back(item->part);
-    run.entries.push_back(std::move(*best));
-    addPockets(run);
+    take(item, std::move(*best));
+    if (pass.pairs && k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item))
+      if (std::optional<Entry> e = partnerEntry(movingOf(pass.order[k + 1]), anglesOf(k + 1), run, s, memo)) {
+        ++k;
+        take(pass.order[k], std::move(*e));
+      }
   }
   return run;
 }
@@ -640,8 +735,8 @@ struct PassOutcome {
 };
 
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-                    PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
-  PassOutcome out{packingRun(pass, index, layout, s, memo, control)};
+                    PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds) {
+  PassOutcome out{packingRun(pass, index, layout, s, memo, control, kinds)};
   // Packing only: whether compaction runs depends on the passes beside it.
   out.run.work = memo.work;
   // Compaction never changes how many parts fit: a run with more parked
@@ -719,7 +814,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
-      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest);
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest, kinds);
     };
     std::vector<std::thread> pool;
     try {
