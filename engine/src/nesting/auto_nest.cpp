@@ -34,6 +34,7 @@ using sheet::PartTransform;
 constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
 constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
+constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
@@ -81,6 +82,7 @@ struct Entry {
   GridPaths net, gap, coarseNet;
   GridBox netBox, gapBox, coarseBox;
   ClipperLib::cInt middle = 0;  // height of the part's area centre over its gap box bottom
+  GridPoint coarseOffset;       // of coarseBox's corner from gapBox's
   PartTransform transform;
   ShapeRef coarseNetShape;
 };
@@ -379,6 +381,7 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
   e.netBox = geometry::gridBox(e.net);
   e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
   e.coarseBox = geometry::gridBox(e.coarseNet);
+  e.coarseOffset = {e.coarseBox.minX - e.gapBox.minX, e.coarseBox.minY - e.gapBox.minY};
   e.coarseNetShape = pose.coarseNetShape;
   e.transform = placed;
   e.middle = pose.middle;
@@ -713,6 +716,50 @@ double usedHeightOf(const std::vector<Entry>& entries) {
   return top;
 }
 
+// Coarse outlines where compaction left the parts.
+void moveCoarseOutlines(Run& run) {
+  for (Entry& e : run.entries) {
+    const ClipperLib::cInt ox = e.gapBox.minX + e.coarseOffset.X - e.coarseBox.minX,
+                           oy = e.gapBox.minY + e.coarseOffset.Y - e.coarseBox.minY;
+    if (ox == 0 && oy == 0) continue;
+    e.coarseNet = shiftPolys(e.coarseNet, ox, oy);
+    e.coarseBox = shiftBox(e.coarseBox, ox, oy);
+  }
+}
+
+// The part that sets the used length, taken out and placed again where its
+// top lands lowest, while that is lower than before: room that closed
+// before it came, or that parts placed after it left free.
+void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo) {
+  moveCoarseOutlines(run);
+  for (int moves = 0; moves < TOP_MOVES && run.entries.size() > 1; ++moves) {
+    size_t top = 0;
+    for (size_t i = 1; i < run.entries.size(); ++i)
+      if (run.entries[i].netBox.maxY > run.entries[top].netBox.maxY) top = i;
+    Entry old = std::move(run.entries[top]);
+    run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
+    memo.regions.clear();
+    memo.floors.clear();
+    memo.innerRegions.clear();
+    memo.innerFloors.clear();
+    const PartTransform& current = layout.part(old.item->part)->transform;
+    const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
+    std::optional<Entry> best;
+    for (double angle : s.rotations) {
+      std::optional<Entry> e =
+          placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, AngleChoice::LowestTop);
+      if (e && (!best || placedBetter(*e, *best, AngleChoice::LowestTop))) best = std::move(e);
+    }
+    if (best && best->netBox.maxY < old.netBox.maxY) {
+      run.entries.push_back(std::move(*best));
+      continue;
+    }
+    run.entries.insert(run.entries.begin() + static_cast<std::ptrdiff_t>(top), std::move(old));
+    break;
+  }
+  run.usedHeight = usedHeightOf(run.entries);
+}
+
 // Fewer parked parts, then a lower top; tops are whole grid units, so this
 // orders runs the same whichever is compared first.
 bool betterRun(const Run& candidate, const Run& best) {
@@ -773,6 +820,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
   std::optional<Run> best;
+  size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
   // the best of each generation no longer than it, so the search also moves
   // along a level stretch.
@@ -838,7 +886,10 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       if (!o.kept) continue;
       const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
       if (shorter(candidate, generationBest)) generationBest = candidate;
-      if (!best || betterRun(o.run, *best)) best = std::move(o.run);
+      if (!best || betterRun(o.run, *best)) {
+        best = std::move(o.run);
+        bestMemo = static_cast<size_t>(k);
+      }
     }
     if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
       if (!shorter(current, generationBest)) current = generationBest;
@@ -846,6 +897,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
+  if (best) lowerTheTop(*best, s, layout, memos[bestMemo]);
   return best;
 }
 
