@@ -561,25 +561,25 @@ std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& a
   const Band band = bandOf(s, *mv.item);
   std::optional<Entry> best;
   double bestArea = std::numeric_limits<double>::infinity();
-  GridBox bestBox{};
   for (double angle : angles) {
     const Pose& pose = memo.pose(mv, angle);
     const GridBox atOrigin = shiftBox(pose.gapBox, -pose.coarseCorner.X, -pose.coarseCorner.Y);
     const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
     memo.work += vertexCount(nfp);
+    // Tightest first: past the first place that would not interlock, none does.
     const std::vector<PartnerCorner> corners = partnerCorners(nfp, fixed.gapBox, atOrigin);
-    for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea; ++i) {
+    for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
+                       interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox);
+         ++i) {
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, run.entries)) {
         best = std::move(e);
         bestArea = corners[i].pairArea;
-        bestBox = pose.gapBox;
         break;
       }
     }
   }
-  if (best && interlocks(bestArea, fixed.gapBox, bestBox)) return best;
-  return std::nullopt;
+  return best;
 }
 
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
