@@ -18,6 +18,7 @@
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
+#include "sheetmetal/nesting/pairing.hpp"
 #include "sheetmetal/nesting/pockets.hpp"
 
 namespace sm::nesting {
@@ -32,6 +33,8 @@ using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
+constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
+constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
@@ -78,6 +81,8 @@ struct Entry {
   const PackItem* item = nullptr;
   GridPaths net, gap, coarseNet;
   GridBox netBox, gapBox, coarseBox;
+  ClipperLib::cInt middle = 0;  // height of the part's area centre over its gap box bottom
+  GridPoint coarseOffset;       // of coarseBox's corner from gapBox's
   PartTransform transform;
   ShapeRef coarseNetShape;
 };
@@ -115,7 +120,25 @@ struct Pose {
   ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
+  ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
 };
+
+// The height of the area centre of even-odd outlines (holes turn the other way).
+double middleHeightOf(const GridPaths& polys) {
+  double area = 0, moment = 0;
+  for (const auto& path : polys) {
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const auto& a = path[i];
+      const auto& b = path[(i + 1) % n];
+      const double c = static_cast<double>(a.X) * static_cast<double>(b.Y) -
+                       static_cast<double>(b.X) * static_cast<double>(a.Y);
+      area += c;
+      moment += c * (static_cast<double>(a.Y) + static_cast<double>(b.Y));
+    }
+  }
+  return area == 0 ? 0 : moment / (3 * area);
+}
 
 // 0..3 for a whole number of quarter turns, else -1.
 int quarterTurnsOf(double angle) {
@@ -199,6 +222,8 @@ struct PlacementMemo {
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
     const GridPaths gap = placePolys(mv.ownGap, at);
     p.gapBox = geometry::gridBox(gap);
+    p.middle = static_cast<ClipperLib::cInt>(std::floor(middleHeightOf(placePolys(mv.item->polys, at)))) -
+               p.gapBox.minY;
     const int turns = quarterTurnsOf(angle);
     if (turns > 0) {
       // The upright pose's coarse outlines, turned exactly, so no-fit polygons are shared.
@@ -309,6 +334,32 @@ bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<E
   return false;
 }
 
+// The height an angle choice compares: of the gap box's bottom or top, or of
+// the area centre; for a pose, over its gap box's bottom.
+ClipperLib::cInt heightOf(const Entry& e, AngleChoice choice) {
+  switch (choice) {
+    case AngleChoice::LowestTop:
+      return e.gapBox.maxY;
+    case AngleChoice::LowestMiddle:
+      return e.gapBox.minY + e.middle;
+    case AngleChoice::LowestBottom:
+      break;
+  }
+  return e.gapBox.minY;
+}
+
+ClipperLib::cInt heightOf(const Pose& p, AngleChoice choice) {
+  switch (choice) {
+    case AngleChoice::LowestTop:
+      return p.gapBox.maxY - p.gapBox.minY;
+    case AngleChoice::LowestMiddle:
+      return p.middle;
+    case AngleChoice::LowestBottom:
+      break;
+  }
+  return 0;
+}
+
 struct Position {
   Entry entry;
   double angle;
@@ -330,8 +381,10 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
   e.netBox = geometry::gridBox(e.net);
   e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
   e.coarseBox = geometry::gridBox(e.coarseNet);
+  e.coarseOffset = {e.coarseBox.minX - e.gapBox.minX, e.coarseBox.minY - e.gapBox.minY};
   e.coarseNetShape = pose.coarseNetShape;
   e.transform = placed;
+  e.middle = pose.middle;
   return e;
 }
 
@@ -339,7 +392,7 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
 // search starts where this shape last found a place and ends where a place
 // could no longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
-                                  PlacementMemo& memo, const Entry* rival, bool lowestTop) {
+                                  PlacementMemo& memo, const Entry* rival, AngleChoice choice) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
   if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
@@ -367,7 +420,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   // rival's; a grid unit of slack covers the rounding of the placed outline.
   ClipperLib::cInt last = cornerBand.maxY;
   if (rival) {
-    const ClipperLib::cInt y = lowestTop ? rival->gapBox.maxY - g0.maxY : rival->gapBox.minY - g0.minY;
+    const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2);
   }
   // Windows of fixed heights moving up the sheet from the shape's floor.
@@ -428,9 +481,9 @@ class Control {
 };
 
 // Lower bottom (or top), then further left.
-bool placedBetter(const Entry& e, const Entry& best, bool lowestTop) {
-  const auto y = [lowestTop](const Entry& x) { return lowestTop ? x.gapBox.maxY : x.gapBox.minY; };
-  return y(e) < y(best) || (y(e) == y(best) && e.gapBox.minX < best.gapBox.minX);
+bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
+  const ClipperLib::cInt a = heightOf(e, choice), b = heightOf(best, choice);
+  return a < b || (a == b && e.gapBox.minX < best.gapBox.minX);
 }
 
 // The moving part in a pocket at this angle: the lowest, then leftmost
@@ -470,7 +523,7 @@ std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pos
 // A place in the first pocket that takes the part, at the best of `angles`:
 // a hole is room the strip does not pay for.
 std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& angles, Run& run,
-                                   const Sheet& s, PlacementMemo& memo, bool lowestTop) {
+                                   const Sheet& s, PlacementMemo& memo, AngleChoice choice) {
   const Band band = bandOf(s, *mv.item);
   for (Pocket& pocket : run.pockets) {
     std::optional<Entry> best;
@@ -484,7 +537,7 @@ std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& 
       if (pocket.refused.count(shape)) continue;
       std::optional<Entry> e = pocketEntry(mv, angle, pose, pocket, band, run.entries, memo);
       if (!e) pocket.refused.insert(shape);
-      if (e && (!best || placedBetter(*e, *best, lowestTop))) best = std::move(e);
+      if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
     }
     if (best) {
       pocket.occupants.push_back(run.entries.size());
@@ -500,40 +553,85 @@ void addPockets(Run& run) {
   for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
 }
 
+// The twin of the part just placed, where it hooks into it: the touching
+// place with the smallest box round both, if the pair saves enough.
+std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& angles, Run& run,
+                                  const Sheet& s, PlacementMemo& memo) {
+  const Entry& fixed = run.entries.back();
+  const Band band = bandOf(s, *mv.item);
+  std::optional<Entry> best;
+  double bestArea = std::numeric_limits<double>::infinity();
+  for (double angle : angles) {
+    const Pose& pose = memo.pose(mv, angle);
+    const GridBox atOrigin = shiftBox(pose.gapBox, -pose.coarseCorner.X, -pose.coarseCorner.Y);
+    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
+    memo.work += vertexCount(nfp);
+    // Tightest first: past the first place that would not interlock, none does.
+    const std::vector<PartnerCorner> corners = partnerCorners(nfp, fixed.gapBox, atOrigin);
+    for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
+                       interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox);
+         ++i) {
+      memo.work += vertexCount(mv.ownGap);
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, run.entries)) {
+        best = std::move(e);
+        bestArea = corners[i].pairArea;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-               PlacementMemo& memo, Control& control) {
+               PlacementMemo& memo, Control& control, const PartKinds& kinds) {
   Run run;
   memo.regions.clear();
   memo.floors.clear();
   memo.work = 0;
   memo.innerRegions.clear();
   memo.innerFloors.clear();
+  const auto movingOf = [&](const PackItem* item) {
+    const PartTransform& current = layout.part(item->part)->transform;
+    return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
+  };
+  // The allowed angle the k-th part keeps to, if any.
+  const auto keptAngle = [&](size_t k) -> std::optional<double> {
+    const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
+    if (kept < 0 || static_cast<size_t>(kept) >= s.rotations.size()) return std::nullopt;
+    return s.rotations[static_cast<size_t>(kept)];
+  };
+  const auto anglesOf = [&](size_t k) {
+    const std::optional<double> kept = keptAngle(k);
+    return kept ? std::vector<double>{*kept} : s.rotations;
+  };
+  const auto take = [&run](const PackItem* item, Entry e) {
+    if (item->approx) run.approx.push_back(item->part);
+    run.entries.push_back(std::move(e));
+    addPockets(run);
+  };
   for (size_t k = 0; k < pass.order.size(); ++k) {
     const PackItem* item = pass.order[k];
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
-    const PartTransform& current = layout.part(item->part)->transform;
-    const Moving mv{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
-    const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
-    const bool keeps = kept >= 0 && static_cast<size_t>(kept) < s.rotations.size();
-    std::optional<Entry> best =
-        placeInPocket(mv, keeps ? std::vector<double>{s.rotations[static_cast<size_t>(kept)]} : s.rotations,
-                      run, s, memo, pass.lowestTop);
-    if (!best && keeps)
-      best = placeAtAngle(mv, s.rotations[static_cast<size_t>(kept)], run, s, memo, nullptr, pass.lowestTop);
+    const Moving mv = movingOf(item);
+    const std::optional<double> kept = keptAngle(k);
+    std::optional<Entry> best = placeInPocket(mv, anglesOf(k), run, s, memo, pass.choice);
+    if (!best && kept) best = placeAtAngle(mv, *kept, run, s, memo, nullptr, pass.choice);
     // A part kept to an angle where it finds no room takes the best of the others.
     if (!best)
       for (double angle : s.rotations) {
-        std::optional<Entry> e =
-            placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.lowestTop);
-        if (e && (!best || placedBetter(*e, *best, pass.lowestTop))) best = std::move(e);
+        std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.choice);
+        if (e && (!best || placedBetter(*e, *best, pass.choice))) best = std::move(e);
       }
     if (!best) {
       run.unplaced.push_back(item->part);
       continue;
     }
-    if (item->approx) run.approx.push_back(item->part);
-    run.entries.push_back(std::move(*best));
-    addPockets(run);
+    take(item, std::move(*best));
+    if (pass.pairs && k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item))
+      if (std::optional<Entry> e = partnerEntry(movingOf(pass.order[k + 1]), anglesOf(k + 1), run, s, memo)) {
+        ++k;
+        take(pass.order[k], std::move(*e));
+      }
   }
   return run;
 }
@@ -618,6 +716,50 @@ double usedHeightOf(const std::vector<Entry>& entries) {
   return top;
 }
 
+// Coarse outlines where compaction left the parts.
+void moveCoarseOutlines(Run& run) {
+  for (Entry& e : run.entries) {
+    const ClipperLib::cInt ox = e.gapBox.minX + e.coarseOffset.X - e.coarseBox.minX,
+                           oy = e.gapBox.minY + e.coarseOffset.Y - e.coarseBox.minY;
+    if (ox == 0 && oy == 0) continue;
+    e.coarseNet = shiftPolys(e.coarseNet, ox, oy);
+    e.coarseBox = shiftBox(e.coarseBox, ox, oy);
+  }
+}
+
+// The part that sets the used length, taken out and placed again where its
+// top lands lowest, while that is lower than before: room that closed
+// before it came, or that parts placed after it left free.
+void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo) {
+  moveCoarseOutlines(run);
+  for (int moves = 0; moves < TOP_MOVES && run.entries.size() > 1; ++moves) {
+    size_t top = 0;
+    for (size_t i = 1; i < run.entries.size(); ++i)
+      if (run.entries[i].netBox.maxY > run.entries[top].netBox.maxY) top = i;
+    Entry old = std::move(run.entries[top]);
+    run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
+    memo.regions.clear();
+    memo.floors.clear();
+    memo.innerRegions.clear();
+    memo.innerFloors.clear();
+    const PartTransform& current = layout.part(old.item->part)->transform;
+    const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
+    std::optional<Entry> best;
+    for (double angle : s.rotations) {
+      std::optional<Entry> e =
+          placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, AngleChoice::LowestTop);
+      if (e && (!best || placedBetter(*e, *best, AngleChoice::LowestTop))) best = std::move(e);
+    }
+    if (best && best->netBox.maxY < old.netBox.maxY) {
+      run.entries.push_back(std::move(*best));
+      continue;
+    }
+    run.entries.insert(run.entries.begin() + static_cast<std::ptrdiff_t>(top), std::move(old));
+    break;
+  }
+  run.usedHeight = usedHeightOf(run.entries);
+}
+
 // Fewer parked parts, then a lower top; tops are whole grid units, so this
 // orders runs the same whichever is compared first.
 bool betterRun(const Run& candidate, const Run& best) {
@@ -640,8 +782,8 @@ struct PassOutcome {
 };
 
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-                    PlacementMemo& memo, Control& control, size_t fewestUnplaced) {
-  PassOutcome out{packingRun(pass, index, layout, s, memo, control)};
+                    PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds) {
+  PassOutcome out{packingRun(pass, index, layout, s, memo, control, kinds)};
   // Packing only: whether compaction runs depends on the passes beside it.
   out.run.work = memo.work;
   // Compaction never changes how many parts fit: a run with more parked
@@ -678,6 +820,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
   std::optional<Run> best;
+  size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
   // the best of each generation no longer than it, so the search also moves
   // along a level stretch.
@@ -719,7 +862,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
-      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest);
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest, kinds);
     };
     std::vector<std::thread> pool;
     try {
@@ -743,7 +886,10 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       if (!o.kept) continue;
       const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
       if (shorter(candidate, generationBest)) generationBest = candidate;
-      if (!best || betterRun(o.run, *best)) best = std::move(o.run);
+      if (!best || betterRun(o.run, *best)) {
+        best = std::move(o.run);
+        bestMemo = static_cast<size_t>(k);
+      }
     }
     if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
       if (!shorter(current, generationBest)) current = generationBest;
@@ -751,6 +897,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
+  if (best) lowerTheTop(*best, s, layout, memos[bestMemo]);
   return best;
 }
 

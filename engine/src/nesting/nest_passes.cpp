@@ -36,7 +36,11 @@ std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
     if (longerSide(*a) != longerSide(*b)) return longerSide(*a) > longerSide(*b);
     return a->area > b->area;
   });
-  return {{byArea, false, {}}, {bySide, false, {}}, {byArea, true, {}}, {bySide, true, {}}};
+  std::vector<NestPass> out;
+  for (const AngleChoice choice :
+       {AngleChoice::LowestMiddle, AngleChoice::LowestBottom, AngleChoice::LowestTop})
+    for (const auto* order : {&byArea, &bySide}) out.push_back({*order, choice, true, {}});
+  return out;
 }
 
 PartKinds partKindsOf(const std::vector<PackItem>& items) {
@@ -70,8 +74,13 @@ size_t otherKindFrom(const NestPass& p, size_t i, size_t j, const PartKinds& kin
   return i;
 }
 
+// One of the choices other than `c`, by `k` below ANGLE_CHOICES - 1.
+AngleChoice otherChoice(AngleChoice c, size_t k) {
+  return static_cast<AngleChoice>((static_cast<size_t>(c) + 1 + k) % ANGLE_CHOICES);
+}
+
 bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
-  if (a.lowestTop != b.lowestTop) return false;
+  if (a.choice != b.choice || a.pairs != b.pairs) return false;
   for (size_t i = 0; i < a.order.size(); ++i) {
     const int angleA = i < a.angles.size() ? a.angles[i] : -1,
               angleB = i < b.angles.size() ? b.angles[i] : -1;
@@ -83,7 +92,8 @@ bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
 }  // namespace
 
 // Mostly neighbours trade places, so large parts still come early; now and
-// then a part jumps far, or keeps to another angle, or the angle choice flips.
+// then a part jumps far, or keeps to another angle, or the angle choice or the
+// pairing changes.
 NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds) {
   NestPass p = from;
   const size_t n = p.order.size();
@@ -105,12 +115,14 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartK
       const auto choices = static_cast<size_t>(angleCount) + 1;
       const auto now = static_cast<size_t>(p.angles[i] + 1);
       p.angles[i] = static_cast<int>((now + 1 + seq.below(choices - 1)) % choices) - 1;
+    } else if (seq.below(2) == 0) {
+      p.choice = otherChoice(p.choice, seq.below(ANGLE_CHOICES - 1));
     } else {
-      p.lowestTop = !p.lowestTop;
+      p.pairs = !p.pairs;
     }
   }
   // Changes that undid one another would only repeat the pass.
-  if (packsAlike(p, from, kinds)) p.lowestTop = !p.lowestTop;
+  if (packsAlike(p, from, kinds)) p.choice = otherChoice(p.choice, 0);
   return p;
 }
 

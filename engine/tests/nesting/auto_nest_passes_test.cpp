@@ -185,4 +185,23 @@ TEST(AutoNestPasses, NestedRingsFillEachOthersHoles) {
   expectChecksPass(l, 2.0);
 }
 
+// Right triangles turned half round close into squares with their twins:
+// eight fill two rows of a sheet two squares wide, and no more.
+TEST(AutoNestPasses, TwinTrianglesCloseIntoSquares) {
+  for (const double gap : {0.0, 1.0}) {
+    NestingLayout l({200 + 10 * gap, 1000});
+    for (int i = 0; i < 8; ++i) l.addEntities({polyline({{0, 0}, {100, 0}, {0, 100}})});
+    NestOptions o{gap};
+    o.rotations = std::vector<double>{0, 180};
+    o.passes = 1;
+    const NestResult r = autoNest(l, o);
+    EXPECT_EQ(r.placed, 8) << gap;
+    // Along the long side the twins keep the gap apart: the square grows by
+    // the gap over the square root of two, and the outlines the search moves
+    // round are a little larger still: the sheet leaves room for that.
+    EXPECT_LE(r.usedHeight, 2 * (100 + gap / std::sqrt(2.0)) + 2 * gap + 1e-6) << gap;
+    expectChecksPass(l, gap);
+  }
+}
+
 }  // namespace

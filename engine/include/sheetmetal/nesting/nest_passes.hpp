@@ -10,9 +10,18 @@
 
 namespace sm::nesting {
 
+// How a part's angle is chosen among the places found at each: the angle
+// that leaves its bottom lowest, its top lowest, or its area centre lowest
+// (the last lets a part lean into the slope it lands on).
+enum class AngleChoice { LowestBottom, LowestTop, LowestMiddle };
+inline constexpr int ANGLE_CHOICES = 3;
+
 struct NestPass {
   std::vector<const PackItem*> order;
-  bool lowestTop = false;  // the angle that leaves the part's top lowest, not its bottom
+  AngleChoice choice = AngleChoice::LowestBottom;
+  // A part followed by a copy of itself places the copy hooked into it
+  // where the pair interlocks.
+  bool pairs = false;
   // Per part of `order`: the allowed angle it keeps to, by index, or -1 for
   // the best of them. Empty: every part takes the best.
   std::vector<int> angles;
@@ -28,7 +37,7 @@ struct PartKinds {
 
 PartKinds partKindsOf(const std::vector<PackItem>& items);
 
-// By area, then by longer side, each once more with the other angle choice.
+// By area, then by longer side, with each angle choice (the area centre's first).
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
 
 // `from` with a few parts of different kinds trading places, or keeping to

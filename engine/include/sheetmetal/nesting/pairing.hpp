@@ -1,0 +1,32 @@
+// Copies of one part that interlock: a triangle turned half round closes into
+// a box with its twin, a C-shape hooks into the next. Right after a part is
+// placed, its twin tries the touching places round it (corners of their
+// no-fit polygon) that make the pair's box smallest; the exact tests still
+// confirm each.
+#pragma once
+
+#include <vector>
+
+#include "sheetmetal/geometry/clipper_adapter.hpp"
+
+namespace sm::nesting {
+
+struct PartnerCorner {
+  geometry::GridPoint at;  // where the partner's reference corner goes
+  double pairArea;         // of the box holding both parts
+};
+
+// The touching places on `nfp` (the partner's forbidden places round the
+// fixed part) where the pair's box may be smallest: its corners and where
+// the partner's box lines up with `fixedBox`; each with the area of the box round `fixedBox` and the
+// partner's box
+// (`partnerBox` is that box with the reference corner at the origin):
+// smallest first, then lowest, then leftmost, without repeats.
+std::vector<PartnerCorner> partnerCorners(const geometry::GridPaths& nfp, const geometry::GridBox& fixedBox,
+                                          const geometry::GridBox& partnerBox);
+
+// Whether a pair's box is enough smaller than its parts' boxes side by side
+// for the pair to beat placing the partner on its own.
+bool interlocks(double pairArea, const geometry::GridBox& fixedBox, const geometry::GridBox& partnerBox);
+
+}  // namespace sm::nesting

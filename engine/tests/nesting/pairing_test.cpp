@@ -1,0 +1,68 @@
+// Twins hooked into each other at the tightest touching place, checked by
+// clipping: the pair never overlaps, and its box is what it claims.
+#include "sheetmetal/nesting/pairing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "sheetmetal/nesting/no_fit.hpp"
+
+namespace {
+
+using namespace sm::nesting;
+using sm::geometry::GridBox;
+using sm::geometry::GridPath;
+using sm::geometry::GridPaths;
+using sm::geometry::GridPoint;
+
+GridPath halfTurned(GridPath p) {
+  for (auto& q : p) q = {-q.X, -q.Y};
+  return p;
+}
+
+double clippedArea(const GridPath& a, const GridPath& b, ClipperLib::ClipType type) {
+  ClipperLib::Clipper c;
+  c.AddPath(a, ClipperLib::ptSubject, true);
+  c.AddPath(b, ClipperLib::ptClip, true);
+  GridPaths out;
+  c.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  double area = 0;
+  for (const auto& p : out) area += ClipperLib::Area(p);
+  return area;
+}
+
+TEST(Pairing, TwinsHookInWithoutOverlapWhereTheirShapesAllow) {
+  struct Case {
+    const char* name;
+    GridPath part;
+    double pairArea;  // of the tightest pair's box
+    bool interlocks;
+  };
+  const GridPath cShape{{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}};
+  for (const Case& c : std::vector<Case>{
+           {"right triangle closes into its square", {{0, 0}, {100, 0}, {0, 100}}, 100 * 100, true},
+           {"C-shape hooks an arm into the other", cShape, 120 * 120, true},
+           {"square only sits beside its twin", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 100 * 200, false},
+       }) {
+    const GridPath twin = halfTurned(c.part);
+    const GridBox fixedBox = sm::geometry::gridBox(c.part), twinBox = sm::geometry::gridBox(twin);
+    const std::vector<PartnerCorner> corners =
+        partnerCorners(noFitPolygon({c.part}, {twin}), fixedBox, twinBox);
+    ASSERT_FALSE(corners.empty()) << c.name;
+    const PartnerCorner& tightest = corners.front();
+    EXPECT_DOUBLE_EQ(tightest.pairArea, c.pairArea) << c.name;
+    EXPECT_EQ(interlocks(tightest.pairArea, fixedBox, twinBox), c.interlocks) << c.name;
+    GridPath placed = twin;
+    for (auto& q : placed) q = {q.X + tightest.at.X, q.Y + tightest.at.Y};
+    EXPECT_EQ(clippedArea(c.part, placed, ClipperLib::ctIntersection), 0) << c.name;
+    const GridBox both = sm::geometry::gridBox(GridPaths{c.part, placed});
+    EXPECT_DOUBLE_EQ(static_cast<double>(both.maxX - both.minX) * static_cast<double>(both.maxY - both.minY),
+                     c.pairArea)
+        << c.name;
+    for (size_t i = 1; i < corners.size(); ++i) {
+      EXPECT_LE(corners[i - 1].pairArea, corners[i].pairArea) << c.name;
+      EXPECT_FALSE(corners[i - 1].at == corners[i].at) << c.name;
+    }
+  }
+}
+
+}  // namespace
