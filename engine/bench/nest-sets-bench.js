@@ -119,7 +119,7 @@ function line(set, build, samples, cpu, result, outside) {
   const density = used > 0 ? result.utilization.area / (set.sheet[0] * used) : 0;
   const target = set.target && set.target[build === 'wasm' ? 'wasm' : 'native'];
   const parts = [
-    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}`,
+    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}, passes ${result.passes}`,
     `ms min/med/max ${t[0].toFixed(0)}/${t[Math.floor(t.length / 2)].toFixed(0)}/${t[t.length - 1].toFixed(0)}`,
     `cpu ms median ${c[Math.floor(c.length / 2)].toFixed(0)}`,
     `density ${density.toFixed(4)}`,
