@@ -3,7 +3,11 @@
 // by side: time min/median/max, density (part area over W × used length),
 // used length, ratio to the published record (strip-packing instances) and
 // ratio to the time target, and processor time beside the wall clock (a loaded
-// machine stretches the one more than the other). Every native layout goes
+// machine stretches the one more than the other). Native times include the
+// command line reading and writing the project file (most of a duct-set 500's
+// native time: its file is 15 MB); WebAssembly times are the nesting call
+// alone, and the first call in the process is slower while the engine's code
+// is still being compiled. Every native layout goes
 // through the outside check. Prints only; never asserts.
 // Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
 // with the exponent between neighbouring sizes (target: about 1.5 or less).
