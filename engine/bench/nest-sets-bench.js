@@ -3,7 +3,11 @@
 // by side: time min/median/max, density (part area over W × used length),
 // used length, ratio to the published record (strip-packing instances) and
 // ratio to the time target, and processor time beside the wall clock (a loaded
-// machine stretches the one more than the other). Every native layout goes
+// machine stretches the one more than the other). Native times include the
+// command line reading and writing the project file (most of a duct-set 500's
+// native time: its file is 15 MB); WebAssembly times are the nesting call
+// alone, and the first call in the process is slower while the engine's code
+// is still being compiled. Every native layout goes
 // through the outside check. Prints only; never asserts.
 // Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
 // with the exponent between neighbouring sizes (target: about 1.5 or less).
@@ -119,7 +123,7 @@ function line(set, build, samples, cpu, result, outside) {
   const density = used > 0 ? result.utilization.area / (set.sheet[0] * used) : 0;
   const target = set.target && set.target[build === 'wasm' ? 'wasm' : 'native'];
   const parts = [
-    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}`,
+    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}, passes ${result.passes}`,
     `ms min/med/max ${t[0].toFixed(0)}/${t[Math.floor(t.length / 2)].toFixed(0)}/${t[t.length - 1].toFixed(0)}`,
     `cpu ms median ${c[Math.floor(c.length / 2)].toFixed(0)}`,
     `density ${density.toFixed(4)}`,

@@ -40,11 +40,15 @@ constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
 constexpr int MAX_BUDGET_PASSES = 1000;
-constexpr double DEFAULT_BUDGET_MS = 1500;
+constexpr double DEFAULT_BUDGET_MS = 1700;
 constexpr double MAX_BUDGET_MS = 600000;
-// Placement work (outline vertices through unions and exact tests) done in a
-// millisecond by the WebAssembly build, measured on the benchmark sets.
-constexpr double WORK_PER_MS = 600;
+// Work (outline vertices through unions, exact tests and compaction steps)
+// done in a millisecond by the WebAssembly build on the slower of the
+// benchmark sets (the strip-packing instances with many-sided parts).
+constexpr double WORK_PER_MS = 1200;
+// A compaction step's test costs about a fifth of placement work per vertex
+// of the outline it moves (measured on the same sets).
+constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
 
 struct Sheet {
   double width, height, gap, margin;
@@ -637,8 +641,9 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
 }
 
 bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band,
-              const GridPaths& ownGap, const PackItem& item, size_t& blocker) {
+              const GridPaths& ownGap, const PackItem& item, size_t& blocker, double& work) {
   Entry& e = entries[i];
+  work += COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
   PartTransform t = e.transform;
   t.dx += ox;
   t.dy += oy;
@@ -694,8 +699,10 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
       const GridBox before = run.entries[k].netBox;
       bool movedNow = false;
       for (double step : COMPACTION_STEPS) {
-        while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k])) movedNow = true;
-        while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k])) movedNow = true;
+        while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k], memo.work))
+          movedNow = true;
+        while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k], memo.work))
+          movedNow = true;
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
       settledAt[k] = movedNow ? UNSETTLED : moves.size();
@@ -784,14 +791,14 @@ struct PassOutcome {
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                     PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds) {
   PassOutcome out{packingRun(pass, index, layout, s, memo, control, kinds)};
-  // Packing only: whether compaction runs depends on the passes beside it.
-  out.run.work = memo.work;
   // Compaction never changes how many parts fit: a run with more parked
-  // parts than the best so far loses either way.
-  if (control.stopped() || out.run.unplaced.size() > fewestUnplaced) return out;
-  compact(out.run, s, itemsOfEntries(out.run), memo);
-  out.run.usedHeight = usedHeightOf(out.run.entries);
-  out.kept = true;
+  // parts than the best of the generations before loses either way.
+  if (!control.stopped() && out.run.unplaced.size() <= fewestUnplaced) {
+    compact(out.run, s, itemsOfEntries(out.run), memo);
+    out.run.usedHeight = usedHeightOf(out.run.entries);
+    out.kept = true;
+  }
+  out.run.work = memo.work;
   return out;
 }
 
@@ -811,7 +818,8 @@ struct PassPlan {
 constexpr int GENERATION = 8;
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
-                                const NestingLayout& layout, const Sheet& s, Control& control, int threads) {
+                                const NestingLayout& layout, const Sheet& s, Control& control, int threads,
+                                int& passesRun) {
   const std::vector<NestPass> plain = plainPasses(items);
   const PartKinds kinds = partKindsOf(items);
   const int total = plan.count;
@@ -835,6 +843,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     return a.height < b.height - 1e-6;
   };
   double spent = 0;
+  // Fewest parked parts of the generations before this one: whether a pass is
+  // compacted (and so its work) must not depend on the passes beside it.
+  size_t fewestBefore = SIZE_MAX;
   int next = 0;
   bool done = false;
   const auto plainCount = static_cast<int>(plain.size());
@@ -859,10 +870,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
                                              : changedPass(current.pass, next + k, angleCount, kinds));
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
-    const size_t fewest = best ? best->unplaced.size() : SIZE_MAX;
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
-      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewest, kinds);
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds);
     };
     std::vector<std::thread> pool;
     try {
@@ -881,6 +891,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       }
       PassOutcome& o = outcomes[static_cast<size_t>(k)];
       spent += o.run.work;
+      ++passesRun;
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
       if (!o.kept) continue;
@@ -891,6 +902,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
         bestMemo = static_cast<size_t>(k);
       }
     }
+    if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
     if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
       if (!shorter(current, generationBest)) current = generationBest;
       generationBest = Held{plain[0]};
@@ -997,7 +1009,8 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   Control control(options, static_cast<int>(items.size()), plan.count);
-  std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads);
+  int passesRun = 0;
+  std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads, passesRun);
   if (!best) {
     layout = std::move(*before);
     NestResult stopped;
@@ -1010,6 +1023,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   park(layout, best->unplaced, s);
 
   result.placed = static_cast<int>(best->entries.size());
+  result.passes = passesRun;
   result.unplaced = best->unplaced;
   result.approx = best->approx;
   result.usedHeight = best->usedHeight;

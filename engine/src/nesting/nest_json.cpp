@@ -44,15 +44,11 @@ Json nestResultJson(const NestResult& r) {
   Json oversize = Json::array();
   for (const auto& p : r.oversize)
     oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});
-  return Json{{"placed", r.placed},
-              {"unplaced", r.unplaced},
-              {"approx", r.approx},
-              {"usedHeight", r.usedHeight},
-              {"utilization", utilizationJson(r.utilization)},
-              {"setsSplit", r.setsSplit},
-              {"setRanges", r.setRanges},
-              {"oversize", oversize},
-              {"touching", r.touching}};
+  return Json{{"placed", r.placed},         {"passes", r.passes},
+              {"unplaced", r.unplaced},     {"approx", r.approx},
+              {"usedHeight", r.usedHeight}, {"utilization", utilizationJson(r.utilization)},
+              {"setsSplit", r.setsSplit},   {"setRanges", r.setRanges},
+              {"oversize", oversize},       {"touching", r.touching}};
 }
 
 }  // namespace sm::nesting

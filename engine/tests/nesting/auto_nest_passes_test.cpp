@@ -22,8 +22,8 @@ sm::sheet::Bounds placedBounds(const NestingLayout& l, const std::string& id) {
 }
 
 // Rectangles, L-shapes and rings of a few sizes, in quantities.
-NestingLayout mixedLayout() {
-  NestingLayout l({600, 3000});
+NestingLayout mixedLayout(double sheetHeight = 3000) {
+  NestingLayout l({600, sheetHeight});
   for (int i = 0; i < 12; ++i) {
     const double a = 40 + 13 * (i % 5), b = 25 + 17 * (i % 3);
     l.addEntities({rect(0, 0, a, b)});
@@ -51,6 +51,29 @@ TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
     EXPECT_EQ(nested(o, 4), one);
     EXPECT_EQ(nested(o, 3), one);
   }
+}
+
+// On a sheet too short for every part, passes park different numbers of
+// parts; whether one is compacted, and so the work the budget counts, must
+// not depend on the passes run beside it.
+TEST(AutoNestPasses, SamePassesOnOneOrSeveralThreadsWhenPartsAreParked) {
+  for (double ms : {150.0, 250.0})
+    for (double height : {100.0, 135.0}) {
+      std::string layouts[2];
+      int passes[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        NestingLayout l = mixedLayout(height);
+        NestOptions o{2.0};
+        o.budgetMs = ms;
+        o.threads = k == 0 ? 1 : 3;
+        const NestResult r = autoNest(l, o);
+        ASSERT_FALSE(r.unplaced.empty());
+        passes[k] = r.passes;
+        layouts[k] = serializeProject(l);
+      }
+      EXPECT_EQ(passes[1], passes[0]) << ms << " " << height;
+      EXPECT_EQ(layouts[1], layouts[0]) << ms << " " << height;
+    }
 }
 
 TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {

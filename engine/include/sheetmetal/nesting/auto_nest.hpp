@@ -54,6 +54,7 @@ struct OversizePage {
 
 struct NestResult {
   int placed = 0;
+  int passes = 0;  // packing passes taken into account
   std::vector<std::string> unplaced, approx;
   double usedHeight = 0;
   Utilization utilization;
