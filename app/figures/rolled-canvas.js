@@ -1,15 +1,111 @@
 // The rolled view painted on a canvas while a figure rolls or turns: the
 // engine answers the faces and strokes as numbers (its `rolledView`), and the
-// canvas draws them as the markup would (same order, fill and stroke
-// opacities, round joins), in the box the figure already has, so nothing
-// around it moves. Rebuilding thousands of paths a frame costs too much.
+// canvas paints the picture the markup draws (same faces, fill and stroke
+// opacities, round joins, strokes last), in the box the figure already has,
+// so nothing around it moves. Rebuilding thousands of paths a frame costs too
+// much.
 
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
-function tracePath(ctx, numbers, at, count, closed) {
-  ctx.beginPath();
+function addPath(ctx, numbers, at, count, closed) {
   ctx.moveTo(numbers[at], numbers[at + 1]);
   for (let i = 1; i < count; i++) ctx.lineTo(numbers[at + 2 * i], numbers[at + 2 * i + 1]);
   if (closed) ctx.closePath();
+}
+
+// Every face is filled and stroked in the one ink `--fig`, and painting one
+// colour over itself with source-over commutes (what shows through is the
+// product of (1 - alpha) over the paints), so faces may be painted in any
+// order. Faces whose fill alpha is the same once made 8-bit (as the raster
+// stores it) and whose painted pixels cannot meet share one path: one fill
+// and one stroke for a batch instead of one per face. Thousands of small
+// paths a frame cost the raster more than their pixels; one huge path costs
+// more again, so batches stay small.
+let BATCH_MOST = 12; export function setBatchMost(n) { BATCH_MOST = n; }
+const TRIES = 3;
+
+// Scratch arrays kept from frame to frame, grown as views get bigger.
+const scratch = { size: 0, at: null, box: null, next: null, groupOf: null, head: null, tail: null, count: null, alpha: null, before: null };
+const lastOfAlpha = new Int32Array(256);
+
+function room(n) {
+  if (scratch.size >= n) return;
+  const size = Math.max(n, 2 * scratch.size, 256);
+  scratch.size = size;
+  scratch.at = new Int32Array(size);
+  scratch.box = new Float64Array(4 * size);
+  scratch.next = new Int32Array(size);
+  scratch.head = new Int32Array(size);
+  scratch.tail = new Int32Array(size);
+  scratch.count = new Int32Array(size);
+  scratch.alpha = new Uint8Array(size);
+  scratch.before = new Int32Array(size);
+}
+
+const alpha8 = (opacity) => Math.max(0, Math.min(255, Math.round(opacity * 255)));
+
+// Boxes of faces f and g (grown by the margin) leave a gap between them.
+function apart(box, f, g) {
+  return box[4 * f + 2] < box[4 * g] || box[4 * g + 2] < box[4 * f]
+    || box[4 * f + 3] < box[4 * g + 1] || box[4 * g + 3] < box[4 * f + 1];
+}
+
+// Sorts the view's faces into batches; answers the number of batches, whose
+// members are chained in scratch.head / scratch.next (-1 ends a chain).
+// `margin` is half the gap, in the view's units, that keeps two faces'
+// smoothed edges and strokes off each other's pixels.
+export function batchFaces(view, numbers, margin) {
+  const n = view.faces;
+  room(n);
+  const { at, box, next, head, tail, count, alpha, before } = scratch;
+  lastOfAlpha.fill(-1);
+  let batches = 0;
+  let p = 0;
+  for (let f = 0; f < n; f++) {
+    const points = numbers[p];
+    at[f] = p;
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    for (let i = 0, q = p + 2; i < points; i++, q += 2) {
+      const x = numbers[q];
+      const y = numbers[q + 1];
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+    box[4 * f] = x0 - margin;
+    box[4 * f + 1] = y0 - margin;
+    box[4 * f + 2] = x1 + margin;
+    box[4 * f + 3] = y1 + margin;
+    next[f] = -1;
+    const a = alpha8(numbers[p + 1]);
+    let home = -1;
+    for (let g = lastOfAlpha[a], tries = 0; g >= 0 && tries < TRIES; g = before[g], tries++) {
+      if (count[g] >= BATCH_MOST) continue;
+      let clear = true;
+      for (let m = head[g]; m >= 0 && clear; m = next[m]) clear = apart(box, f, m);
+      if (clear) {
+        home = g;
+        break;
+      }
+    }
+    if (home < 0) {
+      home = batches++;
+      head[home] = f;
+      count[home] = 1;
+      alpha[home] = a;
+      before[home] = lastOfAlpha[a];
+      lastOfAlpha[a] = home;
+    } else {
+      next[tail[home]] = f;
+      count[home]++;
+    }
+    tail[home] = f;
+    p += 2 + 2 * points;
+  }
+  return batches;
 }
 
 // Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
@@ -24,28 +120,30 @@ export function paintRolledView(ctx, view, numbers, size, inks) {
   ctx.setTransform(k, 0, 0, k, (width * scale) / 2 - (fx + side / 2) * k, (height * scale) / 2 - (fy + side / 2) * k);
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
-  let at = 0;
   ctx.fillStyle = inks.fig;
   ctx.strokeStyle = inks.fig;
   ctx.lineWidth = view.faceWidth;
-  for (let f = 0; f < view.faces; f++) {
-    const count = numbers[at];
-    const opacity = numbers[at + 1];
-    tracePath(ctx, numbers, at + 2, count, true);
-    ctx.globalAlpha = opacity;
+  // Smoothing reaches under a pixel's diagonal past an edge.
+  const batches = batchFaces(view, numbers, view.faceWidth / 2 + 0.75 / k);
+  const { at, next, head, alpha } = scratch;
+  for (let b = 0; b < batches; b++) {
+    ctx.beginPath();
+    for (let f = head[b]; f >= 0; f = next[f]) addPath(ctx, numbers, at[f] + 2, numbers[at[f]], true);
+    ctx.globalAlpha = alpha[b] / 255;
     ctx.fill();
     ctx.globalAlpha = view.faceStrokeOpacity;
     ctx.stroke();
-    at += 2 + 2 * count;
   }
+  let p = view.faces > 0 ? at[view.faces - 1] + 2 + 2 * numbers[at[view.faces - 1]] : 0;
   for (let s = 0; s < view.strokes; s++) {
-    const count = numbers[at];
-    ctx.strokeStyle = numbers[at + 1] === 1 ? inks.mark : inks.fig;
-    ctx.lineWidth = numbers[at + 2];
-    ctx.globalAlpha = numbers[at + 3];
-    tracePath(ctx, numbers, at + 5, count, numbers[at + 4] === 1);
+    const count = numbers[p];
+    ctx.strokeStyle = numbers[p + 1] === 1 ? inks.mark : inks.fig;
+    ctx.lineWidth = numbers[p + 2];
+    ctx.globalAlpha = numbers[p + 3];
+    ctx.beginPath();
+    addPath(ctx, numbers, p + 5, count, numbers[p + 4] === 1);
     ctx.stroke();
-    at += 5 + 2 * count;
+    p += 5 + 2 * count;
   }
   ctx.globalAlpha = 1;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
