@@ -155,40 +155,66 @@ export function inksOf(el) {
   return { fig: style.getPropertyValue('--fig').trim() || '#000', mark: style.getPropertyValue('--mark').trim() || '#c00' };
 }
 
+// The last canvas made, taken again once it has left the page: same size,
+// same store, nothing to set up on the next roll.
+let spare = null;
+
+function spareCanvas(doc) {
+  return spare && spare.ownerDocument === doc && !spare.isConnected ? spare : null;
+}
+
 // One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
 // engine call for the pose of the moment and hands its answer to
 // paintWith(view, numbers) while the numbers are still valid; paint()
-// answers false when it throws, and the last picture stays up.
+// answers false when it throws, and the last picture stays up. prepare()
+// measures the box and paints the pose of the moment on the canvas before
+// showing it, so a caller can do that before it changes the page, and the
+// first frame finds the engine, the canvas and the painting code warm.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
-  let canvas = box.querySelector(':scope > canvas.dwg-roll');
+  let canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
+  let ctx = null;
   let size = null;
   let inks = null;
 
   // The canvas takes the drawing's rendered box, so the page keeps its layout.
-  function mount() {
+  function measure() {
     const old = box.querySelector(':scope > svg.dwg');
     const rect = (old || canvas || box).getBoundingClientRect();
     if (!canvas) {
       canvas = doc.createElement('canvas');
       canvas.className = 'dwg dwg-roll';
       canvas.setAttribute('role', 'img');
+      spare = canvas;
     }
     if (old) canvas.setAttribute('aria-label', old.getAttribute('aria-label') || '立体样');
     const scale = doc.defaultView.devicePixelRatio || 1;
     size = { width: Math.max(1, Math.round(rect.width)), height: Math.max(1, Math.round(rect.height)), scale };
-    canvas.width = Math.round(size.width * scale);
-    canvas.height = Math.round(size.height * scale);
+    // Setting a size, even the same one, drops the canvas's pixels and store.
+    const width = Math.round(size.width * scale);
+    const height = Math.round(size.height * scale);
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     canvas.style.width = `${size.width}px`;
     canvas.style.height = `${size.height}px`;
     canvas.style.display = 'block';
-    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    ctx = canvas.getContext('2d');
     inks = inksOf(box);
   }
 
+  function prepare() {
+    measure();
+    try {
+      draw((view, numbers) => paintRolledView(ctx, view, numbers, size, inks));
+    } catch (e) {
+      // The first frame says whether the view can be drawn.
+    }
+  }
+
   function paintWith(view, numbers) {
-    if (!size || !canvas || canvas.parentNode !== box) mount();
-    paintRolledView(canvas.getContext('2d'), view, numbers, size, inks);
+    if (!size) measure();
+    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    paintRolledView(ctx, view, numbers, size, inks);
   }
 
   function paint() {
@@ -200,5 +226,5 @@ export function createRolledCanvas(box, draw) {
     return true;
   }
 
-  return Object.freeze({ paint, get canvas() { return canvas; } });
+  return Object.freeze({ paint, prepare, box, get canvas() { return canvas; } });
 }
