@@ -155,7 +155,11 @@ export function animate(k, target) {
       return;
     }
     S.tau[k] = target;
-    settleRoll(k, target);
+    // The tools and legend change after the last pose is shown, not in its
+    // frame; a newer roll or another page takes over meanwhile.
+    setTimeout(() => {
+      if (run === ROLL_RUN && S.view === 'calc' && S.cur === k) settleRoll(k, target);
+    }, 0);
   };
   requestAnimationFrame(step);
 }

@@ -36,9 +36,9 @@ async function traceDuring(cdp, page, act) {
   await done;
   cdp.off('Tracing.dataCollected', onData);
   await cdp.send('Profiler.disable');
+  // The mark was made on the page's main thread: several renderers may be traced.
   const mark = events.find((e) => e.name === MARK);
-  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
-  const own = events.filter((e) => e.ph === 'X' && main && e.pid === main.pid && e.tid === main.tid);
+  const own = events.filter((e) => e.ph === 'X' && mark && e.pid === mark.pid && e.tid === mark.tid);
   // Trace and profile times are µs on one clock; the page's are ms from its origin.
   const offset = mark ? mark.ts / 1000 - markAt : null;
   return { result, own, profile, offset };
@@ -77,14 +77,24 @@ function scriptShares(profile, from, to) {
   return shares;
 }
 
+// Main-thread CPU time of the tasks within [from, to] (trace ms).
+function cpuWithin(traced, from, to) {
+  return traced.own.filter((e) => e.name === 'ThreadControllerImpl::RunTask' && e.ts / 1000 >= from && e.ts / 1000 < to)
+    .reduce((s, e) => s + (e.tdur !== undefined ? e.tdur / 1000 : 0), 0);
+}
+
+// The longest main-thread CPU time of the frames ([interval, work, start]).
+function longestCpu(traced, frames) {
+  if (traced.offset === null) return null;
+  return frames.reduce((m, f) => Math.max(m, cpuWithin(traced, f[2] + traced.offset, f[2] + traced.offset + f[1])), 0);
+}
+
 // The split of the frame starting at `start` (page clock) lasting `work` ms.
 function split(traced, start, work) {
   if (traced.offset === null) return null;
   const from = start + traced.offset;
   const to = from + work;
-  const tasks = traced.own.filter((e) => e.name === 'ThreadControllerImpl::RunTask'
-    && e.ts / 1000 < to && (e.ts + e.dur) / 1000 > from);
-  const cpu = tasks.reduce((s, e) => s + (e.tdur !== undefined ? e.tdur / 1000 : 0), 0);
+  const cpu = cpuWithin(traced, from, to);
   const script = scriptShares(traced.profile, from, to);
   const rendering = outermost(traced.own, RENDERING, from, to);
   const gc = outermost(traced.own, GC, from, to);
@@ -96,4 +106,4 @@ const describe = (s) => (s
     + `gc ${s.gc.toFixed(1)} ms; main thread cpu ${s.cpu.toFixed(1)} ms`
   : 'no split (the trace lost its clock mark)');
 
-module.exports = { traceDuring, split, describe };
+module.exports = { traceDuring, split, describe, longestCpu };

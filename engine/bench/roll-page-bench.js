@@ -13,9 +13,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
-const { traceDuring, split, describe } = require('./frame-split.js');
+const { traceDuring, split, describe, longestCpu } = require('./frame-split.js');
 
-const CASES = ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+// Cases may be named on the command line (node roll-page-bench.js h1 r1).
+const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
 const FRAME = 16;
 
 const RECORDER = fs.readFileSync(path.join(__dirname, 'frame-recorder.js'), 'utf8');
@@ -83,9 +84,11 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         const frames = traced.result;
         const worst = frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
         const gc = collections(traced.own);
+        const cpu = longestCpu(traced, frames);
         return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
           + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
-          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame: ${describe(split(traced, worst[2], worst[1]))}`;
+          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame: ${describe(split(traced, worst[2], worst[1]))}`
+          + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`;
       };
       console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}`);
     }
