@@ -127,11 +127,13 @@ export function animate(k, target) {
   const run = ++ROLL_RUN;
   const request = frozenRequest(k);
   // Measured and painted once off the page while the page is still laid out,
-  // before the labels change: the first frame then only paints.
+  // then shown with the new labels and laid out here, in the click: the
+  // frames of the roll then only paint.
   const tauOf = () => (S.tau[k] > FLAT_TAU ? S.tau[k] : WARM_TAU);
   let view = rolledCanvas($('#figbox'), request, tauOf);
-  view.prepare();
+  const ready = view.prepare();
   rollLabels(target);
+  if (ready) view.show();
   const step = (now) => {
     if (run !== ROLL_RUN) return;
     const box = S.view === 'calc' && S.cur === k ? $('#figbox') : null;

@@ -169,7 +169,8 @@ function spareCanvas(doc) {
 // answers false when it throws, and the last picture stays up. prepare()
 // measures the box and paints the pose of the moment on the canvas before
 // showing it, so a caller can do that before it changes the page, and the
-// first frame finds the engine, the canvas and the painting code warm.
+// first frame finds the engine, the canvas and the painting code warm;
+// show() then swaps it in.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
   let canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
@@ -202,13 +203,22 @@ export function createRolledCanvas(box, draw) {
     inks = inksOf(box);
   }
 
+  // Answers whether the pose could be painted.
   function prepare() {
     measure();
     try {
       draw((view, numbers) => paintRolledView(ctx, view, numbers, size, inks));
     } catch (e) {
-      // The first frame says whether the view can be drawn.
+      return false; // the first frame says whether the view can be drawn
     }
+    return true;
+  }
+
+  // Puts the canvas in the box and lays the page out at once, so the frames
+  // after only paint.
+  function show() {
+    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    box.getBoundingClientRect();
   }
 
   function paintWith(view, numbers) {
@@ -226,5 +236,5 @@ export function createRolledCanvas(box, draw) {
     return true;
   }
 
-  return Object.freeze({ paint, prepare, box, get canvas() { return canvas; } });
+  return Object.freeze({ paint, prepare, show, box, get canvas() { return canvas; } });
 }
