@@ -79,7 +79,9 @@ async function compare({ request, pose, size, inks }) {
   };
 }
 
-test('the canvas paints the rolled view the markup draws', async (t) => {
+// A blank page of the test site with the engine loaded as window.__engine,
+// and the requests of every component that rolls.
+async function enginePage(t) {
   const site = await startSite(t);
   const page = await site.context.newPage();
   await page.route(site.base + '/blank.html', (r) => r.fulfill({ body: '<!doctype html><title>t</title>', contentType: 'text/html' }));
@@ -89,16 +91,24 @@ test('the canvas paints the rolled view the markup draws', async (t) => {
     window.__engine = await SheetmetalEngine({ locateFile: (f) => '/engine/' + f });
   });
   const pages = await page.evaluate(() => JSON.parse(window.__engine.call('catalogue', '{}')).value.pages);
-  const problems = [];
-  let compared = 0;
+  const requests = [];
   for (const p of pages.filter((x) => x.ready)) {
     const request = { k: p.k, vals: {}, unit: 'cm', machining: 'MANUAL' };
     const rolls = await page.evaluate((r) => JSON.parse(window.__engine.call('rolledView', JSON.stringify({ request: r, tau: 1 }))).ok, request);
-    if (!rolls) continue;
+    if (rolls) requests.push(request);
+  }
+  return { page, requests };
+}
+
+test('the canvas paints the rolled view the markup draws', async (t) => {
+  const { page, requests } = await enginePage(t);
+  const problems = [];
+  let compared = 0;
+  for (const request of requests) {
     for (const pose of POSES) {
       const { same, tilted } = await page.evaluate(compare, { request, pose, size: SIZE, inks: INKS });
       compared++;
-      const where = `${p.k} at ${JSON.stringify(pose)}`;
+      const where = `${request.k} at ${JSON.stringify(pose)}`;
       assert.ok(same.inked > 0.02, `${where}: something is drawn`);
       if (same.share > SAME_AT_MOST) problems.push(`${where}: ${(100 * same.share).toFixed(2)} % of pixels differ`);
       if (tilted.share <= 5 * SAME_AT_MOST) problems.push(`${where}: a tilted pose is not told apart (${(100 * tilted.share).toFixed(2)} %)`);
@@ -106,5 +116,97 @@ test('the canvas paints the rolled view the markup draws', async (t) => {
     }
   }
   assert.ok(compared > 0, 'some component rolls');
+  assert.deepEqual(problems, []);
+});
+
+// In the page: the view painted by paintRolledView, which batches faces,
+// against the same view painted face by face, far to near, as the markup
+// orders them. Answers the largest difference in any channel and the share
+// of pixels differing by more than `rounding`.
+async function batchedAgainstOneByOne({ request, pose, size, inks, rounding }) {
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+  const engine = window.__engine;
+  const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
+  if (!a.ok) throw new Error(a.message);
+  const view = a.value;
+  const numbers = engine.numbers().slice();
+  const onWhite = (paint) => {
+    const c = document.createElement('canvas');
+    c.width = size;
+    c.height = size;
+    const ctx = c.getContext('2d');
+    paint(ctx);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'destination-over';
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, size, size);
+    return ctx.getImageData(0, 0, size, size).data;
+  };
+  const oneByOne = (ctx) => {
+    const [fx, fy, side] = view.frame;
+    const k = size / side;
+    ctx.setTransform(k, 0, 0, k, size / 2 - (fx + side / 2) * k, size / 2 - (fy + side / 2) * k);
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    const trace = (at, count, closed) => {
+      ctx.beginPath();
+      ctx.moveTo(numbers[at], numbers[at + 1]);
+      for (let i = 1; i < count; i++) ctx.lineTo(numbers[at + 2 * i], numbers[at + 2 * i + 1]);
+      if (closed) ctx.closePath();
+    };
+    let at = 0;
+    ctx.fillStyle = inks.fig;
+    ctx.strokeStyle = inks.fig;
+    ctx.lineWidth = view.faceWidth;
+    for (let f = 0; f < view.faces; f++) {
+      trace(at + 2, numbers[at], true);
+      ctx.globalAlpha = numbers[at + 1];
+      ctx.fill();
+      ctx.globalAlpha = view.faceStrokeOpacity;
+      ctx.stroke();
+      at += 2 + 2 * numbers[at];
+    }
+    for (let s = 0; s < view.strokes; s++) {
+      ctx.strokeStyle = numbers[at + 1] === 1 ? inks.mark : inks.fig;
+      ctx.lineWidth = numbers[at + 2];
+      ctx.globalAlpha = numbers[at + 3];
+      trace(at + 5, numbers[at], numbers[at + 4] === 1);
+      ctx.stroke();
+      at += 5 + 2 * numbers[at];
+    }
+  };
+  const batched = onWhite((ctx) => paintRolledView(ctx, view, numbers, { width: size, height: size, scale: 1 }, inks));
+  const reference = onWhite(oneByOne);
+  let most = 0;
+  let over = 0;
+  for (let i = 0; i < batched.length; i += 4) {
+    const d = Math.max(Math.abs(batched[i] - reference[i]), Math.abs(batched[i + 1] - reference[i + 1]), Math.abs(batched[i + 2] - reference[i + 2]));
+    most = Math.max(most, d);
+    if (d > rounding) over++;
+  }
+  return { most, over: over / (batched.length / 4) };
+}
+
+// Painting order within one ink only moves 8-bit rounding, and a face alone
+// is smoothed as a convex shape, a batch as a general path: a few levels at
+// edges. Faces of a batch that met would darken whole shared edges.
+const ROUNDING = 16;
+const EDGE_PIXELS_AT_MOST = 0.001;
+
+test('faces painted in batches give the picture painted face by face', async (t) => {
+  const { page, requests } = await enginePage(t);
+  const problems = [];
+  // Small and large: the batches depend on how many pixels part the faces.
+  for (const size of [SIZE, 700]) {
+    for (const request of requests) {
+      for (const pose of POSES) {
+        const { most, over } = await page.evaluate(batchedAgainstOneByOne, { request, pose, size, inks: INKS, rounding: ROUNDING });
+        if (process.env.ROLL_SHARES) console.log(request.k, size, JSON.stringify(pose), most, over.toFixed(5));
+        if (over > EDGE_PIXELS_AT_MOST) problems.push(`${request.k} at ${size} px, ${JSON.stringify(pose)}: ${(100 * over).toFixed(3)} % of pixels differ (up to ${most})`);
+      }
+    }
+  }
+  assert.ok(requests.length > 0, 'some component rolls');
   assert.deepEqual(problems, []);
 });

@@ -12,6 +12,8 @@ import { createRolledCanvas } from './rolled-canvas.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
+// What a roll from flat paints ahead, off the page (frames paint above FLAT_TAU).
+const WARM_TAU = 2 * FLAT_TAU;
 
 export const ROLL_MS = 240;
 // A newer roll takes over from one still running.
@@ -63,7 +65,8 @@ function rolledCanvas(box, request, tauOf) {
 // The end of a roll changes the figure section only: its tools, legend and
 // drawing (the canvas stays as the formed view; the flat drawing is put back).
 function settleRoll(k, target) {
-  save();
+  // Stored after this frame is shown.
+  setTimeout(save, 0);
   const formed = target > 0.5;
   const box = $('#figbox');
   const sect = box ? box.closest('.sect') : null;
@@ -121,10 +124,16 @@ export function animate(k, target) {
     redraw();
     return;
   }
-  rollLabels(target);
   const run = ++ROLL_RUN;
   const request = frozenRequest(k);
-  let view = null;
+  // Measured and painted once off the page while the page is still laid out,
+  // then shown with the new labels and laid out here, in the click: the
+  // frames of the roll then only paint.
+  const tauOf = () => (S.tau[k] > FLAT_TAU ? S.tau[k] : WARM_TAU);
+  let view = rolledCanvas($('#figbox'), request, tauOf);
+  const ready = view.prepare();
+  rollLabels(target);
+  if (ready) view.show();
   const step = (now) => {
     if (run !== ROLL_RUN) return;
     const box = S.view === 'calc' && S.cur === k ? $('#figbox') : null;
@@ -136,7 +145,7 @@ export function animate(k, target) {
     S.tau[k] = start + (target - start) * rollEase(u);
     // Nearly flat frames keep the drawing up; the rest paint the canvas.
     if (S.tau[k] > FLAT_TAU) {
-      if (!view) view = rolledCanvas(box, request, () => S.tau[k]);
+      if (view.box !== box) view = rolledCanvas(box, request, tauOf);
       if (!view.paint()) {
         S.tau[k] = target;
         redraw();
@@ -148,7 +157,11 @@ export function animate(k, target) {
       return;
     }
     S.tau[k] = target;
-    settleRoll(k, target);
+    // The tools and legend change after the last pose is shown, not in its
+    // frame; a newer roll or another page takes over meanwhile.
+    setTimeout(() => {
+      if (run === ROLL_RUN && S.view === 'calc' && S.cur === k) settleRoll(k, target);
+    }, 0);
   };
   requestAnimationFrame(step);
 }

@@ -1,15 +1,111 @@
 // The rolled view painted on a canvas while a figure rolls or turns: the
 // engine answers the faces and strokes as numbers (its `rolledView`), and the
-// canvas draws them as the markup would (same order, fill and stroke
-// opacities, round joins), in the box the figure already has, so nothing
-// around it moves. Rebuilding thousands of paths a frame costs too much.
+// canvas paints the picture the markup draws (same faces, fill and stroke
+// opacities, round joins, strokes last), in the box the figure already has,
+// so nothing around it moves. Rebuilding thousands of paths a frame costs too
+// much.
 
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
-function tracePath(ctx, numbers, at, count, closed) {
-  ctx.beginPath();
+function addPath(ctx, numbers, at, count, closed) {
   ctx.moveTo(numbers[at], numbers[at + 1]);
   for (let i = 1; i < count; i++) ctx.lineTo(numbers[at + 2 * i], numbers[at + 2 * i + 1]);
   if (closed) ctx.closePath();
+}
+
+// Every face is filled and stroked in the one ink `--fig`, and painting one
+// colour over itself with source-over commutes (what shows through is the
+// product of (1 - alpha) over the paints), so faces may be painted in any
+// order. Faces whose fill alpha is the same once made 8-bit (as the raster
+// stores it) and whose painted pixels cannot meet share one path: one fill
+// and one stroke for a batch instead of one per face. Thousands of small
+// paths a frame cost the raster more than their pixels; one huge path costs
+// more again, so batches stay small.
+let BATCH_MOST = 12; export function setBatchMost(n) { BATCH_MOST = n; }
+const TRIES = 3;
+
+// Scratch arrays kept from frame to frame, grown as views get bigger.
+const scratch = { size: 0, at: null, box: null, next: null, groupOf: null, head: null, tail: null, count: null, alpha: null, before: null };
+const lastOfAlpha = new Int32Array(256);
+
+function room(n) {
+  if (scratch.size >= n) return;
+  const size = Math.max(n, 2 * scratch.size, 256);
+  scratch.size = size;
+  scratch.at = new Int32Array(size);
+  scratch.box = new Float64Array(4 * size);
+  scratch.next = new Int32Array(size);
+  scratch.head = new Int32Array(size);
+  scratch.tail = new Int32Array(size);
+  scratch.count = new Int32Array(size);
+  scratch.alpha = new Uint8Array(size);
+  scratch.before = new Int32Array(size);
+}
+
+const alpha8 = (opacity) => Math.max(0, Math.min(255, Math.round(opacity * 255)));
+
+// Boxes of faces f and g (grown by the margin) leave a gap between them.
+function apart(box, f, g) {
+  return box[4 * f + 2] < box[4 * g] || box[4 * g + 2] < box[4 * f]
+    || box[4 * f + 3] < box[4 * g + 1] || box[4 * g + 3] < box[4 * f + 1];
+}
+
+// Sorts the view's faces into batches; answers the number of batches, whose
+// members are chained in scratch.head / scratch.next (-1 ends a chain).
+// `margin` is half the gap, in the view's units, that keeps two faces'
+// smoothed edges and strokes off each other's pixels.
+export function batchFaces(view, numbers, margin) {
+  const n = view.faces;
+  room(n);
+  const { at, box, next, head, tail, count, alpha, before } = scratch;
+  lastOfAlpha.fill(-1);
+  let batches = 0;
+  let p = 0;
+  for (let f = 0; f < n; f++) {
+    const points = numbers[p];
+    at[f] = p;
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    for (let i = 0, q = p + 2; i < points; i++, q += 2) {
+      const x = numbers[q];
+      const y = numbers[q + 1];
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+    box[4 * f] = x0 - margin;
+    box[4 * f + 1] = y0 - margin;
+    box[4 * f + 2] = x1 + margin;
+    box[4 * f + 3] = y1 + margin;
+    next[f] = -1;
+    const a = alpha8(numbers[p + 1]);
+    let home = -1;
+    for (let g = lastOfAlpha[a], tries = 0; g >= 0 && tries < TRIES; g = before[g], tries++) {
+      if (count[g] >= BATCH_MOST) continue;
+      let clear = true;
+      for (let m = head[g]; m >= 0 && clear; m = next[m]) clear = apart(box, f, m);
+      if (clear) {
+        home = g;
+        break;
+      }
+    }
+    if (home < 0) {
+      home = batches++;
+      head[home] = f;
+      count[home] = 1;
+      alpha[home] = a;
+      before[home] = lastOfAlpha[a];
+      lastOfAlpha[a] = home;
+    } else {
+      next[tail[home]] = f;
+      count[home]++;
+    }
+    tail[home] = f;
+    p += 2 + 2 * points;
+  }
+  return batches;
 }
 
 // Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
@@ -24,28 +120,30 @@ export function paintRolledView(ctx, view, numbers, size, inks) {
   ctx.setTransform(k, 0, 0, k, (width * scale) / 2 - (fx + side / 2) * k, (height * scale) / 2 - (fy + side / 2) * k);
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
-  let at = 0;
   ctx.fillStyle = inks.fig;
   ctx.strokeStyle = inks.fig;
   ctx.lineWidth = view.faceWidth;
-  for (let f = 0; f < view.faces; f++) {
-    const count = numbers[at];
-    const opacity = numbers[at + 1];
-    tracePath(ctx, numbers, at + 2, count, true);
-    ctx.globalAlpha = opacity;
+  // Smoothing reaches under a pixel's diagonal past an edge.
+  const batches = batchFaces(view, numbers, view.faceWidth / 2 + 0.75 / k);
+  const { at, next, head, alpha } = scratch;
+  for (let b = 0; b < batches; b++) {
+    ctx.beginPath();
+    for (let f = head[b]; f >= 0; f = next[f]) addPath(ctx, numbers, at[f] + 2, numbers[at[f]], true);
+    ctx.globalAlpha = alpha[b] / 255;
     ctx.fill();
     ctx.globalAlpha = view.faceStrokeOpacity;
     ctx.stroke();
-    at += 2 + 2 * count;
   }
+  let p = view.faces > 0 ? at[view.faces - 1] + 2 + 2 * numbers[at[view.faces - 1]] : 0;
   for (let s = 0; s < view.strokes; s++) {
-    const count = numbers[at];
-    ctx.strokeStyle = numbers[at + 1] === 1 ? inks.mark : inks.fig;
-    ctx.lineWidth = numbers[at + 2];
-    ctx.globalAlpha = numbers[at + 3];
-    tracePath(ctx, numbers, at + 5, count, numbers[at + 4] === 1);
+    const count = numbers[p];
+    ctx.strokeStyle = numbers[p + 1] === 1 ? inks.mark : inks.fig;
+    ctx.lineWidth = numbers[p + 2];
+    ctx.globalAlpha = numbers[p + 3];
+    ctx.beginPath();
+    addPath(ctx, numbers, p + 5, count, numbers[p + 4] === 1);
     ctx.stroke();
-    at += 5 + 2 * count;
+    p += 5 + 2 * count;
   }
   ctx.globalAlpha = 1;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -57,40 +155,76 @@ export function inksOf(el) {
   return { fig: style.getPropertyValue('--fig').trim() || '#000', mark: style.getPropertyValue('--mark').trim() || '#c00' };
 }
 
+// The last canvas made, taken again once it has left the page: same size,
+// same store, nothing to set up on the next roll.
+let spare = null;
+
+function spareCanvas(doc) {
+  return spare && spare.ownerDocument === doc && !spare.isConnected ? spare : null;
+}
+
 // One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
 // engine call for the pose of the moment and hands its answer to
 // paintWith(view, numbers) while the numbers are still valid; paint()
-// answers false when it throws, and the last picture stays up.
+// answers false when it throws, and the last picture stays up. prepare()
+// measures the box and paints the pose of the moment on the canvas before
+// showing it, so a caller can do that before it changes the page, and the
+// first frame finds the engine, the canvas and the painting code warm;
+// show() then swaps it in.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
-  let canvas = box.querySelector(':scope > canvas.dwg-roll');
+  let canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
+  let ctx = null;
   let size = null;
   let inks = null;
 
   // The canvas takes the drawing's rendered box, so the page keeps its layout.
-  function mount() {
+  function measure() {
     const old = box.querySelector(':scope > svg.dwg');
     const rect = (old || canvas || box).getBoundingClientRect();
     if (!canvas) {
       canvas = doc.createElement('canvas');
       canvas.className = 'dwg dwg-roll';
       canvas.setAttribute('role', 'img');
+      spare = canvas;
     }
     if (old) canvas.setAttribute('aria-label', old.getAttribute('aria-label') || '立体样');
     const scale = doc.defaultView.devicePixelRatio || 1;
     size = { width: Math.max(1, Math.round(rect.width)), height: Math.max(1, Math.round(rect.height)), scale };
-    canvas.width = Math.round(size.width * scale);
-    canvas.height = Math.round(size.height * scale);
+    // Setting a size, even the same one, drops the canvas's pixels and store.
+    const width = Math.round(size.width * scale);
+    const height = Math.round(size.height * scale);
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     canvas.style.width = `${size.width}px`;
     canvas.style.height = `${size.height}px`;
     canvas.style.display = 'block';
-    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    ctx = canvas.getContext('2d');
     inks = inksOf(box);
   }
 
+  // Answers whether the pose could be painted.
+  function prepare() {
+    measure();
+    try {
+      draw((view, numbers) => paintRolledView(ctx, view, numbers, size, inks));
+    } catch (e) {
+      return false; // the first frame says whether the view can be drawn
+    }
+    return true;
+  }
+
+  // Puts the canvas in the box and lays the page out at once, so the frames
+  // after only paint.
+  function show() {
+    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    box.getBoundingClientRect();
+  }
+
   function paintWith(view, numbers) {
-    if (!size || !canvas || canvas.parentNode !== box) mount();
-    paintRolledView(canvas.getContext('2d'), view, numbers, size, inks);
+    if (!size) measure();
+    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    paintRolledView(ctx, view, numbers, size, inks);
   }
 
   function paint() {
@@ -102,5 +236,5 @@ export function createRolledCanvas(box, draw) {
     return true;
   }
 
-  return Object.freeze({ paint, get canvas() { return canvas; } });
+  return Object.freeze({ paint, prepare, show, box, get canvas() { return canvas; } });
 }

@@ -1,9 +1,10 @@
 // Frame recorder for the rolled-view benchmarks, run inside the page (a plain
 // script: the Chromium bench evaluates it, the shell bench puts it before its
 // driver). recordFrames() starts recording; what it answers stops, after
-// waitMs, and answers [interval, work] per frame: the interval between frame
-// starts (it comes in 16.7 ms steps) and the frame's own work, from its start
-// to a message posted in it, which is taken after its rendering update.
+// waitMs, and answers [interval, work, start] per frame: the interval between
+// frame starts (it comes in 16.7 ms steps), the frame's own work, from its
+// start to a message posted in it, which is taken after its rendering update,
+// and its start on the page's clock (performance.now()).
 function recordFrames() {
   const frames = [];
   let last = performance.now();
@@ -15,7 +16,7 @@ function recordFrames() {
     open = null;
   };
   const tick = (t) => {
-    const rec = [t - last, 0];
+    const rec = [t - last, 0, t];
     last = t;
     frames.push(rec);
     open = { rec, start: t };

@@ -1,8 +1,10 @@
 // Rolling and turning figures on the page in Chromium: per frame, the
 // interval (it comes in 16.7 ms steps) and the frame's own main-thread work
 // (script, style, layout, paint; see frame-recorder.js), the longest of each while a figure rolls and while it is
-// dragged; the garbage collections that fell in those frames (from a trace);
-// and the engine's share (one rolled view answered as numbers for the canvas).
+// dragged; the garbage collections while it acted (from a trace); the
+// longest frame split into engine, canvas script, rendering and collection,
+// with its main-thread CPU time (frame-split.js); and the engine's share (one
+// rolled view answered as numbers for the canvas).
 // The cases run in a row, so the last ones roll after other figure pages.
 // Prints numbers and ratios to the 16 ms frame; asserts nothing.
 // Usage: node engine/bench/roll-page-bench.js   (after make wasm)
@@ -11,8 +13,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
+const { traceDuring, split, describe, longestCpu } = require('./frame-split.js');
 
-const CASES = ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+// Cases may be named on the command line (node roll-page-bench.js h1 r1).
+const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
 const FRAME = 16;
 
 const RECORDER = fs.readFileSync(path.join(__dirname, 'frame-recorder.js'), 'utf8');
@@ -24,25 +28,11 @@ async function framesDuring(page, act) {
   return page.evaluate(() => window.__stopFrames(400));
 }
 
-// Garbage collections on the page's main thread while `act` runs: count and
-// longest, in ms.
-async function collectionsDuring(cdp, act) {
-  const events = [];
-  const onData = ({ value }) => events.push(...value);
-  cdp.on('Tracing.dataCollected', onData);
-  await cdp.send('Tracing.start', {
-    categories: 'devtools.timeline,v8,v8.gc,blink.gc', transferMode: 'ReportEvents',
-  });
-  const result = await act();
-  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  await done;
-  cdp.off('Tracing.dataCollected', onData);
-  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
-  const gc = events.filter((e) => e.ph === 'X' && (!main || (e.pid === main.pid && e.tid === main.tid))
-    && /^(MajorGC|MinorGC|BlinkGC\.AtomicPauseMarkEpilogue|BlinkGC\.AtomicPauseSweepAndCompact|V8\.GC_MARK_COMPACTOR|V8\.GC_SCAVENGER|V8\.GC_MC_FINISH)$/.test(e.name));
-  const longest = gc.reduce((m, e) => Math.max(m, (e.dur || 0) / 1000), 0);
-  return { result, gc: { count: gc.length, longest, names: [...new Set(gc.map((e) => e.name))] } };
+// Garbage collections on the page's main thread while it was traced: count
+// and longest, in ms.
+function collections(own) {
+  const gc = own.filter((e) => /^(MajorGC|MinorGC|BlinkGC\.AtomicPauseMarkEpilogue|BlinkGC\.AtomicPauseSweepAndCompact|V8\.GC_MARK_COMPACTOR|V8\.GC_SCAVENGER|V8\.GC_MC_FINISH)$/.test(e.name));
+  return { count: gc.length, longest: gc.reduce((m, e) => Math.max(m, (e.dur || 0) / 1000), 0) };
 }
 
 const longest = (frames, i) => frames.reduce((m, f) => Math.max(m, f[i]), 0);
@@ -81,23 +71,26 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         for (let i = 0; i < 5; i++) call();
         return (performance.now() - t0) / 5;
       }, k);
-      const rolled = await collectionsDuring(cdp, () => framesDuring(page, () => page.click('#roll')));
+      const rolled = await traceDuring(cdp, page, () => framesDuring(page, () => page.click('#roll')));
       await page.waitForFunction(() => !document.querySelector('#roll') || document.querySelector('#roll').classList.contains('on'));
       const box = await page.locator('#figbox').boundingBox();
-      const dragged = await collectionsDuring(cdp, () => framesDuring(page, async () => {
+      const dragged = await traceDuring(cdp, page, () => framesDuring(page, async () => {
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         await page.mouse.down();
         for (let i = 1; i <= 20; i++) await page.mouse.move(box.x + box.width / 2 + i * 6, box.y + box.height / 2 + i * 2);
         await page.mouse.up();
       }));
-      const rolling = rolled.result;
-      const dragging = dragged.result;
-      const ratio = (frames) => (longest(frames, 1) / FRAME).toFixed(2);
-      console.log(`${k.padEnd(4)} roll: interval ${longest(rolling, 0).toFixed(1)} ms (${whereLongest(rolling)}), work ${longest(rolling, 1).toFixed(1)} ms, `
-        + `${overFrame(rolling)} late of ${rolling.length}, gc ${rolled.gc.count} (longest ${rolled.gc.longest.toFixed(1)} ms); `
-        + `drag: interval ${longest(dragging, 0).toFixed(1)} ms (${whereLongest(dragging)}), work ${longest(dragging, 1).toFixed(1)} ms, `
-        + `${overFrame(dragging)} late of ${dragging.length}, gc ${dragged.gc.count} (longest ${dragged.gc.longest.toFixed(1)} ms); `
-        + `engine ${engineMs.toFixed(1)} ms; longest work to ${FRAME} ms: roll ${ratio(rolling)}, drag ${ratio(dragging)}`);
+      const line = (name, traced) => {
+        const frames = traced.result;
+        const worst = frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
+        const gc = collections(traced.own);
+        const cpu = longestCpu(traced, frames);
+        return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
+          + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
+          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame: ${describe(split(traced, worst[2], worst[1]))}`
+          + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`;
+      };
+      console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}`);
     }
   } finally {
     await browser.close();

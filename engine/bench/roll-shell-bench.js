@@ -1,6 +1,7 @@
 // Rolling and dragging figures in the desktop shell (WebKitGTK): per case the
 // longest frame interval and the longest frame's own work, and the ratio of
-// that work to the 16 ms frame. Prints; asserts nothing. With
+// that work to the 16 ms frame; beside it the script's own share of a formed
+// view (engine answer and canvas paint, off the page). Prints; asserts nothing. With
 // --no-compositing WebKit paints the page without its GL compositor (under
 // Xvfb that GL is software), to show the compositor's share of a frame.
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh (display, bus and keyring around it)
@@ -36,6 +37,8 @@ const FRAME = 16;
     const ratio = (work) => (work / FRAME).toFixed(2);
     console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms, `
       + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms, `
-      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}`);
+      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}; `
+      + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
+      + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
   }
 })();

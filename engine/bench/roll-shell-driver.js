@@ -1,7 +1,10 @@
 // Injected into the shell's test host by roll-shell-bench.js: rolls and drags
 // each case's figure in WebKitGTK and reports, per case, the longest frame
 // interval and the longest frame's own work (from the frame's start to a
-// message posted in it, which is taken after its rendering update).
+// message posted in it, which is taken after its rendering update); and, to
+// tell the page's work from the compositor's, what one formed view costs in
+// script alone, on average over a turn: the engine's answer and its paint on
+// a canvas off the page (read back, so WebKit has drawn it).
 // Runs after the shell drivers' prelude (post, pause, $, until) and frame-recorder.js.
 (function () {
   'use strict';
@@ -28,6 +31,35 @@
     bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 5, isPrimary: true, pointerType: 'mouse',
   }));
 
+  async function scriptOnly(k) {
+    const { paintRolledView } = await import(new URL('/figures/rolled-canvas.js', location.href).href);
+    const rect = $('#figbox').getBoundingClientRect();
+    const c = document.createElement('canvas');
+    c.width = Math.round(rect.width);
+    c.height = Math.round(rect.height);
+    const ctx = c.getContext('2d');
+    const size = { width: c.width, height: c.height, scale: 1 };
+    const inks = { fig: '#1f5fa8', mark: '#d9481c' };
+    const request = engineRequest(k);
+    const TURNS = 12;
+    let engine = 0;
+    let paint = 0;
+    for (let i = -1; i < TURNS; i++) {
+      const t0 = performance.now();
+      let t1 = t0;
+      Engine.useNumbers('rolledView', { request, tau: 1, view: { yaw: 0.6 + 0.1 * i, el: 0.3 } }, (view, numbers) => {
+        t1 = performance.now();
+        paintRolledView(ctx, view, numbers, size, inks);
+      });
+      ctx.getImageData(0, 0, 1, 1);
+      // The first turn warms up and is not counted.
+      if (i < 0) continue;
+      engine += t1 - t0;
+      paint += performance.now() - t1;
+    }
+    return { engine: engine / TURNS, paint: paint / TURNS };
+  }
+
   async function one(k) {
     S.tau[k] = 0;
     go('calc', k);
@@ -50,7 +82,7 @@
     }
     pointer(box, 'pointerup', x + 120, y + 40);
     const drag = await stop();
-    return { roll, drag };
+    return { roll, drag, script: await scriptOnly(k) };
   }
 
   (async () => {
