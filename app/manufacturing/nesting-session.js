@@ -145,6 +145,28 @@ function create(options) {
     return { signature: d.record, d, textOf: (n) => next.get(n) };
   }
 
+  // Draft texts another engine wrote of parts this layout now holds (the
+  // worker's answer to "add-dxf": a line [[id, entities length, dxf length]],
+  // then the texts): the engine names them by numbers of its own, this side
+  // holds them, and no part among them is written again here. A text that
+  // does not add up is left alone; the next save writes its own.
+  function takeDraftTexts(text) {
+    const cut = typeof text === 'string' ? text.indexOf('\n') : -1;
+    if (cut < 0) return;
+    const given = JSON.parse(text.slice(0, cut));
+    const texts = new Map();
+    let at = cut + 1;
+    for (const [id, entities, dxf] of given) {
+      texts.set(id, [text.slice(at, at + entities), text.slice(at + entities, at + entities + dxf)]);
+      at += entities + dxf;
+    }
+    if (at !== text.length) return;
+    for (const [id, entities, dxf] of call('session.takeDraftTexts', { layout: layout.handle, parts: given })) {
+      fragments.set(entities, texts.get(id)[0]);
+      fragments.set(dxf, texts.get(id)[1]);
+    }
+  }
+
   // A store that takes record text gets the engine's own: the project text
   // crosses the boundary once and is never escaped again on this side. The
   // store makes the record when it commits, after the change has returned:
@@ -325,7 +347,7 @@ function create(options) {
 
   return Object.freeze({
     act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSlice, restore, pushHistory, keepStep,
-    changeSince, dropStep,
+    changeSince, dropStep, takeDraftTexts,
   });
 }
 

@@ -11,7 +11,8 @@
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
-// or {id, ok: false, message}. `checks` are what the preview shows of the new
+// or {id, ok: false, message}; an "add-dxf" also answers `draftTexts`, the
+// new parts' draft texts (see draftTextsOf). `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
 // the page computes none of them; they come as JSON text, one string the
 // page reads when it takes them rather than thousands of small objects
@@ -163,6 +164,19 @@ function check(message) {
   return { id: message.id, ok: true, checks: checksText(checked.handle) };
 }
 
+// A drawing just added may be a single part of tens of megabytes: its draft
+// texts are written here, off the page, and the page's engine takes them
+// (session.takeDraftTexts) instead of writing it again. Null when they cannot
+// be made here: the page then writes its own.
+function draftTextsOf(type, answer, handle) {
+  if (type !== 'add-dxf' || !Array.isArray(answer) || answer.length === 0) return null;
+  try {
+    return Engine.callText('session.partDraftTexts', { layout: handle, ids: answer });
+  } catch (e) {
+    return null;
+  }
+}
+
 function run(message) {
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
@@ -178,7 +192,10 @@ function run(message) {
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksText(handle) };
+    return {
+      id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksText(handle),
+      draftTexts: draftTextsOf(message.type, answer, handle),
+    };
   } finally {
     Engine.call('nesting.free', { handle });
   }
