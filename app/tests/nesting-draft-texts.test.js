@@ -28,7 +28,8 @@ async function pageAndWorker(t) {
     worker.session.restore(page.session.snapshot());
     const step = worker.session.keepStep();
     const ids = worker.session.act('add-dxf', Object.assign({ nestOptions: { rotations: [0] } }, args));
-    return { ids, change: worker.session.changeSince(step), texts: f.engine.callText('session.partDraftTexts', { layout: worker.layout.handle, ids }) };
+    const line = f.engine.callText('session.partDraftTexts', { layout: worker.layout.handle, ids });
+    return { ids, change: worker.session.changeSince(step), line, texts: new TextEncoder().encode(line) };
   };
   const adopt = (answer, texts) => {
     const before = page.session.keepStep();
@@ -55,7 +56,7 @@ test('taken draft texts are not sent back, are made on demand equal to the given
   const w = await pageAndWorker(t);
   w.page.session.act('add-dxf', { text: rectDxf(w.f.mf, 30, 20), nestOptions: { rotations: [0] } });
   const answer = w.workerAdds({ text: rectDxf(w.f.mf, 120, 45), label: '板 "外"\n' });
-  const [line, ...rest] = answer.texts.split('\n');
+  const [line, ...rest] = answer.line.split('\n');
   const given = JSON.parse(line);
   assert.deepEqual(given.map((g) => g[0]), answer.ids);
 
@@ -91,9 +92,57 @@ test('after taking a worker\'s texts each stored record is draftTail\'s, through
   w.page.session.undo();
   assert.equal(w.writes.at(-1), w.tail());
 
-  for (const broken of [(s) => s.slice(0, -1), (s) => s + ' ', (s) => '[["no-such-part",3,4]]\n1234567']) {
+  const utf8 = (text) => new TextEncoder().encode(text);
+  const more = (bytes) => { const out = new Uint8Array(bytes.length + 1); out.set(bytes); out[bytes.length] = 32; return out; };
+  for (const broken of [(b) => b.slice(0, -1), more, () => utf8('[["no-such-part",3,4,3,4]]\n1234567'), () => utf8('no line')]) {
     const next = w.workerAdds({ text: rectDxf(w.f.mf, 60, 10 + w.writes.length) });
     w.adopt(next, broken(next.texts));
     assert.equal(w.writes.at(-1), w.tail());
   }
 }));
+
+// The long work's hand-over, with a stand-in worker doing what the nesting
+// worker does: the page's engine writes none of the new part's draft texts.
+test('a worker\'s "add-dxf" result is taken in without the page\'s engine writing the new part\'s draft texts', async (t) => {
+  const { loadEngine } = require('./engine-loader.js');
+  const { loadPageModules } = require('./page-modules.js');
+  const { createEngine } = require('../platform/engine-client.js');
+  const engine = await loadEngine();
+  const sent = [];
+  const spy = Object.assign({}, engine, {
+    callText: (entry, args) => {
+      const text = engine.callText(entry, args);
+      if (entry === 'session.draftPieces') sent.push(JSON.parse(text.slice(0, text.indexOf('\n'))).sent);
+      return text;
+    },
+  });
+  const m = await loadPageModules(null, ['manufacturing/sheet-manufacturing.js', 'manufacturing/nesting-session.js'],
+    { replace: { 'platform/engine-client.js': { createEngine, Engine: spy } } });
+  const w = await pageAndWorker(t);
+  const layout = new m.SheetManufacturing.NestingLayout({ width: 1000, height: 800 });
+  const writes = [];
+  const session = m.OVNestingSession.create({ layout, session: {}, sourceTag: 'current-project', model: w.f.model,
+    repository: { writeDraftText: (tag, text) => { writes.push(text()); }, readDraft: () => null } });
+  const realWorker = globalThis.Worker;
+  globalThis.Worker = class {
+    postMessage(message) {
+      w.worker.session.restore(message.snapshot);
+      const step = w.worker.session.keepStep();
+      const answer = w.worker.session.act(message.type, message.args);
+      const utf8 = (text) => new TextEncoder().encode(text);
+      const reply = { id: message.id, ok: true, answer, changed: true, checks: 'null', snapshot: utf8(w.worker.session.changeSince(step)),
+        draftTexts: utf8(w.f.engine.callText('session.partDraftTexts', { layout: w.worker.layout.handle, ids: answer })) };
+      setImmediate(() => this.onmessage({ data: reply }));
+    }
+    terminate() {}
+  };
+  t.after(() => { globalThis.Worker = realWorker; layout.free(); });
+  const { createLongWork } = await import('../workspace/nesting-work.js');
+  const work = createLongWork({ session, onBusy: () => {} });
+  const ids = await work.run('转入 DXF', 'add-dxf', { text: rectDxf(w.f.mf, 120, 45), nestOptions: { rotations: [0] } });
+  work.dispose();
+  assert.equal(layout.part(ids[0]).id, ids[0]);
+  assert.equal(writes.length, 1);
+  assert.deepEqual(sent, [[]], 'the new part\'s texts came from the worker');
+  assert.equal(JSON.parse(writes[0]).data, layout.serialize(), 'the stored project is the layout\'s own');
+});

@@ -11,8 +11,9 @@ namespace {
 using namespace sm::nesting;
 
 // {layout, ids} -> one text: a line of JSON [[id, entities length, dxf
-// length]...], then each part's entities and DXF texts as they are, in that
-// order (lengths in UTF-16 code units, as the page's strings count them).
+// length, entities bytes, dxf bytes]...], then each part's entities and DXF
+// texts as they are, in that order (lengths in UTF-16 code units, as the
+// page's strings count them; bytes in UTF-8, for a reader of the bytes).
 Json partDraftTextsEntry(const Json& args) {
   std::vector<std::string> ids;
   for (const Json& id : args.value("ids", Json::array()))
@@ -21,7 +22,7 @@ Json partDraftTextsEntry(const Json& args) {
   Json line = Json::array();
   size_t size = 0;
   for (const PartDraftTexts& t : texts) {
-    line.push_back(Json::array({t.id, t.entitiesUnits, t.dxfUnits}));
+    line.push_back(Json::array({t.id, t.entitiesUnits, t.dxfUnits, t.entities->size(), t.dxf->size()}));
     size += t.entities->size() + t.dxf->size();
   }
   std::string out = line.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -34,12 +35,13 @@ Json partDraftTextsEntry(const Json& args) {
   return Json(std::move(out));
 }
 
-// {layout, parts: [[id, entities length, dxf length]...]} -> [[id, entities
-// fragment, dxf fragment]...] for the parts taken; the page holds their texts.
+// {layout, parts: [[id, entities length, dxf length, …]...]} -> [[id,
+// entities fragment, dxf fragment]...] for the parts taken; the page holds
+// their texts (partDraftTexts' line fits as it is).
 Json takeDraftTextsEntry(const Json& args) {
   std::vector<PartDraftTexts> given;
   for (const Json& p : args.value("parts", Json::array())) {
-    if (!p.is_array() || p.size() != 3 || !p[0].is_string() || !p[1].is_number_unsigned() ||
+    if (!p.is_array() || p.size() < 3 || !p[0].is_string() || !p[1].is_number_unsigned() ||
         !p[2].is_number_unsigned())
       continue;
     given.push_back({p[0].get<std::string>(), nullptr, nullptr, p[1].get<size_t>(), p[2].get<size_t>()});
