@@ -44,9 +44,12 @@ function draftPieces(args) {
 // new geometry, which as a JSON string would be escaped here and read twice.
 function restoredFlags(handle, step) {
   if (typeof step === 'number') return callExact('session.restore', { layout: handle, step });
+  if (ArrayBuffer.isView(step)) return Engine.callBytes('session.restoreText', { layout: handle }, step);
   if (typeof step !== 'string') return callExact('session.restore', { layout: handle, snapshot: step });
   return Engine.callBytes('session.restoreText', { layout: handle }, new TextEncoder().encode(step));
 }
+
+const fragmentText = (f) => (typeof f === 'string' ? f : new TextDecoder().decode(f.bytes));
 
 function initState(state) {
   if (!Array.isArray(state.history)) state.history = [];
@@ -128,7 +131,8 @@ function create(options) {
 
   // The draft's large texts (each part's geometry, escaped as the record
   // holds it) by the engine's number for them: after a move the engine sends
-  // only what changed, and the record is joined here.
+  // only what changed, and the record is joined here. A text a worker wrote
+  // is kept as {bytes, length}: its UTF-8 bytes and its length as a string.
   let fragments = new Map();
 
   function draftTail() {
@@ -145,6 +149,32 @@ function create(options) {
     return { signature: d.record, d, textOf: (n) => next.get(n) };
   }
 
+  // Draft texts another engine wrote of parts this layout now holds, as UTF-8
+  // bytes (the worker's answer to "add-dxf": a line [[id, entities length,
+  // dxf length, entities bytes, dxf bytes]], then the texts): the engine names
+  // them by numbers of its own, this side holds them, and no part among them
+  // is written again here. Bytes that do not add up are left alone; the next
+  // save writes its own.
+  function takeDraftTexts(sent) {
+    const bytes = ArrayBuffer.isView(sent) ? new Uint8Array(sent.buffer, sent.byteOffset, sent.byteLength) : null;
+    const cut = bytes ? bytes.indexOf(10) : -1;
+    if (cut < 0) return;
+    const given = JSON.parse(new TextDecoder().decode(bytes.subarray(0, cut)));
+    const texts = new Map();
+    let at = cut + 1;
+    const next = (size, length) => {
+      const fragment = { bytes: bytes.subarray(at, at + size), length };
+      at += size;
+      return fragment;
+    };
+    for (const [id, entities, dxf, entitiesBytes, dxfBytes] of given) texts.set(id, [next(entitiesBytes, entities), next(dxfBytes, dxf)]);
+    if (at !== bytes.length) return;
+    for (const [id, entities, dxf] of call('session.takeDraftTexts', { layout: layout.handle, parts: given })) {
+      fragments.set(entities, texts.get(id)[0]);
+      fragments.set(dxf, texts.get(id)[1]);
+    }
+  }
+
   // A store that takes record text gets the engine's own: the project text
   // crosses the boundary once and is never escaped again on this side. The
   // store makes the record when it commits, after the change has returned:
@@ -157,8 +187,10 @@ function create(options) {
         if (at === null) at = Date.now();
         return ['{"tag":' + JSON.stringify(tag) + ',"at":' + at + d.head, ...d.pieces, d.end];
       };
-      const text = () => runs().map((r) => (typeof r === 'number' ? textOf(r) : r)).join('');
-      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, Object.assign(text, { runs, textOf })) };
+      const text = () => runs().map((r) => (typeof r === 'number' ? fragmentText(textOf(r)) : r)).join('');
+      // The store is handed a taken text as its bytes (see takeDraftTexts).
+      const contentOf = (n) => { const f = textOf(n); return typeof f === 'string' ? f : f.bytes; };
+      return { signature: tag + '\n' + signature, write: () => repository.writeDraftText(tag, Object.assign(text, { runs, textOf: contentOf })) };
     }
     const data = layout.serialize();
     const tags = [...state.sourceTags];
@@ -325,7 +357,7 @@ function create(options) {
 
   return Object.freeze({
     act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSlice, restore, pushHistory, keepStep,
-    changeSince, dropStep,
+    changeSince, dropStep, takeDraftTexts,
   });
 }
 

@@ -20,8 +20,10 @@ const FREED = 0;
 
 // Reads are cached until the layout changes; what they answer is a copy,
 // so edits go through the methods (or the session's actions).
-// Each entity list's SVG path data, in its part's own coordinates.
+// Each entity list's SVG path data, in its part's own coordinates; for a
+// huge part also the preview's thinned path data.
 const pathDataOf = new WeakMap();
+const previewDataOf = new WeakMap();
 
 class NestingLayout {
   constructor(stock) {
@@ -75,8 +77,11 @@ class NestingLayout {
       }
       const part = partOf(e, last.parts, last.tray);
       if (e.pathData) pathDataOf.set(part.entities, e.pathData);
+      if (e.previewData) previewDataOf.set(part.entities, e.previewData);
       parts.push(part);
-      placed.push(Object.assign(e.placed, { pathData: pathDataOf.get(part.entities) }));
+      const drawn = { pathData: pathDataOf.get(part.entities) };
+      if (previewDataOf.has(part.entities)) drawn.previewData = previewDataOf.get(part.entities);
+      placed.push(Object.assign(e.placed, drawn));
     }
     const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
     this._last = { basis: d.basis, parts, tray, placed };
@@ -112,8 +117,9 @@ class NestingLayout {
     if (!v.byId) v.byId = new Map(v.parts.map((p) => [p.id, p]));
     return v.byId.get(id);
   }
-  // The placed parts as drawn: {id, bounds, source, matrix, pathData}, the
-  // path data in the part's own coordinates (one array per entity list); an
+  // The placed parts as drawn: {id, bounds, source, matrix, pathData,
+  // previewData?}, the path data in the part's own coordinates (one array per
+  // entity list; previewData, thinned for the small preview, for a huge part); an
   // unchanged part keeps its object from one revision to the next.
   outlines() { return this.view().placed.slice(); }
   // The placed parts with their entities, read once per revision. A part whose

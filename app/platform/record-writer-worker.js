@@ -4,7 +4,7 @@
 // the two are equal. The large texts of the last record are kept, so after a
 // move only the texts that changed cross over.
 // In: {id, db: {name, version, store}, record: {id, schemaVersion, updatedAt},
-// runs, texts: {number: text}}.
+// runs, texts: {number: text or its UTF-8 bytes}}.
 // Out: {id, ok: true} or {id, ok: false, message, unwritten} (`unwritten`:
 // nothing was stored, the page may write the record itself).
 'use strict';
@@ -39,11 +39,14 @@ function transact(db, store, mode, body) {
 
 class Missing extends Error {}
 
+// A large text may come as its UTF-8 bytes: the page never held it as a string.
+const textOfSent = (t) => (ArrayBuffer.isView(t) ? new TextDecoder().decode(t) : t);
+
 function joined(runs, texts) {
   const next = new Map();
   const raw = runs.map((r) => {
     if (typeof r === 'string') return r;
-    const text = Object.prototype.hasOwnProperty.call(texts, r) ? texts[r] : kept.get(r);
+    const text = Object.prototype.hasOwnProperty.call(texts, r) ? textOfSent(texts[r]) : kept.get(r);
     if (typeof text !== 'string') throw new Missing('missing text ' + r);
     next.set(r, text);
     return text;

@@ -41,7 +41,7 @@ function createRecordWriter(win, db) {
     return worker;
   }
 
-  // runs: texts and numbers; textOf(n): the large text a number names.
+  // runs: texts and numbers; textOf(n): the large text a number names, or its UTF-8 bytes.
   function write(record, runs, textOf) {
     if (!start()) return Promise.resolve(false);
     const texts = {};

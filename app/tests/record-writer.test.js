@@ -19,7 +19,7 @@ const DB = { name: 'orvane-sheetmetal', version: 2, store: 'meta' };
 function workerOver(factory, posted) {
   return class FakeWorker {
     constructor() {
-      const scope = { indexedDB: factory };
+      const scope = { indexedDB: factory, TextDecoder };
       scope.self = scope;
       scope.postMessage = (m) => setImmediate(() => this.onmessage({ data: structuredClone(m) }));
       vm.createContext(scope);
@@ -61,6 +61,12 @@ test('runs are stored as the joined text, read back, and a large text crosses on
   assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 8 }, second, textOf), true);
   assert.equal((await stored()).raw, join(second, texts));
   assert.deepEqual(Object.keys(posted[1].texts), ['6'], 'only the text that changed is sent');
+
+  // a text the page holds as its UTF-8 bytes is stored as that text
+  const third = ['{"tag":"t","data":"', 4, ',', 7, '"}'];
+  const bytes = { 7: new TextEncoder().encode('板 \\"外\\u2028') };
+  assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 9 }, third, (n) => bytes[n] || texts[n]), true);
+  assert.equal((await stored()).raw, join(third, Object.assign({}, texts, { 7: '板 \\"外\\u2028' })));
 });
 
 test('a record the worker cannot make or store is left to the page', async () => {

@@ -133,7 +133,8 @@ function create(o) {
 
   // One path element a part (each entity a subpath): a sheet of parts with
   // hundreds of entities each stays a few hundred elements to parse and style.
-  const partPaths = (p) => '<path d="' + escape(p.pathData.join(' ')) + '"/>';
+  // A huge part is drawn from its thinned path data (the preview is small).
+  const partPaths = (p) => '<path d="' + escape((p.previewData || p.pathData).join(' ')) + '"/>';
 
   // A part's path markup in its own coordinates, kept with its path data: a
   // moved or turned part keeps them and changes only its placement matrix.

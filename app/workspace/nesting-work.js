@@ -133,6 +133,7 @@ export function createLongWork(options) {
     const before = session.keepStep();
     session.restore(result.snapshot);
     session.pushHistory(before);
+    if (result.draftTexts) session.takeDraftTexts(result.draftTexts);
     await nextTask();
     const saving = session.rememberLayout();
     await nextTask();

@@ -11,7 +11,9 @@
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
-// or {id, ok: false, message}. `checks` are what the preview shows of the new
+// or {id, ok: false, message}; `snapshot` comes as UTF-8 bytes, and an
+// "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
+// (see draftTextsOf). `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
 // the page computes none of them; they come as JSON text, one string the
 // page reads when it takes them rather than thousands of small objects
@@ -96,8 +98,9 @@ async function withFileRead(message) {
   return Object.assign({}, message, { args: rest });
 }
 
-// A read's bytes go back to the page without a copy.
-const movedOf = (answer) => (answer.value && answer.value.bytes instanceof ArrayBuffer ? [answer.value.bytes] : []);
+// A read's bytes, a change and draft texts go back to the page without a copy.
+const movedOf = (answer) => [answer.value && answer.value.bytes, answer.snapshot, answer.draftTexts]
+  .map((b) => (ArrayBuffer.isView(b) ? b.buffer : b)).filter((b) => b instanceof ArrayBuffer);
 
 function outputConfig(state) {
   const config = Object.assign({}, state.machine || {}, { commonEdge: state.commonEdge === true });
@@ -163,6 +166,23 @@ function check(message) {
   return { id: message.id, ok: true, checks: checksText(checked.handle) };
 }
 
+// Large texts go to the page as UTF-8 bytes it is handed, not copied: a
+// string of tens of megabytes costs the page seconds to take from a message.
+const utf8 = (text) => new TextEncoder().encode(text);
+
+// A drawing just added may be a single part of tens of megabytes: its draft
+// texts are written here, off the page, and the page's engine takes them
+// (session.takeDraftTexts) instead of writing it again. Null when they cannot
+// be made here: the page then writes its own.
+function draftTextsOf(type, answer, handle) {
+  if (type !== 'add-dxf' || !Array.isArray(answer) || answer.length === 0) return null;
+  try {
+    return utf8(Engine.callText('session.partDraftTexts', { layout: handle, ids: answer }));
+  } catch (e) {
+    return null;
+  }
+}
+
 function run(message) {
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
@@ -178,7 +198,10 @@ function run(message) {
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
-    return { id: message.id, ok: true, answer, changed: true, snapshot: session.changeSince(step), checks: checksText(handle) };
+    return {
+      id: message.id, ok: true, answer, changed: true, snapshot: utf8(session.changeSince(step)), checks: checksText(handle),
+      draftTexts: draftTextsOf(message.type, answer, handle),
+    };
   } finally {
     Engine.call('nesting.free', { handle });
   }

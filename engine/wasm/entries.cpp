@@ -57,6 +57,7 @@ EntryTable buildTable() {
   addMachineEntries(t);
   addEditingEntries(t);
   addSessionEntries(t);
+  addDraftTextEntries(t);
   return t;
 }
 

@@ -82,6 +82,7 @@ void addMachineEntries(EntryTable& t);
 void addMachineTextEntries(TextEntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
+void addDraftTextEntries(EntryTable& t);
 void addSessionBytesEntries(BytesEntryTable& t);
 
 }  // namespace sm::api

@@ -7,6 +7,7 @@
 #include "entries.hpp"
 #include "json_args.hpp"
 #include "layout_handles.hpp"
+#include "preview_path_data.hpp"
 #include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/editing.hpp"
@@ -242,6 +243,13 @@ Json pathDataOf(const EntityList& entities) {
   return paths;
 }
 
+// A huge part also gets thinned path data for the preview (`previewData`).
+void addPathData(const NestingLayout& l, const NestingPart& p, Json& j) {
+  j["pathData"] = pathDataOf(p.entities);
+  Json thin = previewPathData(p.entities, j["pathData"], previewTolerance(l, p));
+  if (!thin.is_null()) j["previewData"] = std::move(thin);
+}
+
 // Mirror, turn, then shift, as the placed entities are made.
 Json placementMatrix(const sheet::PartTransform& t) {
   const sheet::Point x = sheet::rotate(sheet::Point{t.mirrorX ? -1.0 : 1.0, 0}, t.angle);
@@ -265,11 +273,11 @@ Json viewEntry(const Json& args) {
   const bool known = basis.number != 0 && args.value("basis", Json()) == basis.number;
   const bool outlines = args.value("outlines", Json()) == true;
   const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
-                                [outlines](const NestingPart& p, Json& j) {
+                                [outlines, &l](const NestingPart& p, Json& j) {
                                   j["placed"] = placedView(p, outlines);
                                   // Path data are sent once for each entity list the page draws.
                                   if (outlines && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
-                                    j["pathData"] = pathDataOf(p.entities);
+                                    addPathData(l, p, j);
                                 });
   const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
                                [](const NestingPart&, Json&) {});

@@ -167,7 +167,7 @@ Json draftPiecesEntry(const Json& args) {
         known != have.end() && known->is_number() && known->get<double>() == static_cast<double>(length);
     if (held || !taken.insert(p.fragment).second) continue;
     sent.push_back(Json::array({key, length}));
-    texts += *p.shared;
+    texts += *pieceText(p);
   }
   std::string out = Json{{"head", d.head}, {"pieces", pieces}, {"sent", sent}, {"end", d.end}}.dump(
       -1, ' ', false, Json::error_handler_t::replace);

@@ -256,16 +256,19 @@ OrderedJson storedMachine(const Json& settings) {
 // per entity list. Entity lists are replaced, never edited, so after a move
 // the file is written again from every unmoved part's texts.
 // A text escaped once, with the length the page gives it, so a later save
-// can tell the page's copy is current without counting again.
+// can tell the page's copy is current without counting again. A text taken
+// from another engine by its length alone (`taken`) is made only if asked for.
 struct EscapedText {
   std::shared_ptr<const std::string> text;
   size_t units = 0;
+  bool taken = false;
 };
 
 struct WrittenGeometry {
   EntityList entities;  // held, so a freed list's address never matches a new one
-  std::string entitiesText, dxfText;
   uint64_t number = 0;  // names its texts in a project text's pieces
+  // The entities' and DXF texts, made when first asked for.
+  mutable std::optional<std::pair<std::string, std::string>> texts;
   // The two texts escaped as in a JSON string, made when first asked for.
   mutable EscapedText escapedEntities, escapedDxf;
 };
@@ -275,15 +278,26 @@ thread_local WrittenTexts lastWritten;
 // Part members sit three levels deep: document, parts list, part.
 constexpr int PART_MEMBER_DEPTH = 3;
 
-std::shared_ptr<const WrittenGeometry> writeGeometry(const EntityList& entities) {
-  OrderedJson ents = OrderedJson::array();
-  for (const auto& e : *entities) ents.push_back(entityJson(e));
+uint64_t nextGeometryNumber() {
   static uint64_t written = 0;
+  return ++written;
+}
+
+const std::pair<std::string, std::string>& textsOf(const WrittenGeometry& g) {
+  if (!g.texts) {
+    OrderedJson ents = OrderedJson::array();
+    for (const auto& e : *g.entities) ents.push_back(entityJson(e));
+    g.texts.emplace(stringifyJs(ents, PART_MEMBER_DEPTH),
+                    stringifyJs(OrderedJson(sourceFormDxf(*g.entities)), PART_MEMBER_DEPTH));
+  }
+  return *g.texts;
+}
+
+std::shared_ptr<const WrittenGeometry> writeGeometry(const EntityList& entities) {
   auto g = std::make_shared<WrittenGeometry>();
   g->entities = entities;
-  g->number = ++written;
-  g->entitiesText = stringifyJs(ents, PART_MEMBER_DEPTH);
-  g->dxfText = stringifyJs(OrderedJson(sourceFormDxf(*entities)), PART_MEMBER_DEPTH);
+  g->number = nextGeometryNumber();
+  textsOf(*g);
   return g;
 }
 
@@ -310,8 +324,8 @@ OrderedJson partEntry(const NestingPart& p, WrittenTexts& written, bool byRefere
   j["transform"] = OrderedJson{
       {"angle", t.angle}, {"mirrorX", t.mirrorX}, {"mirrorY", t.mirrorY}, {"dx", t.dx}, {"dy", t.dy}};
   const WrittenGeometry& g = geometryOf(p.entities, written);
-  j["entities"] = byReference ? referenceJson(entitiesPiece(g)) : writtenJson(g.entitiesText);
-  j["dxf"] = byReference ? referenceJson(dxfPiece(g)) : writtenJson(g.dxfText);
+  j["entities"] = byReference ? referenceJson(entitiesPiece(g)) : writtenJson(textsOf(g).first);
+  j["dxf"] = byReference ? referenceJson(dxfPiece(g)) : writtenJson(textsOf(g).second);
   return j;
 }
 
@@ -397,12 +411,23 @@ std::string escapedContent(const std::string& text) {
   return literal.substr(1, literal.size() - 2);
 }
 
-const EscapedText& escapedOnce(EscapedText& kept, const std::string& text) {
+// One of a geometry's two texts escaped, made (with the text under it) when first asked for.
+const EscapedText& escapedOnce(const WrittenGeometry& g, bool entities) {
+  EscapedText& kept = entities ? g.escapedEntities : g.escapedDxf;
   if (!kept.text) {
-    kept.text = std::make_shared<const std::string>(escapedContent(text));
+    const auto& texts = textsOf(g);
+    kept.text = std::make_shared<const std::string>(escapedContent(entities ? texts.first : texts.second));
     kept.units = utf16Length(*kept.text);
+    kept.taken = false;
   }
   return kept;
+}
+
+const NestingPart* partById(const NestingLayout& layout, const std::string& id) {
+  for (const auto* list : {&layout.parts, &layout.tray})
+    for (const auto& p : *list)
+      if (p.id == id) return &p;
+  return nullptr;
 }
 
 }  // namespace
@@ -417,20 +442,68 @@ std::string serializeProject(const NestingLayout& layout) {
 std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout) {
   WrittenTexts written;
   const OrderedJson doc = projectDocument(layout, written, true);
-  std::unordered_map<uint64_t, const WrittenGeometry*> byNumber;
-  for (const auto& [key, g] : written) byNumber[g->number] = g.get();
+  std::unordered_map<uint64_t, std::shared_ptr<const WrittenGeometry>> byNumber;
+  for (const auto& [key, g] : written) byNumber[g->number] = g;
   std::vector<ProjectPiece> pieces;
   std::string rest = stringifyJsPieces(doc, [&](std::string& before, uint64_t piece) {
     pieces.push_back({escapedContent(before), 0, nullptr});
     before.clear();
-    const WrittenGeometry& g = *byNumber.at(piece / 2);
-    const EscapedText& e = piece % 2 == 0 ? escapedOnce(g.escapedEntities, g.entitiesText)
-                                          : escapedOnce(g.escapedDxf, g.dxfText);
+    const auto g = byNumber.at(piece / 2);
+    const bool entities = piece % 2 == 0;
+    const EscapedText& kept = entities ? g->escapedEntities : g->escapedDxf;
+    // A taken text is made only if the caller turns out not to hold it.
+    if (kept.taken && !kept.text) {
+      pieces.push_back({"", piece, nullptr, kept.units, [g, entities] { return escapedOnce(*g, entities).text; }});
+      return;
+    }
+    const EscapedText& e = escapedOnce(*g, entities);
     pieces.push_back({"", piece, e.text, e.units});
   });
   pieces.push_back({escapedContent(rest), 0, nullptr});
   lastWritten = std::move(written);
   return pieces;
+}
+
+std::shared_ptr<const std::string> pieceText(const ProjectPiece& piece) {
+  return piece.shared || !piece.make ? piece.shared : piece.make();
+}
+
+std::vector<PartDraftTexts> partDraftTexts(const NestingLayout& layout, const std::vector<std::string>& ids) {
+  std::vector<PartDraftTexts> out;
+  for (const std::string& id : ids) {
+    const NestingPart* part = partById(layout, id);
+    if (!part) continue;
+    // Written for this answer only unless this engine keeps it already.
+    const auto kept = lastWritten.find(part->entities.get());
+    const auto g = kept != lastWritten.end() ? kept->second : writeGeometry(part->entities);
+    const EscapedText& entities = escapedOnce(*g, true);
+    const EscapedText& dxf = escapedOnce(*g, false);
+    out.push_back({id, entities.text, dxf.text, entities.units, dxf.units});
+  }
+  return out;
+}
+
+std::vector<TakenDraftTexts> takeDraftTexts(const NestingLayout& layout, const std::vector<PartDraftTexts>& given) {
+  std::vector<TakenDraftTexts> out;
+  for (const PartDraftTexts& t : given) {
+    const NestingPart* part = partById(layout, t.id);
+    if (!part) continue;
+    const void* key = part->entities.get();
+    auto& g = lastWritten[key];
+    if (!g) {
+      auto taken = std::make_shared<WrittenGeometry>();
+      taken->entities = part->entities;
+      taken->number = nextGeometryNumber();
+      taken->escapedEntities = {nullptr, t.entitiesUnits, true};
+      taken->escapedDxf = {nullptr, t.dxfUnits, true};
+      g = std::move(taken);
+    }
+    // Texts this engine made already count only if they are the ones given.
+    const auto held = [](const EscapedText& e, size_t units) { return (e.text || e.taken) && e.units == units; };
+    if (held(g->escapedEntities, t.entitiesUnits) && held(g->escapedDxf, t.dxfUnits))
+      out.push_back({t.id, entitiesPiece(*g), dxfPiece(*g)});
+  }
+  return out;
 }
 
 NestingLayout deserializeProject(const std::string& text) {

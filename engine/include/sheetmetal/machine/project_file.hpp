@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,32 @@ struct ProjectPiece {
   uint64_t fragment = 0;                      // else the fragment's number
   std::shared_ptr<const std::string> shared;  // and its text
   size_t units = 0;                           // and that text's length in UTF-16 code units
+  // For a text taken by its length (takeDraftTexts), `shared` is null and this makes it.
+  std::function<std::shared_ptr<const std::string>()> make;
 };
 std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout);
+// A fragment's text, made now if it was taken by its length.
+std::shared_ptr<const std::string> pieceText(const ProjectPiece& piece);
+
+// A part's two large texts (entities, DXF) escaped as the pieces carry them,
+// with their lengths in UTF-16 code units. An engine that wrote them once
+// hands them to another holding the same part, which takes them by length
+// (takeDraftTexts) instead of writing a huge part again. Unknown ids are left out.
+struct PartDraftTexts {
+  std::string id;
+  std::shared_ptr<const std::string> entities, dxf;
+  size_t entitiesUnits = 0, dxfUnits = 0;
+};
+std::vector<PartDraftTexts> partDraftTexts(const NestingLayout& layout, const std::vector<std::string>& ids);
+
+// The fragment numbers the pieces will name the taken texts by; the caller
+// holds the texts (only the lengths of `given` are read). A part left out
+// (unknown, or written here already with other lengths) keeps this engine's own texts.
+struct TakenDraftTexts {
+  std::string id;
+  uint64_t entities = 0, dxf = 0;
+};
+std::vector<TakenDraftTexts> takeDraftTexts(const NestingLayout& layout, const std::vector<PartDraftTexts>& given);
 // A new layout, answered only when every check passed.
 NestingLayout deserializeProject(const std::string& text);
 

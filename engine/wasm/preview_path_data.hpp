@@ -1,0 +1,19 @@
+// A huge part's path data for the small preview: long runs of straight
+// polyline spans thinned to a tolerance far below a screen pixel there, so a
+// drawing of hundreds of thousands of points does not cost seconds of markup.
+// The geometry itself, files and the fullscreen editor keep every point.
+#pragma once
+
+#include "entries.hpp"
+#include "sheetmetal/nesting/nesting_layout.hpp"
+
+namespace sm::api {
+
+// Null unless the entities' path data passes PREVIEW_THIN_FROM characters;
+// else one path data text per entity, as pathDataOf answers, thinned.
+Json previewPathData(const nesting::EntityList& entities, const Json& full, double tolerance);
+
+// The thinning tolerance for a layout: a 1/4000 of its sheet's or the part's larger side.
+double previewTolerance(const nesting::NestingLayout& layout, const nesting::NestingPart& part);
+
+}  // namespace sm::api
