@@ -24,12 +24,16 @@ const FREED = 0;
 // huge part also the preview's thinned path data.
 const pathDataOf = new WeakMap();
 const previewDataOf = new WeakMap();
+const drawnOf = (entities) => (previewDataOf.has(entities)
+  ? { pathData: pathDataOf.get(entities), previewData: previewDataOf.get(entities) }
+  : { pathData: pathDataOf.get(entities) });
 
 class NestingLayout {
   constructor(stock) {
     this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
     this._view = null;
     this._last = null;
+    this._missingPaths = [];
   }
 
   static deserialize(text) {
@@ -37,6 +41,7 @@ class NestingLayout {
     layout.handle = call('nesting.deserialize', { text }).handle;
     layout._view = null;
     layout._last = null;
+    layout._missingPaths = [];
     return layout;
   }
 
@@ -46,6 +51,7 @@ class NestingLayout {
     this.handle = FREED;
     this._view = null;
     this._last = null;
+    this._missingPaths = [];
   }
 
   // Whoever changes the layout through the engine directly tells it here.
@@ -61,34 +67,81 @@ class NestingLayout {
   readView() {
     const last = this._last || { basis: 0, parts: [], tray: [], placed: [] };
     // Placed forms come as outlines (bounds and the matrix from the part's
-    // own coordinates), its path data once per entity list; the entities
-    // placed are read only by those who ask for them (placed()).
-    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true });
+    // own coordinates); the entities placed are read only by those who ask
+    // for them (placed()). Path data come apart, once per entity list: after
+    // "auto" brings hundreds of parts from the tray they are megabytes, read
+    // a few parts a task by fillPathData, or all at once by the first reader.
+    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true, pathsLater: true });
     // A part without entities has those of a basis part, in its own list or the other one.
     const partOf = (e, from, other) => ('entitiesOf' in e
       ? Object.assign({ entities: (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf].entities }, e.part) : e.part);
     const parts = [];
     const placed = [];
+    const missing = [];
     for (const e of d.parts) {
-      if (typeof e === 'number') {
-        parts.push(last.parts[e]);
-        placed.push(last.placed[e]);
+      const part = typeof e === 'number' ? last.parts[e] : partOf(e, last.parts, last.tray);
+      const p = typeof e === 'number' ? last.placed[e] : e.placed;
+      parts.push(part);
+      placed.push(p);
+      if (pathDataOf.has(part.entities)) {
+        if (typeof e !== 'number') Object.assign(p, drawnOf(part.entities));
         continue;
       }
-      const part = partOf(e, last.parts, last.tray);
-      if (e.pathData) pathDataOf.set(part.entities, e.pathData);
-      if (e.previewData) previewDataOf.set(part.entities, e.previewData);
-      parts.push(part);
-      const drawn = { pathData: pathDataOf.get(part.entities) };
-      if (previewDataOf.has(part.entities)) drawn.previewData = previewDataOf.get(part.entities);
-      placed.push(Object.assign(e.placed, drawn));
+      if (typeof e !== 'number') this.pathDataLater(p, part.entities);
+      missing.push([p, part.entities]);
     }
+    this._missingPaths = missing;
     const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
     this._last = { basis: d.basis, parts, tray, placed };
     return {
       parts, tray, placed, componentInstances: d.componentInstances, stock: d.stock, machine: d.machine,
       commonEdge: d.commonEdge, gap: d.gap, cutOrder: d.cutOrder,
     };
+  }
+
+  // A placed form whose path data the view left out reads them when first
+  // asked; a huge part's thinned preview data come with them.
+  pathDataLater(p, entities) {
+    const read = () => pathDataOf.get(entities) || this.pathDataNow(p, entities);
+    Object.defineProperty(p, 'pathData', { configurable: true, enumerable: true, get: read });
+    Object.defineProperty(p, 'previewData', {
+      configurable: true,
+      get: () => {
+        read();
+        return previewDataOf.get(entities);
+      },
+    });
+  }
+
+  pathDataNow(p, entities) {
+    this.fillPathData(Infinity);
+    if (pathDataOf.has(entities)) return pathDataOf.get(entities);
+    // A placed form of an earlier view: its part's path data as it is now, not kept.
+    return call('nesting.pathData', { handle: this.handle, ids: [p.id] })[0] || [];
+  }
+
+  // Reads the path data of up to `count` placed parts the view left out;
+  // answers how many are still left.
+  fillPathData(count) {
+    this.view();
+    const missing = this._missingPaths.filter(([, entities]) => !pathDataOf.has(entities));
+    const now = [];
+    const asked = new Set();
+    for (const m of missing) {
+      if (now.length >= count) break;
+      if (!asked.has(m[1])) now.push(m);
+      asked.add(m[1]);
+    }
+    if (now.length) {
+      const got = call('nesting.pathData', { handle: this.handle, ids: now.map(([p]) => p.id), preview: true });
+      now.forEach(([, entities], i) => {
+        if (!got[i] || !Array.isArray(got[i].pathData)) return;
+        pathDataOf.set(entities, got[i].pathData);
+        if (got[i].previewData) previewDataOf.set(entities, got[i].previewData);
+      });
+    }
+    this._missingPaths = missing.filter(([, entities]) => !pathDataOf.has(entities));
+    return this._missingPaths.length;
   }
 
   get stock() { return Object.assign({}, this.view().stock); }

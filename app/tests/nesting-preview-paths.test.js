@@ -38,7 +38,7 @@ test('a huge part is drawn in the preview from a thinned path within 1/4000 of t
         { type: 'CIRCLE', layer: 'CUT', points: [], x: 200, y: 200, r: 10 }],
     });
     const [placed] = layout.outlines();
-    assert.equal('previewData' in placed, c.thinned, c.name);
+    assert.equal(placed.previewData !== undefined, c.thinned, c.name);
     if (!c.thinned) continue;
     assert.equal(placed.previewData.length, placed.pathData.length);
     assert.equal(placed.previewData.at(-1), placed.pathData.at(-1), 'a circle is drawn as it is');

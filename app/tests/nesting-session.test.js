@@ -334,6 +334,42 @@ test('the view read since the last one equals a whole read, and keeps unmoved pa
   while (f.session.undo()) assert.deepEqual(seen(), whole());
 });
 
+// Parts that come from the tray bring no path data in the view: they are
+// read a few parts a call, or all at once by the first reader, and equal the
+// engine's path data of each part's own entities either way.
+test('path data the view leaves out are read in steps or when first asked', async (t) => {
+  const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
+  t.after(() => f.layout.free());
+  const own = () => {
+    const s = JSON.parse(f.engine.callText('session.snapshot', { layout: f.layout.handle }));
+    return new Map(s.parts.map((p) => [p.id, f.engine.call('sheet.svgPathDataList', { entities: p.entities })]));
+  };
+  const shapes = [rectDxf(f.mf, 100, 50), rectDxf(f.mf, 40, 30), rectDxf(f.mf, 70, 20)];
+  for (const [readFirst, steps] of [[false, 1], [false, 2], [true, 1]]) {
+    f.session.act('stock', { stock: { width: 110, height: 60 } });
+    for (const text of shapes) f.session.act('add-dxf', { text, count: 2, nestOptions: { rotations: [0] } });
+    f.layout.view();
+    f.session.act('stock', { stock: { width: 1000, height: 1000 } });
+    for (const p of f.layout.tray.slice()) f.session.act('tray-place', { id: p.id, nestOptions: { rotations: [0] } });
+    const placed = f.layout.view().placed;
+    assert.equal(f.layout.tray.length, 0);
+    const want = own();
+    if (readFirst) assert.deepEqual(placed[placed.length - 1].pathData, want.get(placed[placed.length - 1].id));
+    let left = f.layout.fillPathData(0);
+    assert.ok(readFirst ? left === 0 : left >= 2, 'parts from the tray wait for their path data');
+    while (left > 0) {
+      const next = f.layout.fillPathData(steps);
+      assert.ok(next < left);
+      left = next;
+    }
+    for (const p of placed) assert.deepEqual(p.pathData, want.get(p.id), p.id);
+    // one entity list, one array, as the preview compares them
+    const byId = new Map(f.layout.view().parts.map((p, i) => [p.id, placed[i]]));
+    assert.equal(byId.get(placed[0].id).pathData, placed[0].pathData);
+    for (const p of f.layout.parts.slice()) f.session.act('delete', { id: p.id });
+  }
+});
+
 // The snapshot a worker is sent, made a few parts at a time between tasks,
 // restores to the same session state as the whole snapshot text.
 test('the snapshot made in slices restores to the state of the whole one; a stop ends it', async (t) => {
@@ -349,6 +385,22 @@ test('the snapshot made in slices restores to the state of the whole one; a stop
   other.restore(text);
   assert.equal(other.snapshot(), f.session.snapshot());
   await assert.rejects(snapshotInSlices(f.session, () => true), (e) => e instanceof WorkStopped);
+  // A slice ends once it is long enough, with one part at least; joined they are the lists.
+  const whole = JSON.parse(f.session.snapshot());
+  for (const bytes of [0, 1, 700, 1e9]) {
+    for (const list of ['parts', 'tray']) {
+      const texts = [];
+      let from = 0;
+      for (let s = f.session.snapshotSliceWithin(list, from, bytes); s.taken > 0; s = f.session.snapshotSliceWithin(list, from, bytes)) {
+        if (bytes <= 1) assert.equal(s.taken, 1);
+        texts.push(s.text);
+        from += s.taken;
+      }
+      assert.deepEqual(JSON.parse('[' + texts.join(',') + ']'), whole[list], `${list} in slices of ${bytes}`);
+      if (bytes === 1e9) assert.equal(texts.length, 1);
+      if (bytes === 700) assert.ok(texts.length > 1 && texts.length < whole[list].length, `${texts.length} slices`);
+    }
+  }
 });
 
 // The worker's hand-over: a change bringing a new part (its label beyond

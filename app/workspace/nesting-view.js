@@ -5,6 +5,8 @@ import { layoutBounds, segmentCommand } from './nesting-drawing.js';
 const OUTSIDE_TOLERANCE = 0.001;
 const STRIP_TOLERANCE = 0.05;
 const PAD = 0.025;
+// Parts whose path data one task reads after "auto" (about 4 KB each at 200 duct parts).
+const PATHS_PER_TASK = 40;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -431,7 +433,12 @@ function create(o) {
   // may run a task apart (after a worker's layout is taken in), so the render
   // that follows writes markup and computes little.
   function prepare() {
+    // Path data the view left out, a few parts a task, before anything draws.
+    const left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
+    const fills = Array.from({ length: Math.ceil(left / PATHS_PER_TASK) },
+      () => () => layout.fillPathData(PATHS_PER_TASK));
     return [
+      ...fills,
       () => utilNow(placedNow()),
       () => { for (const p of placedNow()) partMarkup(p); },
       () => {

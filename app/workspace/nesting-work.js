@@ -26,6 +26,11 @@ const nextTask = () => new Promise((resolve) => {
 });
 
 const SLICE_MS = 20;
+// What a first slice may hold; then each is sized by how long the last took
+// for its length (parts differ a hundredfold in size, so slices go by length).
+const FIRST_SLICE_BYTES = 64 * 1024;
+const MIN_SLICE_BYTES = 16 * 1024;
+const MAX_SLICE_BYTES = 4 * 1024 * 1024;
 
 // The session's snapshot text made a few parts at a time, each call sized to
 // take about SLICE_MS, with a task between so the page paints and answers;
@@ -33,20 +38,21 @@ const SLICE_MS = 20;
 // layout must not change meanwhile.
 export async function snapshotInSlices(session, stopped) {
   const lists = {};
-  let count = 4;
+  let bytes = FIRST_SLICE_BYTES;
   for (const list of ['parts', 'tray']) {
     const texts = [];
     let from = 0;
     for (;;) {
       const t0 = performance.now();
-      const text = session.snapshotSlice(list, from, count);
-      if (text === '') break;
+      const { text, taken } = session.snapshotSliceWithin(list, from, bytes);
+      if (taken === 0) break;
       texts.push(text);
-      from += count;
+      from += taken;
       const ms = Math.max(performance.now() - t0, 0.5);
       await nextTask();
       if (stopped()) throw new WorkStopped();
-      count = Math.max(1, Math.min(count * 4, Math.floor(count * SLICE_MS / ms)));
+      const perMs = Math.max(text.length, 1) / ms;
+      bytes = Math.round(Math.min(MAX_SLICE_BYTES, bytes * 2, Math.max(MIN_SLICE_BYTES, perMs * SLICE_MS)));
     }
     lists[list] = texts.join(',');
   }

@@ -4,6 +4,9 @@
 // at 200 parts (100, 50, 16, 50 ms); asserts nothing. The draft's commit
 // and read-back after a move run in later tasks: their longest is printed too.
 // Usage: node engine/bench/nesting-page-bench.js   (after make build)
+// NEST_BENCH_SIZES=500 runs only that size (several: "200,500").
+// NEST_BENCH_PROFILE=<folder> also writes a CPU profile of the nesting and
+// of the move at each size there (open in Chromium's developer tools).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -18,7 +21,27 @@ function dispatchPointer(type, el, x, y) {
   el.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true }));
 }
 
-async function measure(page, project) {
+const SIZES = (process.env.NEST_BENCH_SIZES || '50,200,500').split(',').map(Number);
+const PROFILE_DIR = process.env.NEST_BENCH_PROFILE || '';
+
+// A CPU profile of what fn runs, when asked for.
+async function profiled(page, name, fn) {
+  if (!PROFILE_DIR) return fn();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  try {
+    return await fn();
+  } finally {
+    const { profile } = await cdp.send('Profiler.stop');
+    fs.mkdirSync(PROFILE_DIR, { recursive: true });
+    fs.writeFileSync(path.join(PROFILE_DIR, name + '.cpuprofile'), JSON.stringify(profile));
+    await cdp.detach();
+  }
+}
+
+async function measure(page, project, n) {
   await page.evaluate((text) => { window.__projectText = text; }, project);
   for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
   await page.click('#nestbtn');
@@ -36,28 +59,37 @@ async function measure(page, project) {
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
   await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
-  await page.evaluate(() => {
-    window.__long = [];
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); })
-      .observe({ type: 'longtask' });
-    // "auto" as the fullscreen toolbar sends it
-    const b = document.createElement('button');
-    b.setAttribute('data-nest', 'auto');
-    document.querySelector('[data-stage="material"]').appendChild(b);
-    b.click();
+  await profiled(page, `nesting-${n}`, async () => {
+    await page.evaluate(() => {
+      window.__long = [];
+      new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); })
+        .observe({ type: 'longtask' });
+      // "auto" as the fullscreen toolbar sends it
+      const b = document.createElement('button');
+      b.setAttribute('data-nest', 'auto');
+      document.querySelector('[data-stage="material"]').appendChild(b);
+      b.click();
+    });
+    await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
+    // the work after the answer runs in later tasks
+    await page.waitForTimeout(300);
   });
-  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
-  const nesting = await page.evaluate(() => Math.max(0, ...window.__long));
+  const nesting = await page.evaluate(() => Math.max(0, ...window.__long.map((e) => e.duration)));
   const select = await page.evaluate(tapPart, dispatchPointer.toString());
   // past the double-tap window, so the move below is not read as a second tap
   await page.waitForTimeout(500);
   await page.evaluate(() => { window.__long = []; });
-  const r = await page.evaluate(dragPart, dispatchPointer.toString());
-  if (!r) throw new Error('no free spot to move a part to');
-  // the draft's commit and read-back run in later tasks
-  await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
-  await page.waitForTimeout(300);
-  r.afterMove = await page.evaluate(() => Math.max(0, ...window.__long));
+  const r = await profiled(page, `move-${n}`, async () => {
+    const moved = await page.evaluate(dragPart, dispatchPointer.toString());
+    if (!moved) throw new Error('no free spot to move a part to');
+    // the draft's commit and read-back run in later tasks
+    await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+    await page.waitForTimeout(300);
+    return moved;
+  });
+  // Only tasks begun after the drop: the one that searched for a free spot
+  // and made the move is the bench's own, and timed above.
+  r.afterMove = await page.evaluate((end) => Math.max(0, ...window.__long.filter((e) => e.startTime >= end).map((e) => e.duration)), r.end);
   return Object.assign({ nesting, select }, r);
 }
 
@@ -104,7 +136,7 @@ function dragPart(fn) {
       dispatch('pointerup', preview, x + ox, y + oy);
       const move = performance.now() - t0;
       if (NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
-      return { drag, move };
+      return { drag, move, end: performance.now() };
     }
   }
   return null;
@@ -114,7 +146,7 @@ function dragPart(fn) {
   const server = await serve(path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   try {
-    for (const n of [50, 200, 500]) {
+    for (const n of SIZES) {
       const page = await browser.context.newPage();
       page.setDefaultTimeout(600000);
       await page.addInitScript(() => {
@@ -123,7 +155,7 @@ function dragPart(fn) {
       await page.goto(`http://127.0.0.1:${server.address().port}/index.html?screen=t1`);
       await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
       if (!fs.existsSync(CLI)) console.log('(no native build: ' + n + ' mixed rectangles instead of duct-set)');
-      const r = await measure(page, await standInJob(page, n));
+      const r = await measure(page, await standInJob(page, n), n);
       const ratio = (k) => (n === 200 ? ` (ratio ${(r[k] / AIMS[k]).toFixed(2)})` : '');
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `

@@ -272,11 +272,13 @@ Json viewEntry(const Json& args) {
   ViewBasis& basis = viewBases()[handle];
   const bool known = basis.number != 0 && args.value("basis", Json()) == basis.number;
   const bool outlines = args.value("outlines", Json()) == true;
+  // The page may ask for path data apart (nesting.pathData), a few parts a task.
+  const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
-                                [outlines, &l](const NestingPart& p, Json& j) {
+                                [outlines, paths, &l](const NestingPart& p, Json& j) {
                                   j["placed"] = placedView(p, outlines);
                                   // Path data are sent once for each entity list the page draws.
-                                  if (outlines && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
+                                  if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
                                     addPathData(l, p, j);
                                 });
   const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
@@ -288,6 +290,31 @@ Json viewEntry(const Json& args) {
   view["parts"] = parts;
   view["tray"] = tray;
   return view;
+}
+
+// {handle, ids, preview?} -> for each id, the SVG path data of that part's
+// entities (sheet first, then tray) as the view sends them, or null for an id
+// not there; with `preview`, {pathData, previewData?} as the view's members.
+Json pathDataEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  const bool preview = args.value("preview", Json()) == true;
+  std::map<std::string, const NestingPart*> byId;
+  for (const auto* list : {&l.parts, &l.tray})
+    for (const auto& p : *list) byId.emplace(p.id, &p);
+  Json out = Json::array();
+  for (const Json& id : args.value("ids", Json::array())) {
+    const auto found = id.is_string() ? byId.find(id.get<std::string>()) : byId.end();
+    if (found == byId.end()) {
+      out.push_back(Json());
+    } else if (preview) {
+      Json drawn = Json::object();
+      addPathData(l, *found->second, drawn);
+      out.push_back(std::move(drawn));
+    } else {
+      out.push_back(pathDataOf(found->second->entities));
+    }
+  }
+  return out;
 }
 
 // Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
@@ -361,6 +388,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.create"] = createEntry;
   t["nesting.free"] = freeEntry;
   t["nesting.view"] = viewEntry;
+  t["nesting.pathData"] = pathDataEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;

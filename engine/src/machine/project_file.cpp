@@ -9,6 +9,7 @@
 
 #include "sheetmetal/machine/machine_config.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
+#include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 
 namespace sm::nesting {
@@ -278,9 +279,10 @@ thread_local WrittenTexts lastWritten;
 // Part members sit three levels deep: document, parts list, part.
 constexpr int PART_MEMBER_DEPTH = 3;
 
-uint64_t nextGeometryNumber() {
-  static uint64_t written = 0;
-  return ++written;
+// Numbers a kept text of the engine's: no two texts share one.
+uint64_t nextTextNumber() {
+  static uint64_t last = 0;
+  return ++last;
 }
 
 const std::pair<std::string, std::string>& textsOf(const WrittenGeometry& g) {
@@ -296,7 +298,7 @@ const std::pair<std::string, std::string>& textsOf(const WrittenGeometry& g) {
 std::shared_ptr<const WrittenGeometry> writeGeometry(const EntityList& entities) {
   auto g = std::make_shared<WrittenGeometry>();
   g->entities = entities;
-  g->number = nextGeometryNumber();
+  g->number = nextTextNumber();
   textsOf(*g);
   return g;
 }
@@ -388,7 +390,8 @@ OrderedJson parseDocument(const std::string& text) {
 
 namespace {
 
-OrderedJson projectDocument(const NestingLayout& layout, WrittenTexts& written, bool byReference) {
+// The document's members before its part lists.
+OrderedJson projectHead(const NestingLayout& layout) {
   OrderedJson doc{{"format", FORMAT}, {"version", 2}, {"unit", "mm"}};
   doc["stock"] = OrderedJson{{"width", layout.stock.width}, {"height", layout.stock.height}};
   doc["machine"] = layout.machine.is_null() ? OrderedJson() : storedMachine(layout.machine);
@@ -398,9 +401,17 @@ OrderedJson projectDocument(const NestingLayout& layout, WrittenTexts& written, 
   OrderedJson instances = OrderedJson::array();
   for (const auto& i : layout.componentInstances) instances.push_back(instanceOf(toOrdered(i)));
   doc["componentInstances"] = instances;
-  for (auto [key, list] : {std::pair{"parts", &layout.parts}, std::pair{"tray", &layout.tray}}) {
+  return doc;
+}
+
+constexpr std::pair<const char*, std::vector<NestingPart> NestingLayout::*> PART_LISTS[] = {
+    {"parts", &NestingLayout::parts}, {"tray", &NestingLayout::tray}};
+
+OrderedJson projectDocument(const NestingLayout& layout, WrittenTexts& written) {
+  OrderedJson doc = projectHead(layout);
+  for (auto [key, list] : PART_LISTS) {
     OrderedJson entries = OrderedJson::array();
-    for (const auto& p : *list) entries.push_back(partEntry(p, written, byReference));
+    for (const auto& p : layout.*list) entries.push_back(partEntry(p, written, false));
     doc[key] = entries;
   }
   return doc;
@@ -423,6 +434,17 @@ const EscapedText& escapedOnce(const WrittenGeometry& g, bool entities) {
   return kept;
 }
 
+// One of a geometry's two texts as a piece; a taken text is made only if
+// the caller turns out not to hold it.
+ProjectPiece geometryPiece(const std::shared_ptr<const WrittenGeometry>& g, bool entities) {
+  const uint64_t number = entities ? entitiesPiece(*g) : dxfPiece(*g);
+  const EscapedText& kept = entities ? g->escapedEntities : g->escapedDxf;
+  if (kept.taken && !kept.text)
+    return {"", number, nullptr, kept.units, [g, entities] { return escapedOnce(*g, entities).text; }};
+  const EscapedText& e = escapedOnce(*g, entities);
+  return {"", number, e.text, e.units};
+}
+
 const NestingPart* partById(const NestingLayout& layout, const std::string& id) {
   for (const auto* list : {&layout.parts, &layout.tray})
     for (const auto& p : *list)
@@ -430,37 +452,94 @@ const NestingPart* partById(const NestingLayout& layout, const std::string& id) 
   return nullptr;
 }
 
+// A part's entry as a draft's pieces write it, kept while the part stays as
+// it was: after a move only the moved part's entry is written again. The text
+// before its entities (id, label, source, pose) is numbered like the geometry,
+// so the page keeps it too; the texts around the DXF are short and the same
+// for every part. Texts are escaped as in a JSON string.
+struct WrittenEntry {
+  NestingPart part;  // what the texts were written from (its entity list included)
+  std::shared_ptr<const WrittenGeometry> geometry;
+  EscapedText before;
+  uint64_t number = 0;
+  std::string between, after;
+};
+using WrittenEntries = std::unordered_map<std::string, std::shared_ptr<const WrittenEntry>>;
+thread_local WrittenEntries lastEntries;
+
+std::shared_ptr<const WrittenEntry> writeEntry(const NestingPart& p, WrittenTexts& written) {
+  auto e = std::make_shared<WrittenEntry>();
+  e->part = p;
+  std::vector<std::string> runs;
+  // A part is written two levels in: document, list.
+  std::string tail = stringifyJsPieces(
+      partEntry(p, written, true),
+      [&](std::string& before, uint64_t) {
+        runs.push_back(escapedContent(before));
+        before.clear();
+      },
+      2);
+  e->geometry = written.at(p.entities.get());
+  e->before.text = std::make_shared<const std::string>(std::move(runs.at(0)));
+  e->before.units = utf16Length(*e->before.text);
+  e->number = 2 * nextTextNumber();
+  e->between = std::move(runs.at(1));
+  e->after = escapedContent(tail);
+  return e;
+}
+
+const WrittenEntry& entryOf(const NestingPart& p, WrittenTexts& written, WrittenEntries& entries) {
+  std::shared_ptr<const WrittenEntry> e;
+  for (const WrittenEntries* kept : {&entries, &lastEntries}) {
+    const auto it = kept->find(p.id);
+    if (it != kept->end() && samePart(it->second->part, p)) {
+      e = it->second;
+      break;
+    }
+  }
+  if (e)
+    written.emplace(p.entities.get(), e->geometry);
+  else
+    e = writeEntry(p, written);
+  return *entries.insert_or_assign(p.id, std::move(e)).first->second;
+}
+
 }  // namespace
 
 std::string serializeProject(const NestingLayout& layout) {
   WrittenTexts written;
-  std::string text = stringifyJs(projectDocument(layout, written, false));
+  std::string text = stringifyJs(projectDocument(layout, written));
   lastWritten = std::move(written);
   return text;
 }
 
 std::vector<ProjectPiece> escapedProjectPieces(const NestingLayout& layout) {
   WrittenTexts written;
-  const OrderedJson doc = projectDocument(layout, written, true);
-  std::unordered_map<uint64_t, std::shared_ptr<const WrittenGeometry>> byNumber;
-  for (const auto& [key, g] : written) byNumber[g->number] = g;
+  WrittenEntries entries;
+  OrderedJson head = projectHead(layout);
+  for (size_t i = 0; i < std::size(PART_LISTS); ++i) head[PART_LISTS[i].first] = referenceJson(i + 1);
   std::vector<ProjectPiece> pieces;
-  std::string rest = stringifyJsPieces(doc, [&](std::string& before, uint64_t piece) {
-    pieces.push_back({escapedContent(before), 0, nullptr});
-    before.clear();
-    const auto g = byNumber.at(piece / 2);
-    const bool entities = piece % 2 == 0;
-    const EscapedText& kept = entities ? g->escapedEntities : g->escapedDxf;
-    // A taken text is made only if the caller turns out not to hold it.
-    if (kept.taken && !kept.text) {
-      pieces.push_back({"", piece, nullptr, kept.units, [g, entities] { return escapedOnce(*g, entities).text; }});
-      return;
+  std::string rest = stringifyJsPieces(head, [&](std::string& before, uint64_t list) {
+    const auto& parts = layout.*PART_LISTS[list - 1].second;
+    if (parts.empty()) return void(before += "[]");
+    // As the writer lays out an array member of the document.
+    before += "[\n    ";
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i) before += ",\n    ";
+      pieces.push_back({escapedContent(before), 0, nullptr});
+      before.clear();
+      const WrittenEntry& e = entryOf(parts[i], written, entries);
+      pieces.push_back({"", e.number, e.before.text, e.before.units});
+      pieces.push_back(geometryPiece(e.geometry, true));
+      pieces.push_back({e.between, 0, nullptr});
+      pieces.push_back(geometryPiece(e.geometry, false));
+      pieces.push_back({e.after, 0, nullptr});
     }
-    const EscapedText& e = escapedOnce(*g, entities);
-    pieces.push_back({"", piece, e.text, e.units});
+    before += "\n  ]";
   });
   pieces.push_back({escapedContent(rest), 0, nullptr});
   lastWritten = std::move(written);
+  lastEntries = std::move(entries);
   return pieces;
 }
 
@@ -493,7 +572,7 @@ std::vector<TakenDraftTexts> takeDraftTexts(const NestingLayout& layout, const s
     if (!g) {
       auto taken = std::make_shared<WrittenGeometry>();
       taken->entities = part->entities;
-      taken->number = nextGeometryNumber();
+      taken->number = nextTextNumber();
       taken->escapedEntities = {nullptr, t.entitiesUnits, true};
       taken->escapedDxf = {nullptr, t.dxfUnits, true};
       g = std::move(taken);

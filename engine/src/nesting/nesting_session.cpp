@@ -199,12 +199,15 @@ std::string snapshotHeadText(const NestingLayout& l, const SessionFlags& flags) 
   return s.dump();
 }
 
-std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count) {
+std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count,
+                              size_t maxBytes, size_t* taken) {
   std::string out;
-  for (size_t i = from; i < parts.size() && i - from < count; ++i) {
+  size_t i = from;
+  for (; i < parts.size() && i - from < count && (i == from || out.size() < maxBytes); ++i) {
     if (i > from) out += ',';
     out += snapshotPartJson(parts[i]).dump();
   }
+  if (taken) *taken = i > from ? i - from : 0;
   return out;
 }
 

@@ -174,7 +174,8 @@ TEST(DraftTail, TextAnswerCompletesToTheRecord) {
 }
 
 // Joining a draft's pieces gives the tail draftTail answers; a fragment the
-// page holds (by number and length) is not sent again, so a move sends none.
+// page holds (by number and length) is not sent again, so a move sends only
+// the moved part's entry and the line names every part by number.
 TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
   const int handle =
       call("nesting.create", {{"stock", {{"width", 1500}, {"height", 3000}}}})["value"]["handle"];
@@ -186,6 +187,7 @@ TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
   const Json flags{{"sourceTags", {"t1", "外 "}}, {"autoRan", true}};
   Json have = Json::object();
   std::map<std::string, std::string> held;
+  Json line;
   // Joins the answer with the fragments held so far; answers how many came.
   const auto joined = [&](std::string& text) {
     const std::string raw = callEntryText("session.draftPieces",
@@ -193,6 +195,7 @@ TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
     EXPECT_EQ(raw[0], '=') << "the fragments come as they are, not escaped into JSON";
     const size_t cut = raw.find('\n');
     const Json a = Json::parse(raw.substr(1, cut - 1));
+    line = a;
     size_t at = cut + 1;
     for (const Json& s : a["sent"]) {
       const std::string n = s[0].get<std::string>();
@@ -219,17 +222,30 @@ TEST(DraftPieces, JoinToTheTailAndSendOnlyWhatThePageLacks) {
     for (const unsigned char c : t) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
     return n;
   };
+  const auto holdAll = [&] {
+    for (const auto& [n, t] : held) have[n] = utf16(t);
+  };
   std::string text;
-  EXPECT_EQ(joined(text), 4u);
+  EXPECT_EQ(joined(text), 6u) << "each part's entry, entities and DXF";
   EXPECT_EQ(text, tail());
-  for (const auto& [n, t] : held) have[n] = utf16(t);
+  holdAll();
+  EXPECT_EQ(joined(text), 0u) << "nothing changed, nothing sent";
   ASSERT_TRUE(call("session.act", {{"layout", handle},
                                    {"flags", flags},
                                    {"type", "move"},
                                    {"args", {{"id", "p2"}, {"dx", 200}, {"dy", 100}}}})["ok"]);
-  EXPECT_EQ(joined(text), 0u) << "a move sends no fragment";
+  EXPECT_EQ(joined(text), 1u) << "a move sends the moved part's entry only";
   EXPECT_EQ(text, tail());
-  have[have.begin().key()] = 1;
+  const std::string moved = held.at(line["sent"][0][0].get<std::string>());
+  EXPECT_NE(moved.find("\\\"dx\\\": 200"), std::string::npos) << moved;
+  for (const Json& p : line["pieces"])
+    if (p.is_string()) EXPECT_EQ(p.get<std::string>().find("\\\"id\\\""), std::string::npos) << p;
+  holdAll();
+  for (const Json& p : line["pieces"])
+    if (p.is_number()) {
+      have[std::to_string(p.get<uint64_t>())] = 1;
+      break;
+    }
   EXPECT_EQ(joined(text), 1u) << "a number held with another length is sent again";
   EXPECT_EQ(text, tail());
   call("nesting.free", {{"handle", handle}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../sheet/dxf_test_files.hpp"
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
@@ -322,6 +324,56 @@ TEST(ProjectFile, KeptGeometryTextFollowsReplacedEntities) {
   // A second layout read from the same text writes the same bytes.
   const NestingLayout other = deserializeProject(before);
   EXPECT_EQ(serializeProject(other), before);
+}
+
+// The draft's pieces keep each part's written entry while the part is
+// unchanged: after any one change to one part, joined they are still the
+// whole text escaped, so no field is left out of what "unchanged" compares.
+TEST(ProjectFile, PiecesFollowEveryChangeOfAPart) {
+  using Change = std::function<void(NestingLayout&)>;
+  const auto first = [](NestingLayout& l) -> NestingPart& { return l.parts[0]; };
+  const std::vector<std::pair<const char*, Change>> changes{
+      {"dx", [&](NestingLayout& l) { first(l).transform.dx += 0.25; }},
+      {"dy", [&](NestingLayout& l) { first(l).transform.dy = -0.0; }},
+      {"angle", [&](NestingLayout& l) { first(l).transform.angle = 90; }},
+      {"mirrorX", [&](NestingLayout& l) { first(l).transform.mirrorX = false; }},
+      {"mirrorY", [&](NestingLayout& l) { first(l).transform.mirrorY = true; }},
+      {"label", [&](NestingLayout& l) { first(l).label = "侧板 B"; }},
+      {"no label", [&](NestingLayout& l) { first(l).label.reset(); }},
+      {"material", [&](NestingLayout& l) { first(l).material = "304"; }},
+      {"thickness", [&](NestingLayout& l) { first(l).thickness = 2; }},
+      {"no thickness", [&](NestingLayout& l) { first(l).thickness.reset(); }},
+      {"source", [&](NestingLayout& l) { first(l).source["copyIndex"] = 2; }},
+      {"loose", [&](NestingLayout& l) { first(l).source = nullptr; }},
+      {"id", [&](NestingLayout& l) { first(l).id = "part-9"; }},
+      {"entities",
+       [&](NestingLayout& l) {
+         first(l).entities = std::make_shared<const std::vector<sm::sheet::SheetEntity>>(
+             std::vector<sm::sheet::SheetEntity>{rect(0, 0, 5, 5)});
+       }},
+      {"to the tray",
+       [&](NestingLayout& l) {
+         l.tray.push_back(l.parts[0]);
+         l.parts.erase(l.parts.begin());
+       }},
+      {"order", [&](NestingLayout& l) { std::swap(l.parts[0], l.parts[1]); }},
+      {"tray emptied", [&](NestingLayout& l) { l.tray.clear(); }},
+  };
+  const auto joined = [](const NestingLayout& l) {
+    std::string text;
+    for (const ProjectPiece& p : escapedProjectPieces(l)) text += p.fragment ? *p.shared : p.text;
+    return text;
+  };
+  const auto escaped = [](const NestingLayout& l) {
+    const std::string literal = jsStringLiteral(serializeProject(l));
+    return literal.substr(1, literal.size() - 2);
+  };
+  for (const auto& [name, change] : changes) {
+    NestingLayout layout = richLayout();
+    EXPECT_EQ(joined(layout), escaped(layout)) << name;
+    change(layout);
+    EXPECT_EQ(joined(layout), escaped(layout)) << name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // tells whether it took a step.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -119,7 +120,11 @@ std::string snapshotText(const NestingLayout& layout, const SessionFlags& flags)
 // count) of a list joined by ",". {"parts":[…],"tray":[…], then the head
 // less its "{" is a snapshot text restoreSnapshot reads as snapshotText's.
 std::string snapshotHeadText(const NestingLayout& layout, const SessionFlags& flags);
-std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count);
+// With `maxBytes`, the text stops once it is that long (one part at least),
+// and `taken` tells how many parts it holds: a slice of a few large parts
+// takes as long as one of many small ones.
+std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count,
+                              size_t maxBytes = SIZE_MAX, size_t* taken = nullptr);
 // Brings back layout and flags from a snapshot text.
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
 // The snapshot text of a step, as snapshotText wrote it when the step was taken.
