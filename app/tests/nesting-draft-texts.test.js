@@ -109,7 +109,13 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   const { createEngine } = require('../platform/engine-client.js');
   const engine = await loadEngine();
   const sent = [];
+  const taken = [];
   const spy = Object.assign({}, engine, {
+    call: (entry, args) => {
+      const answer = engine.call(entry, args);
+      if (entry === 'session.takeDraftTexts') for (const [, entities, dxf] of answer) taken.push(String(entities), String(dxf));
+      return answer;
+    },
     callText: (entry, args) => {
       const text = engine.callText(entry, args);
       if (entry === 'session.draftPieces') sent.push(JSON.parse(text.slice(0, text.indexOf('\n'))).sent);
@@ -143,6 +149,10 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   work.dispose();
   assert.equal(layout.part(ids[0]).id, ids[0]);
   assert.equal(writes.length, 1);
-  assert.deepEqual(sent, [[]], 'the new part\'s texts came from the worker');
+  // Only the part's short entry (id, label, pose) is the page engine's own.
+  assert.equal(sent.length, 1);
+  assert.equal(taken.length, 2);
+  assert.deepEqual(sent[0].filter(([n]) => taken.includes(n)), [], 'the new part\'s texts came from the worker');
+  assert.ok(sent[0].every(([, length]) => length < 400), 'nothing large is written by the page\'s engine');
   assert.equal(JSON.parse(writes[0]).data, layout.serialize(), 'the stored project is the layout\'s own');
 });
