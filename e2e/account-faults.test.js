@@ -161,7 +161,8 @@ test('the page\'s clock a year ahead, then back: the version check runs again, t
   await page.waitForFunction(() => S.member && S.member.at);
   for (let i = 0; i < 50 && versionChecks() < 2; i++) await page.waitForTimeout(100);
   assert.equal(versionChecks(), 2, 'a check stamped in the future counts as expired');
-  assert.ok(Number(await page.evaluate(() => localStorage.getItem('sm_upd_at'))) <= Date.now());
+  // the page's installed clock may run a few ms ahead of ours: what matters is that the year-ahead stamp is gone
+  assert.ok(Number(await page.evaluate(() => localStorage.getItem('sm_upd_at'))) < Date.now() + 60000, 'the check is stamped now, not a year ahead');
   await openAccount(page);
   await page.click('#vsyncbox summary');
   await page.waitForSelector('#vsyncnow:not([hidden])');
