@@ -662,7 +662,13 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
   if (a.mirrorX != b.mirrorX || a.mirrorY != b.mirrorY || a.item->approx) return std::nullopt;
   const std::tuple<int, bool, bool> key{kind, a.mirrorX, a.mirrorY};
   auto it = memo.pairShapes.find(key);
-  if (it == memo.pairShapes.end()) it = memo.pairShapes.emplace(key, pairShapeOf(a, s.rotations, memo)).first;
+  if (it == memo.pairShapes.end()) {
+    // Worked out once per memo, so not counted: which pass meets it first
+    // depends on the thread the memo serves.
+    const double work = memo.work;
+    it = memo.pairShapes.emplace(key, pairShapeOf(a, s.rotations, memo)).first;
+    memo.work = work;
+  }
   if (!it->second) return std::nullopt;
   const PairShape& pair = *it->second;
   const Moving whole{&pair.item, memo.ownGap(&pair.item), false, false};
