@@ -620,7 +620,7 @@ std::optional<double> allowedAngle(double pairAngle, double inPair, const std::v
 }
 
 // A part and its twin hooked into it as one outline, in the frame of the
-// kind's first part (mirrored as the part is) at angle 0: where the pair
+// copy of its kind met first (mirrored as the part is) at angle 0: where the pair
 // finds room, both parts do. None when no hook saves enough.
 std::optional<PairShape> pairShapeOf(const Moving& mv, const std::vector<double>& rotations,
                                      PlacementMemo& memo) {
