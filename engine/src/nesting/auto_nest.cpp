@@ -173,6 +173,13 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
   return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
+// Twins hooked into each other, nested as one outline.
+struct PairShape {
+  PackItem item;                    // both outlines, in `first`'s frame
+  const PackItem* first = nullptr;  // the copy whose frame it is
+  PartTransform twin;               // of the twin's outline within the pair
+};
+
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
 // Per run: the forbidden region of every moving shape among the run's entries.
 struct PlacementMemo {
@@ -181,6 +188,8 @@ struct PlacementMemo {
   NoFitCache nfps;
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
+  // By part kind and mirroring; none where twins do not interlock.
+  std::map<std::tuple<int, bool, bool>, std::optional<PairShape>> pairShapes;
   std::map<std::pair<int, int>, ForbiddenRegion> regions;  // by moving shape id and turns
   // Per inner box size: its region and the lowest place left for it. Shared
   // by every shape that holds such a box, so a new shape skips the rows
@@ -369,12 +378,10 @@ struct Position {
   double angle;
 };
 
-// The entry for the moving part with its coarse outline's corner at `corner`,
-// if the exact tests allow it there.
-std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, const GridPoint& corner,
-                             const Band& band, const std::vector<Entry>& entries) {
-  const GridPoint t{corner.X - pose.coarseCorner.X, corner.Y - pose.coarseCorner.Y};
-  const PartTransform placed{angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE};
+// The entry for the moving part placed so, if the exact tests allow it there.
+std::optional<Entry> entryPlaced(const Moving& mv, const Pose& pose, const PartTransform& placed,
+                                 const Band& band, const std::vector<Entry>& entries) {
+  const GridPoint t{gridStep(placed.dx), gridStep(placed.dy)};
   Entry e;
   e.gap = placePolys(mv.ownGap, placed);
   e.gapBox = geometry::gridBox(e.gap);
@@ -390,6 +397,14 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
   e.transform = placed;
   e.middle = pose.middle;
   return e;
+}
+
+// The same with its coarse outline's corner at `corner`.
+std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, const GridPoint& corner,
+                             const Band& band, const std::vector<Entry>& entries) {
+  const GridPoint t{corner.X - pose.coarseCorner.X, corner.Y - pose.coarseCorner.Y};
+  return entryPlaced(mv, pose, {angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE}, band,
+                     entries);
 }
 
 // The first candidate that passes the exact test at this angle, if any. The
@@ -557,12 +572,11 @@ void addPockets(Run& run) {
   for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
 }
 
-// The twin of the part just placed, where it hooks into it: the touching
-// place with the smallest box round both, if the pair saves enough.
-std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& angles, Run& run,
-                                  const Sheet& s, PlacementMemo& memo) {
-  const Entry& fixed = run.entries.back();
-  const Band band = bandOf(s, *mv.item);
+// The twin of `fixed`, where it hooks into it: the touching place with the
+// smallest box round both, if the pair saves enough.
+std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const std::vector<double>& angles,
+                                     const Band& band, const std::vector<Entry>& entries,
+                                     PlacementMemo& memo) {
   std::optional<Entry> best;
   double bestArea = std::numeric_limits<double>::infinity();
   for (double angle : angles) {
@@ -576,7 +590,7 @@ std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& a
                        interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox);
          ++i) {
       memo.work += vertexCount(mv.ownGap);
-      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, run.entries)) {
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, entries)) {
         best = std::move(e);
         bestArea = corners[i].pairArea;
         break;
@@ -584,6 +598,105 @@ std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& a
     }
   }
   return best;
+}
+
+// The twin of the part just placed, hooked into it.
+std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& angles, Run& run,
+                                  const Sheet& s, PlacementMemo& memo) {
+  return tightestPartner(run.entries.back(), mv, angles, bandOf(s, *mv.item), run.entries, memo);
+}
+
+// Angles the same modulo whole turns.
+bool sameAngle(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return d < 1e-9 || 360.0 - d < 1e-9;
+}
+
+// The allowed angle a part takes when its pair turns by `pairAngle`, if any.
+std::optional<double> allowedAngle(double pairAngle, double inPair, const std::vector<double>& rotations) {
+  for (double r : rotations)
+    if (sameAngle(r, pairAngle + inPair)) return r;
+  return std::nullopt;
+}
+
+// A part and its twin hooked into it as one outline, in the frame of the
+// copy of its kind met first (mirrored as the part is) at angle 0: where the pair
+// finds room, both parts do. None when no hook saves enough.
+std::optional<PairShape> pairShapeOf(const Moving& mv, const std::vector<double>& rotations,
+                                     PlacementMemo& memo) {
+  const PartTransform upright{0, mv.mirrorX, mv.mirrorY, 0, 0};
+  const Pose& pose = memo.pose(mv, 0);
+  const Band anywhere{-1e18, -1e18, 1e18, 1e18};
+  std::optional<Entry> fixed = entryPlaced(mv, pose, upright, anywhere, {});
+  // Turns between allowed angles: the twin may differ from its partner by any of them.
+  std::vector<double> turns;
+  for (double a : rotations)
+    for (double b : rotations) {
+      const double t = std::fmod(std::fmod(a - b, 360.0) + 360.0, 360.0);
+      if (std::none_of(turns.begin(), turns.end(), [&](double u) { return sameAngle(t, u); }))
+        turns.push_back(t);
+    }
+  const std::vector<Entry> alone{*fixed};
+  std::optional<Entry> twin = tightestPartner(*fixed, mv, turns, anywhere, alone, memo);
+  if (!twin) return std::nullopt;
+  PairShape out;
+  out.item = *mv.item;
+  out.item.polys = fixed->net;
+  out.item.polys.insert(out.item.polys.end(), twin->net.begin(), twin->net.end());
+  out.item.box = geometry::gridBox(out.item.polys);
+  out.item.area = 2 * mv.item->area;
+  out.first = mv.item;
+  out.twin = twin->transform;
+  return out;
+}
+
+struct EntryPair {
+  Entry first, twin;
+};
+
+// A part and its twin nested as one hooked pair at the best of `angles`,
+// then parted again; each part confirmed by the exact tests where it lands.
+std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
+                                    const std::vector<double>& angles, Run& run, const Sheet& s,
+                                    PlacementMemo& memo, AngleChoice choice) {
+  if (a.mirrorX != b.mirrorX || a.mirrorY != b.mirrorY || a.item->approx) return std::nullopt;
+  const std::tuple<int, bool, bool> key{kind, a.mirrorX, a.mirrorY};
+  auto it = memo.pairShapes.find(key);
+  if (it == memo.pairShapes.end()) {
+    // Worked out once per memo, so not counted: which pass meets it first
+    // depends on the thread the memo serves.
+    const double work = memo.work;
+    it = memo.pairShapes.emplace(key, pairShapeOf(a, s.rotations, memo)).first;
+    memo.work = work;
+  }
+  if (!it->second) return std::nullopt;
+  const PairShape& pair = *it->second;
+  const Moving whole{&pair.item, memo.ownGap(&pair.item), false, false};
+  std::optional<Entry> best;
+  for (double angle : angles) {
+    if (!allowedAngle(angle, pair.twin.angle, s.rotations)) continue;
+    std::optional<Entry> e = placeAtAngle(whole, angle, run, s, memo, best ? &*best : nullptr, choice);
+    if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
+  }
+  if (!best) return std::nullopt;
+  const PartTransform& at = best->transform;
+  const auto offsetOf = [&pair](const PackItem* item) {
+    return GridPoint{item->box.minX - pair.first->box.minX, item->box.minY - pair.first->box.minY};
+  };
+  const PartTransform firstAt = placedInPair(at, {0, a.mirrorX, a.mirrorY, 0, 0}, at.angle, offsetOf(a.item));
+  std::optional<Entry> first =
+      entryPlaced(a, memo.pose(a, at.angle), firstAt, bandOf(s, *a.item), run.entries);
+  if (!first) return std::nullopt;
+  const double twinAngle = *allowedAngle(at.angle, pair.twin.angle, s.rotations);
+  const PartTransform twinAt = placedInPair(at, pair.twin, twinAngle, offsetOf(b.item));
+  run.entries.push_back(std::move(*first));
+  std::optional<Entry> twin =
+      entryPlaced(b, memo.pose(b, twinAngle), twinAt, bandOf(s, *b.item), run.entries);
+  EntryPair out{std::move(run.entries.back()), {}};
+  run.entries.pop_back();
+  if (!twin) return std::nullopt;
+  out.twin = std::move(*twin);
+  return out;
 }
 
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
@@ -619,6 +732,15 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     const Moving mv = movingOf(item);
     const std::optional<double> kept = keptAngle(k);
     std::optional<Entry> best = placeInPocket(mv, anglesOf(k), run, s, memo, pass.choice);
+    const bool twinNext = k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item);
+    if (!best && pass.pairing == Pairing::Whole && twinNext)
+      if (std::optional<EntryPair> both = placedPair(mv, movingOf(pass.order[k + 1]), kinds.of(item),
+                                                     anglesOf(k), run, s, memo, pass.choice)) {
+        take(item, std::move(both->first));
+        ++k;
+        take(pass.order[k], std::move(both->twin));
+        continue;
+      }
     if (!best && kept) best = placeAtAngle(mv, *kept, run, s, memo, nullptr, pass.choice);
     // A part kept to an angle where it finds no room takes the best of the others.
     if (!best)
@@ -631,7 +753,7 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
       continue;
     }
     take(item, std::move(*best));
-    if (pass.pairs && k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item))
+    if (pass.pairing != Pairing::Apart && twinNext)
       if (std::optional<Entry> e = partnerEntry(movingOf(pass.order[k + 1]), anglesOf(k + 1), run, s, memo)) {
         ++k;
         take(pass.order[k], std::move(*e));

@@ -37,9 +37,10 @@ std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
     return a->area > b->area;
   });
   std::vector<NestPass> out;
-  for (const AngleChoice choice :
-       {AngleChoice::LowestMiddle, AngleChoice::LowestBottom, AngleChoice::LowestTop})
-    for (const auto* order : {&byArea, &bySide}) out.push_back({*order, choice, true, {}});
+  for (const Pairing pairing : {Pairing::Hooked, Pairing::Whole})
+    for (const AngleChoice choice :
+         {AngleChoice::LowestMiddle, AngleChoice::LowestBottom, AngleChoice::LowestTop})
+      for (const auto* order : {&byArea, &bySide}) out.push_back({*order, choice, pairing, {}});
   return out;
 }
 
@@ -80,7 +81,7 @@ AngleChoice otherChoice(AngleChoice c, size_t k) {
 }
 
 bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
-  if (a.choice != b.choice || a.pairs != b.pairs) return false;
+  if (a.choice != b.choice || a.pairing != b.pairing) return false;
   for (size_t i = 0; i < a.order.size(); ++i) {
     const int angleA = i < a.angles.size() ? a.angles[i] : -1,
               angleB = i < b.angles.size() ? b.angles[i] : -1;
@@ -93,7 +94,7 @@ bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
 
 // Mostly neighbours trade places, so large parts still come early; now and
 // then a part jumps far, or keeps to another angle, or the angle choice or the
-// pairing changes.
+// way twins pair changes.
 NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds) {
   NestPass p = from;
   const size_t n = p.order.size();
@@ -118,7 +119,8 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartK
     } else if (seq.below(2) == 0) {
       p.choice = otherChoice(p.choice, seq.below(ANGLE_CHOICES - 1));
     } else {
-      p.pairs = !p.pairs;
+      const auto now = static_cast<size_t>(p.pairing);
+      p.pairing = static_cast<Pairing>((now + 1 + seq.below(PAIRINGS - 1)) % PAIRINGS);
     }
   }
   // Changes that undid one another would only repeat the pass.

@@ -68,6 +68,19 @@ std::vector<PartnerCorner> partnerCorners(const geometry::GridPaths& nfp, const 
   return out;
 }
 
+sheet::PartTransform placedInPair(const sheet::PartTransform& pairAt, const sheet::PartTransform& inPair,
+                                  double angle, const GridPoint& offset) {
+  // Point p of the part: R(angle) M (p - offset) + R(pair) t + d.
+  const double pa = sheet::rad(pairAt.angle), a = sheet::rad(angle);
+  const double pc = std::cos(pa), ps = std::sin(pa), c = std::cos(a), s = std::sin(a);
+  double ox = geometry::fromGrid(offset.X), oy = geometry::fromGrid(offset.Y);
+  if (inPair.mirrorX) ox = -ox;
+  if (inPair.mirrorY) oy = -oy;
+  return {angle, inPair.mirrorX, inPair.mirrorY,
+          pairAt.dx + inPair.dx * pc - inPair.dy * ps - (ox * c - oy * s),
+          pairAt.dy + inPair.dx * ps + inPair.dy * pc - (ox * s + oy * c)};
+}
+
 bool interlocks(double pairArea, const GridBox& fixedBox, const GridBox& partnerBox) {
   return pairArea < (1 - INTERLOCK_SAVING) * (boxArea(fixedBox) + boxArea(partnerBox));
 }

@@ -227,4 +227,31 @@ TEST(AutoNestPasses, TwinTrianglesCloseIntoSquares) {
   }
 }
 
+// C-shapes on a sheet one hooked pair wide: side by side they never fit, so
+// only pairs hooked into each other share a row. The copies are drawn at
+// different places, and mirrored in one layout, so each part lands by its own
+// outline's offset from the pair's.
+TEST(AutoNestPasses, CShapesPairUpOnASheetOnePairWide) {
+  const std::vector<sm::sheet::Point> cShape{{0, 0},   {100, 0},  {100, 20},  {20, 20},
+                                             {20, 80}, {100, 80}, {100, 100}, {0, 100}};
+  for (const double gap : {0.0, 1.0})
+    for (const bool mirrored : {false, true}) {
+      NestingLayout l({120 + 10 * gap, 1000});
+      for (int i = 0; i < 6; ++i) {
+        std::vector<sm::sheet::Point> drawn = cShape;
+        for (auto& p : drawn) p = {p.x + 37.5 * i, p.y - 210 * i};
+        NestingPart& part = l.addEntities({polyline(drawn)});
+        part.transform.mirrorX = mirrored;
+      }
+      NestOptions o{gap};
+      o.rotations = std::vector<double>{0, 180};
+      o.passes = 12;
+      const NestResult r = autoNest(l, o);
+      EXPECT_EQ(r.placed, 6) << gap << mirrored;
+      // Three rows of hooked pairs; apart the six would stand 600 high.
+      EXPECT_LE(r.usedHeight, 3 * (120 + 3 * gap) + 1e-6) << gap << mirrored;
+      expectChecksPass(l, gap);
+    }
+}
+
 }  // namespace

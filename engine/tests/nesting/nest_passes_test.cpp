@@ -73,7 +73,7 @@ TEST(NestPasses, EveryChangedPassPacksDifferentlyFromItsParent) {
     NestPass pass = plainPasses(items)[0];
     for (int seed = 4; seed < 300; ++seed) {
       NestPass next = changedPass(pass, seed, angles, kinds);
-      bool differs = next.choice != pass.choice || next.pairs != pass.pairs;
+      bool differs = next.choice != pass.choice || next.pairing != pass.pairing;
       for (size_t i = 0; i < next.order.size(); ++i) {
         const int before = i < pass.angles.size() ? pass.angles[i] : -1;
         differs = differs || kinds.of(next.order[i]) != kinds.of(pass.order[i]) || next.angles[i] != before;

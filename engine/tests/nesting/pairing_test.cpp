@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sheetmetal/nesting/no_fit.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
 
 namespace {
 
@@ -61,6 +62,53 @@ TEST(Pairing, TwinsHookInWithoutOverlapWhereTheirShapesAllow) {
     for (size_t i = 1; i < corners.size(); ++i) {
       EXPECT_LE(corners[i - 1].pairArea, corners[i].pairArea) << c.name;
       EXPECT_FALSE(corners[i - 1].at == corners[i].at) << c.name;
+    }
+  }
+}
+
+// A pair nested as one outline is parted again: each copy, drawn anywhere,
+// must land exactly where the pair's outline put it.
+TEST(Pairing, PartsOfAPairLandWhereThePairPutsThem) {
+  using sm::sheet::PartTransform;
+  const GridPaths lShape{
+      {{0, 0}, {400000, 0}, {400000, 100000}, {100000, 100000}, {100000, 300000}, {0, 300000}}};
+  struct Case {
+    const char* name;
+    PartTransform pairAt, inPair;
+    double angle;  // the part's own, as the allowed angle
+    GridPoint offset;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"first copy, pair upright", {0, false, false, 10, 20}, {0, false, false, 0, 0}, 0, {0, 0}},
+           {"twin half turned, pair upright",
+            {0, false, false, 10, 20},
+            {180, false, false, 52, 31},
+            180,
+            {0, 0}},
+           {"twin drawn elsewhere, pair turned",
+            {90, false, false, 700, 5},
+            {180, false, false, 52, 31},
+            270,
+            {1234567, -89012}},
+           {"mirrored twin, pair half turned",
+            {180, false, false, 300, 400},
+            {90, true, false, -12.5, 7.25},
+            270,
+            {-50000, 2500000}},
+           {"mirrored both ways, pair a quarter back",
+            {270, false, false, 0, 0},
+            {270, true, true, 3, 4},
+            180,
+            {777, 999}},
+       }) {
+    const GridPaths expected = placePolys(placePolys(lShape, c.inPair), c.pairAt);
+    const GridPaths drawn = shiftPolys(lShape, c.offset.X, c.offset.Y);
+    const GridPaths landed = placePolys(drawn, placedInPair(c.pairAt, c.inPair, c.angle, c.offset));
+    ASSERT_EQ(landed.size(), expected.size()) << c.name;
+    for (size_t i = 0; i < expected[0].size(); ++i) {
+      // Two roundings to the grid against one.
+      EXPECT_LE(std::llabs(landed[0][i].X - expected[0][i].X), 2) << c.name << " point " << i;
+      EXPECT_LE(std::llabs(landed[0][i].Y - expected[0][i].Y), 2) << c.name << " point " << i;
     }
   }
 }

@@ -16,12 +16,16 @@ namespace sm::nesting {
 enum class AngleChoice { LowestBottom, LowestTop, LowestMiddle };
 inline constexpr int ANGLE_CHOICES = 3;
 
+// How a part followed by a copy of itself is placed: each on its own, the
+// copy hooked into the part where the part landed, or both hooked together
+// first and the pair placed as one outline (where the pair interlocks).
+enum class Pairing { Apart, Hooked, Whole };
+inline constexpr int PAIRINGS = 3;
+
 struct NestPass {
   std::vector<const PackItem*> order;
   AngleChoice choice = AngleChoice::LowestBottom;
-  // A part followed by a copy of itself places the copy hooked into it
-  // where the pair interlocks.
-  bool pairs = false;
+  Pairing pairing = Pairing::Apart;
   // Per part of `order`: the allowed angle it keeps to, by index, or -1 for
   // the best of them. Empty: every part takes the best.
   std::vector<int> angles;
@@ -37,7 +41,8 @@ struct PartKinds {
 
 PartKinds partKindsOf(const std::vector<PackItem>& items);
 
-// By area, then by longer side, with each angle choice (the area centre's first).
+// By area, then by longer side, with each angle choice (the area centre's first);
+// twins hooked where the part landed, then twins placed as one outline.
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
 
 // `from` with a few parts of different kinds trading places, or keeping to

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
+#include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting {
 
@@ -28,5 +29,13 @@ std::vector<PartnerCorner> partnerCorners(const geometry::GridPaths& nfp, const 
 // Whether a pair's box is enough smaller than its parts' boxes side by side
 // for the pair to beat placing the partner on its own.
 bool interlocks(double pairArea, const geometry::GridBox& fixedBox, const geometry::GridBox& partnerBox);
+
+// Where a part goes when a pair, nested as one shape, lands at `pairAt` (no
+// mirror): `inPair` places the pair's first copy's outline within the pair,
+// `angle` is the part's own angle in the end (the pair's plus `inPair`'s,
+// taken as one of the allowed angles) and `offset` is how far the part's
+// outline lies from that first copy's (copies may be drawn anywhere).
+sheet::PartTransform placedInPair(const sheet::PartTransform& pairAt, const sheet::PartTransform& inPair,
+                                  double angle, const geometry::GridPoint& offset);
 
 }  // namespace sm::nesting
