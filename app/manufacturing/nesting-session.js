@@ -44,9 +44,27 @@ function draftPieces(args) {
 // new geometry, which as a JSON string would be escaped here and read twice.
 function restoredFlags(handle, step) {
   if (typeof step === 'number') return callExact('session.restore', { layout: handle, step });
+  if (isChangeBytes(step)) return Engine.callBytes('session.restoreChange', { layout: handle, head: step.head }, step.bytes);
   if (ArrayBuffer.isView(step)) return Engine.callBytes('session.restoreText', { layout: handle }, step);
   if (typeof step !== 'string') return callExact('session.restore', { layout: handle, snapshot: step });
   return Engine.callBytes('session.restoreText', { layout: handle }, new TextEncoder().encode(step));
+}
+
+// A change whose new geometry comes as numbers (see changeBytesSince).
+const isChangeBytes = (step) => step !== null && typeof step === 'object' && Number.isInteger(step.head)
+  && ArrayBuffer.isView(step.bytes);
+
+// {head, bytes}: the change text's head (its length in bytes) and then its
+// geometry as float64 numbers, in one buffer a worker hands on uncopied.
+// Reading megabytes of number text took the page's engine seconds.
+function changeBytesOf(handle, flags, step) {
+  return Engine.useNumbers('session.changeNumbers', { layout: handle, flags, step }, (head, numbers) => {
+    const text = new TextEncoder().encode(head);
+    const bytes = new Uint8Array(text.length + numbers.byteLength);
+    bytes.set(text);
+    bytes.set(new Uint8Array(numbers.buffer, numbers.byteOffset, numbers.byteLength), text.length);
+    return { head: text.length, bytes };
+  });
 }
 
 const fragmentText = (f) => (typeof f === 'string' ? f : new TextDecoder().decode(f.bytes));
@@ -340,6 +358,8 @@ function create(options) {
   // The snapshot text less the geometry shared with a numbered step: what
   // a layout in the state of that step restores to this one.
   const changeSince = (step) => Engine.callText('session.changeText', { layout: layout.handle, flags: flags(), step });
+  // The same with the new geometry as numbers, for the page's engine to copy.
+  const changeBytesSince = (step) => changeBytesOf(layout.handle, flags(), step);
 
   // A change of the page's own: all-or-nothing and one undo step, like an action.
   function transact(change) {
@@ -362,7 +382,7 @@ function create(options) {
 
   return Object.freeze({
     act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSliceWithin, restore, pushHistory, keepStep,
-    changeSince, dropStep, takeDraftTexts,
+    changeSince, changeBytesSince, dropStep, takeDraftTexts,
   });
 }
 

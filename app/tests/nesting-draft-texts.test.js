@@ -110,7 +110,12 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   const engine = await loadEngine();
   const sent = [];
   const taken = [];
+  const restored = [];
   const spy = Object.assign({}, engine, {
+    callBytes: (entry, args, bytes) => {
+      restored.push(entry);
+      return engine.callBytes(entry, args, bytes);
+    },
     call: (entry, args) => {
       const answer = engine.call(entry, args);
       if (entry === 'session.takeDraftTexts') for (const [, entities, dxf] of answer) taken.push(String(entities), String(dxf));
@@ -136,7 +141,7 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
       const step = w.worker.session.keepStep();
       const answer = w.worker.session.act(message.type, message.args);
       const utf8 = (text) => new TextEncoder().encode(text);
-      const reply = { id: message.id, ok: true, answer, changed: true, checks: 'null', snapshot: utf8(w.worker.session.changeSince(step)),
+      const reply = { id: message.id, ok: true, answer, changed: true, checks: 'null', snapshot: w.worker.session.changeBytesSince(step),
         draftTexts: utf8(w.f.engine.callText('session.partDraftTexts', { layout: w.worker.layout.handle, ids: answer })) };
       setImmediate(() => this.onmessage({ data: reply }));
     }
@@ -155,4 +160,6 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   assert.deepEqual(sent[0].filter(([n]) => taken.includes(n)), [], 'the new part\'s texts came from the worker');
   assert.ok(sent[0].every(([, length]) => length < 400), 'nothing large is written by the page\'s engine');
   assert.equal(JSON.parse(writes[0]).data, layout.serialize(), 'the stored project is the layout\'s own');
+  assert.deepEqual(restored, ['session.restoreChange'], 'the change came with its geometry as numbers');
+  assert.equal(layout.serialize(), w.worker.layout.serialize());
 });

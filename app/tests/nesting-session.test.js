@@ -423,3 +423,35 @@ test('a change text from another layout restores this one to it, and a damaged o
   assert.throws(() => page.session.restore(change.slice(0, -1)), { message: '撤销记录已损坏' });
   assert.equal(page.layout.serialize(), before);
 });
+
+// The same hand-over with the geometry as numbers: the page's engine comes to
+// the state the text brings, and a cut or damaged buffer changes nothing.
+test('a change with its geometry as numbers restores as its text does, and a damaged one changes nothing', async (t) => {
+  const page = await fixture(handRepository());
+  const byText = await fixture(handRepository());
+  const worker = await fixture(handRepository());
+  t.after(() => { page.layout.free(); byText.layout.free(); worker.layout.free(); });
+  page.session.act('add-dxf', { text: page.dxf, nestOptions: { rotations: [0] } });
+  byText.session.restore(page.session.snapshot());
+  worker.session.restore(page.session.snapshot());
+  const step = worker.session.keepStep();
+  worker.session.act('add-dxf', { text: page.dxf, label: '板 "外"\n', nestOptions: { rotations: [0] } });
+  worker.session.act('mirror', { id: worker.layout.parts[0].id, axis: 'x' });
+  const change = worker.session.changeBytesSince(step);
+  byText.session.restore(worker.session.changeSince(step));
+
+  const before = page.layout.serialize();
+  const damaged = [
+    { head: change.head, bytes: change.bytes.slice(0, -8) },
+    { head: change.head - 1, bytes: change.bytes },
+    { head: change.bytes.length + 1, bytes: change.bytes },
+    { head: change.head, bytes: Uint8Array.of(...change.bytes, 0) },
+  ];
+  for (const d of damaged) {
+    assert.throws(() => page.session.restore(d), { message: '撤销记录已损坏' }, `head ${d.head}, ${d.bytes.length} bytes`);
+    assert.equal(page.layout.serialize(), before);
+  }
+  page.session.restore(change);
+  assert.equal(page.session.snapshot(), byText.session.snapshot());
+  assert.equal(page.layout.serialize(), worker.layout.serialize());
+});

@@ -11,7 +11,8 @@
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
-// or {id, ok: false, message}; `snapshot` comes as UTF-8 bytes, and an
+// or {id, ok: false, message}; `snapshot` comes as {head, bytes}, the
+// change's head text and its new geometry as numbers (changeBytesSince), and an
 // "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
 // (see draftTextsOf). `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
@@ -99,7 +100,7 @@ async function withFileRead(message) {
 }
 
 // A read's bytes, a change and draft texts go back to the page without a copy.
-const movedOf = (answer) => [answer.value && answer.value.bytes, answer.snapshot, answer.draftTexts]
+const movedOf = (answer) => [answer.value && answer.value.bytes, answer.snapshot && answer.snapshot.bytes, answer.draftTexts]
   .map((b) => (ArrayBuffer.isView(b) ? b.buffer : b)).filter((b) => b instanceof ArrayBuffer);
 
 function outputConfig(state) {
@@ -199,7 +200,7 @@ function run(message) {
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
     return {
-      id: message.id, ok: true, answer, changed: true, snapshot: utf8(session.changeSince(step)), checks: checksText(handle),
+      id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle),
       draftTexts: draftTextsOf(message.type, answer, handle),
     };
   } finally {

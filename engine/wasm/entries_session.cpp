@@ -8,6 +8,7 @@
 #include "entries.hpp"
 #include "layout_handles.hpp"
 #include "sheetmetal/machine/draft_record.hpp"
+#include "sheetmetal/nesting/change_numbers.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 
@@ -89,6 +90,30 @@ Json keepEntry(const Json& args) {
 Json changeTextEntry(const Json& args) {
   return changeText(layoutByHandle(args.value("layout", Json())), flagsFromJson(args.value("flags", Json())),
                     stepArg(args));
+}
+
+// {layout, flags, step} -> the change's head text; its geometry is the
+// answer's numbers (see changeNumbers), for a worker to hand on as bytes.
+Json changeNumbersEntry(const Json& args) {
+  ChangeNumbers change = changeNumbers(layoutByHandle(args.value("layout", Json())),
+                                       flagsFromJson(args.value("flags", Json())), stepArg(args));
+  answerNumbers() = std::move(change.numbers);
+  return change.head;
+}
+
+// {layout, head: n} and bytes: the head's n bytes of text, then the numbers.
+// Parsing megabytes of number text on the page takes seconds; these are copied.
+Json sessionRestoreChangeEntry(const Json& args, std::string bytes) {
+  const Json head = args.value("head", Json());
+  if (!head.is_number_unsigned() || head.get<size_t>() > bytes.size() ||
+      (bytes.size() - head.get<size_t>()) % sizeof(double) != 0)
+    throw std::runtime_error(SNAPSHOT_INVALID);
+  const size_t headBytes = head.get<size_t>();
+  NestingSession s(layoutByHandle(args.value("layout", Json())));
+  restoreChangeNumbers(s.layout, s.flags, std::string_view(bytes).substr(0, headBytes),
+                       reinterpret_cast<const unsigned char*>(bytes.data()) + headBytes,
+                       (bytes.size() - headBytes) / sizeof(double));
+  return flagsJson(s.flags);
 }
 
 // {step} -> the step as snapshot text, for a page whose engine did not take it.
@@ -265,6 +290,7 @@ void addSessionEntries(EntryTable& t) {
   t["session.stepText"] = stepTextEntry;
   t["session.keep"] = keepEntry;
   t["session.changeText"] = changeTextEntry;
+  t["session.changeNumbers"] = changeNumbersEntry;
   t["session.dropSteps"] = dropStepsEntry;
   t["session.draftCounts"] = draftCountsEntry;
   t["session.draftTail"] = draftTailEntry;
@@ -281,6 +307,9 @@ void addSessionEntries(EntryTable& t) {
   t["model.materialReview"] = materialReviewEntry;
 }
 
-void addSessionBytesEntries(BytesEntryTable& t) { t["session.restoreText"] = sessionRestoreTextEntry; }
+void addSessionBytesEntries(BytesEntryTable& t) {
+  t["session.restoreText"] = sessionRestoreTextEntry;
+  t["session.restoreChange"] = sessionRestoreChangeEntry;
+}
 
 }  // namespace sm::api

@@ -52,8 +52,10 @@ SharedGeometry partsById(const NestingLayout& l) {
   return out;
 }
 
-// A part without "entities" takes those of the part of its id in `current`.
-std::vector<NestingPart> partsOf(const Json& list, const SharedGeometry& current) {
+// A part without "entities" takes those `geometryOf` gives for it, else
+// those of the part of its id in `current`.
+std::vector<NestingPart> partsOf(const Json& list, const SharedGeometry& current,
+                                 const GeometryOf& geometryOf) {
   std::vector<NestingPart> out;
   if (!list.is_array()) return out;
   for (const Json& j : list) {
@@ -61,12 +63,16 @@ std::vector<NestingPart> partsOf(const Json& list, const SharedGeometry& current
       out.push_back(partFromJson(j));
       continue;
     }
-    const auto had = current.find(j.at("id").get<std::string>());
-    if (had == current.end()) throw GeometryError(SNAPSHOT_INVALID);
+    EntityList given = geometryOf ? geometryOf(j) : nullptr;
+    if (!given) {
+      const auto had = current.find(j.at("id").get<std::string>());
+      if (had == current.end()) throw GeometryError(SNAPSHOT_INVALID);
+      given = had->second->entities;
+    }
     Json with = j;
     with["entities"] = Json::array();
     NestingPart p = partFromJson(with);
-    p.entities = had->second->entities;
+    p.entities = std::move(given);
     out.push_back(std::move(p));
   }
   return out;
@@ -229,13 +235,23 @@ bool sameAsStep(const NestingLayout& l, const SessionFlags& flags, const UndoSte
 }
 
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text) {
+  Json s;
+  try {
+    s = Json::parse(text);
+  } catch (const Json::exception&) {
+    throw GeometryError(SNAPSHOT_INVALID);
+  }
+  restoreSnapshot(layout, flags, s);
+}
+
+void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const Json& s,
+                     const GeometryOf& geometryOf) {
   LayoutContent c;
   SessionFlags f;
   try {
-    const Json s = Json::parse(text);
     const SharedGeometry had = partsById(layout);
-    c.parts = partsOf(s.at("parts"), had);
-    c.tray = partsOf(s.value("tray", Json::array()), had);
+    c.parts = partsOf(s.at("parts"), had, geometryOf);
+    c.tray = partsOf(s.value("tray", Json::array()), had, geometryOf);
     for (const Json& i : s.value("componentInstances", Json::array())) c.componentInstances.push_back(i);
     const Json stock = s.value("stock", Json::object());
     c.stock = {stock.value("width", 0.0), stock.value("height", 0.0)};

@@ -127,6 +127,12 @@ std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from
                               size_t maxBytes = SIZE_MAX, size_t* taken = nullptr);
 // Brings back layout and flags from a snapshot text.
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
+// The entity list a snapshot's part without "entities" brings by other means
+// (null: the part of its id in the layout restored into has them).
+using GeometryOf = std::function<EntityList(const Json& part)>;
+// The same from a snapshot already read; all or nothing.
+void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const Json& snapshot,
+                     const GeometryOf& geometryOf = {});
 // The snapshot text of a step, as snapshotText wrote it when the step was taken.
 std::string stepText(const UndoStep& step);
 // The snapshot text of the layout less the geometry it shares with `before`:

@@ -1,0 +1,174 @@
+#include "sheetmetal/nesting/change_numbers.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "sheetmetal/sheet/geometry_core.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using sheet::GeometryError;
+using sheet::SheetEntity;
+
+enum : unsigned { CLOCKWISE = 1, CLOSED = 2 };
+// type, layer, flags, x, y, r, a0, a1, point count, bulge count
+constexpr size_t ENTITY_FIELDS = 10;
+
+// A number as the snapshot text brings it back.
+double asRead(double v) { return !std::isfinite(v) ? NAN : v == 0 ? 0.0 : v; }
+double bulgeAsRead(double b) { return std::isfinite(b) && b != 0 ? b : 0.0; }
+
+class NumbersWriter {
+ public:
+  std::vector<double> numbers;
+  Json names = Json::array();
+
+  // The number of the list among those written; a list two parts share is written once.
+  size_t add(const EntityList& list) {
+    const auto had = lists_.find(list.get());
+    if (had != lists_.end()) return had->second;
+    numbers.push_back(static_cast<double>(list->size()));
+    for (const SheetEntity& e : *list) addEntity(e);
+    return lists_.emplace(list.get(), lists_.size()).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, size_t> nameIndex_;
+  std::unordered_map<const void*, size_t> lists_;
+
+  double name(const std::string& text) {
+    const auto [it, added] = nameIndex_.emplace(text, nameIndex_.size());
+    if (added) names.push_back(text);
+    return static_cast<double>(it->second);
+  }
+
+  void addEntity(const SheetEntity& e) {
+    const unsigned flags =
+        (e.type == "ARC" && e.clockwise ? CLOCKWISE : 0) | (e.type == "POLYLINE" && e.closed ? CLOSED : 0);
+    for (double v : {name(e.type), name(e.layer), double(flags), asRead(e.x), asRead(e.y), asRead(e.r),
+                     asRead(e.a0), asRead(e.a1), double(e.points.size()), double(e.bulges.size())})
+      numbers.push_back(v);
+    for (const sheet::Point& p : e.points) {
+      numbers.push_back(asRead(p.x));
+      numbers.push_back(asRead(p.y));
+    }
+    for (double b : e.bulges) numbers.push_back(bulgeAsRead(b));
+  }
+};
+
+[[noreturn]] void invalid() { throw GeometryError(SNAPSHOT_INVALID); }
+
+class NumbersReader {
+ public:
+  NumbersReader(const unsigned char* at, size_t count) : at_(at), left_(count) {}
+
+  bool done() const { return left_ == 0; }
+
+  double next() {
+    if (left_ == 0) invalid();
+    double v;
+    std::memcpy(&v, at_, sizeof v);
+    at_ += sizeof v;
+    --left_;
+    return v;
+  }
+
+  // A count or an index below `limit`.
+  size_t below(size_t limit) {
+    const double v = next();
+    if (!(v >= 0 && v < static_cast<double>(limit) && v == std::floor(v))) invalid();
+    return static_cast<size_t>(v);
+  }
+
+  EntityList list(const std::vector<std::string>& names) {
+    const size_t count = below(left_ / ENTITY_FIELDS + 1);
+    std::vector<SheetEntity> out(count);
+    for (SheetEntity& e : out) entity(e, names);
+    return std::make_shared<const std::vector<SheetEntity>>(std::move(out));
+  }
+
+ private:
+  const unsigned char* at_;
+  size_t left_;
+
+  void entity(SheetEntity& e, const std::vector<std::string>& names) {
+    e.type = names[below(names.size())];
+    e.layer = names[below(names.size())];
+    const size_t flags = below(4);
+    e.clockwise = e.type == "ARC" && (flags & CLOCKWISE);
+    e.closed = e.type == "POLYLINE" && (flags & CLOSED);
+    for (double* v : {&e.x, &e.y, &e.r, &e.a0, &e.a1}) *v = asRead(next());
+    const size_t points = below(left_ / 2 + 1);
+    const size_t bulges = below(left_ + 1);
+    if (points * 2 + bulges > left_) invalid();
+    e.points.resize(points);
+    for (sheet::Point& p : e.points) {
+      p.x = asRead(next());
+      p.y = asRead(next());
+    }
+    e.bulges.resize(bulges);
+    for (double& b : e.bulges) b = bulgeAsRead(next());
+  }
+};
+
+std::vector<std::string> namesOf(const Json& head) {
+  const auto it = head.find("names");
+  if (it == head.end() || !it->is_array()) invalid();
+  std::vector<std::string> names;
+  for (const Json& n : *it) {
+    if (!n.is_string()) invalid();
+    names.push_back(n.get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace
+
+ChangeNumbers changeNumbers(const NestingLayout& layout, const SessionFlags& flags, const UndoStep& before) {
+  // Geometry the layout restored into has already: the first part of an id wins.
+  std::unordered_map<std::string, const void*> had;
+  for (const auto* list : {&before.content.parts, &before.content.tray})
+    for (const auto& p : *list) had.emplace(p.id, p.entities.get());
+  NumbersWriter writer;
+  const auto partsJson = [&](const std::vector<NestingPart>& parts) {
+    Json out = Json::array();
+    for (const NestingPart& p : parts) {
+      Json j = snapshotPartJson(p, false);
+      const auto it = had.find(p.id);
+      if (it == had.end() || it->second != p.entities.get()) j["geometry"] = writer.add(p.entities);
+      out.push_back(std::move(j));
+    }
+    return out;
+  };
+  Json head = Json::parse(snapshotHeadText(layout, flags));
+  head["parts"] = partsJson(layout.parts);
+  head["tray"] = partsJson(layout.tray);
+  head["names"] = std::move(writer.names);
+  return {head.dump(), std::move(writer.numbers)};
+}
+
+void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::string_view head,
+                          const unsigned char* numbers, size_t count) {
+  Json h;
+  try {
+    h = Json::parse(head);
+  } catch (const Json::exception&) {
+    invalid();
+  }
+  if (!h.is_object()) invalid();
+  const std::vector<std::string> names = namesOf(h);
+  std::vector<EntityList> lists;
+  NumbersReader reader(numbers, count);
+  while (!reader.done()) lists.push_back(reader.list(names));
+  const GeometryOf geometryOf = [&lists](const Json& part) -> EntityList {
+    const auto it = part.find("geometry");
+    if (it == part.end()) return nullptr;
+    if (!it->is_number_unsigned() || it->get<size_t>() >= lists.size()) invalid();
+    return lists[it->get<size_t>()];
+  };
+  restoreSnapshot(layout, flags, h, geometryOf);
+}
+
+}  // namespace sm::nesting
