@@ -237,8 +237,10 @@ async function heapPerPaint({ request, pose, inks }) {
 }
 
 // A frame's garbage brings a collection every few frames of a roll, and a
-// loaded machine stretches each one past a frame. Coordinates handed to the
-// canvas as fractions are boxed one by one (about 100 bytes a face).
+// loaded machine stretches each one past a frame. Until the paint is
+// compiled by the top tier (the first rolls after a page opens, measured
+// here), coordinates handed to the canvas as fractions are boxed one by one
+// (about 100 bytes a face).
 test('painting a rolled view leaves next to no garbage', async (t) => {
   // Exact heap sizes instead of rounded ones.
   const { page, requests } = await enginePage(t, ['--enable-precise-memory-info']);

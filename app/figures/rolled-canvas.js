@@ -8,9 +8,11 @@
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
 
 // Points go to the canvas as whole numbers of 1/SUBPIXEL of a device pixel:
-// a fractional number handed to the canvas is boxed on the script heap, and
-// h1's 23,000 coordinates a frame made about 300 KB of garbage, a collection
-// every few frames. A 256th of a pixel is below what edge smoothing shows.
+// until the paint is compiled by the script engine's top tier (about a
+// hundred paints, so the first rolls after a page opens), every fractional
+// number handed to the canvas is boxed on the script heap; h1's 23,000
+// coordinates a frame made about 300 KB of garbage, a collection every few
+// frames. A 256th of a pixel is below what edge smoothing shows.
 const SUBPIXEL = 256;
 
 // From the view's units to whole subpixels: x · k + ox, y · k + oy; kept in

@@ -49,21 +49,33 @@ async function measure({ k, pose, size, modules }) {
   }
   for (let i = 0; i < 30; i++) {
     for (const p of painters) {
-      const m0 = performance.memory.usedJSHeapSize;
       const t0 = performance.now();
       p.paint(p.ctx, view, numbers, size, inks);
       const t1 = performance.now();
-      const grown = performance.memory.usedJSHeapSize - m0;
-      // A collection within the paint hides what it made.
-      if (grown >= 0) p.heap.push(grown);
       p.ctx.getImageData(0, 0, 1, 1);
       p.raster.push(performance.now() - t1);
       p.script.push(t1 - t0);
     }
   }
+  // The heap apart, paint after paint as a roll paints; readings that do not
+  // show 2,000 small objects made beside each paint are not trusted.
+  let kept = null;
+  for (const p of painters) {
+    for (let i = 0; i < 15; i++) {
+      const c0 = performance.memory.usedJSHeapSize;
+      kept = Array.from({ length: 2000 }, (_, j) => ({ j }));
+      if (performance.memory.usedJSHeapSize - c0 >= 16000) p.seen = true;
+      const m0 = performance.memory.usedJSHeapSize;
+      p.paint(p.ctx, view, numbers, size, inks);
+      const grown = performance.memory.usedJSHeapSize - m0;
+      // A collection within the paint hides what it made, and the heap's
+      // size is not always brought up to date between two readings.
+      if (grown > 0) p.heap.push(grown);
+    }
+  }
   for (const p of painters) {
     p.canvas.remove();
-    const heap = p.heap.sort((a, b) => a - b)[p.heap.length >> 1] || 0;
+    const heap = !p.seen || !kept ? null : p.heap.sort((a, b) => a - b)[p.heap.length >> 1] || 0;
     out.paints.push({ url: p.url, script: best(p.script), raster: best(p.raster), heap });
   }
   return out;
@@ -89,7 +101,7 @@ async function measure({ k, pose, size, modules }) {
           const sum = r.engine + p.script + p.raster;
           if (p.url === MODULES[0] && (!worst || sum > worst)) worst = sum;
           return `${p.url === MODULES[0] ? '' : `[${path.basename(p.url)}] `}script ${p.script.toFixed(1)} raster ${p.raster.toFixed(1)} `
-            + `heap ${(p.heap / 1024).toFixed(0)} KB, sum ${sum.toFixed(1)} ms (ratio ${(sum / FRAME).toFixed(2)})`;
+            + `heap ${p.heap === null ? '?' : (p.heap / 1024).toFixed(0)} KB, sum ${sum.toFixed(1)} ms (ratio ${(sum / FRAME).toFixed(2)})`;
         });
         lines.push(`  tau ${pose.tau} yaw ${pose.yaw}: ${r.faces} faces, engine ${r.engine.toFixed(1)} ms; ${parts.join('; ')}`);
       }
