@@ -10,9 +10,10 @@ const APP = path.join(__dirname, '..', 'app');
 const SHELL_CSP = "default-src 'self'; img-src 'self' blob: data:; script-src 'self' 'wasm-unsafe-eval'; "
   + "style-src 'self' 'unsafe-inline' 'nonce-pagetest'";
 
-async function startSite(t) {
+// browserArgs: further Chromium flags for this site's browser.
+async function startSite(t, browserArgs = []) {
   const server = await serve(APP, 0);
-  const browser = await launchBrowser();
+  const browser = await launchBrowser(browserArgs);
   t.after(async () => { await browser.close(); server.close(); });
   const base = `http://127.0.0.1:${server.address().port}`;
   return { base, context: browser.context, server };

@@ -81,8 +81,8 @@ async function compare({ request, pose, size, inks }) {
 
 // A blank page of the test site with the engine loaded as window.__engine,
 // and the requests of every component that rolls.
-async function enginePage(t) {
-  const site = await startSite(t);
+async function enginePage(t, browserArgs = []) {
+  const site = await startSite(t, browserArgs);
   const page = await site.context.newPage();
   await page.route(site.base + '/blank.html', (r) => r.fulfill({ body: '<!doctype html><title>t</title>', contentType: 'text/html' }));
   await page.goto(site.base + '/blank.html');
@@ -208,5 +208,47 @@ test('faces painted in batches give the picture painted face by face', async (t)
     }
   }
   assert.ok(requests.length > 0, 'some component rolls');
+  assert.deepEqual(problems, []);
+});
+
+// In the page: bytes of script heap each paint of one view leaves behind
+// (the median of several paints; a collection in between shows as less).
+async function heapPerPaint({ request, pose, inks }) {
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+  const engine = window.__engine;
+  const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
+  if (!a.ok) throw new Error(a.message);
+  const numbers = engine.numbers().slice();
+  const c = document.createElement('canvas');
+  c.width = 696;
+  c.height = 150;
+  const ctx = c.getContext('2d');
+  const size = { width: 696, height: 150, scale: 1 };
+  // Warm first: the first paints run before the script is compiled.
+  for (let i = 0; i < 10; i++) paintRolledView(ctx, a.value, numbers, size, inks);
+  const grown = [];
+  for (let i = 0; i < 15; i++) {
+    const before = performance.memory.usedJSHeapSize;
+    paintRolledView(ctx, a.value, numbers, size, inks);
+    grown.push(performance.memory.usedJSHeapSize - before);
+  }
+  grown.sort((x, y) => x - y);
+  return { bytes: grown[7], faces: a.value.faces };
+}
+
+// A frame's garbage brings a collection every few frames of a roll, and a
+// loaded machine stretches each one past a frame. Until the paint is
+// compiled by the top tier (the first rolls after a page opens, measured
+// here), coordinates handed to the canvas as fractions are boxed one by one
+// (about 100 bytes a face).
+test('painting a rolled view leaves next to no garbage', async (t) => {
+  // Exact heap sizes instead of rounded ones.
+  const { page, requests } = await enginePage(t, ['--enable-precise-memory-info']);
+  const problems = [];
+  for (const request of requests) {
+    const { bytes, faces } = await page.evaluate(heapPerPaint, { request, pose: POSES[0], inks: INKS });
+    if (process.env.ROLL_SHARES) console.log(request.k, faces, bytes);
+    if (bytes > 16 * faces + 4096) problems.push(`${request.k}: ${bytes} bytes a paint for ${faces} faces`);
+  }
   assert.deepEqual(problems, []);
 });

@@ -4,7 +4,7 @@
 import {
   HOTS, RESET_VIEW_HTML, calcOutput, engineRequest, figLegendHTML, figureOf, renderFigure, stretchNoteHTML,
 } from '../calculator/main-component.js';
-import { $, S, U, elClamp, redraw, save } from '../calculator/main-state.js';
+import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
@@ -65,8 +65,9 @@ function rolledCanvas(box, request, tauOf) {
 // The end of a roll changes the figure section only: its tools, legend and
 // drawing (the canvas stays as the formed view; the flat drawing is put back).
 function settleRoll(k, target) {
-  // Stored after this frame is shown.
-  setTimeout(save, 0);
+  // Stored a little later in a task of its own: writing the stored state
+  // takes several ms, which would land in the frame after the last pose.
+  saveSoon();
   const formed = target > 0.5;
   const box = $('#figbox');
   const sect = box ? box.closest('.sect') : null;

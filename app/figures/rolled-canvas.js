@@ -6,9 +6,27 @@
 // much.
 
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
+
+// Points go to the canvas as whole numbers of 1/SUBPIXEL of a device pixel:
+// until the paint is compiled by the script engine's top tier (about a
+// hundred paints, so the first rolls after a page opens), every fractional
+// number handed to the canvas is boxed on the script heap; h1's 23,000
+// coordinates a frame made about 300 KB of garbage, a collection every few
+// frames. A 256th of a pixel is below what edge smoothing shows.
+const SUBPIXEL = 256;
+
+// From the view's units to whole subpixels: x · k + ox, y · k + oy; kept in
+// a typed array, since fractions passed between functions are boxed too.
+const place = new Float64Array(3);
+
 function addPath(ctx, numbers, at, count, closed) {
-  ctx.moveTo(numbers[at], numbers[at + 1]);
-  for (let i = 1; i < count; i++) ctx.lineTo(numbers[at + 2 * i], numbers[at + 2 * i + 1]);
+  const k = place[0];
+  const ox = place[1];
+  const oy = place[2];
+  ctx.moveTo(Math.round(numbers[at] * k + ox), Math.round(numbers[at + 1] * k + oy));
+  for (let i = 1; i < count; i++) {
+    ctx.lineTo(Math.round(numbers[at + 2 * i] * k + ox), Math.round(numbers[at + 2 * i + 1] * k + oy));
+  }
   if (closed) ctx.closePath();
 }
 
@@ -115,14 +133,18 @@ export function paintRolledView(ctx, view, numbers, size, inks) {
   const { width, height, scale } = size;
   const [fx, fy, side] = view.frame;
   const k = (Math.min(width, height) / side) * scale;
+  const ks = k * SUBPIXEL;
+  place[0] = ks;
+  place[1] = ((width * scale) / 2 - (fx + side / 2) * k) * SUBPIXEL;
+  place[2] = ((height * scale) / 2 - (fy + side / 2) * k) * SUBPIXEL;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, width * scale, height * scale);
-  ctx.setTransform(k, 0, 0, k, (width * scale) / 2 - (fx + side / 2) * k, (height * scale) / 2 - (fy + side / 2) * k);
+  ctx.setTransform(1 / SUBPIXEL, 0, 0, 1 / SUBPIXEL, 0, 0);
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
   ctx.fillStyle = inks.fig;
   ctx.strokeStyle = inks.fig;
-  ctx.lineWidth = view.faceWidth;
+  ctx.lineWidth = view.faceWidth * ks;
   // Smoothing reaches under a pixel's diagonal past an edge.
   const batches = batchFaces(view, numbers, view.faceWidth / 2 + 0.75 / k);
   const { at, next, head, alpha } = scratch;
@@ -138,7 +160,7 @@ export function paintRolledView(ctx, view, numbers, size, inks) {
   for (let s = 0; s < view.strokes; s++) {
     const count = numbers[p];
     ctx.strokeStyle = numbers[p + 1] === 1 ? inks.mark : inks.fig;
-    ctx.lineWidth = numbers[p + 2];
+    ctx.lineWidth = numbers[p + 2] * ks;
     ctx.globalAlpha = numbers[p + 3];
     ctx.beginPath();
     addPath(ctx, numbers, p + 5, count, numbers[p + 4] === 1);

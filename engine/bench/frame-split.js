@@ -5,7 +5,11 @@
 // browser's rendering update (style, layout, paint, commit with the canvas's
 // raster), garbage collection and the rest; beside it the main thread's CPU
 // time in the frame, which a loaded machine stretches less than the wall
-// clock.
+// clock. Rendering that is not CPU is mostly the commit waiting: the main
+// thread blocks until the compositor takes the frame, which waits for the
+// page's tiles rastered on worker threads (after a change to the page, such
+// as a roll's first frame replacing the drawing with the canvas); both are
+// printed.
 'use strict';
 const path = require('node:path');
 
@@ -23,7 +27,7 @@ async function traceDuring(cdp, page, act) {
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
   await cdp.send('Tracing.start', {
-    categories: 'toplevel,devtools.timeline,disabled-by-default-devtools.timeline,v8,v8.gc,blink.gc,blink.user_timing',
+    categories: 'toplevel,cc,devtools.timeline,disabled-by-default-devtools.timeline,v8,v8.gc,blink.gc,blink.user_timing',
     transferMode: 'ReportEvents',
   });
   await cdp.send('Profiler.start');
@@ -39,9 +43,11 @@ async function traceDuring(cdp, page, act) {
   // The mark was made on the page's main thread: several renderers may be traced.
   const mark = events.find((e) => e.name === MARK);
   const own = events.filter((e) => e.ph === 'X' && mark && e.pid === mark.pid && e.tid === mark.tid);
+  // The page's tiles rastered on the renderer's worker threads.
+  const raster = events.filter((e) => e.ph === 'X' && mark && e.pid === mark.pid && e.name === 'RasterTask');
   // Trace and profile times are µs on one clock; the page's are ms from its origin.
   const offset = mark ? mark.ts / 1000 - markAt : null;
-  return { result, own, profile, offset };
+  return { result, own, raster, profile, offset };
 }
 
 const within = (e, from, to) => e.ts / 1000 >= from && (e.ts + (e.dur || 0)) / 1000 <= to;
@@ -89,6 +95,22 @@ function longestCpu(traced, frames) {
   return frames.reduce((m, f) => Math.max(m, cpuWithin(traced, f[2] + traced.offset, f[2] + traced.offset + f[1])), 0);
 }
 
+// Main-thread time in [from, to] spent blocked in commits, waiting for the
+// compositor.
+function commitWait(own, from, to) {
+  return own.filter((e) => e.name === 'ProxyMain::BeginMainFrame::commit' && within(e, from, to))
+    .reduce((s, e) => s + Math.max(0, (e.dur - (e.tdur || 0)) / 1000), 0);
+}
+
+// Worker time rastering page tiles from `from` to `to`, as overlapped.
+function rasterWithin(events, from, to) {
+  return events.reduce((s, e) => {
+    const a = Math.max(from, e.ts / 1000);
+    const b = Math.min(to, (e.ts + (e.dur || 0)) / 1000);
+    return b > a ? s + (b - a) : s;
+  }, 0);
+}
+
 // The split of the frame starting at `start` (page clock) lasting `work` ms.
 function split(traced, start, work) {
   if (traced.offset === null) return null;
@@ -98,12 +120,15 @@ function split(traced, start, work) {
   const script = scriptShares(traced.profile, from, to);
   const rendering = outermost(traced.own, RENDERING, from, to);
   const gc = outermost(traced.own, GC, from, to);
-  return { engine: script.engine, canvas: script.canvas, rendering, gc, cpu };
+  const wait = commitWait(traced.own, from, to);
+  const raster = rasterWithin(traced.raster || [], from, to);
+  return { engine: script.engine, canvas: script.canvas, rendering, wait, raster, gc, cpu };
 }
 
 const describe = (s) => (s
-  ? `engine ${s.engine.toFixed(1)}, canvas script ${s.canvas.toFixed(1)}, rendering ${s.rendering.toFixed(1)}, `
-    + `gc ${s.gc.toFixed(1)} ms; main thread cpu ${s.cpu.toFixed(1)} ms`
+  ? `engine ${s.engine.toFixed(1)}, canvas script ${s.canvas.toFixed(1)}, rendering ${s.rendering.toFixed(1)} `
+    + `(of it commit waiting ${s.wait.toFixed(1)}), gc ${s.gc.toFixed(1)} ms; main thread cpu ${s.cpu.toFixed(1)} ms; `
+    + `tiles rastered on workers meanwhile ${s.raster.toFixed(1)} ms`
   : 'no split (the trace lost its clock mark)');
 
 module.exports = { traceDuring, split, describe, longestCpu };

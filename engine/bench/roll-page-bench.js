@@ -83,11 +83,12 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
       const line = (name, traced) => {
         const frames = traced.result;
         const worst = frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
+        const worstAt = frames.indexOf(worst) + 1;
         const gc = collections(traced.own);
         const cpu = longestCpu(traced, frames);
         return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
           + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
-          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame: ${describe(split(traced, worst[2], worst[1]))}`
+          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
           + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`;
       };
       console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}`);
