@@ -4,6 +4,9 @@ B := build
 JOBS ?= $(shell nproc)
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 EMENV := NODE_PATH=/usr/share/nodejs
+# Clipper's source from Debian's source package: the WebAssembly build and the
+# native one (for a static command line) compile it.
+CLIPPER_SRC := $(B)/clipper/cpp/clipper.cpp
 
 APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   emscripten libpolyclipping-dev nlohmann-json3-dev libfmt-dev \
@@ -41,13 +44,11 @@ yardstick:
 	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(B)/native -j$(JOBS) --target nest_yardstick -- --no-print-directory
 
-native:
-	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+native: $(CLIPPER_SRC)
+	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) >/dev/null
 	@cmake --build $(B)/native -j$(JOBS) -- --no-print-directory
 
-# Clipper's source for the WebAssembly build, from Debian's source package;
-# cached under build/ so a rebuild does not fetch again.
-CLIPPER_SRC := $(B)/clipper/cpp/clipper.cpp
+# Clipper's source, cached under build/ so a rebuild does not fetch again.
 CLIPPER_SHA256 := 69a2fadc3c0b6c06c3f77e92067b65e28e398a75d1260e9114c283a04e76c463
 $(CLIPPER_SRC):
 	@mkdir -p $(B)/apt/lists/partial $(B)/apt/parts $(B)/clipper

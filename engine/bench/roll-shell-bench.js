@@ -1,28 +1,40 @@
 // Rolling and dragging figures in the desktop shell (WebKitGTK): per case the
 // longest frame interval and the longest frame's own work, and the ratio of
 // that work to the 16 ms frame; beside it the script's own share of a formed
-// view (engine answer and canvas paint, off the page). Prints; asserts nothing. With
-// --no-compositing WebKit paints the page without its GL compositor (under
-// Xvfb that GL is software), to show the compositor's share of a frame.
+// view (engine answer and canvas paint, off the page); then the CPU time of
+// the shell's processes by thread (the page, its garbage collector, WebKit's
+// rasterising and compositing, the software GL), which holds under load where
+// frame times do not. Prints; asserts nothing. WebKit composites with GL only
+// where the shell finds a GPU; --compositing forces the GL compositor on (under
+// Xvfb that GL is software) and --no-compositing forces it off, to show the
+// compositor's share.
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { profile, runHost, reportOf, driverScript } = require('../../e2e/shell/shell-host.js');
+const { threadTimes } = require('./thread-times.js');
 
 const FRAME = 16;
 
 (async () => {
   const { dir, env } = profile();
-  const noCompositing = process.argv.includes('--no-compositing');
-  if (noCompositing) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
-  const where = noCompositing ? 'shell, no GL compositing,' : 'shell';
+  let where = 'shell';
+  if (process.argv.includes('--no-compositing')) {
+    env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+    where = 'shell, no GL compositing,';
+  } else if (process.argv.includes('--compositing')) {
+    env.WEBKIT_FORCE_COMPOSITING_MODE = '1';
+    where = 'shell, GL compositing forced,';
+  }
   // The frame recorder goes before the driver, in the profile's folder (removed on exit).
   const joined = path.join(dir, 'roll-shell-driver.js');
   fs.writeFileSync(joined, ['frame-recorder.js', 'roll-shell-driver.js']
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);
+  const cpu = threadTimes();
   const answer = await runHost('/app.html', env, ['--inject', driver], 150);
+  const times = cpu.stop();
   const report = reportOf(answer, 'roll-frames');
   if (!report || report.results.failed) {
     console.log('no figures:', report ? report.results.failed : JSON.stringify(answer));
@@ -41,4 +53,10 @@ const FRAME = 16;
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
   }
+  const frames = report.results.cases.reduce((n, { frames: c }) => n + (c ? c.roll.frames + c.drag.frames : 0), 0);
+  const total = times.reduce((sum, t) => sum + t.seconds, 0);
+  console.log(`${where} CPU of the whole run by thread (${frames} frames recorded; `
+    + `${(total * 1000 / frames).toFixed(0)} ms a frame, start-up and the formed views included):`);
+  for (const t of times) if (t.seconds >= 0.05) console.log(`  ${t.group.padEnd(36)} ${t.seconds.toFixed(2).padStart(6)} s`);
+  console.log(`  ${'all'.padEnd(36)} ${total.toFixed(2).padStart(6)} s`);
 })();

@@ -12,4 +12,4 @@ export HOME=$(mktemp -d)
 trap 'rm -rf "$HOME"' EXIT
 printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
 node engine/bench/roll-shell-bench.js
-node engine/bench/roll-shell-bench.js --no-compositing
+node engine/bench/roll-shell-bench.js --compositing

@@ -77,36 +77,64 @@ std::string_view fileText(std::string_view bytes, std::string& decoded) {
   return decoded;
 }
 
-// The file mapped read-only: no copy, and its pages come in at once.
-class MappedFile {
+// The file's bytes, read into memory asked for in large pages. Each fresh
+// small page costs a fault, and on some virtual machines even the first touch
+// of a mapped file's cached pages does; a 16 MB drawing is 4,096 of those
+// against 8 large pages and one copy by the kernel.
+class FileBytes {
  public:
-  explicit MappedFile(const std::string& path) {
+  explicit FileBytes(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd >= 0) close(fd);
       throw std::ios_base::failure(path);
     }
-    size_ = static_cast<size_t>(st.st_size);
-    if (size_ > 0) data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    const int mapError = errno;
-    close(fd);
-    if (data_ == MAP_FAILED) {
-      data_ = nullptr;
-      if (mapError == ENOMEM) throw std::bad_alloc();
-      throw std::ios_base::failure(path);
+    try {
+      readAll(fd, static_cast<size_t>(st.st_size), path);
+    } catch (...) {
+      close(fd);
+      throw;
     }
+    close(fd);
   }
-  ~MappedFile() {
-    if (data_) munmap(data_, size_);
+  ~FileBytes() {
+    if (map_) munmap(map_, mapSize_);
   }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
 
-  std::string_view bytes() const { return {static_cast<const char*>(data_), data_ ? size_ : 0}; }
+  std::string_view bytes() const { return {data_, size_}; }
 
  private:
-  void* data_ = nullptr;
+  static constexpr size_t LARGE_PAGE = size_t{2} << 20;
+
+  void readAll(int fd, size_t size, const std::string& path) {
+    if (size == 0) return;
+    // One large page more than needed, so the bytes can start on a boundary.
+    const size_t whole = (size + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    mapSize_ = whole + LARGE_PAGE;
+    if (mapSize_ < size) throw std::bad_alloc();
+    map_ = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map_ == MAP_FAILED) {
+      map_ = nullptr;
+      throw std::bad_alloc();
+    }
+    const auto at = (reinterpret_cast<uintptr_t>(map_) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    data_ = reinterpret_cast<char*>(at);
+    madvise(data_, whole, MADV_HUGEPAGE);  // a hint: small pages work too
+    while (size_ < size) {
+      const ssize_t n = read(fd, data_ + size_, size - size_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::ios_base::failure(path);
+      if (n == 0) break;  // the file shrank while being read
+      size_ += static_cast<size_t>(n);
+    }
+  }
+
+  void* map_ = nullptr;
+  size_t mapSize_ = 0;
+  char* data_ = nullptr;
   size_t size_ = 0;
 };
 
@@ -171,7 +199,7 @@ void writeOut(std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(
 
 int readDxfVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli read-dxf <file>\n", 2;
-  std::optional<MappedFile> file;
+  std::optional<FileBytes> file;
   try {
     file.emplace(args[0]);
   } catch (const std::bad_alloc&) {

@@ -565,11 +565,18 @@ TEST(DxfReadVerb, PrintsTheWholeDocumentOrNothing) {
   const std::string many = inEntities("0\nTEXT\n1\nmark\n" + lines + "0\nTEXT\n1\nlast\n");
   const std::string refusedLate = inEntities(lines + "0\nCIRCLE\n10\n0\n20\n0\n40\n0\n");
   const std::string unfinished = MM_HEADER + "0\nSECTION\n2\nENTITIES\n" + lines;
+  // Over one 2 MB page of the read buffer, and not a whole number of them.
+  std::string manyLines;
+  for (int i = 0; i < 20; ++i) manyLines += lines;
+  const std::string large = inEntities(manyLines + "0\nTEXT\n1\nlast\n");
   const auto dir = std::filesystem::temp_directory_path() / ("dxf-verb-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::vector<std::filesystem::path> files;
-  for (const auto& [name, text] :
-       {std::pair{"many.dxf", many}, {"refused-late.dxf", refusedLate}, {"unfinished.dxf", unfinished}}) {
+  for (const auto& [name, text] : {std::pair{"many.dxf", many},
+                                   {"refused-late.dxf", refusedLate},
+                                   {"unfinished.dxf", unfinished},
+                                   {"large.dxf", large},
+                                   {"empty.dxf", std::string()}}) {
     std::ofstream(dir / name, std::ios::binary) << text;
     files.push_back(dir / name);
   }
@@ -591,6 +598,7 @@ TEST(DxfReadVerb, PrintsTheWholeDocumentOrNothing) {
   EXPECT_EQ(readDxfVerb(dir / "many.dxf").status, 0);
   EXPECT_EQ(readDxfVerb(dir / "refused-late.dxf").status, 1);
   EXPECT_EQ(readDxfVerb(dir / "unfinished.dxf").status, 1);
+  EXPECT_EQ(readDxfVerb(dir / "large.dxf").status, 0);
   std::filesystem::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 #include "../../dispatcher.hpp"
 #include "../../invoke_gate.hpp"
 #include "../../navigation_policy.hpp"
+#include "compositing_choice.hpp"
 
 namespace ovsm::platform {
 namespace {
@@ -174,6 +175,16 @@ void draw_canvas_on_cpu(WebKitWebView* view) {
   webkit_feature_list_unref(features);
 }
 
+// Without a GPU, WebKit's compositor runs on a software GL: rasterising and
+// compositing there cost more than half again the CPU of painting the page
+// into shared memory (a rolled view, all its threads counted). With a GPU the
+// compositor stays.
+void composite_only_with_a_gpu(WebKitWebView* view) {
+  if (compositing_off(this_gl_system()))
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 void create_window(GtkApplication* app, Host& host) {
   const auto& w = host.context.window;
   GtkWidget* window = gtk_application_window_new(app);
@@ -191,6 +202,7 @@ void create_window(GtkApplication* app, Host& host) {
   host.view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, nullptr));
   draw_canvas_on_cpu(host.view);
+  composite_only_with_a_gpu(host.view);
   g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(host.view, "permission-request", G_CALLBACK(deny_permission), &host);
   if (host.options.extend) host.options.extend(content, host.view, app);

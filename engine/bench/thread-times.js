@@ -1,0 +1,76 @@
+// CPU time of this process's descendants, by process and thread name, read
+// from /proc while they run (a thread's last reading counts; the kernel keeps
+// no times for a thread once its process has gone). Linux only.
+'use strict';
+const fs = require('node:fs');
+
+const TICK_S = 0.01; // USER_HZ is 100 on Linux
+const EVERY_MS = 200;
+
+const read = (file) => {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch {
+    return null;
+  }
+};
+
+// [name, parent, user + system ticks] from a stat line (the name may hold spaces).
+function statOf(text) {
+  const close = text.lastIndexOf(')');
+  const fields = text.slice(close + 2).split(' ');
+  return [text.slice(text.indexOf('(') + 1, close), Number(fields[1]), Number(fields[11]) + Number(fields[12])];
+}
+
+function descendants(root) {
+  const parent = new Map();
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    const stat = read(`/proc/${pid}/stat`);
+    if (stat) parent.set(Number(pid), statOf(stat)[1]);
+  }
+  const mine = [];
+  for (const pid of parent.keys()) {
+    let p = pid;
+    while (p > 1 && p !== root) p = parent.get(p) ?? 1;
+    if (p === root && pid !== root) mine.push(pid);
+  }
+  return mine;
+}
+
+// Thread names with their numbers dropped, so a pool counts as one line.
+const groupOf = (process, thread) => `${process} / ${thread.replace(/[-:]?\d+$/, '#')}`;
+
+function threadTimes() {
+  const last = new Map(); // "pid/tid" -> [group, ticks]
+  const poll = () => {
+    for (const pid of descendants(process.pid)) {
+      const proc = read(`/proc/${pid}/stat`);
+      if (!proc) continue;
+      const processName = statOf(proc)[0];
+      let tids = [];
+      try {
+        tids = fs.readdirSync(`/proc/${pid}/task`);
+      } catch {
+        continue;
+      }
+      for (const tid of tids) {
+        const stat = read(`/proc/${pid}/task/${tid}/stat`);
+        if (!stat) continue;
+        const [name, , ticks] = statOf(stat);
+        last.set(`${pid}/${tid}`, [groupOf(processName, name), ticks]);
+      }
+    }
+  };
+  const timer = setInterval(poll, EVERY_MS);
+  return {
+    stop() {
+      clearInterval(timer);
+      const by = new Map();
+      for (const [group, ticks] of last.values()) by.set(group, (by.get(group) || 0) + ticks * TICK_S);
+      return [...by].map(([group, seconds]) => ({ group, seconds })).sort((a, b) => b.seconds - a.seconds);
+    },
+  };
+}
+
+module.exports = { threadTimes };
