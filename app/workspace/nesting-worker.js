@@ -13,7 +13,8 @@
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}; `snapshot` comes as UTF-8 bytes, and an
 // "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
-// (see draftTextsOf). `checks` are what the preview shows of the new
+// (see draftTextsOf), and `draftTextsOffered` when its args' `draftPort`
+// took them to the record writer too. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
 // the page computes none of them; they come as JSON text, one string the
 // page reads when it takes them rather than thousands of small objects
@@ -183,7 +184,39 @@ function draftTextsOf(type, answer, handle) {
   }
 }
 
-function run(message) {
+// An "add-dxf" may bring a port to the record writer: the draft texts are
+// offered there directly (a copy made here, off the page), so the page hands
+// the writer their place in the bytes it is answered instead of 110 MB.
+function offerDraftTexts(port, bytes) {
+  if (!port) return false;
+  try {
+    if (bytes) port.postMessage({ bytes });
+    return bytes !== null;
+  } catch (e) {
+    return false;
+  } finally {
+    port.close();
+  }
+}
+
+function withoutPort(message) {
+  const args = message.args;
+  if (!args || args.draftPort === undefined) return { message, port: null };
+  const rest = Object.assign({}, args);
+  delete rest.draftPort;
+  return { message: Object.assign({}, message, { args: rest }), port: args.draftPort || null };
+}
+
+function run(sent) {
+  const { message, port } = withoutPort(sent);
+  try {
+    return runAction(message, port);
+  } finally {
+    if (port) port.close();
+  }
+}
+
+function runAction(message, port) {
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
@@ -198,9 +231,10 @@ function run(message) {
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
+    const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
       id: message.id, ok: true, answer, changed: true, snapshot: utf8(session.changeSince(step)), checks: checksText(handle),
-      draftTexts: draftTextsOf(message.type, answer, handle),
+      draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts),
     };
   } finally {
     Engine.call('nesting.free', { handle });

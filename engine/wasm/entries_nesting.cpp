@@ -266,6 +266,24 @@ Json placedView(const NestingPart& p, bool outlines) {
   return finiteAnswer(j);
 }
 
+// A part of more points than this comes to a view that asks (`entitiesLater`)
+// without its entities: tens of megabytes of them would be one long parse on
+// the page, which draws the part from path data and reads the entities apart
+// (nesting.partEntities) only when something asks for them.
+constexpr size_t ENTITIES_LATER_FROM = 20000;
+
+bool hugeEntities(const EntityList& entities) {
+  size_t points = 0;
+  for (const auto& e : *entities) points += e.points.size() + 1;
+  return points > ENTITIES_LATER_FROM;
+}
+
+void leaveEntitiesOut(const NestingPart& p, Json& j) {
+  if (j.contains("entitiesOf") || !hugeEntities(p.entities)) return;
+  j["part"] = snapshotPartJson(p, false);
+  j["entitiesLater"] = true;
+}
+
 Json viewEntry(const Json& args) {
   const int handle = args.value("handle", Json()).is_number_integer() ? args["handle"].get<int>() : 0;
   const NestingLayout& l = layoutArg(args);
@@ -274,15 +292,19 @@ Json viewEntry(const Json& args) {
   const bool outlines = args.value("outlines", Json()) == true;
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
+  const bool later = args.value("entitiesLater", Json()) == true;
   const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
-                                [outlines, paths, &l](const NestingPart& p, Json& j) {
+                                [outlines, paths, later, &l](const NestingPart& p, Json& j) {
                                   j["placed"] = placedView(p, outlines);
                                   // Path data are sent once for each entity list the page draws.
                                   if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
                                     addPathData(l, p, j);
+                                  if (later) leaveEntitiesOut(p, j);
                                 });
   const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
-                               [](const NestingPart&, Json&) {});
+                               [later](const NestingPart& p, Json& j) {
+                                 if (later) leaveEntitiesOut(p, j);
+                               });
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
   Json view = layoutSettingsJson(l);
@@ -292,15 +314,30 @@ Json viewEntry(const Json& args) {
   return view;
 }
 
-// {handle, ids, preview?} -> for each id, the SVG path data of that part's
-// entities (sheet first, then tray) as the view sends them, or null for an id
-// not there; with `preview`, {pathData, previewData?} as the view's members.
-Json pathDataEntry(const Json& args) {
-  const NestingLayout& l = layoutArg(args);
-  const bool preview = args.value("preview", Json()) == true;
+std::map<std::string, const NestingPart*> partsById(const NestingLayout& l) {
   std::map<std::string, const NestingPart*> byId;
   for (const auto* list : {&l.parts, &l.tray})
     for (const auto& p : *list) byId.emplace(p.id, &p);
+  return byId;
+}
+
+// A huge part's full path data left for a later ask: the preview draws the thinned data.
+void leaveFullPathDataOut(Json& drawn) {
+  if (!drawn.contains("previewData")) return;
+  drawn.erase("pathData");
+  drawn["pathDataLater"] = true;
+}
+
+// {handle, ids, preview?, fullLater?} -> for each id, the SVG path data of
+// that part's entities (sheet first, then tray) as the view sends them, or
+// null for an id not there; with `preview`, {pathData, previewData?} as the
+// view's members, and with `fullLater` a part with previewData comes as
+// {previewData, pathDataLater: true}.
+Json pathDataEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  const bool preview = args.value("preview", Json()) == true;
+  const bool fullLater = args.value("fullLater", Json()) == true;
+  const std::map<std::string, const NestingPart*> byId = partsById(l);
   Json out = Json::array();
   for (const Json& id : args.value("ids", Json::array())) {
     const auto found = id.is_string() ? byId.find(id.get<std::string>()) : byId.end();
@@ -309,12 +346,22 @@ Json pathDataEntry(const Json& args) {
     } else if (preview) {
       Json drawn = Json::object();
       addPathData(l, *found->second, drawn);
+      if (fullLater) leaveFullPathDataOut(drawn);
       out.push_back(std::move(drawn));
     } else {
       out.push_back(pathDataOf(found->second->entities));
     }
   }
   return out;
+}
+
+// {handle, id} -> that part's entities (sheet first, then tray) as the view
+// would have sent them, or null for an id not there.
+Json partEntitiesEntry(const Json& args) {
+  const std::map<std::string, const NestingPart*> byId = partsById(layoutArg(args));
+  const auto found = byId.find(textArg(args, "id"));
+  if (found == byId.end()) return Json();
+  return snapshotPartJson(*found->second)["entities"];
 }
 
 // Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
@@ -389,6 +436,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.free"] = freeEntry;
   t["nesting.view"] = viewEntry;
   t["nesting.pathData"] = pathDataEntry;
+  t["nesting.partEntities"] = partEntitiesEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;
