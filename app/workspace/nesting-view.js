@@ -115,6 +115,7 @@ function create(o) {
 
   function take(given) {
     memo('checks', () => given);
+    if (given.utilization) memo('util', () => given.utilization);
     memoStore.delete('status');
     memoStore.delete('order');
     shown = given;

@@ -16,7 +16,8 @@
 // (see draftTextsOf), and `draftTextsOffered` when its args' `draftPort`
 // took them to the record writer too. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
-// the page computes none of them; they come as JSON text, one string the
+// the page computes none of them (nor the utilization, which comes with
+// them); they come as JSON text, one string the
 // page reads when it takes them rather than thousands of small objects
 // decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
@@ -140,11 +141,23 @@ function checksOf(handle) {
   return out;
 }
 
+// The layout's utilization goes with its checks: for a part of megabytes
+// the engine takes seconds over it, which the page then does not.
+function withUtilization(checks, handle) {
+  if (!checks) return checks;
+  try {
+    checks.utilization = Engine.call('nesting.utilization', { handle });
+  } catch (e) {
+    // the page computes it
+  }
+  return checks;
+}
+
 // Checks that cannot be made here are made by the page ("null").
 function checksText(handle) {
   let checks;
   try {
-    checks = checksOf(handle);
+    checks = withUtilization(checksOf(handle), handle);
   } catch (e) {
     checks = null;
   }

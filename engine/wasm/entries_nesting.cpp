@@ -177,6 +177,18 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
+// A part of more points than this comes to a view that asks (`entitiesLater`)
+// without its entities: tens of megabytes of them would be one long parse on
+// the page, which draws the part from path data and reads the entities apart
+// (nesting.partEntities) only when something asks for them.
+constexpr size_t ENTITIES_LATER_FROM = 20000;
+
+bool hugeEntities(const EntityList& entities) {
+  size_t points = 0;
+  for (const auto& e : *entities) points += e.points.size() + 1;
+  return points > ENTITIES_LATER_FROM;
+}
+
 // A part as the snapshot writes it; without its entities when a basis part
 // has the same entity list: `entitiesOf` is its index, in the same list or,
 // with `entitiesFrom` "other", in the other one (a part moved between sheet
@@ -186,7 +198,9 @@ struct SharedEntities {
   bool other;
 };
 
-Json partSince(const NestingPart& p, std::optional<SharedEntities> shared) {
+Json partSince(const NestingPart& p, std::optional<SharedEntities> shared, bool entitiesLater) {
+  if (!shared && entitiesLater && hugeEntities(p.entities))
+    return Json{{"part", snapshotPartJson(p, false)}, {"entitiesLater", true}};
   if (!shared) return Json{{"part", snapshotPartJson(p)}};
   Json j{{"part", snapshotPartJson(p, false)}, {"entitiesOf", shared->index}};
   if (shared->other) j["entitiesFrom"] = "other";
@@ -205,7 +219,7 @@ std::map<std::string, size_t> indexById(const std::vector<NestingPart>* list) {
 // `more(part, answer)` adding to it.
 template <typename More>
 Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
-                const std::vector<NestingPart>* other, More more) {
+                const std::vector<NestingPart>* other, bool entitiesLater, More more) {
   const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
@@ -220,7 +234,7 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
     else if (const auto o = atOther.find(p.id);
              o != atOther.end() && (*other)[o->second].entities == p.entities)
       shared = SharedEntities{o->second, true};
-    Json j = partSince(p, shared);
+    Json j = partSince(p, shared, entitiesLater);
     more(p, j);
     out.push_back(std::move(j));
   }
@@ -231,7 +245,8 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
 // {part, placed} (tray parts {part}); a part equal to one of the basis (the
 // answer numbered `basis`, when it is the newest) comes as that one's index,
 // one with the same geometry without its entities and with `entitiesOf`
-// (see partSince). With `outlines` true the
+// (see partSince), and with `entitiesLater` a huge part without its entities,
+// marked `entitiesLater`. With `outlines` true the
 // answer is what a drawing needs, not the geometry twice: a part sent with its
 // entities also carries their SVG path data in its own coordinates
 // (`pathData`), and a placed form is {id, bounds, source, matrix}, the SVG
@@ -266,24 +281,6 @@ Json placedView(const NestingPart& p, bool outlines) {
   return finiteAnswer(j);
 }
 
-// A part of more points than this comes to a view that asks (`entitiesLater`)
-// without its entities: tens of megabytes of them would be one long parse on
-// the page, which draws the part from path data and reads the entities apart
-// (nesting.partEntities) only when something asks for them.
-constexpr size_t ENTITIES_LATER_FROM = 20000;
-
-bool hugeEntities(const EntityList& entities) {
-  size_t points = 0;
-  for (const auto& e : *entities) points += e.points.size() + 1;
-  return points > ENTITIES_LATER_FROM;
-}
-
-void leaveEntitiesOut(const NestingPart& p, Json& j) {
-  if (j.contains("entitiesOf") || !hugeEntities(p.entities)) return;
-  j["part"] = snapshotPartJson(p, false);
-  j["entitiesLater"] = true;
-}
-
 Json viewEntry(const Json& args) {
   const int handle = args.value("handle", Json()).is_number_integer() ? args["handle"].get<int>() : 0;
   const NestingLayout& l = layoutArg(args);
@@ -293,18 +290,15 @@ Json viewEntry(const Json& args) {
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const bool later = args.value("entitiesLater", Json()) == true;
-  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
-                                [outlines, paths, later, &l](const NestingPart& p, Json& j) {
+  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
+                                [outlines, paths, &l](const NestingPart& p, Json& j) {
                                   j["placed"] = placedView(p, outlines);
                                   // Path data are sent once for each entity list the page draws.
                                   if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
                                     addPathData(l, p, j);
-                                  if (later) leaveEntitiesOut(p, j);
                                 });
-  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
-                               [later](const NestingPart& p, Json& j) {
-                                 if (later) leaveEntitiesOut(p, j);
-                               });
+  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
+                               [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
   Json view = layoutSettingsJson(l);
@@ -321,18 +315,18 @@ std::map<std::string, const NestingPart*> partsById(const NestingLayout& l) {
   return byId;
 }
 
-// A huge part's full path data left for a later ask: the preview draws the thinned data.
-void leaveFullPathDataOut(Json& drawn) {
-  if (!drawn.contains("previewData")) return;
-  drawn.erase("pathData");
-  drawn["pathDataLater"] = true;
+// A huge part's drawing without its full path data, left for a later ask:
+// the preview draws the thinned data, made without writing the full ones.
+Json previewAlone(const NestingLayout& l, const NestingPart& p) {
+  return Json{{"previewData", previewPathDataAlone(p.entities, previewTolerance(l, p))},
+              {"pathDataLater", true}};
 }
 
 // {handle, ids, preview?, fullLater?} -> for each id, the SVG path data of
 // that part's entities (sheet first, then tray) as the view sends them, or
 // null for an id not there; with `preview`, {pathData, previewData?} as the
-// view's members, and with `fullLater` a part with previewData comes as
-// {previewData, pathDataLater: true}.
+// view's members, and with `fullLater` a part the view sends without its
+// entities comes as {previewData, pathDataLater: true}.
 Json pathDataEntry(const Json& args) {
   const NestingLayout& l = layoutArg(args);
   const bool preview = args.value("preview", Json()) == true;
@@ -343,10 +337,11 @@ Json pathDataEntry(const Json& args) {
     const auto found = id.is_string() ? byId.find(id.get<std::string>()) : byId.end();
     if (found == byId.end()) {
       out.push_back(Json());
+    } else if (preview && fullLater && hugeEntities(found->second->entities)) {
+      out.push_back(previewAlone(l, *found->second));
     } else if (preview) {
       Json drawn = Json::object();
       addPathData(l, *found->second, drawn);
-      if (fullLater) leaveFullPathDataOut(drawn);
       out.push_back(std::move(drawn));
     } else {
       out.push_back(pathDataOf(found->second->entities));
