@@ -44,7 +44,12 @@ async function home(site, keep) {
     const read = File.prototype.arrayBuffer;
     File.prototype.arrayBuffer = function () { window.__reads.push(this.name); return read.call(this); };
     const post = Worker.prototype.postMessage;
+    // how each large text of a draft reached the record writer
+    window.__writerTexts = [];
     Worker.prototype.postMessage = function (m, moved) {
+      if (m && m.runs && m.texts) {
+        window.__writerTexts.push(...Object.values(m.texts).map((x) => (ArrayBuffer.isView(x) ? 'bytes' : typeof x === 'string' ? 'text' : 'offered')));
+      }
       if (!(m && m.read instanceof File)) return post.call(this, m, moved);
       window.__reads.push(m.read.name);
       setTimeout(() => post.call(this, m, moved), window.__slow[m.read.name] || 0);
@@ -98,6 +103,9 @@ test('clear millimetre files go straight onto an empty sheet; the component draf
   }
   assert.equal(await draft(page), draftBefore);
   assert.ok(await page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('external-import')));
+  // the drawings' texts went from the nesting worker to the record writer, never through the page
+  const sent = await page.evaluate(() => window.__writerTexts);
+  assert.ok(sent.includes('offered') && !sent.includes('bytes'), sent.join(' '));
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
 });

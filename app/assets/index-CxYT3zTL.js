@@ -347,6 +347,8 @@ function createStorage(win, stores) {
     manufacturingRaw,
     commitManufacturingRaw,
     commitManufacturingRuns,
+    // A port for a worker to offer the record writer a draft's large texts itself, or null.
+    draftTextPort: () => recordWriter.textPort(),
     // Damaged records set aside while loading, each answered once.
     manufacturingSetAside: () => setAside.splice(0, setAside.length),
     remove,

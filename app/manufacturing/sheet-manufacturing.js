@@ -20,13 +20,35 @@ const FREED = 0;
 
 // Reads are cached until the layout changes; what they answer is a copy,
 // so edits go through the methods (or the session's actions).
-// Each entity list's SVG path data, in its part's own coordinates; for a
-// huge part also the preview's thinned path data.
-const pathDataOf = new WeakMap();
-const previewDataOf = new WeakMap();
-const drawnOf = (entities) => (previewDataOf.has(entities)
-  ? { pathData: pathDataOf.get(entities), previewData: previewDataOf.get(entities) }
-  : { pathData: pathDataOf.get(entities) });
+// Each entity list's drawing in its part's own coordinates: {pathData,
+// previewData?}, the SVG path data and, for a huge part, the preview's
+// thinned path data; a huge part's pathData is null until someone asks.
+const drawnOf = new WeakMap();
+
+// A huge part comes from the view without its entities (they would be one
+// long parse): a stand-in keeps its place as the key of its geometry, and
+// the entities are read when first asked.
+const GEOMETRY = Symbol('geometry');
+const geometryOf = (part) => part[GEOMETRY] || part.entities;
+
+function withEntitiesLater(part, stand) {
+  Object.defineProperty(part, GEOMETRY, { value: stand });
+  Object.defineProperty(part, 'entities', {
+    configurable: true,
+    enumerable: true,
+    get: () => {
+      if (stand.entities === null) stand.entities = stand.read();
+      return stand.entities;
+    },
+  });
+  return part;
+}
+
+// A part without entities has the geometry of a basis part.
+function sharingGeometry(part, from) {
+  const stand = from[GEOMETRY];
+  return stand ? withEntitiesLater(Object.assign({}, part), stand) : Object.assign({ entities: from.entities }, part);
+}
 
 class NestingLayout {
   constructor(stock) {
@@ -71,24 +93,28 @@ class NestingLayout {
     // for them (placed()). Path data come apart, once per entity list: after
     // "auto" brings hundreds of parts from the tray they are megabytes, read
     // a few parts a task by fillPathData, or all at once by the first reader.
-    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true, pathsLater: true });
-    // A part without entities has those of a basis part, in its own list or the other one.
-    const partOf = (e, from, other) => ('entitiesOf' in e
-      ? Object.assign({ entities: (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf].entities }, e.part) : e.part);
+    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true });
+    const partOf = (e, from, other) => {
+      if ('entitiesOf' in e) return sharingGeometry(e.part, (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf]);
+      if (!e.entitiesLater) return e.part;
+      const id = e.part.id;
+      return withEntitiesLater(e.part, { entities: null, read: () => this.partEntities(id) });
+    };
     const parts = [];
     const placed = [];
     const missing = [];
     for (const e of d.parts) {
       const part = typeof e === 'number' ? last.parts[e] : partOf(e, last.parts, last.tray);
       const p = typeof e === 'number' ? last.placed[e] : e.placed;
+      const key = geometryOf(part);
       parts.push(part);
       placed.push(p);
-      if (pathDataOf.has(part.entities)) {
-        if (typeof e !== 'number') Object.assign(p, drawnOf(part.entities));
+      if (drawnOf.has(key)) {
+        if (typeof e !== 'number') this.drawnInto(p, key);
         continue;
       }
-      if (typeof e !== 'number') this.pathDataLater(p, part.entities);
-      missing.push([p, part.entities]);
+      if (typeof e !== 'number') this.pathDataLater(p, key);
+      missing.push([p, key]);
     }
     this._missingPaths = missing;
     const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
@@ -99,32 +125,66 @@ class NestingLayout {
     };
   }
 
-  // A placed form whose path data the view left out reads them when first
-  // asked; a huge part's thinned preview data come with them.
-  pathDataLater(p, entities) {
-    const read = () => pathDataOf.get(entities) || this.pathDataNow(p, entities);
-    Object.defineProperty(p, 'pathData', { configurable: true, enumerable: true, get: read });
-    Object.defineProperty(p, 'previewData', {
+  // A part's entities as they are now ([] for a part no longer there).
+  partEntities(id) {
+    return this.handle === FREED ? [] : call('nesting.partEntities', { handle: this.handle, id }) || [];
+  }
+
+  // A placed form's path data as drawn: a huge part's full path data are
+  // read when first asked (the fullscreen editor), its thinned ones at once.
+  drawnInto(p, key) {
+    const drawn = drawnOf.get(key);
+    if (drawn.previewData) p.previewData = drawn.previewData;
+    if (drawn.pathData) {
+      p.pathData = drawn.pathData;
+      return;
+    }
+    Object.defineProperty(p, 'pathData', {
       configurable: true,
+      enumerable: true,
       get: () => {
-        read();
-        return previewDataOf.get(entities);
+        if (!drawn.pathData) drawn.pathData = this.fullPathData(p.id);
+        return drawn.pathData;
       },
     });
   }
 
-  pathDataNow(p, entities) {
-    this.fillPathData(Infinity);
-    if (pathDataOf.has(entities)) return pathDataOf.get(entities);
-    // A placed form of an earlier view: its part's path data as it is now, not kept.
-    return call('nesting.pathData', { handle: this.handle, ids: [p.id] })[0] || [];
+  fullPathData(id) {
+    return (this.handle === FREED ? null : call('nesting.pathData', { handle: this.handle, ids: [id] })[0]) || [];
+  }
+
+  // A placed form whose path data the view left out reads them when first
+  // asked; for a huge part, asking for the thinned ones reads only those.
+  pathDataLater(p, key) {
+    const drawn = () => {
+      if (!drawnOf.has(key)) this.fillPathData(Infinity);
+      return drawnOf.get(key);
+    };
+    Object.defineProperty(p, 'pathData', {
+      configurable: true,
+      enumerable: true,
+      get: () => {
+        const d = drawn();
+        // A placed form of an earlier view: its part's path data as it is now, not kept.
+        if (!d) return this.fullPathData(p.id);
+        if (!d.pathData) d.pathData = this.fullPathData(p.id);
+        return d.pathData;
+      },
+    });
+    Object.defineProperty(p, 'previewData', {
+      configurable: true,
+      get: () => {
+        const d = drawn();
+        return d ? d.previewData : undefined;
+      },
+    });
   }
 
   // Reads the path data of up to `count` placed parts the view left out;
   // answers how many are still left.
   fillPathData(count) {
     this.view();
-    const missing = this._missingPaths.filter(([, entities]) => !pathDataOf.has(entities));
+    const missing = this._missingPaths.filter(([, key]) => !drawnOf.has(key));
     const now = [];
     const asked = new Set();
     for (const m of missing) {
@@ -133,14 +193,14 @@ class NestingLayout {
       asked.add(m[1]);
     }
     if (now.length) {
-      const got = call('nesting.pathData', { handle: this.handle, ids: now.map(([p]) => p.id), preview: true });
-      now.forEach(([, entities], i) => {
-        if (!got[i] || !Array.isArray(got[i].pathData)) return;
-        pathDataOf.set(entities, got[i].pathData);
-        if (got[i].previewData) previewDataOf.set(entities, got[i].previewData);
+      const got = call('nesting.pathData', { handle: this.handle, ids: now.map(([p]) => p.id), preview: true, fullLater: true });
+      now.forEach(([, key], i) => {
+        const g = got[i];
+        if (!g || !(Array.isArray(g.pathData) || (g.pathDataLater && Array.isArray(g.previewData)))) return;
+        drawnOf.set(key, g.previewData ? { pathData: g.pathData || null, previewData: g.previewData } : { pathData: g.pathData });
       });
     }
-    this._missingPaths = missing.filter(([, entities]) => !pathDataOf.has(entities));
+    this._missingPaths = missing.filter(([, key]) => !drawnOf.has(key));
     return this._missingPaths.length;
   }
 

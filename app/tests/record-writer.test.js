@@ -16,29 +16,34 @@ const DB = { name: 'orvane-sheetmetal', version: 2, store: 'meta' };
 
 // The worker script in a context of its own; what the page posts reaches it
 // as a structured copy, as between threads.
-function workerOver(factory, posted) {
+// quick: the worker's timers fire at once (an offer that never comes is given up at once).
+function workerOver(factory, posted, quick) {
   return class FakeWorker {
     constructor() {
-      const scope = { indexedDB: factory, TextDecoder };
+      const scope = { indexedDB: factory, TextDecoder, setTimeout: quick ? (fn) => setImmediate(fn) : setTimeout };
       scope.self = scope;
       scope.postMessage = (m) => setImmediate(() => this.onmessage({ data: structuredClone(m) }));
       vm.createContext(scope);
       vm.runInContext(WORKER, scope);
       this.scope = scope;
     }
-    postMessage(m) {
+    postMessage(m, transfer) {
       posted.push(m);
-      this.scope.onmessage({ data: structuredClone(m) });
+      this.scope.onmessage({ data: structuredClone(m, { transfer }) });
     }
     terminate() {}
   };
 }
 
 async function writerOver(factory, posted) {
-  const sandbox = { Worker: workerOver(factory, posted), URL: class { constructor(href) { this.href = href; } }, setTimeout, clearTimeout };
+  return (await writerModule(factory, posted)).writer;
+}
+
+async function writerModule(factory, posted, quick) {
+  const sandbox = { Worker: workerOver(factory, posted, quick), URL: class { constructor(href) { this.href = href; } }, setTimeout, clearTimeout, MessageChannel };
   vm.createContext(sandbox);
   const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
-  return m.createRecordWriter(sandbox, DB);
+  return { writer: m.createRecordWriter(sandbox, DB), noteOffered: m.noteOffered };
 }
 
 const join = (runs, texts) => runs.map((r) => (typeof r === 'number' ? texts[r] : r)).join('');
@@ -93,4 +98,50 @@ test('a record the worker cannot make or store is left to the page', async () =>
     assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false);
     assert.equal(await writer.write({ id: 'k' }, ['a'], () => ''), false, 'and goes on writing it');
   }
+});
+
+// Another worker (the nesting worker) offers a draft's large texts to the
+// writer through a port; the page, answered the same bytes, names their
+// place instead of sending them. The offer may come after the write that
+// names it; one that never comes leaves the record to the page.
+test('texts offered through a port are stored from there, the page sending only their place', async () => {
+  const factory = newFactory();
+  await (await loadPage({ indexedDB: factory })).storage.ready;
+  const stored = async () => (await getAll(factory, 'meta')).find((r) => r.id === 'k').raw;
+  const encoder = new TextEncoder();
+  const cases = [
+    { name: 'offered before the write', late: false },
+    { name: 'offered after the write was sent', late: true },
+  ];
+  for (const c of cases) {
+    const posted = [];
+    const { writer, noteOffered } = await writerModule(factory, posted);
+    const texts = ['[{"type":"POLYLINE","layer":"板 \\"外\\u2028"}]', '0\\nSECTION\\n'];
+    // one buffer, as the worker answers it: a line, then the texts
+    const bytes = encoder.encode('[["p",1,2]]\n' + texts.join(''));
+    const head = encoder.encode('[["p",1,2]]\n').length;
+    const sizes = texts.map((x) => encoder.encode(x).length);
+    const pieces = { 3: bytes.subarray(head, head + sizes[0]), 4: bytes.subarray(head + sizes[0]) };
+    const port = writer.textPort();
+    const offer = () => port.postMessage({ bytes: bytes.slice(0) });
+    if (!c.late) offer();
+    noteOffered(bytes, port);
+    const runs = ['{"tag":"external-import","parts":[', 3, ',', 4, ']}'];
+    const written = writer.write({ id: 'k', schemaVersion: 1, updatedAt: 5 }, runs, (n) => pieces[n]);
+    if (c.late) setTimeout(offer, 20);
+    assert.equal(await written, true, c.name);
+    assert.equal(await stored(), join(runs, { 3: texts[0], 4: texts[1] }), c.name);
+    const sent = posted.find((m) => m.runs);
+    assert.deepEqual(Object.values(sent.texts).map((t) => t.size), sizes, c.name + ': places, not bytes');
+    assert.ok(Object.values(sent.texts).every((t) => !ArrayBuffer.isView(t)), c.name);
+    port.close();
+  }
+
+  // an offer that never comes: nothing stored by the worker, the page writes the record
+  const { writer, noteOffered } = await writerModule(factory, [], true);
+  const port = writer.textPort();
+  const bytes = encoder.encode('never sent');
+  noteOffered(bytes, port);
+  assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 6 }, ['x', 1], () => bytes), false);
+  port.close();
 });

@@ -173,6 +173,16 @@ export function dxfArgs(read, map) {
   return Object.defineProperty(args, 'bytes', { value: read.bytes, enumerable: !(read.file instanceof Blob) });
 }
 
+// The new parts' draft texts go from the worker that adds them to the record
+// writer directly, through a port made here; the page is told only where they
+// are (tens of megabytes passed on from here cost the page seconds).
+function withDraftPort(args) {
+  const storage = globalThis.OVStorage;
+  const port = storage && typeof storage.draftTextPort === 'function' ? storage.draftTextPort() : null;
+  if (port) args.draftPort = port;
+  return args;
+}
+
 // The catalogue's entry: checks, reads and opens a new nesting session with the file.
 // o: {openNestingSheet, toast, reader?}
 export async function openExternalDxfFile(file, o) {
@@ -272,7 +282,7 @@ export function createImportStage(ctx) {
       const row = pending.rows[Number(select.getAttribute('data-import-layer'))];
       if (row && select.value) pairs.push([row.name, select.value]);
     }
-    const args = dxfArgs(pending, layerMap(pairs));
+    const args = withDraftPort(dxfArgs(pending, layerMap(pairs)));
     if (!ctx.state.external) args.nestOptions = ctx.nestOptions();
     const ids = await ctx.long('转入 DXF', 'add-dxf', args);
     if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
@@ -293,7 +303,7 @@ export function createImportStage(ctx) {
     const title = external.name || 'DXF';
     if (map) {
       try {
-        const ids = await ctx.long('转入 DXF', 'add-dxf', dxfArgs(external, map));
+        const ids = await ctx.long('转入 DXF', 'add-dxf', withDraftPort(dxfArgs(external, map)));
         if (Array.isArray(ids) && ids.length) ctx.select(ids[0]);
         ctx.switchNestLayer('material');
         ctx.toast('已转入 ' + (Array.isArray(ids) ? ids.length : 0) + ' 个图形（' + title + '）：先确认板材宽高，再点「下一步」自动排版');

@@ -115,6 +115,7 @@ function create(o) {
 
   function take(given) {
     memo('checks', () => given);
+    if (given.utilization) memo('util', () => given.utilization);
     memoStore.delete('status');
     memoStore.delete('order');
     shown = given;
@@ -136,16 +137,18 @@ function create(o) {
   // One path element a part (each entity a subpath): a sheet of parts with
   // hundreds of entities each stays a few hundred elements to parse and style.
   // A huge part is drawn from its thinned path data (the preview is small).
-  const partPaths = (p) => '<path d="' + escape((p.previewData || p.pathData).join(' ')) + '"/>';
+  // Its full path data are then not read at all.
+  const drawnData = (p) => p.previewData || p.pathData;
+  const partPaths = (p) => '<path d="' + escape(drawnData(p).join(' ')) + '"/>';
 
   // A part's path markup in its own coordinates, kept with its path data: a
   // moved or turned part keeps them and changes only its placement matrix.
   const partsMarkup = new WeakMap();
   function partMarkup(p) {
-    let markup = partsMarkup.get(p.pathData);
+    let markup = partsMarkup.get(drawnData(p));
     if (markup === undefined) {
       markup = partPaths(p);
-      partsMarkup.set(p.pathData, markup);
+      partsMarkup.set(drawnData(p), markup);
     }
     return markup;
   }
@@ -219,7 +222,7 @@ function create(o) {
     for (let i = 0; i < placed.length; i++) {
       const [now, was] = [placed[i], drawn.placed[i]];
       if (now === was) continue;
-      if (now.pathData !== was.pathData || !groups[i].firstElementChild) groups[i].innerHTML = placedMarkup(now);
+      if (drawnData(now) !== drawnData(was) || !groups[i].firstElementChild) groups[i].innerHTML = placedMarkup(now);
       else groups[i].firstElementChild.setAttribute('transform', placement(now));
     }
     if (paths !== drawn.paths) {

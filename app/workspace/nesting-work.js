@@ -2,6 +2,8 @@
 // one undo step. Without a worker the action runs on the page once the busy
 // line has painted. A stop ends the worker; the layout stays as it was.
 
+import { noteOffered } from '../platform/record-writer.js';
+
 export const LONG_ACTIONS = Object.freeze(['auto', 'add-component', 'tray-place', 'batch', 'optimize']);
 
 export class WorkStopped extends Error {
@@ -12,6 +14,19 @@ export class WorkStopped extends Error {
 class WorkerFailed extends Error {}
 
 const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
+
+// An action's args may bring a port to the record writer (`draftPort`): it
+// goes to the worker moved, and an action run here leaves it out.
+const portOf = (args) => (args && typeof MessagePort === 'function' && args.draftPort instanceof MessagePort ? args.draftPort : null);
+
+function withoutPort(args) {
+  const port = portOf(args);
+  if (!args || args.draftPort === undefined) return args;
+  if (port) port.close();
+  const rest = Object.assign({}, args);
+  delete rest.draftPort;
+  return rest;
+}
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -125,7 +140,8 @@ export function createLongWork(options) {
     if (worker !== w) throw new WorkerFailed('');
     return new Promise((resolve, reject) => {
       current = { id: nextId++, resolve, reject, busy };
-      w.postMessage(Object.assign({ id: current.id, snapshot }, message));
+      const port = portOf(message.args);
+      w.postMessage(Object.assign({ id: current.id, snapshot }, message), port ? [port] : []);
     });
   }
 
@@ -134,12 +150,12 @@ export function createLongWork(options) {
   // task of its own: the layout, its draft's write, reading the checks,
   // taking them in (the view reads the new layout); the work ends once the
   // draft is stored, so a reload right after finds it.
-  async function adopt(result) {
+  async function adopt(result, args) {
     if (!result.changed) return result.answer;
     const before = session.keepStep();
     session.restore(result.snapshot);
     session.pushHistory(before);
-    if (result.draftTexts) session.takeDraftTexts(result.draftTexts);
+    if (result.draftTexts) takeDraftTexts(result, args);
     await nextTask();
     const saving = session.rememberLayout();
     await nextTask();
@@ -153,6 +169,12 @@ export function createLongWork(options) {
     await nextTask();
     await saving;
     return result.answer;
+  }
+
+  // Texts the worker offered the record writer itself are named to it, not sent.
+  function takeDraftTexts(result, args) {
+    if (result.draftTextsOffered === true) noteOffered(result.draftTexts, args && args.draftPort);
+    session.takeDraftTexts(result.draftTexts);
   }
 
   let stopPage = null;
@@ -193,10 +215,10 @@ export function createLongWork(options) {
   function run(what, type, args, total) {
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
-      if (!answer) return onPage(() => session.act(type, args));
+      if (!answer) return onPage(() => session.act(type, withoutPort(args)));
       adopting = true;
       try {
-        return await adopt(answer);
+        return await adopt(answer, args);
       } finally {
         adopting = false;
       }

@@ -14,9 +14,11 @@
 // or {id, ok: false, message}; `snapshot` comes as {head, bytes}, the
 // change's head text and its new geometry as numbers (changeBytesSince), and an
 // "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
-// (see draftTextsOf). `checks` are what the preview shows of the new
+// (see draftTextsOf), and `draftTextsOffered` when its args' `draftPort`
+// took them to the record writer too. `checks` are what the preview shows of the new
 // layout (cut paths, overlap report, path lengths, common-edge saving), so
-// the page computes none of them; they come as JSON text, one string the
+// the page computes none of them (nor the utilization, which comes with
+// them); they come as JSON text, one string the
 // page reads when it takes them rather than thousands of small objects
 // decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
@@ -140,11 +142,23 @@ function checksOf(handle) {
   return out;
 }
 
+// The layout's utilization goes with its checks: for a part of megabytes
+// the engine takes seconds over it, which the page then does not.
+function withUtilization(checks, handle) {
+  if (!checks) return checks;
+  try {
+    checks.utilization = Engine.call('nesting.utilization', { handle });
+  } catch (e) {
+    // the page computes it
+  }
+  return checks;
+}
+
 // Checks that cannot be made here are made by the page ("null").
 function checksText(handle) {
   let checks;
   try {
-    checks = checksOf(handle);
+    checks = withUtilization(checksOf(handle), handle);
   } catch (e) {
     checks = null;
   }
@@ -184,7 +198,39 @@ function draftTextsOf(type, answer, handle) {
   }
 }
 
-function run(message) {
+// An "add-dxf" may bring a port to the record writer: the draft texts are
+// offered there directly (a copy made here, off the page), so the page hands
+// the writer their place in the bytes it is answered instead of 110 MB.
+function offerDraftTexts(port, bytes) {
+  if (!port) return false;
+  try {
+    if (bytes) port.postMessage({ bytes });
+    return bytes !== null;
+  } catch (e) {
+    return false;
+  } finally {
+    port.close();
+  }
+}
+
+function withoutPort(message) {
+  const args = message.args;
+  if (!args || args.draftPort === undefined) return { message, port: null };
+  const rest = Object.assign({}, args);
+  delete rest.draftPort;
+  return { message: Object.assign({}, message, { args: rest }), port: args.draftPort || null };
+}
+
+function run(sent) {
+  const { message, port } = withoutPort(sent);
+  try {
+    return runAction(message, port);
+  } finally {
+    if (port) port.close();
+  }
+}
+
+function runAction(message, port) {
   if (message.check) return check(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
@@ -199,9 +245,10 @@ function run(message) {
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
+    const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
       id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle),
-      draftTexts: draftTextsOf(message.type, answer, handle),
+      draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts),
     };
   } finally {
     Engine.call('nesting.free', { handle });

@@ -6,7 +6,8 @@
 // The file is a valid R12 drawing of closed parts with holes
 // (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
 // to the aims (progress line and every page task 100 ms), and the longest
-// tasks of each part with when they ran; the confirm is given up after
+// tasks of each part with when they ran, and how the new drawing's draft
+// texts reached the record writer; the confirm is given up after
 // CONFIRM_WAIT_MS. Asserts nothing.
 // Usage: node engine/bench/nesting-import-bench.js   (after make build)
 //        IMPORT_BENCH_MB=2 for a smaller file
@@ -70,6 +71,18 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
     page.setDefaultTimeout(600000);
     await page.addInitScript(() => {
       localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
+      // how each large draft text reached the record writer, with its size in bytes
+      window.__writerTexts = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (m, moved) {
+        if (m && m.runs && m.texts) {
+          for (const x of Object.values(m.texts)) {
+            if (ArrayBuffer.isView(x)) window.__writerTexts.push(['bytes from the page', x.byteLength]);
+            else if (x && x.offered !== undefined) window.__writerTexts.push(['offered by the nesting worker', x.size]);
+          }
+        }
+        return post.call(this, m, moved);
+      };
     });
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
@@ -100,6 +113,12 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
     const confirmLongest = await longestSince(page, before);
     console.log(`  confirm: ${settled}, layout after ${(after - before).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
     console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, before)}`);
+    const handed = await page.evaluate(() => {
+      const by = {};
+      for (const [how, bytes] of window.__writerTexts) by[how] = (by[how] || 0) + bytes;
+      return Object.entries(by).map(([how, bytes]) => `${(bytes / 1e6).toFixed(1)} MB ${how}`).join(', ');
+    });
+    console.log(`  draft texts to the record writer: ${handed || 'none'}`);
     await page.close();
   } finally {
     await browser.close();

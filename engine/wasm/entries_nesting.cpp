@@ -177,6 +177,18 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
+// A part of more points than this comes to a view that asks (`entitiesLater`)
+// without its entities: tens of megabytes of them would be one long parse on
+// the page, which draws the part from path data and reads the entities apart
+// (nesting.partEntities) only when something asks for them.
+constexpr size_t ENTITIES_LATER_FROM = 20000;
+
+bool hugeEntities(const EntityList& entities) {
+  size_t points = 0;
+  for (const auto& e : *entities) points += e.points.size() + 1;
+  return points > ENTITIES_LATER_FROM;
+}
+
 // A part as the snapshot writes it; without its entities when a basis part
 // has the same entity list: `entitiesOf` is its index, in the same list or,
 // with `entitiesFrom` "other", in the other one (a part moved between sheet
@@ -186,7 +198,9 @@ struct SharedEntities {
   bool other;
 };
 
-Json partSince(const NestingPart& p, std::optional<SharedEntities> shared) {
+Json partSince(const NestingPart& p, std::optional<SharedEntities> shared, bool entitiesLater) {
+  if (!shared && entitiesLater && hugeEntities(p.entities))
+    return Json{{"part", snapshotPartJson(p, false)}, {"entitiesLater", true}};
   if (!shared) return Json{{"part", snapshotPartJson(p)}};
   Json j{{"part", snapshotPartJson(p, false)}, {"entitiesOf", shared->index}};
   if (shared->other) j["entitiesFrom"] = "other";
@@ -205,7 +219,7 @@ std::map<std::string, size_t> indexById(const std::vector<NestingPart>* list) {
 // `more(part, answer)` adding to it.
 template <typename More>
 Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
-                const std::vector<NestingPart>* other, More more) {
+                const std::vector<NestingPart>* other, bool entitiesLater, More more) {
   const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
@@ -220,7 +234,7 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
     else if (const auto o = atOther.find(p.id);
              o != atOther.end() && (*other)[o->second].entities == p.entities)
       shared = SharedEntities{o->second, true};
-    Json j = partSince(p, shared);
+    Json j = partSince(p, shared, entitiesLater);
     more(p, j);
     out.push_back(std::move(j));
   }
@@ -231,7 +245,8 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
 // {part, placed} (tray parts {part}); a part equal to one of the basis (the
 // answer numbered `basis`, when it is the newest) comes as that one's index,
 // one with the same geometry without its entities and with `entitiesOf`
-// (see partSince). With `outlines` true the
+// (see partSince), and with `entitiesLater` a huge part without its entities,
+// marked `entitiesLater`. With `outlines` true the
 // answer is what a drawing needs, not the geometry twice: a part sent with its
 // entities also carries their SVG path data in its own coordinates
 // (`pathData`), and a placed form is {id, bounds, source, matrix}, the SVG
@@ -274,14 +289,15 @@ Json viewEntry(const Json& args) {
   const bool outlines = args.value("outlines", Json()) == true;
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
-  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr,
+  const bool later = args.value("entitiesLater", Json()) == true;
+  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
                                 [outlines, paths, &l](const NestingPart& p, Json& j) {
                                   j["placed"] = placedView(p, outlines);
                                   // Path data are sent once for each entity list the page draws.
                                   if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
                                     addPathData(l, p, j);
                                 });
-  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr,
+  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
                                [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
@@ -292,20 +308,37 @@ Json viewEntry(const Json& args) {
   return view;
 }
 
-// {handle, ids, preview?} -> for each id, the SVG path data of that part's
-// entities (sheet first, then tray) as the view sends them, or null for an id
-// not there; with `preview`, {pathData, previewData?} as the view's members.
-Json pathDataEntry(const Json& args) {
-  const NestingLayout& l = layoutArg(args);
-  const bool preview = args.value("preview", Json()) == true;
+std::map<std::string, const NestingPart*> partsById(const NestingLayout& l) {
   std::map<std::string, const NestingPart*> byId;
   for (const auto* list : {&l.parts, &l.tray})
     for (const auto& p : *list) byId.emplace(p.id, &p);
+  return byId;
+}
+
+// A huge part's drawing without its full path data, left for a later ask:
+// the preview draws the thinned data, made without writing the full ones.
+Json previewAlone(const NestingLayout& l, const NestingPart& p) {
+  return Json{{"previewData", previewPathDataAlone(p.entities, previewTolerance(l, p))},
+              {"pathDataLater", true}};
+}
+
+// {handle, ids, preview?, fullLater?} -> for each id, the SVG path data of
+// that part's entities (sheet first, then tray) as the view sends them, or
+// null for an id not there; with `preview`, {pathData, previewData?} as the
+// view's members, and with `fullLater` a part the view sends without its
+// entities comes as {previewData, pathDataLater: true}.
+Json pathDataEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  const bool preview = args.value("preview", Json()) == true;
+  const bool fullLater = args.value("fullLater", Json()) == true;
+  const std::map<std::string, const NestingPart*> byId = partsById(l);
   Json out = Json::array();
   for (const Json& id : args.value("ids", Json::array())) {
     const auto found = id.is_string() ? byId.find(id.get<std::string>()) : byId.end();
     if (found == byId.end()) {
       out.push_back(Json());
+    } else if (preview && fullLater && hugeEntities(found->second->entities)) {
+      out.push_back(previewAlone(l, *found->second));
     } else if (preview) {
       Json drawn = Json::object();
       addPathData(l, *found->second, drawn);
@@ -315,6 +348,15 @@ Json pathDataEntry(const Json& args) {
     }
   }
   return out;
+}
+
+// {handle, id} -> that part's entities (sheet first, then tray) as the view
+// would have sent them, or null for an id not there.
+Json partEntitiesEntry(const Json& args) {
+  const std::map<std::string, const NestingPart*> byId = partsById(layoutArg(args));
+  const auto found = byId.find(textArg(args, "id"));
+  if (found == byId.end()) return Json();
+  return snapshotPartJson(*found->second)["entities"];
 }
 
 // Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
@@ -389,6 +431,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.free"] = freeEntry;
   t["nesting.view"] = viewEntry;
   t["nesting.pathData"] = pathDataEntry;
+  t["nesting.partEntities"] = partEntitiesEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;

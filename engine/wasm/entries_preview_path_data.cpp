@@ -49,7 +49,8 @@ std::vector<Point> thinned(const std::vector<Point>& points, double tolerance) {
 }
 
 bool straight(const SheetEntity& e) {
-  return e.type == "POLYLINE" && std::all_of(e.bulges.begin(), e.bulges.end(), [](double b) { return b == 0; });
+  return e.type == "POLYLINE" &&
+         std::all_of(e.bulges.begin(), e.bulges.end(), [](double b) { return b == 0; });
 }
 
 // A closed chain is thinned as an open one that returns to its first point.
@@ -63,19 +64,32 @@ SheetEntity thinnedPolyline(const SheetEntity& e, double tolerance) {
   return out;
 }
 
+// Each entity's path data, a straight chain thinned; the others taken from
+// `full` when given, else written here.
+Json thinnedPathData(const nesting::EntityList& entities, const Json* full, double tolerance) {
+  Json out = Json::array();
+  for (size_t i = 0; i < entities->size(); ++i) {
+    const SheetEntity& e = (*entities)[i];
+    const bool thin = straight(e) && e.points.size() > (e.closed ? 3u : 2u);
+    if (thin)
+      out.push_back(sheet::svgPathData(thinnedPolyline(e, tolerance)));
+    else
+      out.push_back(full ? (*full)[i] : Json(sheet::svgPathData(e)));
+  }
+  return out;
+}
+
 }  // namespace
 
 Json previewPathData(const nesting::EntityList& entities, const Json& full, double tolerance) {
   size_t size = 0;
   for (const Json& d : full) size += d.is_string() ? d.get_ref<const std::string&>().size() : 0;
   if (size < PREVIEW_THIN_FROM || !(tolerance > 0)) return Json();
-  Json out = Json::array();
-  for (size_t i = 0; i < entities->size(); ++i) {
-    const SheetEntity& e = (*entities)[i];
-    const bool thin = straight(e) && e.points.size() > (e.closed ? 3u : 2u);
-    out.push_back(thin ? Json(sheet::svgPathData(thinnedPolyline(e, tolerance))) : full[i]);
-  }
-  return out;
+  return thinnedPathData(entities, &full, tolerance);
+}
+
+Json previewPathDataAlone(const nesting::EntityList& entities, double tolerance) {
+  return thinnedPathData(entities, nullptr, tolerance > 0 ? tolerance : 0);
 }
 
 double previewTolerance(const nesting::NestingLayout& layout, const nesting::NestingPart& part) {

@@ -13,6 +13,11 @@ namespace sm::api {
 // else one path data text per entity, as pathDataOf answers, thinned.
 Json previewPathData(const nesting::EntityList& entities, const Json& full, double tolerance);
 
+// The thinned path data alone, whatever the size, without writing the full
+// path data of what is thinned (a huge part's preview, its full path data
+// read apart).
+Json previewPathDataAlone(const nesting::EntityList& entities, double tolerance);
+
 // The thinning tolerance for a layout: a 1/4000 of its sheet's or the part's larger side.
 double previewTolerance(const nesting::NestingLayout& layout, const nesting::NestingPart& part);
 
