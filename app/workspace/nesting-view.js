@@ -1,12 +1,15 @@
 // The nesting panel's preview, status line, summary, cut-order list and field
 // visibility, rendered from the layout and the panel's fields. Writes no storage.
-import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+import { layoutBounds, shownPaths } from './nesting-drawing.js';
 
 const OUTSIDE_TOLERANCE = 0.001;
 const STRIP_TOLERANCE = 0.05;
 const PAD = 0.025;
-// Parts whose path data one task reads after "auto" (about 4 KB each at 200 duct parts).
-const PATHS_PER_TASK = 40;
+// Parts whose path data the first task reads after "auto" (about 4 KB each
+// at 200 duct parts); later tasks read as many as the last one's pace fits
+// in PATHS_TASK_MS (parts differ a hundredfold in size).
+const FIRST_PATHS_PER_TASK = 20;
+const PATHS_TASK_MS = 12;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -87,7 +90,10 @@ function create(o) {
   function computeChecks(placed) {
     if (!placed.length) return NO_CHECKS;
     const { paths, error } = cutPaths(outputConfig());
-    return { paths, error, overlap: overlap(paths), lengths: api.pathLengths(paths), saving: layout.commonEdge ? commonEdgeSaving() : null };
+    return {
+      paths: shownPaths(paths, layout.machine), error, overlap: overlap(paths), lengths: api.pathLengths(paths),
+      saving: layout.commonEdge ? commonEdgeSaving() : null,
+    };
   }
 
   // The checks of one layout revision: cut paths, their overlap report and
@@ -121,9 +127,12 @@ function create(o) {
     return given;
   }
 
-  // Checks computed elsewhere for the layout as it is now.
+  // Checks computed elsewhere for the layout as it is now; they may bring
+  // its utilization too, so the page need not compute it.
   function prime(given) {
-    if (given) take(given);
+    if (!given) return;
+    if (given.utilization) memo('util', () => given.utilization);
+    take(given);
   }
 
   function outputConfig() {
@@ -158,13 +167,13 @@ function create(o) {
 
   function kerfMarkup(paths) {
     if (!(layout.machine && layout.machine.kerf > 0) || !paths.length) return '';
-    return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
+    return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(c.d) + '"/>').join('') + '</g>';
   }
 
   function numberTexts(paths, ext) {
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
     return paths.map((c, i) => {
-      const s = c.segments[0] && c.segments[0].start;
+      const s = c.start;
       if (!s) return '';
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
@@ -229,10 +238,6 @@ function create(o) {
       writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
     }
     return true;
-  }
-
-  function segmentsPath(segments) {
-    return segments.map((s, i) => (i === 0 ? 'M' + s.start.x + ' ' + s.start.y : '') + segmentCommand(s)).join('');
   }
 
   function splitLine(ext) {
@@ -432,23 +437,28 @@ function create(o) {
   // The render's own computing for the layout as it is now, in steps a caller
   // may run a task apart (after a worker's layout is taken in), so the render
   // that follows writes markup and computes little.
-  function prepare() {
+  function* prepare() {
     // Path data the view left out, a few parts a task, before anything draws.
-    const left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
-    const fills = Array.from({ length: Math.ceil(left / PATHS_PER_TASK) },
-      () => () => layout.fillPathData(PATHS_PER_TASK));
-    return [
-      ...fills,
-      () => utilNow(placedNow()),
-      () => { for (const p of placedNow()) partMarkup(p); },
-      () => {
-        if (memoView !== layout.view() || !memoStore.has('checks')) return;
-        const c = memo('checks');
-        const placed = placedNow();
-        memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
-        memo('order', () => orderRows(c.paths, c.lengths));
-      },
-    ];
+    let left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
+    let count = FIRST_PATHS_PER_TASK;
+    while (left > 0) {
+      yield () => {
+        const t0 = performance.now();
+        const before = left;
+        left = layout.fillPathData(count);
+        const perPart = Math.max(performance.now() - t0, 0.1) / Math.max(before - left, 1);
+        count = Math.max(1, Math.min(count * 2, Math.floor(PATHS_TASK_MS / perPart)));
+      };
+    }
+    yield () => utilNow(placedNow());
+    yield () => { for (const p of placedNow()) partMarkup(p); };
+    yield () => {
+      if (memoView !== layout.view() || !memoStore.has('checks')) return;
+      const c = memo('checks');
+      const placed = placedNow();
+      memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
+      memo('order', () => orderRows(c.paths, c.lengths));
+    };
   }
 
   function render(resetStock) {
