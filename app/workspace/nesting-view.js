@@ -375,13 +375,17 @@ function create(o) {
     }
     return madeOrder.markup;
   }
+  // Rows parsed ahead (see prepare): {markup, rows}, a fragment taken once.
+  let parsedOrder = null;
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
     const markup = c.pending ? orderRows(c.paths, c.lengths) : memo('order', () => orderRows(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
-      list.innerHTML = markup;
+      if (parsedOrder && parsedOrder.markup === markup) list.replaceChildren(parsedOrder.rows);
+      else list.innerHTML = markup;
       shownOrder = { list, markup };
     }
+    parsedOrder = null;
     if (!orderInstalled) {
       orderInstalled = true;
       list.addEventListener('click', (ev) => {
@@ -405,6 +409,32 @@ function create(o) {
     return ids;
   }
 
+  function markSelection(root, placed, selected, picked) {
+    for (const g of root.querySelectorAll('[data-part-index]')) {
+      const p = placed[Number(g.getAttribute('data-part-index'))];
+      g.classList.toggle('nest-sel', !!p && p.id === selected);
+      g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
+    }
+  }
+
+  const PREVIEW_HINT = '<span class="nest-hint">双击全屏</span>';
+
+  // A drawing parsed ahead (see prepare), off the page, for one revision,
+  // its paths and split line: {revision, paths, split, ext, nodes}.
+  let parsedPreview = null;
+  function parsePreview(placed, stock, paths) {
+    const ext = previewExtent(placed, stock);
+    const box = panel.ownerDocument.createElement('div');
+    box.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
+    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, nodes: [...box.childNodes] };
+  }
+
+  function takeParsedPreview(revision, paths, split, ext) {
+    const p = parsedPreview;
+    parsedPreview = null;
+    return p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext) ? p.nodes : null;
+  }
+
   // A select or pick changes classes only: the drawing of this layout
   // revision (its checks and split line) stays in place.
   let drawn = null;
@@ -418,15 +448,18 @@ function create(o) {
     if (drawn && preview.firstElementChild === drawn.svg
       && ((drawn.revision === revision && drawn.paths === paths && drawn.split === split)
         || patchPreview(placed, stock, paths, ext, split))) {
-      for (const g of preview.querySelectorAll('[data-part-index]')) {
-        const p = placed[Number(g.getAttribute('data-part-index'))];
-        g.classList.toggle('nest-sel', !!p && p.id === selected);
-        g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
-      }
+      markSelection(preview, placed, selected, picked);
       drawn = { revision, paths, split, ext, stock, placed, svg: drawn.svg };
+      parsedPreview = null;
       return;
     }
-    preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + '<span class="nest-hint">双击全屏</span>';
+    const parsed = takeParsedPreview(revision, paths, split, ext);
+    if (parsed) {
+      preview.replaceChildren(...parsed);
+      markSelection(preview, placed, selected, picked);
+    } else {
+      preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
+    }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
     writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
   }
@@ -452,12 +485,23 @@ function create(o) {
     }
     yield () => utilNow(placedNow());
     yield () => { for (const p of placedNow()) partMarkup(p); };
+    const checked = () => memoView === layout.view() && memoStore.has('checks');
     yield () => {
-      if (memoView !== layout.view() || !memoStore.has('checks')) return;
+      if (!checked()) return;
       const c = memo('checks');
       const placed = placedNow();
       memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
       memo('order', () => orderRows(c.paths, c.lengths));
+    };
+    // the drawing and the cut-order rows parsed, so the render only puts them in
+    yield () => { if (checked()) parsePreview(placedNow(), layout.stock, memo('checks').paths); };
+    yield () => {
+      if (!checked()) return;
+      const c = memo('checks');
+      const markup = memo('order', () => orderRows(c.paths, c.lengths));
+      const template = panel.ownerDocument.createElement('template');
+      template.innerHTML = markup;
+      parsedOrder = { markup, rows: template.content };
     };
   }
 

@@ -315,20 +315,32 @@ export function createChecker(options) {
       nextTask().then(() => {
         if (superseded()) return null;
         const base = sent && sent.session === session ? sent : null;
-        forgetSent();
-        if (base) return send(session, session.keepStep(), { id, check: true, since: base.id, snapshot: session.changeSince(base.step) });
+        const change = base ? changeOrNull(session, base.step) : null;
+        if (change !== null) return send(session, session.keepStep(), { id, check: true, since: base.id, snapshot: change });
         return sendWhole(session, id, superseded);
       }).catch((e) => { if (!(e instanceof WorkStopped)) answer(null); });
     });
   }
 
+  // What changed since a kept step; null once the step is gone (the whole layout goes then).
+  function changeOrNull(session, step) {
+    try {
+      return session.changeSince(step);
+    } catch (e) {
+      return null;
+    }
+  }
+
   // step: the state the message brings the worker's layout to.
   function send(session, step, message) {
+    forgetSent();
     sent = { session, step, id: message.id };
     worker.postMessage(message);
   }
 
-  // The whole layout (the first request, or after a break) goes in slices.
+  // The whole layout (the first request, or after a break) goes in slices;
+  // the worker's layout stays as the last request left it until the request
+  // itself is sent.
   async function sendWhole(session, id, superseded) {
     const w = worker;
     const step = session.keepStep();
