@@ -135,9 +135,16 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   const session = m.OVNestingSession.create({ layout, session: {}, sourceTag: 'current-project', model: w.f.model,
     repository: { writeDraftText: (tag, text) => { writes.push(text()); }, readDraft: () => null } });
   const realWorker = globalThis.Worker;
+  const { createLongWork, joinedSnapshot } = await import('../workspace/nesting-work.js');
+  const slices = { parts: [], tray: [] };
   globalThis.Worker = class {
     postMessage(message) {
-      w.worker.session.restore(message.snapshot);
+      // the snapshot comes in slices ahead of the request
+      if (message.slice) {
+        slices[message.slice.list].push(message.slice.text);
+        return;
+      }
+      w.worker.session.restore(joinedSnapshot(slices, message.snapshotHead));
       const step = w.worker.session.keepStep();
       const answer = w.worker.session.act(message.type, message.args);
       const utf8 = (text) => new TextEncoder().encode(text);
@@ -148,7 +155,6 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
     terminate() {}
   };
   t.after(() => { globalThis.Worker = realWorker; layout.free(); });
-  const { createLongWork } = await import('../workspace/nesting-work.js');
   const work = createLongWork({ session, onBusy: () => {} });
   const ids = await work.run('转入 DXF', 'add-dxf', { text: rectDxf(w.f.mf, 120, 45), nestOptions: { rotations: [0] } });
   work.dispose();

@@ -455,3 +455,44 @@ test('a change with its geometry as numbers restores as its text does, and a dam
   assert.equal(page.session.snapshot(), byText.session.snapshot());
   assert.equal(page.layout.serialize(), worker.layout.serialize());
 });
+
+// The checking worker's layout follows the page's: the first request brings
+// the whole layout in slices, each later one only what changed since the
+// request before (a stand-in worker restores each as the real one does).
+test('the checking worker gets the whole layout once, in slices, then only the changes, and its layout follows', async (t) => {
+  const page = await fixture(handRepository());
+  const other = await fixture(handRepository());
+  t.after(() => { page.layout.free(); other.layout.free(); });
+  const { createChecker, joinedSnapshot } = await import('../workspace/nesting-work.js');
+  const requests = [];
+  const realWorker = globalThis.Worker;
+  globalThis.Worker = class {
+    constructor() { this.slices = { parts: [], tray: [] }; }
+    postMessage(m) {
+      if (m.slice) {
+        this.slices[m.slice.list].push(m.slice.text);
+        return;
+      }
+      const text = typeof m.snapshotHead === 'string' ? joinedSnapshot(this.slices, m.snapshotHead) : m.snapshot;
+      this.slices = { parts: [], tray: [] };
+      requests.push({ since: m.since, length: text.length });
+      other.session.restore(text);
+      setImmediate(() => this.onmessage({ data: { id: m.id, ok: true, checks: JSON.stringify({ id: m.id }) } }));
+    }
+    terminate() {}
+  };
+  const checker = createChecker({});
+  t.after(() => { checker.dispose(); globalThis.Worker = realWorker; });
+  page.session.act('add-dxf', { text: page.dxf, count: 12, nestOptions: { rotations: [0] } });
+  for (let i = 0; i < 3; i++) {
+    if (i > 0) page.session.act('stock', { stock: { width: 1000 + 10 * i, height: 1000 } });
+    const checks = await checker.check(page.session);
+    assert.ok(checks && Number.isInteger(checks.id), `check ${i} answered by the worker`);
+    assert.equal(other.layout.serialize(), page.layout.serialize(), `the worker's layout after check ${i}`);
+  }
+  assert.equal(requests[0].since, null);
+  for (const r of requests.slice(1)) {
+    assert.notEqual(r.since, null);
+    assert.ok(r.length < requests[0].length / 2, 'a later request brings only what changed');
+  }
+});

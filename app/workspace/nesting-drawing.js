@@ -25,3 +25,22 @@ export function segmentCommand(s) {
   if (sweep <= 0) sweep += 2 * Math.PI;
   return 'A' + r + ' ' + r + ' 0 ' + (sweep > Math.PI ? 1 : 0) + ' ' + (s.clockwise ? 0 : 1) + ' ' + s.end.x + ' ' + s.end.y;
 }
+
+// SVG path data of one cut path's segments.
+export function segmentsPath(segments) {
+  return segments.map((s, i) => (i === 0 ? 'M' + s.start.x + ' ' + s.start.y : '') + segmentCommand(s)).join('');
+}
+
+// What the preview shows of each cut path: its part, whether it is closed,
+// where it starts (its number stands there) and, when the kerf is drawn, its
+// path data. Checks made in a worker send only these: the segments of
+// thousands of paths are megabytes the page would copy and parse.
+export function shownPaths(paths, machine) {
+  const outline = !!(machine && machine.kerf > 0);
+  return paths.map((c) => {
+    const s = c.segments[0] && c.segments[0].start;
+    const shown = { partId: c.partId, closed: c.closed, start: s ? { x: s.x, y: s.y } : null };
+    if (outline) shown.d = segmentsPath(c.segments);
+    return shown;
+  });
+}

@@ -1,12 +1,15 @@
 // The nesting panel's preview, status line, summary, cut-order list and field
 // visibility, rendered from the layout and the panel's fields. Writes no storage.
-import { layoutBounds, segmentCommand } from './nesting-drawing.js';
+import { layoutBounds, shownPaths } from './nesting-drawing.js';
 
 const OUTSIDE_TOLERANCE = 0.001;
 const STRIP_TOLERANCE = 0.05;
 const PAD = 0.025;
-// Parts whose path data one task reads after "auto" (about 4 KB each at 200 duct parts).
-const PATHS_PER_TASK = 40;
+// Parts whose path data the first task reads after "auto" (about 4 KB each
+// at 200 duct parts); later tasks read as many as the last one's pace fits
+// in PATHS_TASK_MS (parts differ a hundredfold in size).
+const FIRST_PATHS_PER_TASK = 20;
+const PATHS_TASK_MS = 12;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -87,7 +90,10 @@ function create(o) {
   function computeChecks(placed) {
     if (!placed.length) return NO_CHECKS;
     const { paths, error } = cutPaths(outputConfig());
-    return { paths, error, overlap: overlap(paths), lengths: api.pathLengths(paths), saving: layout.commonEdge ? commonEdgeSaving() : null };
+    return {
+      paths: shownPaths(paths, layout.machine), error, overlap: overlap(paths), lengths: api.pathLengths(paths),
+      saving: layout.commonEdge ? commonEdgeSaving() : null,
+    };
   }
 
   // The checks of one layout revision: cut paths, their overlap report and
@@ -122,9 +128,11 @@ function create(o) {
     return given;
   }
 
-  // Checks computed elsewhere for the layout as it is now.
+  // Checks computed elsewhere for the layout as it is now; they may bring
+  // its utilization too, so the page need not compute it.
   function prime(given) {
-    if (given) take(given);
+    if (!given) return;
+    take(given);
   }
 
   function outputConfig() {
@@ -161,13 +169,13 @@ function create(o) {
 
   function kerfMarkup(paths) {
     if (!(layout.machine && layout.machine.kerf > 0) || !paths.length) return '';
-    return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(segmentsPath(c.segments)) + '"/>').join('') + '</g>';
+    return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(c.d) + '"/>').join('') + '</g>';
   }
 
   function numberTexts(paths, ext) {
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
     return paths.map((c, i) => {
-      const s = c.segments[0] && c.segments[0].start;
+      const s = c.start;
       if (!s) return '';
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
@@ -232,10 +240,6 @@ function create(o) {
       writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
     }
     return true;
-  }
-
-  function segmentsPath(segments) {
-    return segments.map((s, i) => (i === 0 ? 'M' + s.start.x + ' ' + s.start.y : '') + segmentCommand(s)).join('');
   }
 
   function splitLine(ext) {
@@ -373,13 +377,17 @@ function create(o) {
     }
     return madeOrder.markup;
   }
+  // Rows parsed ahead (see prepare): {markup, rows}, a fragment taken once.
+  let parsedOrder = null;
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
     const markup = c.pending ? orderRows(c.paths, c.lengths) : memo('order', () => orderRows(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
-      list.innerHTML = markup;
+      if (parsedOrder && parsedOrder.markup === markup) list.replaceChildren(parsedOrder.rows);
+      else list.innerHTML = markup;
       shownOrder = { list, markup };
     }
+    parsedOrder = null;
     if (!orderInstalled) {
       orderInstalled = true;
       list.addEventListener('click', (ev) => {
@@ -403,6 +411,32 @@ function create(o) {
     return ids;
   }
 
+  function markSelection(root, placed, selected, picked) {
+    for (const g of root.querySelectorAll('[data-part-index]')) {
+      const p = placed[Number(g.getAttribute('data-part-index'))];
+      g.classList.toggle('nest-sel', !!p && p.id === selected);
+      g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
+    }
+  }
+
+  const PREVIEW_HINT = '<span class="nest-hint">双击全屏</span>';
+
+  // A drawing parsed ahead (see prepare), off the page, for one revision,
+  // its paths and split line: {revision, paths, split, ext, nodes}.
+  let parsedPreview = null;
+  function parsePreview(placed, stock, paths) {
+    const ext = previewExtent(placed, stock);
+    const box = panel.ownerDocument.createElement('div');
+    box.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
+    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, nodes: [...box.childNodes] };
+  }
+
+  function takeParsedPreview(revision, paths, split, ext) {
+    const p = parsedPreview;
+    parsedPreview = null;
+    return p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext) ? p.nodes : null;
+  }
+
   // A select or pick changes classes only: the drawing of this layout
   // revision (its checks and split line) stays in place.
   let drawn = null;
@@ -416,15 +450,18 @@ function create(o) {
     if (drawn && preview.firstElementChild === drawn.svg
       && ((drawn.revision === revision && drawn.paths === paths && drawn.split === split)
         || patchPreview(placed, stock, paths, ext, split))) {
-      for (const g of preview.querySelectorAll('[data-part-index]')) {
-        const p = placed[Number(g.getAttribute('data-part-index'))];
-        g.classList.toggle('nest-sel', !!p && p.id === selected);
-        g.classList.toggle('nest-pick', !!p && p.id !== selected && picked.has(p.id));
-      }
+      markSelection(preview, placed, selected, picked);
       drawn = { revision, paths, split, ext, stock, placed, svg: drawn.svg };
+      parsedPreview = null;
       return;
     }
-    preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + '<span class="nest-hint">双击全屏</span>';
+    const parsed = takeParsedPreview(revision, paths, split, ext);
+    if (parsed) {
+      preview.replaceChildren(...parsed);
+      markSelection(preview, placed, selected, picked);
+    } else {
+      preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
+    }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
     writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
   }
@@ -435,23 +472,39 @@ function create(o) {
   // The render's own computing for the layout as it is now, in steps a caller
   // may run a task apart (after a worker's layout is taken in), so the render
   // that follows writes markup and computes little.
-  function prepare() {
+  function* prepare() {
     // Path data the view left out, a few parts a task, before anything draws.
-    const left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
-    const fills = Array.from({ length: Math.ceil(left / PATHS_PER_TASK) },
-      () => () => layout.fillPathData(PATHS_PER_TASK));
-    return [
-      ...fills,
-      () => utilNow(placedNow()),
-      () => { for (const p of placedNow()) partMarkup(p); },
-      () => {
-        if (memoView !== layout.view() || !memoStore.has('checks')) return;
-        const c = memo('checks');
-        const placed = placedNow();
-        memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
-        memo('order', () => orderRows(c.paths, c.lengths));
-      },
-    ];
+    let left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
+    let count = FIRST_PATHS_PER_TASK;
+    while (left > 0) {
+      yield () => {
+        const t0 = performance.now();
+        const before = left;
+        left = layout.fillPathData(count);
+        const perPart = Math.max(performance.now() - t0, 0.1) / Math.max(before - left, 1);
+        count = Math.max(1, Math.min(count * 2, Math.floor(PATHS_TASK_MS / perPart)));
+      };
+    }
+    yield () => utilNow(placedNow());
+    yield () => { for (const p of placedNow()) partMarkup(p); };
+    const checked = () => memoView === layout.view() && memoStore.has('checks');
+    yield () => {
+      if (!checked()) return;
+      const c = memo('checks');
+      const placed = placedNow();
+      memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
+      memo('order', () => orderRows(c.paths, c.lengths));
+    };
+    // the drawing and the cut-order rows parsed, so the render only puts them in
+    yield () => { if (checked()) parsePreview(placedNow(), layout.stock, memo('checks').paths); };
+    yield () => {
+      if (!checked()) return;
+      const c = memo('checks');
+      const markup = memo('order', () => orderRows(c.paths, c.lengths));
+      const template = panel.ownerDocument.createElement('template');
+      template.innerHTML = markup;
+      parsedOrder = { markup, rows: template.content };
+    };
   }
 
   function render(resetStock) {

@@ -40,28 +40,29 @@ const nextTask = () => new Promise((resolve) => {
   channel.port2.postMessage(null);
 });
 
-const SLICE_MS = 20;
+const SLICE_MS = 16;
 // What a first slice may hold; then each is sized by how long the last took
 // for its length (parts differ a hundredfold in size, so slices go by length).
 const FIRST_SLICE_BYTES = 64 * 1024;
 const MIN_SLICE_BYTES = 16 * 1024;
 const MAX_SLICE_BYTES = 4 * 1024 * 1024;
 
-// The session's snapshot text made a few parts at a time, each call sized to
-// take about SLICE_MS, with a task between so the page paints and answers;
-// stopped() is asked after each and ends the work with WorkStopped. The
-// layout must not change meanwhile.
-export async function snapshotInSlices(session, stopped) {
-  const lists = {};
+// The session's snapshot handed to post(list, text) a few parts at a time,
+// each slice made and posted in about SLICE_MS, with a task between so the
+// page paints and answers; stopped() is asked after each and ends the work
+// with WorkStopped. Answers the snapshot's head (settings and flags), which
+// joinedSnapshot puts together with the slices. A worker is posted the
+// slices as they are made: one text of megabytes costs the page a long task
+// to join and another to post. The layout must not change meanwhile.
+export async function sliceSnapshot(session, stopped, post) {
   let bytes = FIRST_SLICE_BYTES;
   for (const list of ['parts', 'tray']) {
-    const texts = [];
     let from = 0;
     for (;;) {
       const t0 = performance.now();
       const { text, taken } = session.snapshotSliceWithin(list, from, bytes);
       if (taken === 0) break;
-      texts.push(text);
+      post(list, text);
       from += taken;
       const ms = Math.max(performance.now() - t0, 0.5);
       await nextTask();
@@ -69,9 +70,20 @@ export async function snapshotInSlices(session, stopped) {
       const perMs = Math.max(text.length, 1) / ms;
       bytes = Math.round(Math.min(MAX_SLICE_BYTES, bytes * 2, Math.max(MIN_SLICE_BYTES, perMs * SLICE_MS)));
     }
-    lists[list] = texts.join(',');
   }
-  return '{"parts":[' + lists.parts + '],"tray":[' + lists.tray + '],' + session.snapshotHead().slice(1);
+  return session.snapshotHead();
+}
+
+// The snapshot text of slices {parts: [texts], tray: [texts]} and its head.
+export function joinedSnapshot(slices, head) {
+  return '{"parts":[' + slices.parts.join(',') + '],"tray":[' + slices.tray.join(',') + '],' + head.slice(1);
+}
+
+// The session's snapshot text made in slices (see sliceSnapshot).
+export async function snapshotInSlices(session, stopped) {
+  const slices = { parts: [], tray: [] };
+  const head = await sliceSnapshot(session, stopped, (list, text) => slices[list].push(text));
+  return joinedSnapshot(slices, head);
 }
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
@@ -130,18 +142,23 @@ export function createLongWork(options) {
     }
     const prep = { stopped: false };
     preparing = prep;
-    let snapshot;
+    const id = nextId++;
+    let snapshotHead;
     try {
-      snapshot = await snapshotInSlices(session, () => prep.stopped);
+      snapshotHead = await sliceSnapshot(session, () => prep.stopped || worker !== w,
+        (list, text) => w.postMessage({ id, slice: { list, text } }));
+    } catch (e) {
+      // a worker that failed to load meanwhile is gone: the page does the work
+      if (worker !== w && !prep.stopped) throw new WorkerFailed('');
+      throw e;
     } finally {
       preparing = null;
     }
-    // a worker that failed to load meanwhile is gone: the page does the work
     if (worker !== w) throw new WorkerFailed('');
     return new Promise((resolve, reject) => {
-      current = { id: nextId++, resolve, reject, busy };
+      current = { id, resolve, reject, busy };
       const port = portOf(message.args);
-      w.postMessage(Object.assign({ id: current.id, snapshot }, message), port ? [port] : []);
+      w.postMessage(Object.assign({ id, snapshotHead }, message), port ? [port] : []);
     });
   }
 
@@ -316,18 +333,47 @@ export function createChecker(options) {
       waiting = { id, resolve };
       // The change is read and sent a task later, so the move that asked
       // returns first; a newer request or a dispose meanwhile sends nothing.
+      const superseded = () => !worker || !waiting || waiting.id !== id;
       nextTask().then(() => {
-        if (!worker || !waiting || waiting.id !== id) return;
+        if (superseded()) return null;
         const base = sent && sent.session === session ? sent : null;
-        const message = base
-          ? { id, check: true, since: base.id, snapshot: session.changeSince(base.step) }
-          : { id, check: true, since: null, snapshot: session.snapshot() };
-        const step = session.keepStep();
-        forgetSent();
-        sent = { session, step, id };
-        worker.postMessage(message);
-      }).catch(() => answer(null));
+        const change = base ? changeOrNull(session, base.step) : null;
+        if (change !== null) return send(session, session.keepStep(), { id, check: true, since: base.id, snapshot: change });
+        return sendWhole(session, id, superseded);
+      }).catch((e) => { if (!(e instanceof WorkStopped)) answer(null); });
     });
+  }
+
+  // What changed since a kept step; null once the step is gone (the whole layout goes then).
+  function changeOrNull(session, step) {
+    try {
+      return session.changeSince(step);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // step: the state the message brings the worker's layout to.
+  function send(session, step, message) {
+    forgetSent();
+    sent = { session, step, id: message.id };
+    worker.postMessage(message);
+  }
+
+  // The whole layout (the first request, or after a break) goes in slices;
+  // the worker's layout stays as the last request left it until the request
+  // itself is sent.
+  async function sendWhole(session, id, superseded) {
+    const w = worker;
+    const step = session.keepStep();
+    let snapshotHead;
+    try {
+      snapshotHead = await sliceSnapshot(session, superseded, (list, text) => w.postMessage({ id, slice: { list, text } }));
+    } catch (e) {
+      session.dropStep(step);
+      throw e;
+    }
+    send(session, step, { id, check: true, since: null, snapshotHead });
   }
 
   return Object.freeze({ check, dispose });

@@ -15,11 +15,12 @@
 // change's head text and its new geometry as numbers (changeBytesSince), and an
 // "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
 // (see draftTextsOf), and `draftTextsOffered` when its args' `draftPort`
-// took them to the record writer too. `checks` are what the preview shows of the new
-// layout (cut paths, overlap report, path lengths, common-edge saving), so
-// the page computes none of them (nor the utilization, which comes with
-// them); they come as JSON text, one string the
-// page reads when it takes them rather than thousands of small objects
+// took them to the record writer too. `checks` are what the preview shows
+// of the new layout (cut paths as the preview draws them, overlap report,
+// path lengths, common-edge saving, and the utilization of a layout the page
+// takes over), so the page computes none of them; they come as JSON text,
+// one string the page reads when it takes them rather than thousands of
+// small objects
 // decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
 // the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
 // the bytes handed back; {id, read: file} reads the file here first, as does
@@ -34,18 +35,46 @@ let Engine = null;
 let OVNestingSession = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
+let shownPaths = null;
+let joinedSnapshot = null;
 const loaded = Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
   import('../manufacturing/dxf-drawing.js'),
-]).then(([client, session, machine, drawing]) => {
+  import('./nesting-drawing.js'),
+  import('./nesting-work.js'),
+]).then(([client, session, machine, drawing, preview, work]) => {
   ({ Engine } = client);
   ({ OVNestingSession } = session);
   ({ SheetMachinePaths } = machine);
   ({ dxfReview } = drawing);
+  ({ shownPaths } = preview);
+  ({ joinedSnapshot } = work);
   return Engine.ready;
 });
+
+// A snapshot may come ahead of its request in slices ({id, slice: {list,
+// text}}), the request then bringing only its head (`snapshotHead`): the
+// page never holds the whole text. Slices of a request that never came (it
+// was stopped or superseded) go with the next request taken.
+const slicesOf = new Map();
+
+function takeSlice(message) {
+  const { list, text } = message.slice;
+  if (list !== 'parts' && list !== 'tray') return;
+  if (!slicesOf.has(message.id)) slicesOf.set(message.id, { parts: [], tray: [] });
+  slicesOf.get(message.id)[list].push(String(text));
+}
+
+function withSnapshot(message) {
+  if (typeof message.snapshotHead !== 'string') return message;
+  const own = slicesOf.get(message.id) || { parts: [], tray: [] };
+  for (const id of [...slicesOf.keys()]) if (id <= message.id) slicesOf.delete(id);
+  const rest = Object.assign({}, message, { snapshot: joinedSnapshot(own, message.snapshotHead) });
+  delete rest.snapshotHead;
+  return rest;
+}
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
@@ -119,50 +148,52 @@ function checksOf(handle) {
   if (view.placed().length === 0) return null;
   const config = outputConfig(view);
   const out = { paths: [], error: null, overlap: { report: [], error: null }, lengths: [], saving: null };
+  let paths = [];
   try {
-    out.paths = cutOnly(SheetMachinePaths.compensatedPaths(view, config));
+    paths = cutOnly(SheetMachinePaths.compensatedPaths(view, config));
   } catch (e) {
     out.error = String(e.message);
   }
   try {
-    out.overlap.report = Engine.call('nesting.overlapReport', { paths: out.paths, options: { allowSharedEdges: view.commonEdge === true } });
+    out.overlap.report = Engine.call('nesting.overlapReport', { paths, options: { allowSharedEdges: view.commonEdge === true } });
   } catch (e) {
     out.overlap.error = String(e.message);
   }
-  out.lengths = pathLengths(out.paths);
+  out.lengths = pathLengths(paths);
   if (view.commonEdge === true) {
     try {
-      const total = (paths) => pathLengths(paths).reduce((n, l) => n + l, 0);
+      const total = (list) => pathLengths(list).reduce((n, l) => n + l, 0);
       const without = cutOnly(SheetMachinePaths.compensatedPaths(view, Object.assign({}, config, { commonEdge: false })));
-      out.saving = total(without) - total(out.paths);
+      out.saving = total(without) - total(paths);
     } catch (e) {
       out.saving = null;
     }
   }
+  out.paths = shownPaths(paths, view.machine);
   return out;
 }
 
-// The layout's utilization goes with its checks: for a part of megabytes
-// the engine takes seconds over it, which the page then does not.
+// A layout the page takes over whole comes with its utilization; one it
+// cannot get here the page computes itself.
 function withUtilization(checks, handle) {
-  if (!checks) return checks;
+  if (checks === null) return null;
   try {
     checks.utilization = Engine.call('nesting.utilization', { handle });
   } catch (e) {
-    // the page computes it
+    delete checks.utilization;
   }
   return checks;
 }
 
 // Checks that cannot be made here are made by the page ("null").
-function checksText(handle) {
+function checksText(handle, taken) {
   let checks;
   try {
-    checks = withUtilization(checksOf(handle), handle);
+    checks = checksOf(handle);
   } catch (e) {
     checks = null;
   }
-  return JSON.stringify(checks);
+  return JSON.stringify(taken ? withUtilization(checks, handle) : checks);
 }
 
 // The checks' own layout, kept from one request to the next: a request says
@@ -247,7 +278,7 @@ function runAction(message, port) {
     if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
     const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
-      id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle),
+      id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
       draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts),
     };
   } finally {
@@ -259,8 +290,12 @@ const failure = (id, e) => ({ id, ok: false, message: e && e.message !== undefin
 
 self.onmessage = (ev) => {
   const message = ev.data || {};
+  if (message.slice) {
+    takeSlice(message);
+    return;
+  }
   loaded.then(() => {
-    const answered = message.read ? readDxf(message) : withFileRead(message).then(run);
+    const answered = message.read ? readDxf(message) : withFileRead(withSnapshot(message)).then(run);
     return answered.then((answer) => self.postMessage(answer, movedOf(answer)), (e) => self.postMessage(failure(message.id, e)));
   }, (e) => self.postMessage({ id: message.id, ok: false, message: '计算引擎未能加载：' + String(e && e.message) }));
 };

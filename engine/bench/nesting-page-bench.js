@@ -7,6 +7,10 @@
 // NEST_BENCH_SIZES=500 runs only that size (several: "200,500").
 // NEST_BENCH_PROFILE=<folder> also writes a CPU profile of the nesting and
 // of the move at each size there (open in Chromium's developer tools).
+// NEST_BENCH_CPU=1 also prints each figure's longest task in thread CPU
+// time (from a trace), which a loaded machine stretches far less.
+// NEST_BENCH_TASKS=1 also lists every long task while nesting (start from
+// the click on "auto", and duration, in ms).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -23,6 +27,33 @@ function dispatchPointer(type, el, x, y) {
 
 const SIZES = (process.env.NEST_BENCH_SIZES || '50,200,500').split(',').map(Number);
 const PROFILE_DIR = process.env.NEST_BENCH_PROFILE || '';
+const LIST_TASKS = Boolean(process.env.NEST_BENCH_TASKS);
+const CPU = Boolean(process.env.NEST_BENCH_CPU);
+
+// The page's main-thread tasks while fn runs, from a trace: [{start, wall, cpu}]
+// in ms, start on the trace's clock. Empty unless NEST_BENCH_CPU is set.
+async function traced(page, fn) {
+  if (!CPU) return { value: await fn(), tasks: [] };
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (e) => { for (const x of e.value) events.push(x); });
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: ['toplevel', '__metadata'] } });
+  let value;
+  try {
+    value = await fn();
+  } finally {
+    await cdp.send('Tracing.end');
+    await complete;
+    await cdp.detach();
+  }
+  const main = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
+    .map((e) => e.pid + ':' + e.tid));
+  const tasks = events.filter((e) => e.ph === 'X' && /RunTask$/.test(e.name) && main.has(e.pid + ':' + e.tid))
+    .map((e) => ({ start: e.ts / 1000, wall: e.dur / 1000, cpu: (e.tdur || 0) / 1000 }));
+  return { value, tasks };
+}
+const longest = (tasks, key) => Math.max(0, ...tasks.map((t) => t[key]));
 
 // A CPU profile of what fn runs, when asked for.
 async function profiled(page, name, fn) {
@@ -59,9 +90,10 @@ async function measure(page, project, n) {
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
   await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
-  await profiled(page, `nesting-${n}`, async () => {
+  const nested = await traced(page, () => profiled(page, `nesting-${n}`, async () => {
     await page.evaluate(() => {
       window.__long = [];
+      window.__autoAt = performance.now();
       new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); })
         .observe({ type: 'longtask' });
       // "auto" as the fullscreen toolbar sends it
@@ -73,23 +105,35 @@ async function measure(page, project, n) {
     await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
     // the work after the answer runs in later tasks
     await page.waitForTimeout(300);
-  });
+  }));
   const nesting = await page.evaluate(() => Math.max(0, ...window.__long.map((e) => e.duration)));
-  const select = await page.evaluate(tapPart, dispatchPointer.toString());
+  if (LIST_TASKS && CPU) {
+    const t0 = nested.tasks.length ? nested.tasks[0].start : 0;
+    console.log(`${n} parts, tasks over 20 ms CPU while nesting (start+wall/cpu): ` + nested.tasks.filter((t) => t.cpu > 20)
+      .map((t) => `${(t.start - t0).toFixed(0)}+${t.wall.toFixed(0)}/${t.cpu.toFixed(0)}`).join(' '));
+  } else if (LIST_TASKS) {
+    const tasks = await page.evaluate(() => window.__long.map((e) => [e.startTime, e.duration]));
+    console.log(`${n} parts, long tasks while nesting: ` + tasks.map(([at, d]) => `${at.toFixed(0)}+${d.toFixed(0)}`).join(' '));
+  }
+  const tapped = await traced(page, () => page.evaluate(tapPart, dispatchPointer.toString()));
+  const select = tapped.value;
   // past the double-tap window, so the move below is not read as a second tap
   await page.waitForTimeout(500);
   await page.evaluate(() => { window.__long = []; });
-  const r = await profiled(page, `move-${n}`, async () => {
+  const { value: r, tasks: moveTasks } = await traced(page, () => profiled(page, `move-${n}`, async () => {
     const moved = await page.evaluate(dragPart, dispatchPointer.toString());
     if (!moved) throw new Error('no free spot to move a part to');
     // the draft's commit and read-back run in later tasks
     await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
     await page.waitForTimeout(300);
     return moved;
-  });
+  }));
   // Only tasks begun after the drop: the one that searched for a free spot
   // and made the move is the bench's own, and timed above.
   r.afterMove = await page.evaluate((end) => Math.max(0, ...window.__long.filter((e) => e.startTime >= end).map((e) => e.duration)), r.end);
+  // the move's own task is the longest: it holds the bench's search for a free spot
+  const later = moveTasks.slice().sort((a, b) => b.wall - a.wall).slice(1);
+  r.cpu = { nesting: longest(nested.tasks, 'cpu'), select: longest(tapped.tasks, 'cpu'), afterMove: longest(later, 'cpu') };
   return Object.assign({ nesting, select }, r);
 }
 
@@ -160,6 +204,10 @@ function dragPart(fn) {
       console.log(`${String(n).padStart(3)} parts: longest task while nesting ${r.nesting.toFixed(1)} ms${ratio('nesting')}, `
         + `select tap ${r.select.toFixed(1)} ms${ratio('select')}, drag step ${r.drag.toFixed(1)} ms${ratio('drag')}, `
         + `move with autosave ${r.move.toFixed(1)} ms${ratio('move')}, longest later task of its save ${r.afterMove.toFixed(1)} ms`);
+      if (CPU) {
+        console.log(`${String(n).padStart(3)} parts, longest task in CPU time: while nesting ${r.cpu.nesting.toFixed(1)} ms, `
+          + `select tap ${r.cpu.select.toFixed(1)} ms, later tasks of a move ${r.cpu.afterMove.toFixed(1)} ms`);
+      }
       await page.evaluate(() => localStorage.clear());
       await page.close();
     }
