@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
@@ -125,6 +126,7 @@ struct Pose {
   ShapeRef coarseNetShape, coarseGapShape;
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
+  SolidCells solid;               // of coarseGap, on the memo's cell grid
 };
 
 // The height of the area centre of even-odd outlines (holes turn the other way).
@@ -173,11 +175,20 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
   return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
+// Cells small against parts, and few enough on large sheets.
+ClipperLib::cInt cellOf(const Sheet& s) {
+  const double mm = std::max({2.0, s.width / 1024, s.height / 65536});
+  return 2 * static_cast<ClipperLib::cInt>(std::ceil(mm * NEST_SCALE / 2));
+}
+
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
 // Per run: the forbidden region of every moving shape among the run's entries.
 struct PlacementMemo {
-  explicit PlacementMemo(const Sheet& s) : sheet(s) {}
+  explicit PlacementMemo(const Sheet& s) : sheet(s), grid(freeSheetOf(s), cellOf(s)) {}
   const Sheet& sheet;
+  // The run's entries as full cells: windows where a shape overlaps them
+  // wherever it goes are passed without a union.
+  CellGrid grid;
   NoFitCache nfps;
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
@@ -243,6 +254,7 @@ struct PlacementMemo {
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
     const GridBox cb = geometry::gridBox(p.coarseGap);
+    p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
     p.coarseHeight = cb.maxY - cb.minY;
     // Inside the gap box too, so the inner box keeps to the sheet wherever the part does.
@@ -258,6 +270,22 @@ struct PlacementMemo {
                                 ClipperLib::cInt hi) {
     return regionIn(regions[{p.coarseGapShape.id, p.coarseGapShape.turns}], p.coarseGapShape, p.coarseHeight,
                     entries, lo, hi);
+  }
+
+  // Whether no corner in `corners` can be free: the shape overlaps an entry
+  // by a whole cell at each.
+  bool windowClosed(const Pose& p, const std::vector<Entry>& entries, const GridBox& corners) {
+    for (; grid.covered < entries.size(); ++grid.covered) grid.fill(entries[grid.covered].coarseNet);
+    return grid.blocksEverywhere(p.solid, corners);
+  }
+
+  // Forgets what depends on the entries: a new run, or an entry taken out.
+  void forgetEntries() {
+    regions.clear();
+    floors.clear();
+    innerRegions.clear();
+    innerFloors.clear();
+    grid.clear();
   }
 
   // The lowest height an inner box's corner may still take among the
@@ -440,6 +468,10 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
       floor = lo;
       return std::nullopt;
     }
+    if (memo.windowClosed(pose, run.entries, {cornerBand.minX, lo, cornerBand.maxX, top ? hi : hi - 1})) {
+      if (top) break;
+      continue;
+    }
     const ForbiddenRegion& region = memo.region(pose, run.entries, lo, hi);
     // The lowest, then leftmost free point is a corner of the free space, so
     // its corners are the only candidates needed.
@@ -589,11 +621,8 @@ std::optional<Entry> partnerEntry(const Moving& mv, const std::vector<double>& a
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                PlacementMemo& memo, Control& control, const PartKinds& kinds) {
   Run run;
-  memo.regions.clear();
-  memo.floors.clear();
+  memo.forgetEntries();
   memo.work = 0;
-  memo.innerRegions.clear();
-  memo.innerFloors.clear();
   const auto movingOf = [&](const PackItem* item) {
     const PartTransform& current = layout.part(item->part)->transform;
     return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
@@ -745,10 +774,7 @@ void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, Placemen
       if (run.entries[i].netBox.maxY > run.entries[top].netBox.maxY) top = i;
     Entry old = std::move(run.entries[top]);
     run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
-    memo.regions.clear();
-    memo.floors.clear();
-    memo.innerRegions.clear();
-    memo.innerFloors.clear();
+    memo.forgetEntries();
     const PartTransform& current = layout.part(old.item->part)->transform;
     const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;

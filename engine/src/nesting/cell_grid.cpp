@@ -1,0 +1,201 @@
+#include "sheetmetal/nesting/cell_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sm::nesting {
+namespace {
+
+using ClipperLib::cInt;
+using geometry::GridBox;
+using geometry::GridPaths;
+using geometry::GridPoint;
+
+cInt floorDiv(cInt a, cInt b) { return a / b - (a % b != 0 && a < 0); }
+cInt ceilDiv(cInt a, cInt b) { return -floorDiv(-a, b); }
+
+// Runs [a, b] of blocks k (span × span cells, the first at x0 + k·cell, the
+// row's at y0 + row·cell) that lie wholly inside the outline. A block no edge
+// meets is wholly inside or wholly outside, and so are neighbours that no
+// edge parts: one point a run decides it.
+std::vector<std::pair<int, int>> insideRuns(const GridPaths& outline, const GridBox& box, cInt x0, cInt y0,
+                                            cInt cell, int span, cInt row) {
+  const cInt yb = y0 + row * cell, yt = yb + span * cell;
+  const cInt kMin = ceilDiv(box.minX - x0, cell), kMax = floorDiv(box.maxX - x0, cell) - span;
+  if (kMax < kMin || yb < box.minY || yt > box.maxY) return {};
+  std::vector<char> met(static_cast<size_t>(kMax - kMin + 1), 0);
+  for (const auto& path : outline)
+    for (size_t i = 0, n = path.size(); i < n; ++i) {
+      const GridPoint &u = path[i], &v = path[(i + 1) % n];
+      if (std::max(u.Y, v.Y) < yb || std::min(u.Y, v.Y) > yt) continue;
+      double xa = double(std::min(u.X, v.X)), xb = double(std::max(u.X, v.X));
+      if (u.Y != v.Y) {
+        // The edge's x at the band's lines, clamped to the edge.
+        const auto xAt = [&](cInt y) {
+          const double t =
+              double(std::clamp(y, std::min(u.Y, v.Y), std::max(u.Y, v.Y)) - u.Y) / double(v.Y - u.Y);
+          return double(u.X) + t * double(v.X - u.X);
+        };
+        xa = std::min(xAt(yb), xAt(yt));
+        xb = std::max(xAt(yb), xAt(yt));
+      }
+      // A grid step of slack for the rounding.
+      const cInt from = std::max(kMin, ceilDiv(static_cast<cInt>(std::floor(xa)) - 1 - x0, cell) - span);
+      const cInt to = std::min(kMax, floorDiv(static_cast<cInt>(std::ceil(xb)) + 1 - x0, cell));
+      for (cInt k = from; k <= to; ++k) met[static_cast<size_t>(k - kMin)] = 1;
+    }
+  std::vector<std::pair<int, int>> runs;
+  for (cInt k = kMin; k <= kMax;) {
+    if (met[static_cast<size_t>(k - kMin)]) {
+      ++k;
+      continue;
+    }
+    cInt end = k;
+    while (end + 1 <= kMax && !met[static_cast<size_t>(end + 1 - kMin)]) ++end;
+    const GridPoint middle{x0 + k * cell + span * cell / 2, yb + span * cell / 2};
+    bool inside = false;
+    for (const auto& path : outline) inside ^= ClipperLib::PointInPolygon(middle, path) != 0;
+    if (inside) runs.push_back({static_cast<int>(k), static_cast<int>(end)});
+    k = end + 1;
+  }
+  return runs;
+}
+
+using Row = std::vector<uint64_t>;
+
+// out[c] = in[c + s]
+void shiftDown(const uint64_t* in, int words, int s, uint64_t* out) {
+  const int q = s / 64, r = s % 64;
+  for (int w = 0; w < words; ++w) {
+    const uint64_t lo = w + q < words ? in[w + q] : 0;
+    const uint64_t hi = w + q + 1 < words ? in[w + q + 1] : 0;
+    out[w] = r == 0 ? lo : (lo >> r) | (hi << (64 - r));
+  }
+}
+
+// row[c] becomes the OR of row[c .. c + length - 1].
+void orAlong(Row& row, int length, Row& scratch) {
+  const int words = static_cast<int>(row.size());
+  int covered = 1;
+  while (2 * covered <= length) {
+    shiftDown(row.data(), words, covered, scratch.data());
+    for (int w = 0; w < words; ++w) row[static_cast<size_t>(w)] |= scratch[static_cast<size_t>(w)];
+    covered *= 2;
+  }
+  if (covered < length) {
+    shiftDown(row.data(), words, length - covered, scratch.data());
+    for (int w = 0; w < words; ++w) row[static_cast<size_t>(w)] |= scratch[static_cast<size_t>(w)];
+  }
+}
+
+}  // namespace
+
+SolidCells solidCellsOf(const GridPaths& outline, cInt cell) {
+  SolidCells solid;
+  const GridBox box = geometry::gridBox(outline);
+  const GridPaths atCorner = [&] {
+    GridPaths out = outline;
+    for (auto& path : out)
+      for (auto& p : path) p = {p.X - box.minX, p.Y - box.minY};
+    return out;
+  }();
+  const GridBox local{0, 0, box.maxX - box.minX, box.maxY - box.minY};
+  for (cInt j = 0; (j + 2) * cell <= local.maxY; ++j) {
+    solid.rows.push_back(insideRuns(atCorner, local, 0, 0, cell, 2, j));
+    int longest = 0;
+    for (const auto& [a, b] : solid.rows.back()) longest = std::max(longest, b - a + 1);
+    solid.longest.push_back(longest);
+    if (!solid.rows.back().empty())
+      solid.lastColumn = std::max(solid.lastColumn, solid.rows.back().back().second);
+  }
+  for (size_t j = 0; j < solid.rows.size(); ++j)
+    if (!solid.rows[j].empty()) solid.widestFirst.push_back(static_cast<int>(j));
+  std::stable_sort(solid.widestFirst.begin(), solid.widestFirst.end(),
+                   [&](int a, int b) { return solid.longest[size_t(a)] > solid.longest[size_t(b)]; });
+  return solid;
+}
+
+CellGrid::CellGrid(const GridBox& area, cInt cell)
+    : x0_(area.minX - cell), y0_(area.minY - cell), cell_(cell) {
+  cols_ = static_cast<int>(floorDiv(area.maxX - x0_, cell) + 2);
+  words_ = (cols_ + 63) / 64;
+}
+
+void CellGrid::clear() {
+  rows_ = 0;
+  bits_.clear();
+  any_.clear();
+  longestFree_.clear();
+  covered = 0;
+}
+
+void CellGrid::fill(const GridPaths& outline) {
+  const GridBox box = geometry::gridBox(outline);
+  const cInt first = std::max<cInt>(0, ceilDiv(box.minY - y0_, cell_));
+  const cInt last = floorDiv(box.maxY - y0_, cell_) - 1;
+  if (last >= rows_) {
+    rows_ = static_cast<int>(last + 1);
+    bits_.resize(static_cast<size_t>(rows_) * static_cast<size_t>(words_), 0);
+    any_.resize(static_cast<size_t>(rows_), 0);
+    longestFree_.resize(static_cast<size_t>(rows_), cols_);
+  }
+  for (cInt r = first; r <= last; ++r) {
+    const auto runs = insideRuns(outline, box, x0_, y0_, cell_, 1, r);
+    if (runs.empty()) continue;
+    uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
+    for (const auto& [a, b] : runs)
+      for (int c = std::max(a, 0); c <= std::min(b, cols_ - 1); ++c) row[c / 64] |= uint64_t{1} << (c % 64);
+    any_[static_cast<size_t>(r)] = 1;
+    updateLongestFree(static_cast<int>(r));
+  }
+}
+
+void CellGrid::updateLongestFree(int r) {
+  const uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
+  int longest = 0, run = 0;
+  for (int c = 0; c < cols_; ++c) {
+    run = (row[c / 64] >> (c % 64) & 1) ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  longestFree_[static_cast<size_t>(r)] = longest;
+}
+
+bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int cx1) const {
+  // A row of the outline's blocks longer than every free run of its grid row
+  // meets a full cell wherever it goes.
+  for (int j : solid.widestFirst)
+    if (anyFull(cy + j + 1) && longestFree_[static_cast<size_t>(cy + j + 1)] < solid.longest[size_t(j)])
+      return true;
+  // Positions still open, as bits: each row of blocks closes those where it meets a full cell.
+  Row open(static_cast<size_t>(words_), 0), shifted(open.size()), scratch(open.size());
+  for (int c = cx0; c <= cx1; ++c) open[size_t(c / 64)] |= uint64_t{1} << (c % 64);
+  for (int j : solid.widestFirst) {
+    const int r = cy + j + 1;
+    if (!anyFull(r)) continue;
+    const uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
+    for (const auto& [a, b] : solid.rows[size_t(j)]) {
+      shiftDown(row, words_, a + 1, shifted.data());
+      orAlong(shifted, b - a + 1, scratch);
+      uint64_t left = 0;
+      for (int w = 0; w < words_; ++w) left |= open[size_t(w)] &= ~shifted[size_t(w)];
+      if (left == 0) return true;
+    }
+  }
+  return false;
+}
+
+bool CellGrid::blocksEverywhere(const SolidCells& solid, const GridBox& corners) const {
+  if (corners.minX > corners.maxX || corners.minY > corners.maxY) return true;
+  const cInt cx0 = floorDiv(corners.minX - x0_, cell_), cx1 = floorDiv(corners.maxX - x0_, cell_);
+  const cInt cy0 = floorDiv(corners.minY - y0_, cell_), cy1 = floorDiv(corners.maxY - y0_, cell_);
+  // The outline's cells must stay on the grid, where the free runs are counted.
+  if (cx0 < 0 || cy0 < 0 || cx1 + solid.lastColumn + 1 >= cols_ || solid.widestFirst.empty()) return false;
+  // Above the highest full cell nothing blocks.
+  if (cy0 >= rows_) return false;
+  for (cInt cy = cy0; cy <= cy1; ++cy)
+    if (!positionRowBlocked(solid, static_cast<int>(cy), static_cast<int>(cx0), static_cast<int>(cx1)))
+      return false;
+  return true;
+}
+
+}  // namespace sm::nesting
