@@ -198,6 +198,13 @@ struct PlacementMemo {
   // already too full for it without uniting their no-fit polygons.
   std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
   std::map<int, ClipperLib::cInt> innerFloors;
+  std::map<int, SolidCells> innerSolids;  // by inner box shape
+  const SolidCells& innerSolid(const InnerBox& inner) {
+    auto it = innerSolids.find(inner.shape);
+    if (it == innerSolids.end())
+      it = innerSolids.emplace(inner.shape, solidCellsOf(inner.outline(), grid.cell())).first;
+    return it->second;
+  }
   double work = 0;  // of the current run, as Run::work
   // Per moving shape and corner band: no place lies lower any more. The
   // forbidden region only grows during a run, so the lowest place only rises.
@@ -274,17 +281,26 @@ struct PlacementMemo {
 
   // Whether no corner in `corners` can be free: the shape overlaps an entry
   // by a whole cell at each.
-  bool windowClosed(const Pose& p, const std::vector<Entry>& entries, const GridBox& corners) {
-    for (; grid.covered < entries.size(); ++grid.covered) grid.fill(entries[grid.covered].coarseNet);
-    return grid.blocksEverywhere(p.solid, corners);
+  bool windowClosed(const SolidCells& solid, const std::vector<Entry>& entries, const GridBox& corners) {
+    syncGrid(entries);
+    return grid.blocksEverywhere(solid, corners);
   }
 
-  // Forgets what depends on the entries: a new run, or an entry taken out.
-  void forgetEntries() {
+  void syncGrid(const std::vector<Entry>& entries) {
+    for (; grid.covered < entries.size(); ++grid.covered) grid.fill(entries[grid.covered].coarseNet);
+  }
+
+  // Forgets the regions and floors: an entry was taken out.
+  void forgetRegions() {
     regions.clear();
     floors.clear();
     innerRegions.clear();
     innerFloors.clear();
+  }
+
+  // Forgets everything that depends on the entries: a new run.
+  void forgetEntries() {
+    forgetRegions();
     grid.clear();
   }
 
@@ -301,6 +317,10 @@ struct PlacementMemo {
       const ClipperLib::cInt k = floorDiv(floor, height);
       const ClipperLib::cInt hi = std::min((k + 1) * height, band.maxY);
       const bool top = hi == band.maxY;
+      if (windowClosed(innerSolid(inner), entries, {band.minX, floor, band.maxX, top ? hi : hi - 1})) {
+        floor = top ? band.maxY + 1 : hi;
+        continue;
+      }
       const ForbiddenRegion& region =
           regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, floor, hi);
       for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
@@ -468,7 +488,8 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
       floor = lo;
       return std::nullopt;
     }
-    if (memo.windowClosed(pose, run.entries, {cornerBand.minX, lo, cornerBand.maxX, top ? hi : hi - 1})) {
+    if (memo.windowClosed(pose.solid, run.entries,
+                          {cornerBand.minX, lo, cornerBand.maxX, top ? hi : hi - 1})) {
       if (top) break;
       continue;
     }
@@ -768,13 +789,17 @@ void moveCoarseOutlines(Run& run) {
 // before it came, or that parts placed after it left free.
 void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo) {
   moveCoarseOutlines(run);
+  memo.forgetEntries();
   for (int moves = 0; moves < TOP_MOVES && run.entries.size() > 1; ++moves) {
     size_t top = 0;
     for (size_t i = 1; i < run.entries.size(); ++i)
       if (run.entries[i].netBox.maxY > run.entries[top].netBox.maxY) top = i;
+    memo.syncGrid(run.entries);
     Entry old = std::move(run.entries[top]);
     run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
-    memo.forgetEntries();
+    memo.grid.empty(old.coarseNet);
+    memo.grid.covered = run.entries.size();
+    memo.forgetRegions();
     const PartTransform& current = layout.part(old.item->part)->transform;
     const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;

@@ -119,6 +119,9 @@ CellGrid::CellGrid(const GridBox& area, cInt cell)
     : x0_(area.minX - cell), y0_(area.minY - cell), cell_(cell) {
   cols_ = static_cast<int>(floorDiv(area.maxX - x0_, cell) + 2);
   words_ = (cols_ + 63) / 64;
+  open_.resize(static_cast<size_t>(words_));
+  shifted_.resize(open_.size());
+  scratch_.resize(open_.size());
 }
 
 void CellGrid::clear() {
@@ -129,7 +132,11 @@ void CellGrid::clear() {
   covered = 0;
 }
 
-void CellGrid::fill(const GridPaths& outline) {
+void CellGrid::fill(const GridPaths& outline) { mark(outline, true); }
+
+void CellGrid::empty(const GridPaths& outline) { mark(outline, false); }
+
+void CellGrid::mark(const GridPaths& outline, bool full) {
   const GridBox box = geometry::gridBox(outline);
   const cInt first = std::max<cInt>(0, ceilDiv(box.minY - y0_, cell_));
   const cInt last = floorDiv(box.maxY - y0_, cell_) - 1;
@@ -144,8 +151,11 @@ void CellGrid::fill(const GridPaths& outline) {
     if (runs.empty()) continue;
     uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
     for (const auto& [a, b] : runs)
-      for (int c = std::max(a, 0); c <= std::min(b, cols_ - 1); ++c) row[c / 64] |= uint64_t{1} << (c % 64);
-    any_[static_cast<size_t>(r)] = 1;
+      for (int c = std::max(a, 0); c <= std::min(b, cols_ - 1); ++c) {
+        const uint64_t bit = uint64_t{1} << (c % 64);
+        row[c / 64] = full ? row[c / 64] | bit : row[c / 64] & ~bit;
+      }
+    any_[static_cast<size_t>(r)] = std::any_of(row, row + words_, [](uint64_t w) { return w != 0; });
     updateLongestFree(static_cast<int>(r));
   }
 }
@@ -167,7 +177,9 @@ bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int 
     if (anyFull(cy + j + 1) && longestFree_[static_cast<size_t>(cy + j + 1)] < solid.longest[size_t(j)])
       return true;
   // Positions still open, as bits: each row of blocks closes those where it meets a full cell.
-  Row open(static_cast<size_t>(words_), 0), shifted(open.size()), scratch(open.size());
+  Row& open = open_;
+  Row& shifted = shifted_;
+  std::fill(open.begin(), open.end(), 0);
   for (int c = cx0; c <= cx1; ++c) open[size_t(c / 64)] |= uint64_t{1} << (c % 64);
   for (int j : solid.widestFirst) {
     const int r = cy + j + 1;
@@ -175,7 +187,7 @@ bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int 
     const uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
     for (const auto& [a, b] : solid.rows[size_t(j)]) {
       shiftDown(row, words_, a + 1, shifted.data());
-      orAlong(shifted, b - a + 1, scratch);
+      orAlong(shifted, b - a + 1, scratch_);
       uint64_t left = 0;
       for (int w = 0; w < words_; ++w) left |= open[size_t(w)] &= ~shifted[size_t(w)];
       if (left == 0) return true;

@@ -32,6 +32,9 @@ class CellGrid {
   ClipperLib::cInt cell() const { return cell_; }
   // Marks the cells wholly inside the outline (outer boundaries, non-overlapping).
   void fill(const geometry::GridPaths& outline);
+  // Frees the cells `fill` marks for the outline (a neighbour's too, where
+  // outlines overlap: fewer full cells only close fewer windows).
+  void empty(const geometry::GridPaths& outline);
   void clear();
   // Whether the outline of `solid`, with its box corner anywhere in
   // `corners`, always holds a cell that is full. False where unsure.
@@ -41,14 +44,16 @@ class CellGrid {
 
  private:
   bool anyFull(int row) const { return row >= 0 && row < rows_ && any_[static_cast<size_t>(row)]; }
+  void mark(const geometry::GridPaths& outline, bool full);
   bool positionRowBlocked(const SolidCells& solid, int cy, int cx0, int cx1) const;
   void updateLongestFree(int row);
 
   ClipperLib::cInt x0_, y0_, cell_;
   int cols_, words_, rows_ = 0;
-  std::vector<uint64_t> bits_;    // rows_ × words_, bit c of a row: cell c is full
-  std::vector<char> any_;         // per row: any cell full
-  std::vector<int> longestFree_;  // per row: longest run of free cells
+  std::vector<uint64_t> bits_;                              // rows_ × words_, bit c of a row: cell c is full
+  std::vector<char> any_;                                   // per row: any cell full
+  std::vector<int> longestFree_;                            // per row: longest run of free cells
+  mutable std::vector<uint64_t> open_, shifted_, scratch_;  // a row's worth each, reused
 };
 
 }  // namespace sm::nesting
