@@ -15,6 +15,7 @@
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/even_odd_area.hpp"
 #include "sheetmetal/nesting/inner_box.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
@@ -1002,6 +1003,19 @@ PassPlan passPlanOf(const NestOptions& o) {
   return {MAX_BUDGET_PASSES, ms * WORK_PER_MS};
 }
 
+// A part wholly inside the sheet or wholly off it needs no clipping; only
+// one across its edge is cut by it.
+double areaInside(const GridPaths& placed, const GridBox& sheetBox, const GridPaths& sheetRect) {
+  const GridBox box = geometry::gridBox(placed);
+  if (!boxesOverlap(box, sheetBox)) return 0;
+  const bool within = box.minX >= sheetBox.minX && box.maxX <= sheetBox.maxX && box.minY >= sheetBox.minY &&
+                      box.maxY <= sheetBox.maxY;
+  if (within)
+    if (const std::optional<double> area = nestedContoursArea(placed))
+      return *area / (NEST_SCALE * NEST_SCALE);
+  return overlapArea(placed, sheetRect);
+}
+
 }  // namespace
 
 Utilization utilization(const NestingLayout& layout) {
@@ -1012,11 +1026,13 @@ Utilization utilization(const NestingLayout& layout) {
   u.parts = static_cast<int>(layout.parts.size());
   if (layout.parts.empty()) return u;
   const auto& items = layout.packItems();
-  const GridPaths sheetRect{{{0, 0}, {gridStep(w), 0}, {gridStep(w), gridStep(h)}, {0, gridStep(h)}}};
+  const GridBox sheetBox{0, 0, gridStep(w), gridStep(h)};
+  const GridPaths sheetRect{{{0, 0}, {sheetBox.maxX, 0}, {sheetBox.maxX, sheetBox.maxY}, {0, sheetBox.maxY}}};
   for (size_t i = 0; i < items.size(); ++i) {
     const double inside = layout.areaOnSheet(i, [&] {
       const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
-      return hasSheet ? overlapArea(placed, sheetRect) : polysArea(placed);
+      if (!hasSheet) return polysArea(placed);
+      return areaInside(placed, sheetBox, sheetRect);
     });
     u.area += inside;
     if (!hasSheet || inside > 1e-6) ++u.onSheet;
