@@ -61,33 +61,6 @@ std::vector<std::pair<int, int>> insideRuns(const GridPaths& outline, const Grid
   return runs;
 }
 
-using Row = std::vector<uint64_t>;
-
-// out[c] = in[c + s]
-void shiftDown(const uint64_t* in, int words, int s, uint64_t* out) {
-  const int q = s / 64, r = s % 64;
-  for (int w = 0; w < words; ++w) {
-    const uint64_t lo = w + q < words ? in[w + q] : 0;
-    const uint64_t hi = w + q + 1 < words ? in[w + q + 1] : 0;
-    out[w] = r == 0 ? lo : (lo >> r) | (hi << (64 - r));
-  }
-}
-
-// row[c] becomes the OR of row[c .. c + length - 1].
-void orAlong(Row& row, int length, Row& scratch) {
-  const int words = static_cast<int>(row.size());
-  int covered = 1;
-  while (2 * covered <= length) {
-    shiftDown(row.data(), words, covered, scratch.data());
-    for (int w = 0; w < words; ++w) row[static_cast<size_t>(w)] |= scratch[static_cast<size_t>(w)];
-    covered *= 2;
-  }
-  if (covered < length) {
-    shiftDown(row.data(), words, length - covered, scratch.data());
-    for (int w = 0; w < words; ++w) row[static_cast<size_t>(w)] |= scratch[static_cast<size_t>(w)];
-  }
-}
-
 }  // namespace
 
 SolidCells solidCellsOf(const GridPaths& outline, cInt cell) {
@@ -119,9 +92,6 @@ CellGrid::CellGrid(const GridBox& area, cInt cell)
     : x0_(area.minX - cell), y0_(area.minY - cell), cell_(cell) {
   cols_ = static_cast<int>(floorDiv(area.maxX - x0_, cell) + 2);
   words_ = (cols_ + 63) / 64;
-  open_.resize(static_cast<size_t>(words_));
-  shifted_.resize(open_.size());
-  scratch_.resize(open_.size());
 }
 
 void CellGrid::clear() {
@@ -129,6 +99,7 @@ void CellGrid::clear() {
   bits_.clear();
   any_.clear();
   longestFree_.clear();
+  freeRuns_.clear();
   covered = 0;
 }
 
@@ -145,6 +116,7 @@ void CellGrid::mark(const GridPaths& outline, bool full) {
     bits_.resize(static_cast<size_t>(rows_) * static_cast<size_t>(words_), 0);
     any_.resize(static_cast<size_t>(rows_), 0);
     longestFree_.resize(static_cast<size_t>(rows_), cols_);
+    freeRuns_.resize(static_cast<size_t>(rows_));
   }
   for (cInt r = first; r <= last; ++r) {
     const auto runs = insideRuns(outline, box, x0_, y0_, cell_, 1, r);
@@ -156,16 +128,25 @@ void CellGrid::mark(const GridPaths& outline, bool full) {
         row[c / 64] = full ? row[c / 64] | bit : row[c / 64] & ~bit;
       }
     any_[static_cast<size_t>(r)] = std::any_of(row, row + words_, [](uint64_t w) { return w != 0; });
-    updateLongestFree(static_cast<int>(r));
+    updateFreeRuns(static_cast<int>(r));
   }
 }
 
-void CellGrid::updateLongestFree(int r) {
+void CellGrid::updateFreeRuns(int r) {
   const uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
-  int longest = 0, run = 0;
-  for (int c = 0; c < cols_; ++c) {
-    run = (row[c / 64] >> (c % 64) & 1) ? 0 : run + 1;
-    longest = std::max(longest, run);
+  Ranges& runs = freeRuns_[static_cast<size_t>(r)];
+  runs.clear();
+  int longest = 0;
+  for (int c = 0; c < cols_;) {
+    if (row[c / 64] >> (c % 64) & 1) {
+      ++c;
+      continue;
+    }
+    int end = c;
+    while (end + 1 < cols_ && !(row[(end + 1) / 64] >> ((end + 1) % 64) & 1)) ++end;
+    runs.push_back({c, end});
+    longest = std::max(longest, end - c + 1);
+    c = end + 1;
   }
   longestFree_[static_cast<size_t>(r)] = longest;
 }
@@ -176,21 +157,27 @@ bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int 
   for (int j : solid.widestFirst)
     if (anyFull(cy + j + 1) && longestFree_[static_cast<size_t>(cy + j + 1)] < solid.longest[size_t(j)])
       return true;
-  // Positions still open, as bits: each row of blocks closes those where it meets a full cell.
-  Row& open = open_;
-  Row& shifted = shifted_;
-  std::fill(open.begin(), open.end(), 0);
-  for (int c = cx0; c <= cx1; ++c) open[size_t(c / 64)] |= uint64_t{1} << (c % 64);
+  // Positions still open, as ranges: a run of blocks [a, b] over a free run
+  // [s, e] of its grid row keeps the positions s - a - 1 .. e - b - 1.
+  Ranges& open = open_;
+  open.assign(1, {cx0, cx1});
   for (int j : solid.widestFirst) {
     const int r = cy + j + 1;
     if (!anyFull(r)) continue;
-    const uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
+    const Ranges& free = freeRuns_[static_cast<size_t>(r)];
     for (const auto& [a, b] : solid.rows[size_t(j)]) {
-      shiftDown(row, words_, a + 1, shifted.data());
-      orAlong(shifted, b - a + 1, scratch_);
-      uint64_t left = 0;
-      for (int w = 0; w < words_; ++w) left |= open[size_t(w)] &= ~shifted[size_t(w)];
-      if (left == 0) return true;
+      Ranges& kept = kept_;
+      kept.clear();
+      size_t k = 0;
+      for (const auto& [s, e] : free) {
+        const int from = s - a - 1, to = e - b - 1;
+        if (from > to) continue;
+        while (k < open.size() && open[k].second < from) ++k;
+        for (size_t m = k; m < open.size() && open[m].first <= to; ++m)
+          kept.push_back({std::max(from, open[m].first), std::min(to, open[m].second)});
+      }
+      if (kept.empty()) return true;
+      open.swap(kept);
     }
   }
   return false;

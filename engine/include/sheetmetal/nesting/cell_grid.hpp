@@ -46,14 +46,16 @@ class CellGrid {
   bool anyFull(int row) const { return row >= 0 && row < rows_ && any_[static_cast<size_t>(row)]; }
   void mark(const geometry::GridPaths& outline, bool full);
   bool positionRowBlocked(const SolidCells& solid, int cy, int cx0, int cx1) const;
-  void updateLongestFree(int row);
+  using Ranges = std::vector<std::pair<int, int>>;
+  void updateFreeRuns(int row);
 
   ClipperLib::cInt x0_, y0_, cell_;
   int cols_, words_, rows_ = 0;
-  std::vector<uint64_t> bits_;                              // rows_ × words_, bit c of a row: cell c is full
-  std::vector<char> any_;                                   // per row: any cell full
-  std::vector<int> longestFree_;                            // per row: longest run of free cells
-  mutable std::vector<uint64_t> open_, shifted_, scratch_;  // a row's worth each, reused
+  std::vector<uint64_t> bits_;    // rows_ × words_, bit c of a row: cell c is full
+  std::vector<char> any_;         // per row: any cell full
+  std::vector<int> longestFree_;  // per row: longest run of free cells
+  std::vector<Ranges> freeRuns_;  // per row: its runs of free cells, first to last
+  mutable Ranges open_, kept_;    // reused by each test
 };
 
 }  // namespace sm::nesting
