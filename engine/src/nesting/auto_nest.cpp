@@ -51,11 +51,16 @@ constexpr double WORK_PER_MS = 1200;
 // A compaction step's test costs about a fifth of placement work per vertex
 // of the outline it moves (measured on the same sets).
 constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
+// A step of the cell grid (a row of an outline's blocks tried, an edge
+// looked at while filling) costs a small share of a vertex through a union.
+constexpr double GRID_WORK_PER_STEP = 0.02;
+constexpr size_t GRID_MIN_PARTS = 150;
 
 struct Sheet {
   double width, height, gap, margin;
   std::vector<double> rotations;
   bool anyCurved = false;
+  ClipperLib::cInt cell = 0;  // of the placer's cell grid
 };
 
 // Sampled arcs lie inside the true ones by up to the chord height, so curved
@@ -176,16 +181,26 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
   return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
-// Cells small against parts, and few enough on large sheets.
-ClipperLib::cInt cellOf(const Sheet& s) {
-  const double mm = std::max({2.0, s.width / 1024, s.height / 65536});
+// Cells small against a typical part (a sixteenth of the median shorter
+// side, so an outline's blocks stay few), no smaller than 2 mm, and few
+// enough on large sheets. None for a few parts: their searches pass few
+// windows, and filling the grid would cost more than it saves.
+ClipperLib::cInt cellOf(const Sheet& s, const std::vector<PackItem>& items) {
+  if (items.size() < GRID_MIN_PARTS) return 0;
+  std::vector<double> sides;
+  for (const auto& item : items)
+    sides.push_back(std::min(item.box.maxX - item.box.minX, item.box.maxY - item.box.minY) / NEST_SCALE);
+  std::sort(sides.begin(), sides.end());
+  const double median = sides.empty() ? 0 : sides[sides.size() / 2];
+  const double mm = std::max({2.0, median / 16, s.width / 1024, s.height / 65536});
   return 2 * static_cast<ClipperLib::cInt>(std::ceil(mm * NEST_SCALE / 2));
 }
 
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
 // Per run: the forbidden region of every moving shape among the run's entries.
 struct PlacementMemo {
-  explicit PlacementMemo(const Sheet& s) : sheet(s), grid(freeSheetOf(s), cellOf(s)) {}
+  explicit PlacementMemo(const Sheet& s)
+      : sheet(s), grid(freeSheetOf(s), std::max<ClipperLib::cInt>(s.cell, 1)) {}
   const Sheet& sheet;
   // The run's entries as full cells: windows where a shape overlaps them
   // wherever it goes are passed without a union.
@@ -262,7 +277,7 @@ struct PlacementMemo {
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
     const GridBox cb = geometry::gridBox(p.coarseGap);
-    p.solid = solidCellsOf(p.coarseGap, grid.cell());
+    if (sheet.cell) p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
     p.coarseHeight = cb.maxY - cb.minY;
     // Inside the gap box too, so the inner box keeps to the sheet wherever the part does.
@@ -283,11 +298,16 @@ struct PlacementMemo {
   // Whether no corner in `corners` can be free: the shape overlaps an entry
   // by a whole cell at each.
   bool windowClosed(const SolidCells& solid, const std::vector<Entry>& entries, const GridBox& corners) {
+    if (sheet.cell == 0) return false;
+    const double before = grid.steps;
     syncGrid(entries);
-    return grid.blocksEverywhere(solid, corners);
+    const bool closed = grid.blocksEverywhere(solid, corners);
+    work += GRID_WORK_PER_STEP * (grid.steps - before);
+    return closed;
   }
 
   void syncGrid(const std::vector<Entry>& entries) {
+    if (sheet.cell == 0) return;
     for (; grid.covered < entries.size(); ++grid.covered) grid.fill(entries[grid.covered].coarseNet);
   }
 
@@ -318,7 +338,8 @@ struct PlacementMemo {
       const ClipperLib::cInt k = floorDiv(floor, height);
       const ClipperLib::cInt hi = std::min((k + 1) * height, band.maxY);
       const bool top = hi == band.maxY;
-      if (windowClosed(innerSolid(inner), entries, {band.minX, floor, band.maxX, top ? hi : hi - 1})) {
+      if (sheet.cell &&
+          windowClosed(innerSolid(inner), entries, {band.minX, floor, band.maxX, top ? hi : hi - 1})) {
         floor = top ? band.maxY + 1 : hi;
         continue;
       }
@@ -798,7 +819,7 @@ void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, Placemen
     memo.syncGrid(run.entries);
     Entry old = std::move(run.entries[top]);
     run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
-    memo.grid.empty(old.coarseNet);
+    if (s.cell) memo.grid.empty(old.coarseNet);
     memo.grid.covered = run.entries.size();
     memo.forgetRegions();
     const PartTransform& current = layout.part(old.item->part)->transform;
@@ -1075,6 +1096,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const PassPlan plan = passPlanOf(options);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
+  s.cell = cellOf(s, items);
   Control control(options, static_cast<int>(items.size()), plan.count);
   int passesRun = 0;
   std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads, passesRun);

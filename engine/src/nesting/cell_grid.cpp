@@ -120,6 +120,7 @@ void CellGrid::mark(const GridPaths& outline, bool full) {
   }
   for (cInt r = first; r <= last; ++r) {
     const auto runs = insideRuns(outline, box, x0_, y0_, cell_, 1, r);
+    for (const auto& path : outline) steps += static_cast<double>(path.size());
     if (runs.empty()) continue;
     uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
     for (const auto& [a, b] : runs)
@@ -154,9 +155,11 @@ void CellGrid::updateFreeRuns(int r) {
 bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int cx1) const {
   // A row of the outline's blocks longer than every free run of its grid row
   // meets a full cell wherever it goes.
-  for (int j : solid.widestFirst)
+  for (int j : solid.widestFirst) {
+    ++steps;
     if (anyFull(cy + j + 1) && longestFree_[static_cast<size_t>(cy + j + 1)] < solid.longest[size_t(j)])
       return true;
+  }
   // Positions still open, as ranges: a run of blocks [a, b] over a free run
   // [s, e] of its grid row keeps the positions s - a - 1 .. e - b - 1.
   Ranges& open = open_;
@@ -166,6 +169,7 @@ bool CellGrid::positionRowBlocked(const SolidCells& solid, int cy, int cx0, int 
     if (!anyFull(r)) continue;
     const Ranges& free = freeRuns_[static_cast<size_t>(r)];
     for (const auto& [a, b] : solid.rows[size_t(j)]) {
+      steps += static_cast<double>(free.size());
       Ranges& kept = kept_;
       kept.clear();
       size_t k = 0;

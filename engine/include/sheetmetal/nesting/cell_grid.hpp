@@ -40,7 +40,8 @@ class CellGrid {
   // `corners`, always holds a cell that is full. False where unsure.
   bool blocksEverywhere(const SolidCells& solid, const geometry::GridBox& corners) const;
 
-  size_t covered = 0;  // outlines filled so far, for the caller's bookkeeping
+  size_t covered = 0;        // outlines filled so far, for the caller's bookkeeping
+  mutable double steps = 0;  // row and run steps taken so far, for the caller's work count
 
  private:
   bool anyFull(int row) const { return row >= 0 && row < rows_ && any_[static_cast<size_t>(row)]; }
