@@ -181,7 +181,7 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
   return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
-// Cells small against a typical part (a sixteenth of the median shorter
+// Cells small against a typical part (a 48th of the median shorter
 // side, so an outline's blocks stay few), no smaller than 2 mm, and few
 // enough on large sheets. None for a few parts: their searches pass few
 // windows, and filling the grid would cost more than it saves.
@@ -192,7 +192,7 @@ ClipperLib::cInt cellOf(const Sheet& s, const std::vector<PackItem>& items) {
     sides.push_back(std::min(item.box.maxX - item.box.minX, item.box.maxY - item.box.minY) / NEST_SCALE);
   std::sort(sides.begin(), sides.end());
   const double median = sides.empty() ? 0 : sides[sides.size() / 2];
-  const double mm = std::max({2.0, median / 16, s.width / 1024, s.height / 65536});
+  const double mm = std::max({2.0, median / 48, s.width / 1024, s.height / 65536});
   return 2 * static_cast<ClipperLib::cInt>(std::ceil(mm * NEST_SCALE / 2));
 }
 
