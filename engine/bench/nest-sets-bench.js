@@ -155,22 +155,28 @@ function yardstick(set, file, out, ours) {
 }
 
 // One pass each, so the figures show the placer's cost, not the restarts'.
+// Exponents by wall clock and by processor time (the steadier on a loaded machine).
 function growth(dir) {
   let previous;
+  const exponentOf = (a, b, n, m) => (Math.log(b / a) / Math.log(m / n)).toFixed(2);
   for (const n of GROWTH_SIZES) {
     const set = { name: `mixed${n}`, text: made('flat-set', n), sheet: [1500, 16 * n + 1000], gap: 2 };
     const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
     fs.writeFileSync(file, set.text);
     const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', '2', '--passes', '1'];
+    const timeFile = `${out}.time`;
     const t0 = process.hrtime.bigint();
-    const run = spawnSync(CLI, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const run = spawnSync('/usr/bin/time', ['-f', '%U %S', '-o', timeFile, CLI, ...args], { encoding: 'utf8', maxBuffer: 1 << 30 });
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    const cpuMs = cpuMsOf(timeFile);
     fs.writeFileSync(out, run.stdout);
     const placed = JSON.parse(run.stderr).value.placed;
     const check = spawnSync('/usr/bin/python3', [CHECK, out], { encoding: 'utf8' });
-    const exponent = previous ? (Math.log(ms / previous.ms) / Math.log(n / previous.n)).toFixed(2) : '-';
-    console.log(`growth mixed ${String(n).padStart(4)} native one pass: placed ${placed}, ${ms.toFixed(0)} ms, exponent from previous ${exponent} (target <= 1.5), outside check ${check.status === 0 ? 'passed' : 'FAILED'}`);
-    previous = { n, ms };
+    const wallExponent = previous ? exponentOf(previous.ms, ms, previous.n, n) : '-';
+    const cpuExponent = previous ? exponentOf(previous.cpuMs, cpuMs, previous.n, n) : '-';
+    console.log(`growth mixed ${String(n).padStart(4)} native one pass: placed ${placed}, ${ms.toFixed(0)} ms, cpu ${cpuMs.toFixed(0)} ms, ` +
+      `exponent from previous ${wallExponent} by wall clock, ${cpuExponent} by cpu (target <= 1.5), outside check ${check.status === 0 ? 'passed' : 'FAILED'}`);
+    previous = { n, ms, cpuMs };
   }
 }
 

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/even_odd_area.hpp"
 #include "sheetmetal/nesting/inner_box.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
@@ -49,11 +51,16 @@ constexpr double WORK_PER_MS = 1200;
 // A compaction step's test costs about a fifth of placement work per vertex
 // of the outline it moves (measured on the same sets).
 constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
+// A step of the cell grid (a row of an outline's blocks tried, an edge
+// looked at while filling) costs a small share of a vertex through a union.
+constexpr double GRID_WORK_PER_STEP = 0.02;
+constexpr size_t GRID_MIN_PARTS = 150;
 
 struct Sheet {
   double width, height, gap, margin;
   std::vector<double> rotations;
   bool anyCurved = false;
+  ClipperLib::cInt cell = 0;  // of the placer's cell grid
 };
 
 // Sampled arcs lie inside the true ones by up to the chord height, so curved
@@ -125,6 +132,7 @@ struct Pose {
   ShapeRef coarseNetShape, coarseGapShape;
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
+  SolidCells solid;               // of coarseGap, on the memo's cell grid
 };
 
 // The height of the area centre of even-odd outlines (holes turn the other way).
@@ -180,11 +188,30 @@ struct PairShape {
   PartTransform twin;               // of the twin's outline within the pair
 };
 
+// Cells small against a typical part (a 48th of the median shorter
+// side, so an outline's blocks stay few), no smaller than 2 mm, and few
+// enough on large sheets. None for a few parts: their searches pass few
+// windows, and filling the grid would cost more than it saves.
+ClipperLib::cInt cellOf(const Sheet& s, const std::vector<PackItem>& items) {
+  if (items.size() < GRID_MIN_PARTS) return 0;
+  std::vector<double> sides;
+  for (const auto& item : items)
+    sides.push_back(std::min(item.box.maxX - item.box.minX, item.box.maxY - item.box.minY) / NEST_SCALE);
+  std::sort(sides.begin(), sides.end());
+  const double median = sides.empty() ? 0 : sides[sides.size() / 2];
+  const double mm = std::max({2.0, median / 48, s.width / 1024, s.height / 65536});
+  return 2 * static_cast<ClipperLib::cInt>(std::ceil(mm * NEST_SCALE / 2));
+}
+
 // Per nesting: poses of every part and angle, no-fit polygons of shape pairs.
 // Per run: the forbidden region of every moving shape among the run's entries.
 struct PlacementMemo {
-  explicit PlacementMemo(const Sheet& s) : sheet(s) {}
+  explicit PlacementMemo(const Sheet& s)
+      : sheet(s), grid(freeSheetOf(s), std::max<ClipperLib::cInt>(s.cell, 1)) {}
   const Sheet& sheet;
+  // The run's entries as full cells: windows where a shape overlaps them
+  // wherever it goes are passed without a union.
+  CellGrid grid;
   NoFitCache nfps;
   std::map<const PackItem*, GridPaths> ownGaps;
   std::map<std::pair<const PackItem*, double>, Pose> poses;
@@ -196,6 +223,13 @@ struct PlacementMemo {
   // already too full for it without uniting their no-fit polygons.
   std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
   std::map<int, ClipperLib::cInt> innerFloors;
+  std::map<int, SolidCells> innerSolids;  // by inner box shape
+  const SolidCells& innerSolid(const InnerBox& inner) {
+    auto it = innerSolids.find(inner.shape);
+    if (it == innerSolids.end())
+      it = innerSolids.emplace(inner.shape, solidCellsOf(inner.outline(), grid.cell())).first;
+    return it->second;
+  }
   double work = 0;  // of the current run, as Run::work
   // Per moving shape and corner band: no place lies lower any more. The
   // forbidden region only grows during a run, so the lowest place only rises.
@@ -252,6 +286,7 @@ struct PlacementMemo {
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
     const GridBox cb = geometry::gridBox(p.coarseGap);
+    if (sheet.cell) p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
     p.coarseHeight = cb.maxY - cb.minY;
     // Inside the gap box too, so the inner box keeps to the sheet wherever the part does.
@@ -269,6 +304,36 @@ struct PlacementMemo {
                     entries, lo, hi);
   }
 
+  // Whether no corner in `corners` can be free: the shape overlaps an entry
+  // by a whole cell at each.
+  bool windowClosed(const SolidCells& solid, const std::vector<Entry>& entries, const GridBox& corners) {
+    if (sheet.cell == 0) return false;
+    const double before = grid.steps;
+    syncGrid(entries);
+    const bool closed = grid.blocksEverywhere(solid, corners);
+    work += GRID_WORK_PER_STEP * (grid.steps - before);
+    return closed;
+  }
+
+  void syncGrid(const std::vector<Entry>& entries) {
+    if (sheet.cell == 0) return;
+    for (; grid.covered < entries.size(); ++grid.covered) grid.fill(entries[grid.covered].coarseNet);
+  }
+
+  // Forgets the regions and floors: an entry was taken out.
+  void forgetRegions() {
+    regions.clear();
+    floors.clear();
+    innerRegions.clear();
+    innerFloors.clear();
+  }
+
+  // Forgets everything that depends on the entries: a new run.
+  void forgetEntries() {
+    forgetRegions();
+    grid.clear();
+  }
+
   // The lowest height an inner box's corner may still take among the
   // entries: every place below lies strictly inside its region.
   ClipperLib::cInt innerFloor(const InnerBox& inner, const std::vector<Entry>& entries) {
@@ -282,6 +347,11 @@ struct PlacementMemo {
       const ClipperLib::cInt k = floorDiv(floor, height);
       const ClipperLib::cInt hi = std::min((k + 1) * height, band.maxY);
       const bool top = hi == band.maxY;
+      if (sheet.cell &&
+          windowClosed(innerSolid(inner), entries, {band.minX, floor, band.maxX, top ? hi : hi - 1})) {
+        floor = top ? band.maxY + 1 : hi;
+        continue;
+      }
       const ForbiddenRegion& region =
           regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, floor, hi);
       for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
@@ -454,6 +524,11 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     if (lo > last) {
       floor = lo;
       return std::nullopt;
+    }
+    if (memo.windowClosed(pose.solid, run.entries,
+                          {cornerBand.minX, lo, cornerBand.maxX, top ? hi : hi - 1})) {
+      if (top) break;
+      continue;
     }
     const ForbiddenRegion& region = memo.region(pose, run.entries, lo, hi);
     // The lowest, then leftmost free point is a corner of the free space, so
@@ -702,11 +777,8 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                PlacementMemo& memo, Control& control, const PartKinds& kinds) {
   Run run;
-  memo.regions.clear();
-  memo.floors.clear();
+  memo.forgetEntries();
   memo.work = 0;
-  memo.innerRegions.clear();
-  memo.innerFloors.clear();
   const auto movingOf = [&](const PackItem* item) {
     const PartTransform& current = layout.part(item->part)->transform;
     return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
@@ -861,16 +933,17 @@ void moveCoarseOutlines(Run& run) {
 // before it came, or that parts placed after it left free.
 void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo) {
   moveCoarseOutlines(run);
+  memo.forgetEntries();
   for (int moves = 0; moves < TOP_MOVES && run.entries.size() > 1; ++moves) {
     size_t top = 0;
     for (size_t i = 1; i < run.entries.size(); ++i)
       if (run.entries[i].netBox.maxY > run.entries[top].netBox.maxY) top = i;
+    memo.syncGrid(run.entries);
     Entry old = std::move(run.entries[top]);
     run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(top));
-    memo.regions.clear();
-    memo.floors.clear();
-    memo.innerRegions.clear();
-    memo.innerFloors.clear();
+    if (s.cell) memo.grid.empty(old.coarseNet);
+    memo.grid.covered = run.entries.size();
+    memo.forgetRegions();
     const PartTransform& current = layout.part(old.item->part)->transform;
     const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
     std::optional<Entry> best;
@@ -1073,6 +1146,19 @@ PassPlan passPlanOf(const NestOptions& o) {
   return {MAX_BUDGET_PASSES, ms * WORK_PER_MS};
 }
 
+// A part wholly inside the sheet or wholly off it needs no clipping; only
+// one across its edge is cut by it.
+double areaInside(const GridPaths& placed, const GridBox& sheetBox, const GridPaths& sheetRect) {
+  const GridBox box = geometry::gridBox(placed);
+  if (!boxesOverlap(box, sheetBox)) return 0;
+  const bool within = box.minX >= sheetBox.minX && box.maxX <= sheetBox.maxX && box.minY >= sheetBox.minY &&
+                      box.maxY <= sheetBox.maxY;
+  if (within)
+    if (const std::optional<double> area = nestedContoursArea(placed))
+      return *area / (NEST_SCALE * NEST_SCALE);
+  return overlapArea(placed, sheetRect);
+}
+
 }  // namespace
 
 Utilization utilization(const NestingLayout& layout) {
@@ -1083,11 +1169,13 @@ Utilization utilization(const NestingLayout& layout) {
   u.parts = static_cast<int>(layout.parts.size());
   if (layout.parts.empty()) return u;
   const auto& items = layout.packItems();
-  const GridPaths sheetRect{{{0, 0}, {gridStep(w), 0}, {gridStep(w), gridStep(h)}, {0, gridStep(h)}}};
+  const GridBox sheetBox{0, 0, gridStep(w), gridStep(h)};
+  const GridPaths sheetRect{{{0, 0}, {sheetBox.maxX, 0}, {sheetBox.maxX, sheetBox.maxY}, {0, sheetBox.maxY}}};
   for (size_t i = 0; i < items.size(); ++i) {
     const double inside = layout.areaOnSheet(i, [&] {
       const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
-      return hasSheet ? overlapArea(placed, sheetRect) : polysArea(placed);
+      if (!hasSheet) return polysArea(placed);
+      return areaInside(placed, sheetBox, sheetRect);
     });
     u.area += inside;
     if (!hasSheet || inside > 1e-6) ++u.onSheet;
@@ -1130,6 +1218,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const PassPlan plan = passPlanOf(options);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
+  s.cell = cellOf(s, items);
   Control control(options, static_cast<int>(items.size()), plan.count);
   int passesRun = 0;
   std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads, passesRun);

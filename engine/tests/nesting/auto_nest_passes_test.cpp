@@ -76,6 +76,34 @@ TEST(AutoNestPasses, SamePassesOnOneOrSeveralThreadsWhenPartsAreParked) {
     }
 }
 
+// Sets this large pass the windows they cannot use on a grid of full cells:
+// the layout is still the same on any thread count and passes the checks.
+TEST(AutoNestPasses, ALargeSetOfManyShapesIsValidAndTheSameOnOneOrSeveralThreads) {
+  const auto build = [] {
+    NestingLayout l({600, 6000});
+    for (int i = 0; i < 60; ++i) {
+      const double a = 30 + 7 * (i % 11), b = 20 + 5 * (i % 7);
+      l.addEntities({rect(0, 0, a, b)});
+      l.addEntities({polyline({{0, 0}, {a + 10, 0}, {0, b + 15}})});
+      l.addEntities(i % 2 ? std::vector{circle(0, 0, 15 + i % 9)}
+                          : std::vector{circle(0, 0, 25 + i % 13), circle(0, 0, 12 + i % 5)});
+    }
+    return l;
+  };
+  std::string layouts[2];
+  for (int k = 0; k < 2; ++k) {
+    NestingLayout l = build();
+    NestOptions o{2.0};
+    o.passes = 2;
+    o.threads = k == 0 ? 1 : 3;
+    const NestResult r = autoNest(l, o);
+    EXPECT_EQ(r.placed, 180);
+    EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+    layouts[k] = serializeProject(l);
+  }
+  EXPECT_EQ(layouts[1], layouts[0]);
+}
+
 TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {
   NestingLayout two = mixedLayout(), many = mixedLayout();
   NestOptions o{2.0};

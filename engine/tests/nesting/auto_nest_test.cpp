@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 
@@ -158,6 +159,56 @@ TEST(AutoNest, UtilizationCountsOnlyTheInsideOfAHalfOutsidePart) {
   EXPECT_EQ(u.sheet, 10000);
   l.move("part-1", 200, 0);
   EXPECT_EQ(utilization(l).onSheet, 0);
+}
+
+// Each part's area on the sheet cut out by the clipping library itself.
+double clippedArea(const NestingLayout& l) {
+  const auto W = gridStep(l.stock.width), H = gridStep(l.stock.height);
+  const sm::geometry::GridPaths sheetRect{{{0, 0}, {W, 0}, {W, H}, {0, H}}};
+  double sum = 0;
+  for (size_t i = 0; i < l.parts.size(); ++i) {
+    double part = 0;
+    const auto placed = placePolys(l.packItems()[i].polys, l.parts[i].transform);
+    for (const auto& piece : sm::geometry::intersection(placed, sheetRect, sm::geometry::Fill::EvenOdd))
+      part += sm::geometry::gridArea(piece);
+    sum += std::fabs(part) / (NEST_SCALE * NEST_SCALE);
+  }
+  return sum;
+}
+
+TEST(Utilization, InsideAcrossAndOffTheSheetWithHolesAsClippingMeasuresThem) {
+  struct Case {
+    const char* name;
+    std::vector<sm::sheet::SheetEntity> part;
+    double dx, dy, area;  // area < 0: only as clipping measures it (curves)
+    int onSheet;
+  };
+  const auto holed = std::vector{rect(0, 0, 100, 60), rect(40, 20, 60, 40)};
+  const std::vector<Case> cases{
+      {"inside, with a hole", holed, 50, 50, 5600, 1},
+      {"across the edge, hole cut too", holed, 250, 50, 3000 - 200, 1},
+      {"wholly off", holed, 400, 50, 0, 0},
+      {"touching the sheet's edge from outside", holed, 300, 50, 0, 0},
+      {"island in a hole",
+       {rect(0, 0, 100, 100), rect(20, 20, 80, 80), rect(40, 40, 60, 60)},
+       10,
+       10,
+       6800,
+       1},
+      {"hole touching the outline", {rect(0, 0, 100, 60), rect(0, 20, 20, 40)}, 10, 10, 5600, 1},
+      {"contours crossing", {rect(0, 0, 20, 20), rect(10, 10, 30, 30)}, 10, 10, 600, 1},
+      {"flange", {circle(80, 80, 80), circle(80, 80, 50)}, 20, 20, -1, 1},
+      {"flange across the corner", {circle(80, 80, 80), circle(80, 80, 50)}, 250, 130, -1, 1},
+  };
+  for (const auto& c : cases) {
+    NestingLayout l({300, 200});
+    l.addEntities(c.part);
+    l.move("part-1", c.dx, c.dy);
+    const Utilization u = utilization(l);
+    if (c.area >= 0) EXPECT_NEAR(u.area, c.area, 1e-9) << c.name;
+    EXPECT_DOUBLE_EQ(u.area, clippedArea(l)) << c.name;
+    EXPECT_EQ(u.onSheet, c.onSheet) << c.name;
+  }
 }
 
 // The same parts in a layout that has measured nothing yet.

@@ -1,0 +1,70 @@
+#include "sheetmetal/nesting/even_odd_area.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPaths;
+using geometry::GridPoint;
+
+struct Edge {
+  size_t contour, index;
+  GridPoint a, b;
+  GridBox box;
+};
+
+// Whether two edges other than neighbours on one contour share a point:
+// edges taken by their lowest point, each tried against those starting
+// below its top.
+bool anyEdgesMeet(const GridPaths& contours) {
+  std::vector<Edge> edges;
+  for (size_t c = 0; c < contours.size(); ++c)
+    for (size_t i = 0, n = contours[c].size(); i < n; ++i) {
+      const GridPoint &a = contours[c][i], &b = contours[c][(i + 1) % n];
+      edges.push_back(
+          {c, i, a, b, {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)}});
+    }
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.box.minY < q.box.minY; });
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size() && edges[j].box.minY <= edges[i].box.maxY; ++j) {
+      const Edge &p = edges[i], &q = edges[j];
+      if (q.box.minX > p.box.maxX || q.box.maxX < p.box.minX) continue;
+      if (p.contour == q.contour) {
+        const size_t n = contours[p.contour].size();
+        // Neighbours share their common corner and, unless they fold back, nothing else.
+        if ((p.index + 1) % n == q.index) {
+          if (geometry::turn(p.a, p.b, q.b) != 0 || n < 3) continue;
+          return true;
+        }
+        if ((q.index + 1) % n == p.index) {
+          if (geometry::turn(q.a, q.b, p.b) != 0 || n < 3) continue;
+          return true;
+        }
+      }
+      if (geometry::segmentsMeet(p.a, p.b, q.a, q.b)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::optional<double> nestedContoursArea(const GridPaths& contours) {
+  for (const auto& c : contours)
+    if (c.size() < 3) return std::nullopt;
+  if (anyEdgesMeet(contours)) return std::nullopt;
+  double sum = 0;
+  for (size_t i = 0; i < contours.size(); ++i) {
+    // No edges meet, so a contour's first corner lies strictly inside or outside each other one.
+    int depth = 0;
+    for (size_t j = 0; j < contours.size(); ++j)
+      if (j != i && ClipperLib::PointInPolygon(contours[i][0], contours[j]) == 1) ++depth;
+    const double area = std::fabs(geometry::gridArea(contours[i]));
+    sum += depth % 2 == 0 ? area : -area;
+  }
+  return std::fabs(sum);
+}
+
+}  // namespace sm::nesting
