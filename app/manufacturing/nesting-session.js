@@ -342,7 +342,7 @@ function create(options) {
     return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
 
-  // The snapshot in slices (see snapshotInSlices): settings and flags, and
+  // The snapshot in slices (see sliceSnapshot): settings and flags, and
   // the texts of parts of "parts" or "tray" from `from` on, ending once about
   // `bytes` long: {text, taken} (taken 0 past the end).
   const snapshotHead = () => Engine.callText('session.snapshotHead', { layout: layout.handle, flags: flags() });

@@ -376,7 +376,12 @@ test('the snapshot made in slices restores to the state of the whole one; a stop
   const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
   const copy = new f.mf.NestingLayout({ width: 1, height: 1 });
   t.after(() => { f.layout.free(); copy.free(); });
-  const { snapshotInSlices, WorkStopped } = await import('../workspace/nesting-work.js');
+  const { sliceSnapshot, joinedSnapshot, WorkStopped } = await import('../workspace/nesting-work.js');
+  const snapshotInSlices = async (session, stopped) => {
+    const slices = { parts: [], tray: [] };
+    const head = await sliceSnapshot(session, stopped, (list, text) => slices[list].push(text));
+    return joinedSnapshot(slices, head);
+  };
   f.session.act('add-dxf', { text: f.dxf, count: 30, nestOptions: { rotations: [0] } });
   f.session.act('stock', { stock: { width: 260, height: 260 } });
   assert.ok(f.layout.parts.length > 1 && f.layout.tray.length > 1);

@@ -79,13 +79,6 @@ export function joinedSnapshot(slices, head) {
   return '{"parts":[' + slices.parts.join(',') + '],"tray":[' + slices.tray.join(',') + '],' + head.slice(1);
 }
 
-// The session's snapshot text made in slices (see sliceSnapshot).
-export async function snapshotInSlices(session, stopped) {
-  const slices = { parts: [], tray: [] };
-  const head = await sliceSnapshot(session, stopped, (list, text) => slices[list].push(text));
-  return joinedSnapshot(slices, head);
-}
-
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live;

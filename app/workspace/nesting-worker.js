@@ -20,9 +20,8 @@
 // path lengths, common-edge saving, and the utilization of a layout the page
 // takes over), so the page computes none of them; they come as JSON text,
 // one string the page reads when it takes them rather than thousands of
-// small objects
-// decoded the moment the answer arrives. {id, read: bytes} reads a DXF file through
-// the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
+// small objects decoded the moment the answer arrives. {id, read: bytes}
+// reads a DXF file through the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
 // the bytes handed back; {id, read: file} reads the file here first, as does
 // an "add-dxf" whose args bring `file` instead of `bytes`.
 'use strict';
