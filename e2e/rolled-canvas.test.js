@@ -240,7 +240,11 @@ async function heapPerPaint({ request, pose, inks }) {
 // loaded machine stretches each one past a frame. Until the paint is
 // compiled by the top tier (the first rolls after a page opens, measured
 // here), coordinates handed to the canvas as fractions are boxed one by one
-// (about 100 bytes a face).
+// (about 100 bytes a face). Whole numbers leave a few bytes a face here, up
+// to about 25 on a slower machine whose compiler tiers come later: the bound
+// sits between the two.
+const GARBAGE_BYTES_A_FACE_AT_MOST = 40;
+
 test('painting a rolled view leaves next to no garbage', async (t) => {
   // Exact heap sizes instead of rounded ones.
   const { page, requests } = await enginePage(t, ['--enable-precise-memory-info']);
@@ -248,7 +252,7 @@ test('painting a rolled view leaves next to no garbage', async (t) => {
   for (const request of requests) {
     const { bytes, faces } = await page.evaluate(heapPerPaint, { request, pose: POSES[0], inks: INKS });
     if (process.env.ROLL_SHARES) console.log(request.k, faces, bytes);
-    if (bytes > 16 * faces + 4096) problems.push(`${request.k}: ${bytes} bytes a paint for ${faces} faces`);
+    if (bytes > GARBAGE_BYTES_A_FACE_AT_MOST * faces + 4096) problems.push(`${request.k}: ${bytes} bytes a paint for ${faces} faces`);
   }
   assert.deepEqual(problems, []);
 });
