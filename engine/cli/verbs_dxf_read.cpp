@@ -1,11 +1,9 @@
 // read-dxf <file>: the file's bytes decoded as the page decodes them, through
 // the DXF reader; prints the document, or the refusal on the error stream
 // with exit code 1.
-#include <fcntl.h>
 #include <iconv.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "cli_input.hpp"
+#include "file_bytes.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
 #include "verbs.hpp"
 
@@ -76,67 +75,6 @@ std::string_view fileText(std::string_view bytes, std::string& decoded) {
   decoded = decodeWith(enc.encoding, bytes, enc.codePage);
   return decoded;
 }
-
-// The file's bytes, read into memory asked for in large pages. Each fresh
-// small page costs a fault, and on some virtual machines even the first touch
-// of a mapped file's cached pages does; a 16 MB drawing is 4,096 of those
-// against 8 large pages and one copy by the kernel.
-class FileBytes {
- public:
-  explicit FileBytes(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (fd >= 0) close(fd);
-      throw std::ios_base::failure(path);
-    }
-    try {
-      readAll(fd, static_cast<size_t>(st.st_size), path);
-    } catch (...) {
-      close(fd);
-      throw;
-    }
-    close(fd);
-  }
-  ~FileBytes() {
-    if (map_) munmap(map_, mapSize_);
-  }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  std::string_view bytes() const { return {data_, size_}; }
-
- private:
-  static constexpr size_t LARGE_PAGE = size_t{2} << 20;
-
-  void readAll(int fd, size_t size, const std::string& path) {
-    if (size == 0) return;
-    // One large page more than needed, so the bytes can start on a boundary.
-    const size_t whole = (size + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
-    mapSize_ = whole + LARGE_PAGE;
-    if (mapSize_ < size) throw std::bad_alloc();
-    map_ = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map_ == MAP_FAILED) {
-      map_ = nullptr;
-      throw std::bad_alloc();
-    }
-    const auto at = (reinterpret_cast<uintptr_t>(map_) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    data_ = reinterpret_cast<char*>(at);
-    madvise(data_, whole, MADV_HUGEPAGE);  // a hint: small pages work too
-    while (size_ < size) {
-      const ssize_t n = read(fd, data_ + size_, size - size_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::ios_base::failure(path);
-      if (n == 0) break;  // the file shrank while being read
-      size_ += static_cast<size_t>(n);
-    }
-  }
-
-  void* map_ = nullptr;
-  size_t mapSize_ = 0;
-  char* data_ = nullptr;
-  size_t size_ = 0;
-};
 
 // Where the entities' text waits while the rest of the file is read: the
 // answer opens with the annotations and must not be printed at all when the
@@ -208,12 +146,18 @@ int readDxfVerb(const Args& args) {
     return std::cerr << fileRefusal(FILE_UNREADABLE, args[0]) << "\n", 1;
   }
   try {
-    std::string decoded;
-    const std::string_view text = fileText(file->bytes(), decoded);
     Spool spool;
-    sheet::DxfEntityJsonItems items([&](std::string_view piece) { spool.write(piece); });
-    const sheet::DxfDocument doc = sheet::parseDxfR12(text, [&](sheet::SheetEntity&& e) { items.add(e); });
-    items.flush();
+    sheet::DxfDocument doc;
+    {
+      const CutShortGuard guard(fileRefusal(FILE_UNREADABLE, args[0]));
+      std::string decoded;
+      const std::string_view text = fileText(file->bytes(), decoded);
+      sheet::DxfEntityJsonItems items([&](std::string_view piece) { spool.write(piece); });
+      doc = sheet::parseDxfR12(text, [&](sheet::SheetEntity&& e) { items.add(e); });
+      items.flush();
+    }
+    // The document holds its own copies: the file is not read again.
+    file.reset();
     sheet::writeDxfDocumentJson(doc, writeOut, [&] { spool.sendToStdout(); });
     writeOut("\n");
     std::fflush(stdout);
