@@ -161,8 +161,13 @@ test('the page\'s clock a year ahead, then back: the version check runs again, t
   await page.waitForFunction(() => S.member && S.member.at);
   for (let i = 0; i < 50 && versionChecks() < 2; i++) await page.waitForTimeout(100);
   assert.equal(versionChecks(), 2, 'a check stamped in the future counts as expired');
-  // the page's installed clock may run a few ms ahead of ours: what matters is that the year-ahead stamp is gone
-  assert.ok(Number(await page.evaluate(() => localStorage.getItem('sm_upd_at'))) < Date.now() + 60000, 'the check is stamped now, not a year ahead');
+  // The stand-in counts the check when it is asked, the page stamps it when
+  // the answer lands; and the page's installed clock may run a few ms ahead
+  // of ours: what matters is that the year-ahead stamp goes.
+  const stampedNow = await page
+    .waitForFunction((limit) => Number(localStorage.getItem('sm_upd_at')) < limit, Date.now() + 60000, { timeout: 10000 })
+    .then(() => true, () => false);
+  assert.ok(stampedNow, 'the check is stamped now, not a year ahead');
   await openAccount(page);
   await page.click('#vsyncbox summary');
   await page.waitForSelector('#vsyncnow:not([hidden])');
