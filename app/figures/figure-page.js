@@ -10,7 +10,7 @@ import { isDesktopHost } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { createRolledCanvas } from './rolled-canvas.js';
-import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
+import { createOffscreenRolledCanvas, startRolledPainter } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -52,9 +52,30 @@ export function bindFig() {
     }
   } else if (box) {
     FIG_IX.attachTap(box, $('#popslot'));
+    if ($('#roll')) warmRollSoon(k);
   }
   const box2 = $('#figbox2');
   if (box2) FIG_IX.attachTap(box2, $('#popslot2'));
+}
+
+// The first roll after the page opens sets up what later rolls find ready:
+// the painting worker started and the engine's rolled view compiled (its
+// first call took several ms more). Done once, when the page is idle, for
+// the first page shown with a roll.
+let rollWarmed = false;
+function warmRollSoon(k) {
+  if (rollWarmed) return;
+  rollWarmed = true;
+  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+  idle(() => {
+    if (S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU) return;
+    if (paintInWorker()) startRolledPainter(document);
+    try {
+      Engine.useNumbers('rolledView', { request: engineRequest(k), tau: WARM_TAU, view: { yaw: S.rot.yaw, el: S.rot.el } }, () => 0);
+    } catch (e) {
+      // The roll itself says what fails.
+    }
+  });
 }
 
 // A worker paints the rolled view, off the page thread, except in the desktop

@@ -56,6 +56,11 @@ function painterFor(doc) {
   return shared;
 }
 
+// Starts the worker ahead of the first rolled view, where one can paint.
+export function startRolledPainter(doc) {
+  painterFor(doc);
+}
+
 // A buffer the worker gave back, big enough for n numbers, or a new one.
 function numbersOf(painter, source) {
   const n = source.length;
