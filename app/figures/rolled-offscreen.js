@@ -69,7 +69,8 @@ function numbersOf(painter, source) {
     const b = painter.buffers.pop();
     if (b.byteLength >= 8 * n) buffer = b;
   }
-  const numbers = new Float64Array(buffer || new ArrayBuffer(8 * Math.max(n, 1024)), 0, n);
+  // Room to spare: a turn can add a stroke or two.
+  const numbers = new Float64Array(buffer || new ArrayBuffer(8 * Math.max(Math.ceil(1.25 * n), 1024)), 0, n);
   numbers.set(source);
   return numbers;
 }
