@@ -78,38 +78,40 @@ async function shownAgainstPainted(page, k) {
   return page.evaluate(compareShown, { k, png });
 }
 
-async function rollAndTurn(site, k, options) {
-  const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true, ...options });
+// Rolls component k on the page and turns it; answers both comparisons.
+async function rollAndTurn(page, k) {
+  await page.evaluate((key) => { if (S.cur !== key) go('calc', key); }, k);
   await page.click('#roll');
   await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
   const rolled = await shownAgainstPainted(page, k);
   const r = await page.locator('#figbox').boundingBox();
   await drag(page, { x: r.x + r.width / 2, y: r.y + r.height / 2 }, 60, 20);
   const turned = await shownAgainstPainted(page, k);
-  const violations = await page.evaluate(() => window.__violations);
-  return { rolled, turned, errors, violations };
+  return { rolled, turned };
 }
 
 test('the page shows the rolled view of its pose, painted by a worker or on the page', async (t) => {
   const site = await startSite(t);
-  const cases = [
-    { k: 'r1', worker: true },
-    { k: 's1', worker: true },
-    { k: 'h1', worker: true },
+  const runs = [
+    // One page: the worker's canvas goes from one component's box to the next.
+    { keys: ['r1', 's1', 'h1'], worker: true },
     // A worker script that cannot load leaves the painting to the page.
-    { k: 't2', worker: false, beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })) },
+    { keys: ['t2'], worker: false, beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })) },
   ];
-  for (const c of cases) {
-    const got = await rollAndTurn(site, c.k, { beforeGoto: c.beforeGoto });
-    for (const [when, r] of [['rolled', got.rolled], ['turned', got.turned]]) {
-      const where = `${c.k} ${when}`;
-      if (process.env.ROLL_SHARES) console.log(where, r.same.toFixed(4), r.tilted.toFixed(4));
-      assert.ok(r.same <= SAME_AT_MOST, `${where}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
-      assert.ok(r.tilted > TILTED_AT_LEAST, `${where}: a tilted pose is not told apart (${(100 * r.tilted).toFixed(2)} %)`);
-      assert.ok(r.fitted, `${where}: the canvas covers the drawing`);
-      assert.equal(r.worker, c.worker, `${where}: painted by ${r.worker ? 'the worker' : 'the page'}`);
+  for (const run of runs) {
+    const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${run.keys[0]}`, csp: true, beforeGoto: run.beforeGoto });
+    for (const k of run.keys) {
+      const got = await rollAndTurn(page, k);
+      for (const [when, r] of [['rolled', got.rolled], ['turned', got.turned]]) {
+        const where = `${k} ${when}`;
+        if (process.env.ROLL_SHARES) console.log(where, r.same.toFixed(4), r.tilted.toFixed(4));
+        assert.ok(r.same <= SAME_AT_MOST, `${where}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
+        assert.ok(r.tilted > TILTED_AT_LEAST, `${where}: a tilted pose is not told apart (${(100 * r.tilted).toFixed(2)} %)`);
+        assert.ok(r.fitted, `${where}: the canvas covers the drawing`);
+        assert.equal(r.worker, run.worker, `${where}: painted by ${r.worker ? 'the worker' : 'the page'}`);
+      }
     }
-    assert.deepEqual(got.errors, [], c.k);
-    assert.deepEqual(got.violations, [], c.k);
+    assert.deepEqual(errors, [], run.keys.join());
+    assert.deepEqual(await page.evaluate(() => window.__violations), [], run.keys.join());
   }
 });

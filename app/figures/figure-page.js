@@ -10,7 +10,7 @@ import { isDesktopHost } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { createRolledCanvas } from './rolled-canvas.js';
-import { createOffscreenRolledCanvas, startRolledPainter } from './rolled-offscreen.js';
+import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -59,22 +59,19 @@ export function bindFig() {
 }
 
 // The first roll after the page opens sets up what later rolls find ready:
-// the painting worker started and the engine's rolled view compiled (its
-// first call took several ms more). Done once, when the page is idle, for
-// the first page shown with a roll.
+// the painting worker started, the engine's rolled view and the paint
+// compiled (their first run took several ms more). Done once, when the page
+// is idle, for the first page shown with a roll: its first pose is painted
+// off the page, where nothing shows it.
 let rollWarmed = false;
 function warmRollSoon(k) {
   if (rollWarmed) return;
   rollWarmed = true;
   const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
   idle(() => {
-    if (S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU) return;
-    if (paintInWorker()) startRolledPainter(document);
-    try {
-      Engine.useNumbers('rolledView', { request: engineRequest(k), tau: WARM_TAU, view: { yaw: S.rot.yaw, el: S.rot.el } }, () => 0);
-    } catch (e) {
-      // The roll itself says what fails.
-    }
+    const box = $('#figbox');
+    if (!box || S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU || calcOutput(k, true).err) return;
+    rolledCanvas(box, frozenRequest(k), () => WARM_TAU).prepare();
   });
 }
 

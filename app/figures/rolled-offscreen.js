@@ -30,7 +30,7 @@ function startPainter(doc) {
   // Found from this module's own place when first needed (a page test
   // loads the module from where no worker could start).
   const worker = new Worker(new URL('./rolled-paint-worker.js', import.meta.url), { name: 'rolled-paint' });
-  const painter = { worker, canvas, doc, failed: false, posted: 0, painted: 0, buffers: [] };
+  const painter = { worker, canvas, doc, failed: false, posted: 0, painted: 0, showAt: 0, buffers: [] };
   worker.onmessage = (ev) => {
     const m = ev.data || {};
     if (m.failed) {
@@ -38,6 +38,10 @@ function startPainter(doc) {
       return;
     }
     if (m.painted) painter.painted = m.painted;
+    if (painter.showAt && painter.painted >= painter.showAt) {
+      painter.showAt = 0;
+      canvas.style.visibility = '';
+    }
     for (const b of m.buffers || []) painter.buffers.push(b);
   };
   worker.onerror = () => fail(painter);
@@ -54,11 +58,6 @@ function painterFor(doc) {
     return null;
   }
   return shared;
-}
-
-// Starts the worker ahead of the first rolled view, where one can paint.
-export function startRolledPainter(doc) {
-  painterFor(doc);
 }
 
 // A buffer the worker gave back, big enough for n numbers, or a new one.
@@ -92,6 +91,7 @@ export function createOffscreenRolledCanvas(box, draw) {
   let size = null;
   let inks = null;
   let ground = null;
+  let firstId = 0;
   const canvas = painter.canvas;
 
   // The canvas takes the drawing's place and size, over it.
@@ -113,8 +113,12 @@ export function createOffscreenRolledCanvas(box, draw) {
     ground = groundOf(box);
   }
 
+  // A canvas come from elsewhere still holds the last picture it showed
+  // there: it stays hidden over the drawing until this view's first lands.
   function place() {
     if (canvas.parentNode === box) return;
+    canvas.style.visibility = 'hidden';
+    painter.showAt = firstId || painter.posted + 1;
     box.appendChild(canvas);
     const under = box.querySelector(':scope > svg.dwg');
     if (under) under.setAttribute('aria-hidden', 'true');
@@ -124,6 +128,7 @@ export function createOffscreenRolledCanvas(box, draw) {
     if (!size) measure();
     const copy = numbersOf(painter, numbers);
     painter.worker.postMessage({ id: ++painter.posted, view, numbers: copy, size, inks, ground }, [copy.buffer]);
+    if (!firstId) firstId = painter.posted;
   }
 
   function prepare() {
