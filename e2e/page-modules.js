@@ -6,8 +6,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const APP = path.join(__dirname, '..', 'app');
-// The nesting worker is a classic worker script, not a page module.
-const NOT_MODULES = new Set(['tests', 'engine', 'workspace/nesting-worker.js']);
+// The workers are classic worker scripts, not page modules.
+const NOT_MODULES = new Set(['tests', 'engine', 'workspace/nesting-worker.js', 'figures/rolled-paint-worker.js']);
 
 function pageModules(rel = '') {
   const found = [];

@@ -6,9 +6,11 @@ import {
 } from '../calculator/main-component.js';
 import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
+import { isDesktopHost } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { createRolledCanvas } from './rolled-canvas.js';
+import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -50,14 +52,38 @@ export function bindFig() {
     }
   } else if (box) {
     FIG_IX.attachTap(box, $('#popslot'));
+    if ($('#roll')) warmRollSoon(k);
   }
   const box2 = $('#figbox2');
   if (box2) FIG_IX.attachTap(box2, $('#popslot2'));
 }
 
+// The first roll after the page opens sets up what later rolls find ready:
+// the painting worker started, the engine's rolled view and the paint
+// compiled (their first run took several ms more). Done once, when the page
+// is idle, for the first page shown with a roll: its first pose is painted
+// off the page, where nothing shows it.
+let rollWarmed = false;
+function warmRollSoon(k) {
+  if (rollWarmed) return;
+  rollWarmed = true;
+  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+  idle(() => {
+    const box = $('#figbox');
+    if (!box || S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU || calcOutput(k, true).err) return;
+    rolledCanvas(box, frozenRequest(k), () => WARM_TAU).prepare();
+  });
+}
+
+// A worker paints the rolled view, off the page thread, except in the desktop
+// shell: its WebKit took 50-100 ms over the frame that ends a roll with a
+// worker's canvas on the page, where its own canvas keeps to the frame.
+const paintInWorker = () => !isDesktopHost();
+
 // The rolled view of `request` painted in `box` at the roll fraction tauOf().
 function rolledCanvas(box, request, tauOf) {
-  return createRolledCanvas(box, (paintWith) => Engine.useNumbers('rolledView', {
+  const create = paintInWorker() ? createOffscreenRolledCanvas : createRolledCanvas;
+  return create(box, (paintWith) => Engine.useNumbers('rolledView', {
     request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
   }, paintWith));
 }
@@ -80,7 +106,12 @@ function settleRoll(k, target) {
   const key = sect.querySelector('.key');
   if (key) key.innerHTML = figLegendHTML(formed, out.figName || (formed ? '立体样' : '展开图'));
   for (const note of sect.querySelectorAll(':scope > .exnote')) note.remove();
-  if (!formed) {
+  if (formed) {
+    // The formed view is the canvas alone: the flat drawing it lay over goes
+    // (left there, it would be painted again with every change nearby).
+    const under = box.querySelector(':scope > svg.dwg');
+    if (under && box.querySelector(':scope > canvas.dwg-over')) under.remove();
+  } else {
     // A fresh box: the turning handlers of the formed view go with the old one.
     const fresh = document.createElement('div');
     fresh.id = 'figbox';

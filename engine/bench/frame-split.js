@@ -45,9 +45,13 @@ async function traceDuring(cdp, page, act) {
   const own = events.filter((e) => e.ph === 'X' && mark && e.pid === mark.pid && e.tid === mark.tid);
   // The page's tiles rastered on the renderer's worker threads.
   const raster = events.filter((e) => e.ph === 'X' && mark && e.pid === mark.pid && e.name === 'RasterTask');
+  // The page's own workers' tasks (the rolled view is painted in one).
+  const workerTids = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && mark && e.pid === mark.pid
+    && /DedicatedWorker/.test((e.args || {}).name || '')).map((e) => e.tid));
+  const workers = events.filter((e) => e.ph === 'X' && workerTids.has(e.tid) && e.name === 'RunTask');
   // Trace and profile times are µs on one clock; the page's are ms from its origin.
   const offset = mark ? mark.ts / 1000 - markAt : null;
-  return { result, own, raster, profile, offset };
+  return { result, own, raster, workers, profile, offset };
 }
 
 const within = (e, from, to) => e.ts / 1000 >= from && (e.ts + (e.dur || 0)) / 1000 <= to;
@@ -131,4 +135,15 @@ const describe = (s) => (s
     + `tiles rastered on workers meanwhile ${s.raster.toFixed(1)} ms`
   : 'no split (the trace lost its clock mark)');
 
-module.exports = { traceDuring, split, describe, longestCpu };
+// The page's workers' longest task while it acted: wall and CPU ms, or null
+// when no worker ran.
+function longestWorkerTask(traced) {
+  if (!traced.workers || !traced.workers.length) return null;
+  return traced.workers.reduce((m, e) => (e.dur > m.dur ? e : m), traced.workers[0]);
+}
+
+const describeWorker = (e) => (e
+  ? `longest worker task ${(e.dur / 1000).toFixed(1)} ms (cpu ${e.tdur !== undefined ? (e.tdur / 1000).toFixed(1) : '?'} ms, ratio ${(e.dur / 16000).toFixed(2)})`
+  : 'no worker task');
+
+module.exports = { traceDuring, split, describe, longestCpu, longestWorkerTask, describeWorker };

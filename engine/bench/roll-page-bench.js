@@ -4,7 +4,9 @@
 // dragged; the garbage collections while it acted (from a trace); the
 // longest frame split into engine, canvas script, rendering and collection,
 // with its main-thread CPU time (frame-split.js); and the engine's share (one
-// rolled view answered as numbers for the canvas).
+// rolled view answered as numbers for the canvas). The canvas is painted by
+// a worker where the browser allows: its longest task is printed too, since
+// a frame the worker cannot paint in time is as late as one the page cannot.
 // The cases run in a row, so the last ones roll after other figure pages.
 // Prints numbers and ratios to the 16 ms frame; asserts nothing.
 // Usage: node engine/bench/roll-page-bench.js   (after make wasm)
@@ -13,7 +15,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
-const { traceDuring, split, describe, longestCpu } = require('./frame-split.js');
+const { traceDuring, split, describe, longestCpu, longestWorkerTask, describeWorker } = require('./frame-split.js');
 
 // Cases may be named on the command line (node roll-page-bench.js h1 r1).
 const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
@@ -89,7 +91,8 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
           + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
           + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
-          + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`;
+          + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`
+          + `\n    painting worker: ${describeWorker(longestWorkerTask(traced))}`;
       };
       console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}`);
     }

@@ -1,0 +1,168 @@
+// The rolled view painted by a worker: the page's canvas is handed to the
+// worker once, laid over the box's drawing while a figure rolls or turns,
+// and each frame only asks the engine for the pose and posts the numbers.
+// The drawing stays under the canvas, so showing it changes no layout and
+// no painted content of the page; the canvas paints itself opaque with the
+// sheet's ground once the worker's first picture lands. Where a browser
+// cannot paint a canvas from a worker, or the worker fails, the canvas
+// painted on the page thread (rolled-canvas.js) takes over.
+import { createRolledCanvas, inksOf } from './rolled-canvas.js';
+
+// One worker and one canvas for the page, made on the first rolled view.
+let shared = null;
+
+function canPaintInWorker(win) {
+  return typeof win.Worker === 'function' && typeof win.OffscreenCanvas === 'function'
+    && typeof win.HTMLCanvasElement.prototype.transferControlToOffscreen === 'function';
+}
+
+function fail(painter) {
+  painter.failed = true;
+  painter.canvas.remove();
+  try { painter.worker.terminate(); } catch (e) { /* already gone */ }
+}
+
+function startPainter(doc) {
+  const canvas = doc.createElement('canvas');
+  canvas.className = 'dwg dwg-roll dwg-over';
+  canvas.setAttribute('role', 'img');
+  const offscreen = canvas.transferControlToOffscreen();
+  // Found from this module's own place when first needed (a page test
+  // loads the module from where no worker could start).
+  const worker = new Worker(new URL('./rolled-paint-worker.js', import.meta.url), { name: 'rolled-paint' });
+  const painter = { worker, canvas, doc, failed: false, posted: 0, painted: 0, showAt: 0, buffers: [] };
+  worker.onmessage = (ev) => {
+    const m = ev.data || {};
+    if (m.failed) {
+      fail(painter);
+      return;
+    }
+    if (m.painted) painter.painted = m.painted;
+    if (painter.showAt && painter.painted >= painter.showAt) {
+      painter.showAt = 0;
+      canvas.style.visibility = '';
+    }
+    for (const b of m.buffers || []) painter.buffers.push(b);
+  };
+  worker.onerror = () => fail(painter);
+  worker.postMessage({ canvas: offscreen }, [offscreen]);
+  return painter;
+}
+
+function painterFor(doc) {
+  if (shared && shared.doc === doc) return shared.failed ? null : shared;
+  if (!canPaintInWorker(doc.defaultView)) return null;
+  try {
+    shared = startPainter(doc);
+  } catch (e) {
+    return null;
+  }
+  return shared;
+}
+
+// A buffer the worker gave back, big enough for n numbers, or a new one.
+function numbersOf(painter, source) {
+  const n = source.length;
+  let buffer = null;
+  while (painter.buffers.length && !buffer) {
+    const b = painter.buffers.pop();
+    if (b.byteLength >= 8 * n) buffer = b;
+  }
+  // Room to spare: a turn can add a stroke or two.
+  const numbers = new Float64Array(buffer || new ArrayBuffer(8 * Math.max(Math.ceil(1.25 * n), 1024)), 0, n);
+  numbers.set(source);
+  return numbers;
+}
+
+// The colour showing behind the box's drawing.
+function groundOf(box) {
+  for (let el = box; el && el.nodeType === 1; el = el.parentElement) {
+    const c = getComputedStyle(el).backgroundColor;
+    if (c && c !== 'transparent' && !/^rgba\(.*,\s*0\)$/.test(c)) return c;
+  }
+  return '#fff';
+}
+
+// Same interface as createRolledCanvas: paint(), prepare(), show(), box.
+export function createOffscreenRolledCanvas(box, draw) {
+  const painter = painterFor(box.ownerDocument);
+  if (!painter) return createRolledCanvas(box, draw);
+  let fallback = null;
+  let size = null;
+  let inks = null;
+  let ground = null;
+  let firstId = 0;
+  const canvas = painter.canvas;
+
+  // The canvas takes the drawing's place and size, over it.
+  function measure() {
+    const under = box.querySelector(':scope > svg.dwg');
+    const outer = box.getBoundingClientRect();
+    const rect = under ? under.getBoundingClientRect() : outer;
+    if (under) canvas.setAttribute('aria-label', under.getAttribute('aria-label') || '立体样');
+    size = {
+      width: Math.max(1, Math.round(rect.width)),
+      height: Math.max(1, Math.round(rect.height)),
+      scale: box.ownerDocument.defaultView.devicePixelRatio || 1,
+    };
+    canvas.style.left = `${Math.round(rect.left - outer.left - box.clientLeft)}px`;
+    canvas.style.top = `${Math.round(rect.top - outer.top - box.clientTop)}px`;
+    canvas.style.width = `${size.width}px`;
+    canvas.style.height = `${size.height}px`;
+    inks = inksOf(box);
+    ground = groundOf(box);
+  }
+
+  // A canvas come from elsewhere still holds the last picture it showed
+  // there: it stays hidden over the drawing until this view's first lands.
+  function place() {
+    if (canvas.parentNode === box) return;
+    canvas.style.visibility = 'hidden';
+    painter.showAt = firstId || painter.posted + 1;
+    box.appendChild(canvas);
+    const under = box.querySelector(':scope > svg.dwg');
+    if (under) under.setAttribute('aria-hidden', 'true');
+  }
+
+  function post(view, numbers) {
+    if (!size) measure();
+    const copy = numbersOf(painter, numbers);
+    painter.worker.postMessage({ id: ++painter.posted, view, numbers: copy, size, inks, ground }, [copy.buffer]);
+    if (!firstId) firstId = painter.posted;
+  }
+
+  function prepare() {
+    if (painter.failed) return (fallback ||= createRolledCanvas(box, draw)).prepare();
+    measure();
+    try {
+      draw(post);
+    } catch (e) {
+      return false;
+    }
+    return true;
+  }
+
+  // Lays the canvas over the drawing and the page out at once, so the
+  // frames after only paint.
+  function show() {
+    if (painter.failed) {
+      (fallback ||= createRolledCanvas(box, draw)).show();
+      return;
+    }
+    place();
+    box.getBoundingClientRect();
+  }
+
+  function paint() {
+    if (painter.failed) return (fallback ||= createRolledCanvas(box, draw)).paint();
+    try {
+      draw(post);
+    } catch (e) {
+      return false;
+    }
+    place();
+    return true;
+  }
+
+  return Object.freeze({ paint, prepare, show, box, get canvas() { return fallback ? fallback.canvas : canvas; } });
+}
