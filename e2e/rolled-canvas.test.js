@@ -214,14 +214,14 @@ test('faces painted in batches give the picture painted face by face', async (t)
 // In the page: one canvas of the page's shape painted pose after pose, each
 // paint clearing only what the last one inked, against each pose painted on
 // a fresh canvas. Answers, per pose, the largest difference in any channel.
-async function keptAgainstFresh({ request, poses, width, height, inks }) {
+async function keptAgainstFresh({ request, poses, width, height, scale, inks }) {
   const { paintRolledView } = await import('/figures/rolled-canvas.js');
   const engine = window.__engine;
-  const size = { width, height, scale: 1 };
+  const size = { width, height, scale };
   const canvasOf = () => {
     const c = document.createElement('canvas');
-    c.width = width;
-    c.height = height;
+    c.width = width * scale;
+    c.height = height * scale;
     return c.getContext('2d');
   };
   const kept = canvasOf();
@@ -234,8 +234,8 @@ async function keptAgainstFresh({ request, poses, width, height, inks }) {
     paintRolledView(kept, a.value, numbers, size, inks, drawn);
     const fresh = canvasOf();
     paintRolledView(fresh, a.value, numbers, size, inks);
-    const x = kept.getImageData(0, 0, width, height).data;
-    const y = fresh.getImageData(0, 0, width, height).data;
+    const x = kept.getImageData(0, 0, width * scale, height * scale).data;
+    const y = fresh.getImageData(0, 0, width * scale, height * scale).data;
     let d = 0;
     for (let i = 0; i < x.length; i++) d = Math.max(d, Math.abs(x[i] - y[i]));
     most.push(d);
@@ -252,12 +252,13 @@ const ROLL_AND_TURN = [
 test('a canvas cleared only where the last pose inked shows each pose as a fresh one does', async (t) => {
   const { page, requests } = await enginePage(t);
   const problems = [];
-  // The page's wide box, and a tall one, where the figure spans the width.
-  for (const [width, height] of [[696, 150], [150, 260]]) {
+  // The page's wide box, a tall one, where the figure spans the width, and a
+  // screen of two device pixels to a CSS pixel.
+  for (const [width, height, scale] of [[696, 150, 1], [150, 260, 1], [348, 75, 2]]) {
     for (const request of requests) {
-      const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, inks: INKS });
+      const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS });
       most.forEach((d, i) => {
-        if (d > 0) problems.push(`${request.k} at ${width}×${height}, pose ${i}: differs by up to ${d}`);
+        if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}, pose ${i}: differs by up to ${d}`);
       });
     }
   }
