@@ -67,8 +67,8 @@ function apart(box, f, g) {
     || box[4 * f + 3] < box[4 * g + 1] || box[4 * g + 3] < box[4 * f + 1];
 }
 
-// What a paint inks, in the view's units before the paint ends and in
-// device pixels after: [x0, y0, x1, y1].
+// What a paint inks, in the view's units, [x0, y0, x1, y1]: batchFaces
+// starts it with the faces, the paint grows it by the strokes.
 const inked = new Float64Array(4);
 
 function emptyBox(b) {
