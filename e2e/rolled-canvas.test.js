@@ -211,6 +211,61 @@ test('faces painted in batches give the picture painted face by face', async (t)
   assert.deepEqual(problems, []);
 });
 
+// In the page: one canvas of the page's shape painted pose after pose, each
+// paint clearing only what the last one inked, against each pose painted on
+// a fresh canvas. Answers, per pose, the largest difference in any channel.
+async function keptAgainstFresh({ request, poses, width, height, scale, inks }) {
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+  const engine = window.__engine;
+  const size = { width, height, scale };
+  const canvasOf = () => {
+    const c = document.createElement('canvas');
+    c.width = width * scale;
+    c.height = height * scale;
+    return c.getContext('2d');
+  };
+  const kept = canvasOf();
+  const drawn = new Float64Array([NaN, NaN, NaN, NaN]);
+  const most = [];
+  for (const pose of poses) {
+    const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
+    if (!a.ok) throw new Error(a.message);
+    const numbers = engine.numbers().slice();
+    paintRolledView(kept, a.value, numbers, size, inks, drawn);
+    const fresh = canvasOf();
+    paintRolledView(fresh, a.value, numbers, size, inks);
+    const x = kept.getImageData(0, 0, width * scale, height * scale).data;
+    const y = fresh.getImageData(0, 0, width * scale, height * scale).data;
+    let d = 0;
+    for (let i = 0; i < x.length; i++) d = Math.max(d, Math.abs(x[i] - y[i]));
+    most.push(d);
+  }
+  return most;
+}
+
+// A roll from nearly flat, where the drawing is widest, to formed, then turns.
+const ROLL_AND_TURN = [
+  { tau: 0.02, yaw: -0.62, el: 0.3 }, { tau: 0.3, yaw: -0.62, el: 0.3 }, { tau: 1, yaw: -0.62, el: 0.3 },
+  { tau: 1, yaw: 1.2, el: 0.1 }, { tau: 1, yaw: 2.6, el: 0.52 }, { tau: 0.2, yaw: -2.1, el: 0.45 },
+];
+
+test('a canvas cleared only where the last pose inked shows each pose as a fresh one does', async (t) => {
+  const { page, requests } = await enginePage(t);
+  const problems = [];
+  // The page's wide box, a tall one, where the figure spans the width, and a
+  // screen of two device pixels to a CSS pixel.
+  for (const [width, height, scale] of [[696, 150, 1], [150, 260, 1], [348, 75, 2]]) {
+    for (const request of requests) {
+      const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS });
+      most.forEach((d, i) => {
+        if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}, pose ${i}: differs by up to ${d}`);
+      });
+    }
+  }
+  assert.ok(requests.length > 0, 'some component rolls');
+  assert.deepEqual(problems, []);
+});
+
 // In the page: bytes of script heap each paint of one view leaves behind
 // (the median of several paints; a collection in between shows as less).
 async function heapPerPaint({ request, pose, inks }) {

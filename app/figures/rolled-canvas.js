@@ -67,6 +67,29 @@ function apart(box, f, g) {
     || box[4 * f + 3] < box[4 * g + 1] || box[4 * g + 3] < box[4 * f + 1];
 }
 
+// What a paint inks, in the view's units, [x0, y0, x1, y1]: batchFaces
+// starts it with the faces, the paint grows it by the strokes.
+const inked = new Float64Array(4);
+
+function emptyBox(b) {
+  b[0] = Infinity;
+  b[1] = Infinity;
+  b[2] = -Infinity;
+  b[3] = -Infinity;
+}
+
+// Grows `inked` by the points of the stroke at p, each reaching `reach` around.
+function inkStroke(numbers, p, count, reach) {
+  for (let i = 0, q = p + 5; i < count; i++, q += 2) {
+    const x = numbers[q];
+    const y = numbers[q + 1];
+    if (x - reach < inked[0]) inked[0] = x - reach;
+    if (y - reach < inked[1]) inked[1] = y - reach;
+    if (x + reach > inked[2]) inked[2] = x + reach;
+    if (y + reach > inked[3]) inked[3] = y + reach;
+  }
+}
+
 // Sorts the view's faces into batches; answers the number of batches, whose
 // members are chained in scratch.head / scratch.next (-1 ends a chain).
 // `margin` is half the gap, in the view's units, that keeps two faces'
@@ -76,6 +99,7 @@ export function batchFaces(view, numbers, margin) {
   room(n);
   const { at, box, next, head, tail, count, alpha, before } = scratch;
   lastOfAlpha.fill(-1);
+  emptyBox(inked);
   let batches = 0;
   let p = 0;
   for (let f = 0; f < n; f++) {
@@ -97,6 +121,10 @@ export function batchFaces(view, numbers, margin) {
     box[4 * f + 1] = y0 - margin;
     box[4 * f + 2] = x1 + margin;
     box[4 * f + 3] = y1 + margin;
+    if (x0 - margin < inked[0]) inked[0] = x0 - margin;
+    if (y0 - margin < inked[1]) inked[1] = y0 - margin;
+    if (x1 + margin > inked[2]) inked[2] = x1 + margin;
+    if (y1 + margin > inked[3]) inked[3] = y1 + margin;
     next[f] = -1;
     const a = alpha8(numbers[p + 1]);
     let home = -1;
@@ -126,19 +154,43 @@ export function batchFaces(view, numbers, margin) {
   return batches;
 }
 
+// Clears what the last paint inked (`drawn`, in device pixels), or the whole
+// canvas when that is not known. A figure fills a square in a wider box:
+// clearing only what was inked keeps the browser from repainting the rest of
+// the box every frame (about a third of a frame's rendering in WebKit).
+function clearInked(ctx, drawn, width, height) {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  if (!drawn || !(drawn[0] <= drawn[2])) {
+    ctx.clearRect(0, 0, width, height);
+    return;
+  }
+  const x0 = Math.max(0, drawn[0]);
+  const y0 = Math.max(0, drawn[1]);
+  const x1 = Math.min(width, drawn[2]);
+  const y1 = Math.min(height, drawn[3]);
+  if (x1 > x0 && y1 > y0) ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+}
+
 // Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
 // its numbers on a context already sized to width × height (CSS pixels times
-// scale), centred and fitted as the markup's square viewBox is.
-export function paintRolledView(ctx, view, numbers, size, inks) {
+// scale), centred and fitted as the markup's square viewBox is. The canvas is
+// cleared first: all of it, or, given `drawn` (a Float64Array(4) the caller
+// keeps for this canvas, NaN at first), only what the last paint with it
+// inked; `drawn` then holds what this paint inked. Only a caller that alone
+// paints its canvas may pass one.
+export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
   const { width, height, scale } = size;
   const [fx, fy, side] = view.frame;
   const k = (Math.min(width, height) / side) * scale;
   const ks = k * SUBPIXEL;
+  const ox = (width * scale) / 2 - (fx + side / 2) * k;
+  const oy = (height * scale) / 2 - (fy + side / 2) * k;
   place[0] = ks;
-  place[1] = ((width * scale) / 2 - (fx + side / 2) * k) * SUBPIXEL;
-  place[2] = ((height * scale) / 2 - (fy + side / 2) * k) * SUBPIXEL;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, width * scale, height * scale);
+  place[1] = ox * SUBPIXEL;
+  place[2] = oy * SUBPIXEL;
+  clearInked(ctx, drawn, width * scale, height * scale);
+  // Not known again until this paint ends.
+  if (drawn) drawn.fill(NaN);
   ctx.setTransform(1 / SUBPIXEL, 0, 0, 1 / SUBPIXEL, 0, 0);
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
@@ -165,10 +217,18 @@ export function paintRolledView(ctx, view, numbers, size, inks) {
     ctx.beginPath();
     addPath(ctx, numbers, p + 5, count, numbers[p + 4] === 1);
     ctx.stroke();
+    if (drawn) inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / k);
     p += 5 + 2 * count;
   }
   ctx.globalAlpha = 1;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
+  if (drawn) {
+    // A pixel more each side for rounding.
+    drawn[0] = Math.floor(inked[0] * k + ox) - 1;
+    drawn[1] = Math.floor(inked[1] * k + oy) - 1;
+    drawn[2] = Math.ceil(inked[2] * k + ox) + 1;
+    drawn[3] = Math.ceil(inked[3] * k + oy) + 1;
+  }
 }
 
 // The page's colours for the view's two inks, read where the figure sits.
@@ -199,6 +259,8 @@ export function createRolledCanvas(box, draw) {
   let ctx = null;
   let size = null;
   let inks = null;
+  // What the last paint inked on this canvas; not known for a canvas taken again.
+  const drawn = new Float64Array([NaN, NaN, NaN, NaN]);
 
   // The canvas takes the drawing's rendered box, so the page keeps its layout.
   function measure() {
@@ -229,7 +291,7 @@ export function createRolledCanvas(box, draw) {
   function prepare() {
     measure();
     try {
-      draw((view, numbers) => paintRolledView(ctx, view, numbers, size, inks));
+      draw((view, numbers) => paintRolledView(ctx, view, numbers, size, inks, drawn));
     } catch (e) {
       return false; // the first frame says whether the view can be drawn
     }
@@ -246,7 +308,7 @@ export function createRolledCanvas(box, draw) {
   function paintWith(view, numbers) {
     if (!size) measure();
     if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
-    paintRolledView(ctx, view, numbers, size, inks);
+    paintRolledView(ctx, view, numbers, size, inks, drawn);
   }
 
   function paint() {

@@ -8,7 +8,7 @@
 // where the shell finds a GPU; --compositing forces the GL compositor on (under
 // Xvfb that GL is software) and --no-compositing forces it off, to show the
 // compositor's share.
-// Usage (after make build): bash engine/bench/roll-shell-bench.sh (display, bus and keyring around it)
+// Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -16,6 +16,8 @@ const { profile, runHost, reportOf, driverScript } = require('../../e2e/shell/sh
 const { threadTimes } = require('./thread-times.js');
 
 const FRAME = 16;
+// Cases may be named on the command line (roll-shell-bench.sh h1 t1).
+const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 
 (async () => {
   const { dir, env } = profile();
@@ -29,7 +31,8 @@ const FRAME = 16;
   }
   // The frame recorder goes before the driver, in the profile's folder (removed on exit).
   const joined = path.join(dir, 'roll-shell-driver.js');
-  fs.writeFileSync(joined, ['frame-recorder.js', 'roll-shell-driver.js']
+  const named = CASES.length ? `var ROLL_CASES = ${JSON.stringify(CASES)};\n` : '';
+  fs.writeFileSync(joined, named + ['frame-recorder.js', 'roll-shell-driver.js']
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);
   const cpu = threadTimes();
@@ -47,8 +50,8 @@ const FRAME = 16;
       continue;
     }
     const ratio = (work) => (work / FRAME).toFixed(2);
-    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms, `
-      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms, `
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (typical ${f(c.roll.typical)}), `
+      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}), `
       + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);

@@ -2,14 +2,14 @@
 # The shell's rolled-view benchmark with what the shell needs around it: a
 # display, a session bus and an unlocked keyring in a private home (removed
 # on exit), as the shell tests have it.
-# Usage (after make build): bash engine/bench/roll-shell-bench.sh
+# Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${ROLL_SHELL_INSIDE:-}" ]; then
-  exec env ROLL_SHELL_INSIDE=1 xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash "$0"
+  exec env ROLL_SHELL_INSIDE=1 xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash "$0" "$@"
 fi
 export HOME=$(mktemp -d)
 trap 'rm -rf "$HOME"' EXIT
 printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-node engine/bench/roll-shell-bench.js
-node engine/bench/roll-shell-bench.js --compositing
+node engine/bench/roll-shell-bench.js "$@"
+node engine/bench/roll-shell-bench.js --compositing "$@"

@@ -9,7 +9,8 @@
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
-  const CASES = ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+  // roll-shell-bench.js puts the cases named on its command line before this driver.
+  const CASES = typeof ROLL_CASES !== 'undefined' ? ROLL_CASES : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   try {
@@ -17,13 +18,20 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* the report says what failed */ }
 
-  // recordFrames() comes from frame-recorder.js, put before this driver.
+  // recordFrames() comes from frame-recorder.js, put before this driver. The
+  // typical frame is the median work of the frames that began before the act
+  // ended: under load the longest frame says more about the machine.
   function recorder() {
     const stop = recordFrames();
     return async () => {
+      const ended = performance.now();
       const done = await stop(400);
       const most = (i) => done.reduce((m, f) => Math.max(m, f[i]), 0);
-      return { interval: most(0), work: most(1), late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length };
+      const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
+      return {
+        interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
+        late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
+      };
     };
   }
 
