@@ -5,7 +5,9 @@
 // back as the layout) to the layout drawn, with its longest page task.
 // The file is a valid R12 drawing of closed parts with holes
 // (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
-// to the aims (progress line and every page task 100 ms), and the longest
+// to the aims (progress line and every page task 100 ms), then the same for
+// the steps after it ("Next" nests it, a drag of the part asks the checking
+// worker, which is sent the layout with the new part), and the longest
 // tasks of each part with when they ran, and how the new drawing's draft
 // texts reached the record writer; the confirm is given up after
 // CONFIRM_WAIT_MS. Asserts nothing.
@@ -99,7 +101,7 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
 
     // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
     await page.check('[data-import-units]');
-    const before = await page.evaluate(() => performance.now());
+    const confirmAt = await page.evaluate(() => performance.now());
     await page.click('[data-nest="import-confirm"]');
     const settled = await page.waitForFunction(() => {
       const alert = document.querySelector('[data-nest-alert]');
@@ -110,15 +112,59 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
     }, null, { timeout: CONFIRM_WAIT_MS, polling: 50 }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
     // the layout is there once a frame has painted after it
     const after = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0))));
-    const confirmLongest = await longestSince(page, before);
-    console.log(`  confirm: ${settled}, layout after ${(after - before).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
-    console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, before)}`);
+    const confirmLongest = await longestSince(page, confirmAt);
+    console.log(`  confirm: ${settled}, layout after ${(after - confirmAt).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
+    console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, confirmAt)}`);
     const handed = await page.evaluate(() => {
       const by = {};
       for (const [how, bytes] of window.__writerTexts) by[how] = (by[how] || 0) + bytes;
       return Object.entries(by).map(([how, bytes]) => `${(bytes / 1e6).toFixed(1)} MB ${how}`).join(', ');
     });
     console.log(`  draft texts to the record writer: ${handed || 'none'}`);
+
+    // The user's next steps: a sheet the drawing fits on, "Next" (nested in
+    // the worker), then the part dragged on the preview: the first check of a
+    // change made on the page, whose worker is sent the layout with the new part.
+    const step = async (name, act, done) => {
+      const at = await page.evaluate(() => performance.now());
+      await act();
+      const outcome = await page.waitForFunction(done, null, { timeout: CONFIRM_WAIT_MS, polling: 50 })
+        .then(() => 'done', () => `not done after ${CONFIRM_WAIT_MS / 1000} s`);
+      const end = await page.evaluate(() => performance.now());
+      console.log(`  ${name}: ${outcome} after ${(end - at).toFixed(0)} ms, longest page task ${ratio(await longestSince(page, at))}`);
+      console.log(`    long tasks (ms@ms): ${await longTasks(page, at)}`);
+    };
+    const checked = () => {
+      const status = document.querySelector('[data-nest-status]');
+      return !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.layout.parts.length > 0
+        && status && status.textContent && !status.textContent.includes('检查中');
+    };
+    await page.fill('#nest-width', '10000');
+    await page.dispatchEvent('#nest-width', 'change');
+    await page.fill('#nest-length', '10000');
+    await page.dispatchEvent('#nest-length', 'change');
+    await step('"Next" (nested)', () => page.click('[data-next]'), checked);
+    // a point on the part's drawn outline where nothing covers it (a number may)
+    const grip = await page.evaluate(() => {
+      const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
+      const total = path.getTotalLength();
+      for (let i = 0; i < 400; i++) {
+        const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
+        const hit = document.elementFromPoint(p.x, p.y);
+        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y };
+      }
+      return null;
+    });
+    const placedAt = () => page.evaluate(() => NEST_SESSION.layout.outlines()[0].matrix.join(' '));
+    const before = await placedAt();
+    const drag = async () => {
+      await page.mouse.move(grip.x, grip.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 4 * i, grip.y - 4 * i);
+      await page.mouse.up();
+    };
+    await step('the part dragged (the first check after the import)', drag, checked);
+    if (await placedAt() === before) console.log('  (the drag moved nothing)');
     await page.close();
   } finally {
     await browser.close();
