@@ -64,6 +64,45 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
   .sort((a, b) => b.duration - a.duration).slice(0, 6).sort((a, b) => a.startTime - b.startTime)
   .map((e) => `${Math.round(e.duration)}@${Math.round(e.startTime - t0)}`).join(' '), since);
 
+// With IMPORT_BENCH_PROFILE=1, the page's functions that took longest
+// (self time, the engine's counted to the page function calling it) while a
+// step after the confirm ran, from a CPU profile.
+async function startProfile(page) {
+  if (!process.env.IMPORT_BENCH_PROFILE) return async () => {};
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+  await cdp.send('Profiler.start');
+  return async () => {
+    const { profile } = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const parentOf = new Map();
+    for (const n of profile.nodes) for (const c of n.children || []) parentOf.set(c, n.id);
+    // engine time counts to the page functions that called into it (the three nearest)
+    const engineFrame = (f) => /(\.wasm|engine\.js|engine-client\.js)$/.test(f.url) || f.url === '';
+    const name = (f) => `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+    const pageFrames = (id) => {
+      const own = byId.get(id).callFrame;
+      let n = byId.get(id);
+      while (n && engineFrame(n.callFrame)) n = byId.get(parentOf.get(n.id));
+      if (!n) return name(own);
+      const chain = [];
+      for (; n && chain.length < 3; n = byId.get(parentOf.get(n.id))) chain.push(name(n.callFrame));
+      return chain.join(' < ');
+    };
+    const dt = profile.timeDeltas;
+    profile.samples.forEach((id, i) => {
+      const key = pageFrames(id);
+      self.set(key, (self.get(key) || 0) + (dt[i] || 0) / 1000);
+    });
+    const top = [...self].filter(([k]) => !k.startsWith('(idle)') && !k.startsWith('(program)'))
+      .sort((a, b) => b[1] - a[1]).slice(0, 12);
+    for (const [k, ms] of top) console.log(`      ${ms.toFixed(0).padStart(6)} ms ${k}`);
+    await cdp.detach();
+  };
+}
+
 (async () => {
   const body = generateOutsideDxf(FILE_BYTES);
   const server = await serve(path.join(ROOT, 'app'), 0);
@@ -126,11 +165,13 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
     // the worker), then the part dragged on the preview: the first check of a
     // change made on the page, whose worker is sent the layout with the new part.
     const step = async (name, act, done) => {
+      const profile = await startProfile(page);
       const at = await page.evaluate(() => performance.now());
       await act();
       const outcome = await page.waitForFunction(done, null, { timeout: CONFIRM_WAIT_MS, polling: 50 })
         .then(() => 'done', () => `not done after ${CONFIRM_WAIT_MS / 1000} s`);
       const end = await page.evaluate(() => performance.now());
+      await profile();
       console.log(`  ${name}: ${outcome} after ${(end - at).toFixed(0)} ms, longest page task ${ratio(await longestSince(page, at))}`);
       console.log(`    long tasks (ms@ms): ${await longTasks(page, at)}`);
     };

@@ -55,12 +55,21 @@ std::optional<double> nestedContoursArea(const GridPaths& contours) {
   for (const auto& c : contours)
     if (c.size() < 3) return std::nullopt;
   if (anyEdgesMeet(contours)) return std::nullopt;
+  // A drawing of hundreds of parts with holes is thousands of contours of
+  // thousands of corners: a corner is tried against a contour only inside its box.
+  std::vector<GridBox> boxes;
+  boxes.reserve(contours.size());
+  for (const auto& c : contours) boxes.push_back(geometry::gridBox(c));
+  const auto inBox = [](const GridPoint& p, const GridBox& b) {
+    return p.X >= b.minX && p.X <= b.maxX && p.Y >= b.minY && p.Y <= b.maxY;
+  };
   double sum = 0;
   for (size_t i = 0; i < contours.size(); ++i) {
     // No edges meet, so a contour's first corner lies strictly inside or outside each other one.
+    const GridPoint& corner = contours[i][0];
     int depth = 0;
     for (size_t j = 0; j < contours.size(); ++j)
-      if (j != i && ClipperLib::PointInPolygon(contours[i][0], contours[j]) == 1) ++depth;
+      if (j != i && inBox(corner, boxes[j]) && ClipperLib::PointInPolygon(corner, contours[j]) == 1) ++depth;
     const double area = std::fabs(geometry::gridArea(contours[i]));
     sum += depth % 2 == 0 ? area : -area;
   }
