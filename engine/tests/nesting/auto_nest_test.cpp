@@ -203,6 +203,12 @@ TEST(Utilization, InsideAcrossAndOffTheSheetWithHolesAsClippingMeasuresThem) {
        1},
       {"hole touching the outline", {rect(0, 0, 100, 60), rect(0, 20, 20, 40)}, 10, 10, 5600, 1},
       {"contours crossing", {rect(0, 0, 20, 20), rect(10, 10, 30, 30)}, 10, 10, 600, 1},
+      {"contours crossing beside a lone one",
+       {rect(60, 0, 70, 10), rect(0, 0, 20, 20), rect(10, 10, 30, 30)},
+       10,
+       10,
+       700,
+       1},
       {"flange", {circle(80, 80, 80), circle(80, 80, 50)}, 20, 20, -1, 1},
       {"flange across the corner", {circle(80, 80, 80), circle(80, 80, 50)}, 250, 130, -1, 1},
   };
