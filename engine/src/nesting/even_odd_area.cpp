@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sheetmetal/nesting/outlines.hpp"
+
 namespace sm::nesting {
 namespace {
 
@@ -15,10 +17,6 @@ struct Edge {
   GridPoint a, b;
   GridBox box;
 };
-
-bool boxesMeet(const GridBox& a, const GridBox& b) {
-  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-}
 
 // Whether two edges other than neighbours on one contour share a point:
 // edges taken by their lowest point, each tried against those starting
