@@ -65,8 +65,8 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
   .map((e) => `${Math.round(e.duration)}@${Math.round(e.startTime - t0)}`).join(' '), since);
 
 // With IMPORT_BENCH_PROFILE=1, the page's functions that took longest
-// (self time, the engine's counted to the page function calling it) while a
-// step after the confirm ran, from a CPU profile.
+// (self time, the engine's counted to the page function calling it) in the
+// confirm and each step after it, from a CPU profile.
 async function startProfile(page) {
   if (!process.env.IMPORT_BENCH_PROFILE) return async () => {};
   const cdp = await page.context().newCDPSession(page);
@@ -140,6 +140,7 @@ async function startProfile(page) {
 
     // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
     await page.check('[data-import-units]');
+    const confirmProfile = await startProfile(page);
     const confirmAt = await page.evaluate(() => performance.now());
     await page.click('[data-nest="import-confirm"]');
     const settled = await page.waitForFunction(() => {
@@ -151,6 +152,7 @@ async function startProfile(page) {
     }, null, { timeout: CONFIRM_WAIT_MS, polling: 50 }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
     // the layout is there once a frame has painted after it
     const after = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0))));
+    await confirmProfile();
     const confirmLongest = await longestSince(page, confirmAt);
     console.log(`  confirm: ${settled}, layout after ${(after - confirmAt).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
     console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, confirmAt)}`);
