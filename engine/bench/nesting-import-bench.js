@@ -187,14 +187,18 @@ async function startProfile(page) {
     await page.fill('#nest-length', '10000');
     await page.dispatchEvent('#nest-length', 'change');
     await step('"Next" (nested)', () => page.click('[data-next]'), checked);
-    // a point on the part's drawn outline where nothing covers it (a number may)
+    // a point on the part's drawn outline where nothing covers it (a number
+    // may), and the way to the sheet's middle on screen, so the drop stays on it
     const grip = await page.evaluate(() => {
+      const p0 = NEST_SESSION.layout.outlines()[0].bounds;
+      const stock = NEST_SESSION.layout.stock;
+      const way = { x: (p0.minX + p0.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (p0.minY + p0.maxY) / 2 < stock.height / 2 ? -1 : 1 };
       const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
       const total = path.getTotalLength();
       for (let i = 0; i < 400; i++) {
         const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
         const hit = document.elementFromPoint(p.x, p.y);
-        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y };
+        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
       }
       return null;
     });
@@ -203,7 +207,7 @@ async function startProfile(page) {
     const drag = async () => {
       await page.mouse.move(grip.x, grip.y);
       await page.mouse.down();
-      for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 4 * i, grip.y - 4 * i);
+      for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 2 * i * grip.way.x, grip.y + 2 * i * grip.way.y);
       await page.mouse.up();
     };
     await step('the part dragged (the first check after the import)', drag, checked);
