@@ -187,6 +187,9 @@ async function startProfile(page) {
     await page.fill('#nest-length', '10000');
     await page.dispatchEvent('#nest-length', 'change');
     await step('"Next" (nested)', () => page.click('[data-next]'), checked);
+    // the path numbers come a frame at a time after the drawing: all of them first
+    const numbers = () => page.evaluate(() => document.querySelectorAll('[data-nest-preview] .nest-order text').length);
+    for (let last = -1, now = await numbers(); now !== last; last = now, now = await numbers()) await page.waitForTimeout(300);
     // a point on the part's drawn outline where nothing covers it (a number
     // may), and the way to the sheet's middle on screen, so the drop stays on it
     const grip = await page.evaluate(() => {
