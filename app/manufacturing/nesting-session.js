@@ -360,6 +360,8 @@ function create(options) {
   const changeSince = (step) => Engine.callText('session.changeText', { layout: layout.handle, flags: flags(), step });
   // The same with the new geometry as numbers, for the page's engine to copy.
   const changeBytesSince = (step) => changeBytesOf(layout.handle, flags(), step);
+  // The whole layout in that form, every part with its geometry: it restores into a layout in any state.
+  const snapshotBytes = () => changeBytesOf(layout.handle, flags(), null);
 
   // A change of the page's own: all-or-nothing and one undo step, like an action.
   function transact(change) {
@@ -382,7 +384,7 @@ function create(options) {
 
   return Object.freeze({
     act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSliceWithin, restore, pushHistory, keepStep,
-    changeSince, changeBytesSince, dropStep, takeDraftTexts,
+    changeSince, changeBytesSince, snapshotBytes, dropStep, takeDraftTexts,
   });
 }
 

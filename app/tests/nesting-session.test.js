@@ -462,26 +462,22 @@ test('a change with its geometry as numbers restores as its text does, and a dam
 });
 
 // The checking worker's layout follows the page's: the first request brings
-// the whole layout in slices, each later one only what changed since the
-// request before (a stand-in worker restores each as the real one does).
-test('the checking worker gets the whole layout once, in slices, then only the changes, and its layout follows', async (t) => {
+// the whole layout, each later one only what changed since the request
+// before, both with their geometry as numbers handed over uncopied (a
+// stand-in worker restores each as the real one does).
+test('the checking worker gets the whole layout once, then only the changes, as numbers, and its layout follows', async (t) => {
   const page = await fixture(handRepository());
   const other = await fixture(handRepository());
   t.after(() => { page.layout.free(); other.layout.free(); });
-  const { createChecker, joinedSnapshot } = await import('../workspace/nesting-work.js');
+  other.session.act('add-dxf', { text: other.dxf, count: 3, nestOptions: { rotations: [0] } });
+  const { createChecker } = await import('../workspace/nesting-work.js');
   const requests = [];
   const realWorker = globalThis.Worker;
   globalThis.Worker = class {
-    constructor() { this.slices = { parts: [], tray: [] }; }
-    postMessage(m) {
-      if (m.slice) {
-        this.slices[m.slice.list].push(m.slice.text);
-        return;
-      }
-      const text = typeof m.snapshotHead === 'string' ? joinedSnapshot(this.slices, m.snapshotHead) : m.snapshot;
-      this.slices = { parts: [], tray: [] };
-      requests.push({ since: m.since, length: text.length });
-      other.session.restore(text);
+    postMessage(m, moved) {
+      assert.ok(ArrayBuffer.isView(m.snapshot.bytes) && moved.includes(m.snapshot.bytes.buffer), 'the geometry goes as moved bytes');
+      requests.push({ since: m.since, length: m.snapshot.bytes.length });
+      other.session.restore(m.snapshot);
       setImmediate(() => this.onmessage({ data: { id: m.id, ok: true, checks: JSON.stringify({ id: m.id }) } }));
     }
     terminate() {}

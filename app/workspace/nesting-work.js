@@ -267,6 +267,9 @@ export function createLongWork(options) {
 // once a newer request has taken its place. The worker keeps its layout from
 // one check to the next, so each request carries only what changed since
 // the one before (the page keeps that state as a step to tell it from).
+// Layouts go with their geometry as numbers (see changeBytesSince), handed
+// to the worker uncopied: a drawing brought in whole is one part whose text
+// took the page seconds to write.
 export function createChecker(options) {
   let usable = options.useWorker !== false && typeof Worker === 'function';
   let worker = null;
@@ -331,16 +334,17 @@ export function createChecker(options) {
         if (superseded()) return null;
         const base = sent && sent.session === session ? sent : null;
         const change = base ? changeOrNull(session, base.step) : null;
-        if (change !== null) return send(session, session.keepStep(), { id, check: true, since: base.id, snapshot: change });
-        return sendWhole(session, id, superseded);
-      }).catch((e) => { if (!(e instanceof WorkStopped)) answer(null); });
+        // the whole layout: the first request, or after a break
+        const snapshot = change !== null ? change : session.snapshotBytes();
+        return send(session, session.keepStep(), { id, check: true, since: change !== null ? base.id : null, snapshot });
+      }).catch(() => answer(null));
     });
   }
 
   // What changed since a kept step; null once the step is gone (the whole layout goes then).
   function changeOrNull(session, step) {
     try {
-      return session.changeSince(step);
+      return session.changeBytesSince(step);
     } catch (e) {
       return null;
     }
@@ -350,23 +354,7 @@ export function createChecker(options) {
   function send(session, step, message) {
     forgetSent();
     sent = { session, step, id: message.id };
-    worker.postMessage(message);
-  }
-
-  // The whole layout (the first request, or after a break) goes in slices;
-  // the worker's layout stays as the last request left it until the request
-  // itself is sent.
-  async function sendWhole(session, id, superseded) {
-    const w = worker;
-    const step = session.keepStep();
-    let snapshotHead;
-    try {
-      snapshotHead = await sliceSnapshot(session, superseded, (list, text) => w.postMessage({ id, slice: { list, text } }));
-    } catch (e) {
-      session.dropStep(step);
-      throw e;
-    }
-    send(session, step, { id, check: true, since: null, snapshotHead });
+    worker.postMessage(message, [message.snapshot.bytes.buffer]);
   }
 
   return Object.freeze({ check, dispose });

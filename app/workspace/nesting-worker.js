@@ -7,7 +7,8 @@
 // Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
 // config, snapshot} or {id, check: true, since, snapshot} (the checks alone,
 // of a layout the worker keeps: `snapshot` is what changed since request
-// `since`, or the whole layout when `since` is null);
+// `since`, or the whole layout when `since` is null, either with its geometry
+// as numbers);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
@@ -195,6 +196,16 @@ function checksText(handle, taken) {
   return JSON.stringify(taken ? withUtilization(checks, handle) : checks);
 }
 
+// A check's layout comes with its geometry as numbers ({head, bytes}, see
+// changeBytesSince), or as snapshot text.
+function restoreChecked(handle, snapshot) {
+  if (snapshot && Number.isInteger(snapshot.head) && ArrayBuffer.isView(snapshot.bytes)) {
+    Engine.callBytes('session.restoreChange', { layout: handle, head: snapshot.head }, snapshot.bytes);
+  } else {
+    Engine.callExact('session.restore', { layout: handle, snapshot });
+  }
+}
+
 // The checks' own layout, kept from one request to the next: a request says
 // which one it follows (`since`) and brings what changed since then, or the
 // whole snapshot (`since` null).
@@ -206,7 +217,7 @@ function check(message) {
   }
   if (checked.handle === null) checked.handle = Engine.call('nesting.create', {}).handle;
   checked.id = null;
-  Engine.callExact('session.restore', { layout: checked.handle, snapshot: message.snapshot });
+  restoreChecked(checked.handle, message.snapshot);
   checked.id = message.id;
   return { id: message.id, ok: true, checks: checksText(checked.handle) };
 }

@@ -5,7 +5,9 @@
 // back as the layout) to the layout drawn, with its longest page task.
 // The file is a valid R12 drawing of closed parts with holes
 // (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
-// to the aims (progress line and every page task 100 ms), and the longest
+// to the aims (progress line and every page task 100 ms), then the same for
+// the steps after it ("Next" nests it, a drag of the part asks the checking
+// worker, which is sent the layout with the new part), and the longest
 // tasks of each part with when they ran, and how the new drawing's draft
 // texts reached the record writer; the confirm is given up after
 // CONFIRM_WAIT_MS. Asserts nothing.
@@ -62,6 +64,45 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
   .sort((a, b) => b.duration - a.duration).slice(0, 6).sort((a, b) => a.startTime - b.startTime)
   .map((e) => `${Math.round(e.duration)}@${Math.round(e.startTime - t0)}`).join(' '), since);
 
+// With IMPORT_BENCH_PROFILE=1, the page's functions that took longest
+// (self time, the engine's counted to the page function calling it) in the
+// confirm and each step after it, from a CPU profile.
+async function startProfile(page) {
+  if (!process.env.IMPORT_BENCH_PROFILE) return async () => {};
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+  await cdp.send('Profiler.start');
+  return async () => {
+    const { profile } = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const parentOf = new Map();
+    for (const n of profile.nodes) for (const c of n.children || []) parentOf.set(c, n.id);
+    // engine time counts to the page functions that called into it (the three nearest)
+    const engineFrame = (f) => /(\.wasm|engine\.js|engine-client\.js)$/.test(f.url) || f.url === '';
+    const name = (f) => `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+    const pageFrames = (id) => {
+      const own = byId.get(id).callFrame;
+      let n = byId.get(id);
+      while (n && engineFrame(n.callFrame)) n = byId.get(parentOf.get(n.id));
+      if (!n) return name(own);
+      const chain = [];
+      for (; n && chain.length < 3; n = byId.get(parentOf.get(n.id))) chain.push(name(n.callFrame));
+      return chain.join(' < ');
+    };
+    const dt = profile.timeDeltas;
+    profile.samples.forEach((id, i) => {
+      const key = pageFrames(id);
+      self.set(key, (self.get(key) || 0) + (dt[i] || 0) / 1000);
+    });
+    const top = [...self].filter(([k]) => !k.startsWith('(idle)') && !k.startsWith('(program)'))
+      .sort((a, b) => b[1] - a[1]).slice(0, 12);
+    for (const [k, ms] of top) console.log(`      ${ms.toFixed(0).padStart(6)} ms ${k}`);
+    await cdp.detach();
+  };
+}
+
 (async () => {
   const body = generateOutsideDxf(FILE_BYTES);
   const server = await serve(path.join(ROOT, 'app'), 0);
@@ -99,7 +140,8 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
 
     // Confirm with the preselected purposes (CUT and BEND are named) and the size confirmed.
     await page.check('[data-import-units]');
-    const before = await page.evaluate(() => performance.now());
+    const confirmProfile = await startProfile(page);
+    const confirmAt = await page.evaluate(() => performance.now());
     await page.click('[data-nest="import-confirm"]');
     const settled = await page.waitForFunction(() => {
       const alert = document.querySelector('[data-nest-alert]');
@@ -110,15 +152,69 @@ const longTasks = (page, since) => page.evaluate((t0) => window.__long.filter((e
     }, null, { timeout: CONFIRM_WAIT_MS, polling: 50 }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
     // the layout is there once a frame has painted after it
     const after = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0))));
-    const confirmLongest = await longestSince(page, before);
-    console.log(`  confirm: ${settled}, layout after ${(after - before).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
-    console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, before)}`);
+    await confirmProfile();
+    const confirmLongest = await longestSince(page, confirmAt);
+    console.log(`  confirm: ${settled}, layout after ${(after - confirmAt).toFixed(0)} ms, longest page task ${ratio(confirmLongest)}`);
+    console.log(`  long tasks of the confirm (ms@ms): ${await longTasks(page, confirmAt)}`);
     const handed = await page.evaluate(() => {
       const by = {};
       for (const [how, bytes] of window.__writerTexts) by[how] = (by[how] || 0) + bytes;
       return Object.entries(by).map(([how, bytes]) => `${(bytes / 1e6).toFixed(1)} MB ${how}`).join(', ');
     });
     console.log(`  draft texts to the record writer: ${handed || 'none'}`);
+
+    // The user's next steps: a sheet the drawing fits on, "Next" (nested in
+    // the worker), then the part dragged on the preview: the first check of a
+    // change made on the page, whose worker is sent the layout with the new part.
+    const step = async (name, act, done) => {
+      const profile = await startProfile(page);
+      const at = await page.evaluate(() => performance.now());
+      await act();
+      const outcome = await page.waitForFunction(done, null, { timeout: CONFIRM_WAIT_MS, polling: 50 })
+        .then(() => 'done', () => `not done after ${CONFIRM_WAIT_MS / 1000} s`);
+      const end = await page.evaluate(() => performance.now());
+      await profile();
+      console.log(`  ${name}: ${outcome} after ${(end - at).toFixed(0)} ms, longest page task ${ratio(await longestSince(page, at))}`);
+      console.log(`    long tasks (ms@ms): ${await longTasks(page, at)}`);
+    };
+    const checked = () => {
+      const status = document.querySelector('[data-nest-status]');
+      return !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.layout.parts.length > 0
+        && status && status.textContent && !status.textContent.includes('检查中');
+    };
+    await page.fill('#nest-width', '10000');
+    await page.dispatchEvent('#nest-width', 'change');
+    await page.fill('#nest-length', '10000');
+    await page.dispatchEvent('#nest-length', 'change');
+    await step('"Next" (nested)', () => page.click('[data-next]'), checked);
+    // the path numbers come a frame at a time after the drawing: all of them first
+    const numbers = () => page.evaluate(() => document.querySelectorAll('[data-nest-preview] .nest-order text').length);
+    for (let last = -1, now = await numbers(); now !== last; last = now, now = await numbers()) await page.waitForTimeout(300);
+    // a point on the part's drawn outline where nothing covers it (a number
+    // may), and the way to the sheet's middle on screen, so the drop stays on it
+    const grip = await page.evaluate(() => {
+      const p0 = NEST_SESSION.layout.outlines()[0].bounds;
+      const stock = NEST_SESSION.layout.stock;
+      const way = { x: (p0.minX + p0.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (p0.minY + p0.maxY) / 2 < stock.height / 2 ? -1 : 1 };
+      const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
+      const total = path.getTotalLength();
+      for (let i = 0; i < 400; i++) {
+        const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
+        const hit = document.elementFromPoint(p.x, p.y);
+        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
+      }
+      return null;
+    });
+    const placedAt = () => page.evaluate(() => NEST_SESSION.layout.outlines()[0].matrix.join(' '));
+    const before = await placedAt();
+    const drag = async () => {
+      await page.mouse.move(grip.x, grip.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 2 * i * grip.way.x, grip.y + 2 * i * grip.way.y);
+      await page.mouse.up();
+    };
+    await step('the part dragged (the first check after the import)', drag, checked);
+    if (await placedAt() === before) console.log('  (the drag moved nothing)');
     await page.close();
   } finally {
     await browser.close();

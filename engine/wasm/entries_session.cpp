@@ -94,9 +94,12 @@ Json changeTextEntry(const Json& args) {
 
 // {layout, flags, step} -> the change's head text; its geometry is the
 // answer's numbers (see changeNumbers), for a worker to hand on as bytes.
+// Without a step (null), the whole layout: every part brings its geometry.
 Json changeNumbersEntry(const Json& args) {
+  static const UndoStep nothing{};
+  const bool whole = args.value("step", Json()).is_null();
   ChangeNumbers change = changeNumbers(layoutByHandle(args.value("layout", Json())),
-                                       flagsFromJson(args.value("flags", Json())), stepArg(args));
+                                       flagsFromJson(args.value("flags", Json())), whole ? nothing : stepArg(args));
   answerNumbers() = std::move(change.numbers);
   return change.head;
 }

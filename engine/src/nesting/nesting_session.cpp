@@ -25,15 +25,6 @@ void zeroWithoutSign(Json& v) {
 // Part ids whose geometry a text may leave out, with the entity list they had.
 using SharedGeometry = std::unordered_map<std::string, const NestingPart*>;
 
-Json partWithoutEntities(const NestingPart& p) {
-  static const EntityList none = std::make_shared<const std::vector<sheet::SheetEntity>>();
-  NestingPart without = p;
-  without.entities = none;
-  Json j = partJson(without);
-  j.erase("entities");
-  return j;
-}
-
 Json partsJson(const std::vector<NestingPart>& parts, const SharedGeometry& shared = {}) {
   Json out = Json::array();
   for (const auto& p : parts) {

@@ -13,6 +13,15 @@ Json partJson(const NestingPart& p) {
   return j;
 }
 
+Json partWithoutEntities(const NestingPart& p) {
+  static const EntityList none = std::make_shared<const std::vector<sheet::SheetEntity>>();
+  NestingPart without = p;
+  without.entities = none;
+  Json j = partJson(without);
+  j.erase("entities");
+  return j;
+}
+
 NestingPart partFromJson(const Json& j) {
   NestingPart p;
   p.id = j.at("id").get<std::string>();

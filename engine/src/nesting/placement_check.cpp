@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -49,24 +50,44 @@ PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, doub
   if (s.width > 0 && s.height > 0 && leavesSheet(netBox, s))
     return blocked("超出板界（材料规格 " + numberText(s.width) + "×" + numberText(s.height) + " mm）", "");
 
-  const GridPaths grown = gapOutline(net, gap);
-  const GridBox grownBox = geometry::gridBox(grown);
-  const GridPaths nowNet = placePolys(items[self].polys, part->transform);
-  const GridBox nowNetBox = geometry::gridBox(nowNet);
-  const GridPaths nowGap = gapOutline(nowNet, gap);
-  const GridBox nowGapBox = geometry::gridBox(nowGap);
+  // The gap's outlines and the part where it stands now, made only once
+  // another part comes within reach: a drawing brought in whole may be one
+  // part of hundreds of thousands of corners, alone on its sheet.
+  struct Near {
+    GridPaths grown, nowNet, nowGap;
+    GridBox grownBox, nowNetBox, nowGapBox;
+  };
+  std::optional<Near> near;
+  const auto nearOutlines = [&]() -> const Near& {
+    if (!near) {
+      Near n;
+      n.grown = gapOutline(net, gap);
+      n.grownBox = geometry::gridBox(n.grown);
+      n.nowNet = placePolys(items[self].polys, part->transform);
+      n.nowNetBox = geometry::gridBox(n.nowNet);
+      n.nowGap = gapOutline(n.nowNet, gap);
+      n.nowGapBox = geometry::gridBox(n.nowGap);
+      near = std::move(n);
+    }
+    return *near;
+  };
+  // The grown outline lies within the gap around the part's box.
+  const ClipperLib::cInt gapUnits = static_cast<ClipperLib::cInt>(std::ceil(gap * NEST_SCALE)) + 1;
+  const GridBox reach{netBox.minX - gapUnits, netBox.minY - gapUnits, netBox.maxX + gapUnits, netBox.maxY + gapUnits};
 
   for (size_t i = 0; i < layout.parts.size(); ++i) {
     if (i == self) continue;
     const GridPaths other = placePolys(items[i].polys, layout.parts[i].transform);
     const GridBox otherBox = geometry::gridBox(other);
-    if (!polysOverlap(grown, grownBox, other, otherBox)) continue;
+    if (!boxesOverlap(reach, otherBox)) continue;
+    const Near& n = nearOutlines();
+    if (!polysOverlap(n.grown, n.grownBox, other, otherBox)) continue;
     const bool real = gap > 0 ? polysOverlap(net, netBox, other, otherBox) : true;
     const std::string& otherId = layout.parts[i].id;
     if (real) return blocked("与 " + otherId + " 重叠", otherId);
     // An old shortfall of gap never locks a part in place.
-    const bool shortNow = polysOverlap(nowGap, nowGapBox, other, otherBox);
-    const bool overlapsNow = polysOverlap(nowNet, nowNetBox, other, otherBox);
+    const bool shortNow = polysOverlap(n.nowGap, n.nowGapBox, other, otherBox);
+    const bool overlapsNow = polysOverlap(n.nowNet, n.nowNetBox, other, otherBox);
     if (shortNow && !overlapsNow) continue;
     return blocked("与 " + otherId + " 的间距不足 " + numberText(gap) + " mm", otherId);
   }

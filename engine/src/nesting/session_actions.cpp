@@ -104,7 +104,7 @@ Json moveAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const double dx = numberArg(args, "dx"), dy = numberArg(args, "dy");
   const PlacementCheck check = canPlace(s.layout, id, dx, dy, {s.layout.gap, std::nullopt});
   if (!check.ok) throw GeometryError(check.reason.empty() ? PLACE_REFUSED : check.reason);
-  return partJson(s.layout.move(id, dx, dy));
+  return partWithoutEntities(s.layout.move(id, dx, dy));
 }
 
 Json rotateAction(NestingSession& s, const Json& args, const LayoutResolver&) {

@@ -23,11 +23,11 @@ Json partsJson(const std::vector<NestingPart>& parts) {
 }  // namespace
 
 Json rotateInPlace(NestingLayout& layout, const std::string& id, double angle) {
-  return partJson(nesting::rotateInPlace(layout, id, angle));
+  return partWithoutEntities(nesting::rotateInPlace(layout, id, angle));
 }
 
 Json mirrorInPlace(NestingLayout& layout, const std::string& id, const std::string& axis) {
-  return partJson(nesting::mirrorInPlace(layout, id, axis));
+  return partWithoutEntities(nesting::mirrorInPlace(layout, id, axis));
 }
 
 int joinCommonEdges(NestingLayout& layout, const std::vector<std::string>& ids) {

@@ -32,6 +32,8 @@ TEST(CanPlace, SheetEdgeAndNeighbours) {
       {"0.01 mm past the right edge", 0, 1400.01, 0, false, "超出板界（材料规格 1500×3000 mm）", ""},
       {"sharing an edge at gap 0", 0, 300, 200, true, "", ""},
       {"sharing an edge at gap 2", 2, 300, 200, false, "与 part-1 的间距不足 2 mm", "part-1"},
+      {"1.99 mm apart at gap 2", 2, 301.99, 200, false, "与 part-1 的间距不足 2 mm", "part-1"},
+      {"2.01 mm apart at gap 2", 2, 302.01, 200, true, "", ""},
       {"overlapping", 2, 250, 200, false, "与 part-1 重叠", "part-1"},
       {"far away", 2, 700, 200, true, "", ""},
   };

@@ -7,6 +7,7 @@
 #include "nest_fixtures.hpp"
 #include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
+#include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -106,6 +107,27 @@ TEST(NestingSession, RefusalsLeaveLayoutFlagsAndHistoryAsTheyWere) {
     EXPECT_EQ(s.snapshot(), before) << c.type;
     EXPECT_TRUE(s.history.empty()) << c.type;
     EXPECT_FALSE(s.lastChanged()) << c.type;
+  }
+}
+
+// An edit of a part's pose answers the part as it stands, without its
+// geometry: a drawing brought in whole is one part of tens of megabytes.
+TEST(NestingSession, PoseEditsAnswerThePartWithoutItsEntities) {
+  const std::vector<std::pair<const char*, Json>> cases{
+      {"move", {{"id", "part-1"}, {"dx", 0}, {"dy", 300}}},
+      {"rotate", {{"id", "part-1"}, {"angle", 90}}},
+      {"mirror", {{"id", "part-1"}, {"axis", "x"}}},
+  };
+  for (const auto& [type, args] : cases) {
+    NestingLayout l = galvanized();
+    NestingSession s(l, {{}, false, true});
+    const Json answer = s.act(type, args);
+    const NestingPart* part = l.part("part-1");
+    ASSERT_NE(part, nullptr) << type;
+    EXPECT_FALSE(answer.contains("entities")) << type;
+    EXPECT_EQ(answer["id"], "part-1") << type;
+    EXPECT_EQ(answer["transform"], Json(part->transform)) << type;
+    EXPECT_EQ(answer["material"], "galvanized") << type;
   }
 }
 
