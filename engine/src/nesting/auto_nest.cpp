@@ -13,6 +13,7 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
+#include "sheetmetal/nesting/contact_area.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/even_odd_area.hpp"
@@ -55,6 +56,13 @@ constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
 // looked at while filling) costs a small share of a vertex through a union.
 constexpr double GRID_WORK_PER_STEP = 0.02;
 constexpr size_t GRID_MIN_PARTS = 150;
+// A part takes the snuggest of the few places that pass the exact tests
+// within a quarter of its height above the lowest and a quarter of its width
+// beside it: the lowest place alone leaves slivers that one a little higher
+// or further along closes.
+constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
+constexpr int SETTLE_PLACES = 6;
+constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
 
 struct Sheet {
   double width, height, gap, margin;
@@ -133,6 +141,7 @@ struct Pose {
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
   SolidCells solid;               // of coarseGap, on the memo's cell grid
+  GridPaths reach;                // coarseGap grown by the reach of the contact score
 };
 
 // The height of the area centre of even-odd outlines (holes turn the other way).
@@ -285,6 +294,7 @@ struct PlacementMemo {
       p.coarseNetShape = {nfps.shapeId(p.coarseNet), 0};
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
+    p.reach = reachOutline(p.coarseGap, TOUCH_REACH);
     const GridBox cb = geometry::gridBox(p.coarseGap);
     if (sheet.cell) p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
@@ -477,9 +487,85 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
                      entries);
 }
 
-// The first candidate that passes the exact test at this angle, if any. The
-// search starts where this shape last found a place and ends where a place
-// could no longer beat `rival` (the best of the angles tried before).
+ClipperLib::cInt settleRise(const Pose& p) {
+  return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.coarseHeight));
+}
+
+ClipperLib::cInt settleShift(const Pose& p) {
+  return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.gapBox.maxX - p.gapBox.minX));
+}
+
+// Among the places that pass the exact tests within `rise` of the lowest
+// one, the snuggest: its outline lies against the most of the placed parts
+// and the sheet's edges, or, near the end of the strip, it lengthens the
+// used part least. A few places at most are weighed, so it stays cheap.
+struct Settling {
+  const Pose& pose;
+  const Band& band;
+  const std::vector<Entry>& entries;
+  double& work;
+  ClipperLib::cInt rise, reachX;
+  struct Offer {
+    Entry entry;
+    GridPoint at;
+    ClipperLib::cInt top = 0;  // of the used part with it placed
+    double contact = -1;       // not weighed yet
+  };
+  std::optional<Offer> best{};
+  GridPoint lowest{};
+  ClipperLib::cInt ceiling = 0, usedTop = 0;
+  int offered = 0;
+
+  // Whether no place from `at` on is weighed any more.
+  bool past(const GridPoint& at) const { return at.Y > ceiling || offered >= SETTLE_PLACES; }
+  // Only places beside the lowest are weighed: one across the sheet could
+  // leave a gap of just a part's width, and where two no-fit polygons meet
+  // edge to edge the union shows no corner there.
+  bool near(const GridPoint& at) const { return !best || std::llabs(at.X - lowest.X) <= reachX; }
+
+  // Whether the search may stop here. The lowest place alone is never weighed.
+  bool offer(Entry e, const GridPoint& at) {
+    const ClipperLib::cInt firstTop = e.netBox.maxY;
+    if (!best) {
+      ceiling = at.Y + rise;
+      lowest = at;
+      for (const Entry& p : entries) usedTop = std::max(usedTop, p.netBox.maxY);
+      best = Offer{std::move(e), at, std::max(usedTop, firstTop)};
+      return ++offered >= SETTLE_PLACES || rise == 0;
+    }
+    Offer o{std::move(e), at, std::max(usedTop, firstTop)};
+    if (o.top > best->top) return ++offered >= SETTLE_PLACES;
+    if (best->contact < 0) best->contact = contactAt(best->at);
+    o.contact = contactAt(at);
+    if (o.top < best->top || o.contact > best->contact) best = std::move(o);
+    return ++offered >= SETTLE_PLACES;
+  }
+
+  double contactAt(const GridPoint& at) {
+    const GridPaths grown = shiftPolys(pose.reach, at.X - pose.coarseCorner.X, at.Y - pose.coarseCorner.Y);
+    const GridBox box = geometry::gridBox(grown);
+    std::vector<const GridPaths*> around;
+    work += vertexCount(grown);
+    for (const Entry& p : entries)
+      if (boxesOverlap(box, p.coarseBox)) {
+        around.push_back(&p.coarseNet);
+        work += vertexCount(p.coarseNet);
+      }
+    const GridBox inside{static_cast<ClipperLib::cInt>(std::ceil(band.minX)),
+                         static_cast<ClipperLib::cInt>(std::ceil(band.minY)),
+                         static_cast<ClipperLib::cInt>(std::floor(band.maxX)),
+                         static_cast<ClipperLib::cInt>(std::floor(band.maxY))};
+    return contactArea(grown, around, inside);
+  }
+
+  Entry take() { return std::move(best->entry); }
+};
+
+// The snuggest of the few lowest candidates that pass the exact test at this
+// angle, if any; the lowest one alone where the angle is chosen by the lowest
+// top, so passes differ in kind and the search keeps the better. The search
+// starts where this shape last found a place and ends where a place could no
+// longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
                                   PlacementMemo& memo, const Entry* rival, AngleChoice choice) {
   const Pose& pose = memo.pose(mv, angle);
@@ -512,6 +598,12 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2);
   }
+  Settling settle{pose,
+                  band,
+                  run.entries,
+                  memo.work,
+                  choice == AngleChoice::LowestTop ? 0 : settleRise(pose),
+                  settleShift(pose)};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -535,19 +627,23 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     // its corners are the only candidates needed.
     for (const Candidate& candidate : freeCandidates({cornerBand.minX, lo, cornerBand.maxX, hi}, region)) {
       if (!top && candidate.at.Y >= hi) break;
+      if (settle.best && settle.past(candidate.at)) return settle.take();
       if (candidate.at.Y > last) {
+        if (settle.best) return settle.take();
         floor = candidate.at.Y;
         return std::nullopt;
       }
+      if (!settle.near(candidate.at)) continue;
       if (candidate.checkRegion && !region.allows(candidate.at)) continue;
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
-        floor = candidate.at.Y;
-        return e;
+        if (!settle.best) floor = candidate.at.Y;
+        if (settle.offer(std::move(*e), candidate.at)) return settle.take();
       }
     }
-    if (top) break;
+    if (settle.best || top) break;
   }
+  if (settle.best) return settle.take();
   floor = cornerBand.maxY + 1;
   return std::nullopt;
 }
