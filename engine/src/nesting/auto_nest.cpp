@@ -60,9 +60,11 @@ constexpr size_t GRID_MIN_PARTS = 150;
 // within a quarter of its height above the lowest and a quarter of its width
 // beside it: the lowest place alone leaves slivers that one a little higher
 // or further along closes.
+// Angles compare the same way: a place counts as lower by its contact length.
 constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
 constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
+constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
 
 struct Sheet {
   double width, height, gap, margin;
@@ -104,6 +106,7 @@ struct Entry {
   GridPoint coarseOffset;       // of coarseBox's corner from gapBox's
   PartTransform transform;
   ShapeRef coarseNetShape;
+  double contact = 0;  // grid units of outline against placed parts and the sheet's edges, where weighed
 };
 
 // A hole of a placed part and the parts placed in it so far.
@@ -495,50 +498,65 @@ ClipperLib::cInt settleShift(const Pose& p) {
   return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.gapBox.maxX - p.gapBox.minX));
 }
 
-// Among the places that pass the exact tests within `rise` of the lowest
-// one, the snuggest: its outline lies against the most of the placed parts
-// and the sheet's edges, or, near the end of the strip, it lengthens the
-// used part least. A few places at most are weighed, so it stays cheap.
+// The height a choice compares, less what the place's contact is worth.
+double snugHeight(const Entry& e, AngleChoice choice) {
+  return static_cast<double>(heightOf(e, choice)) - CONTACT_WORTH * e.contact;
+}
+
+// Among the places that pass the exact tests within `rise` above the lowest
+// one and `reachX` beside it, the snuggest: the lowest once its contact with
+// the placed parts and the sheet's edges is counted. A few places at most
+// are weighed, so it stays cheap.
 struct Settling {
   const Pose& pose;
   const Band& band;
   const std::vector<Entry>& entries;
   double& work;
+  AngleChoice choice;
   ClipperLib::cInt rise, reachX;
-  struct Offer {
-    Entry entry;
-    GridPoint at;
-    ClipperLib::cInt top = 0;  // of the used part with it placed
-    double contact = -1;       // not weighed yet
-  };
-  std::optional<Offer> best{};
-  GridPoint lowest{};
-  ClipperLib::cInt ceiling = 0, usedTop = 0;
+  std::optional<Entry> best{};
+  GridPoint lowest{}, bestAt{};
+  ClipperLib::cInt usedTop = 0;  // of the entries
+  bool weighed = false;          // whether best's contact is known
   int offered = 0;
 
   // Whether no place from `at` on is weighed any more.
-  bool past(const GridPoint& at) const { return at.Y > ceiling || offered >= SETTLE_PLACES; }
+  bool past(const GridPoint& at) const { return at.Y > lowest.Y + rise || offered >= SETTLE_PLACES; }
   // Only places beside the lowest are weighed: one across the sheet could
   // leave a gap of just a part's width, and where two no-fit polygons meet
   // edge to edge the union shows no corner there.
   bool near(const GridPoint& at) const { return !best || std::llabs(at.X - lowest.X) <= reachX; }
 
-  // Whether the search may stop here. The lowest place alone is never weighed.
+  // Whether the search may stop here.
   bool offer(Entry e, const GridPoint& at) {
-    const ClipperLib::cInt firstTop = e.netBox.maxY;
+    ++offered;
     if (!best) {
-      ceiling = at.Y + rise;
-      lowest = at;
+      best = std::move(e);
+      lowest = bestAt = at;
       for (const Entry& p : entries) usedTop = std::max(usedTop, p.netBox.maxY);
-      best = Offer{std::move(e), at, std::max(usedTop, firstTop)};
-      return ++offered >= SETTLE_PLACES || rise == 0;
+      return rise == 0 || offered >= SETTLE_PLACES;
     }
-    Offer o{std::move(e), at, std::max(usedTop, firstTop)};
-    if (o.top > best->top) return ++offered >= SETTLE_PLACES;
-    if (best->contact < 0) best->contact = contactAt(best->at);
-    o.contact = contactAt(at);
-    if (o.top < best->top || o.contact > best->contact) best = std::move(o);
-    return ++offered >= SETTLE_PLACES;
+    // Never a place that makes the used part of the sheet longer than the best does.
+    if (std::max(usedTop, e.netBox.maxY) > std::max(usedTop, best->netBox.maxY))
+      return offered >= SETTLE_PLACES;
+    weigh();
+    e.contact = contactAt(at) / TOUCH_REACH;
+    if (snugHeight(e, choice) < snugHeight(*best, choice)) {
+      best = std::move(e);
+      bestAt = at;
+    }
+    return offered >= SETTLE_PLACES;
+  }
+
+  // The lowest place alone is weighed too, so that angles compare alike.
+  Entry take() {
+    if (rise > 0) weigh();
+    return std::move(*best);
+  }
+
+  void weigh() {
+    if (!weighed) best->contact = contactAt(bestAt) / TOUCH_REACH;
+    weighed = true;
   }
 
   double contactAt(const GridPoint& at) {
@@ -557,8 +575,6 @@ struct Settling {
                          static_cast<ClipperLib::cInt>(std::floor(band.maxY))};
     return contactArea(grown, around, inside);
   }
-
-  Entry take() { return std::move(best->entry); }
 };
 
 // The snuggest of the few lowest candidates that pass the exact test at this
@@ -594,16 +610,13 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   // A corner higher than this puts the part's bottom (or top) above the
   // rival's; a grid unit of slack covers the rounding of the placed outline.
   ClipperLib::cInt last = cornerBand.maxY;
+  // A place a little higher may still win by its contact.
+  const ClipperLib::cInt rise = choice == AngleChoice::LowestTop ? 0 : settleRise(pose);
   if (rival) {
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
-    last = std::min(last, y + c.Y + 2);
+    last = std::min(last, y + c.Y + 2 + rise);
   }
-  Settling settle{pose,
-                  band,
-                  run.entries,
-                  memo.work,
-                  choice == AngleChoice::LowestTop ? 0 : settleRise(pose),
-                  settleShift(pose)};
+  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose)};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -670,9 +683,9 @@ class Control {
   std::mutex mutex_;
 };
 
-// Lower bottom (or top), then further left.
+// Lower bottom (or top, or area centre) less the contact's worth, then further left.
 bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
-  const ClipperLib::cInt a = heightOf(e, choice), b = heightOf(best, choice);
+  const double a = snugHeight(e, choice), b = snugHeight(best, choice);
   return a < b || (a == b && e.gapBox.minX < best.gapBox.minX);
 }
 
