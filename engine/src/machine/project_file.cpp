@@ -497,9 +497,17 @@ const WrittenEntry& entryOf(const NestingPart& p, WrittenTexts& written, Written
       break;
     }
   }
-  if (e)
-    written.emplace(p.entities.get(), e->geometry);
-  else
+  if (e) {
+    // Kept by this part's own list: the texts are found by the list's
+    // address, which a freed list would hand on to another part's.
+    std::shared_ptr<const WrittenGeometry> g = e->geometry;
+    if (g->entities != p.entities) {
+      auto held = std::make_shared<WrittenGeometry>(*g);
+      held->entities = p.entities;
+      g = std::move(held);
+    }
+    written.emplace(p.entities.get(), std::move(g));
+  } else
     e = writeEntry(p, written);
   return *entries.insert_or_assign(p.id, std::move(e)).first->second;
 }

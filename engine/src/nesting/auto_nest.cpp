@@ -13,6 +13,7 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
+#include "sheetmetal/nesting/contact_area.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/even_odd_area.hpp"
@@ -55,6 +56,15 @@ constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
 // looked at while filling) costs a small share of a vertex through a union.
 constexpr double GRID_WORK_PER_STEP = 0.02;
 constexpr size_t GRID_MIN_PARTS = 150;
+// A part takes the snuggest of the few places that pass the exact tests
+// within a quarter of its height above the lowest and a quarter of its width
+// beside it: the lowest place alone leaves slivers that one a little higher
+// or further along closes.
+// Angles compare the same way: a place counts as lower by its contact length.
+constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
+constexpr int SETTLE_PLACES = 6;
+constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
+constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
 
 struct Sheet {
   double width, height, gap, margin;
@@ -96,6 +106,7 @@ struct Entry {
   GridPoint coarseOffset;       // of coarseBox's corner from gapBox's
   PartTransform transform;
   ShapeRef coarseNetShape;
+  double contact = 0;  // grid units of outline against placed parts and the sheet's edges, where weighed
 };
 
 // A hole of a placed part and the parts placed in it so far.
@@ -133,6 +144,7 @@ struct Pose {
   std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
   SolidCells solid;               // of coarseGap, on the memo's cell grid
+  GridPaths reach;                // coarseGap grown by the reach of the contact score
 };
 
 // The height of the area centre of even-odd outlines (holes turn the other way).
@@ -285,6 +297,7 @@ struct PlacementMemo {
       p.coarseNetShape = {nfps.shapeId(p.coarseNet), 0};
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
+    p.reach = reachOutline(p.coarseGap, TOUCH_REACH);
     const GridBox cb = geometry::gridBox(p.coarseGap);
     if (sheet.cell) p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
@@ -477,9 +490,98 @@ std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, c
                      entries);
 }
 
-// The first candidate that passes the exact test at this angle, if any. The
-// search starts where this shape last found a place and ends where a place
-// could no longer beat `rival` (the best of the angles tried before).
+ClipperLib::cInt settleRise(const Pose& p) {
+  return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.coarseHeight));
+}
+
+ClipperLib::cInt settleShift(const Pose& p) {
+  return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.gapBox.maxX - p.gapBox.minX));
+}
+
+// The height a choice compares, less what the place's contact is worth.
+double snugHeight(const Entry& e, AngleChoice choice) {
+  return static_cast<double>(heightOf(e, choice)) - CONTACT_WORTH * e.contact;
+}
+
+// Among the places that pass the exact tests within `rise` above the lowest
+// one and `reachX` beside it, the snuggest: the lowest once its contact with
+// the placed parts and the sheet's edges is counted. A few places at most
+// are weighed, so it stays cheap.
+struct Settling {
+  const Pose& pose;
+  const Band& band;
+  const std::vector<Entry>& entries;
+  double& work;
+  AngleChoice choice;
+  ClipperLib::cInt rise, reachX;
+  std::optional<Entry> best{};
+  GridPoint lowest{}, bestAt{};
+  ClipperLib::cInt usedTop = 0;  // of the entries
+  bool weighed = false;          // whether best's contact is known
+  int offered = 0;
+
+  // Whether no place from `at` on is weighed any more.
+  bool past(const GridPoint& at) const { return at.Y > lowest.Y + rise || offered >= SETTLE_PLACES; }
+  // Only places beside the lowest are weighed: one across the sheet could
+  // leave a gap of just a part's width, and where two no-fit polygons meet
+  // edge to edge the union shows no corner there.
+  bool near(const GridPoint& at) const { return !best || std::llabs(at.X - lowest.X) <= reachX; }
+
+  // Whether the search may stop here.
+  bool offer(Entry e, const GridPoint& at) {
+    ++offered;
+    if (!best) {
+      best = std::move(e);
+      lowest = bestAt = at;
+      for (const Entry& p : entries) usedTop = std::max(usedTop, p.netBox.maxY);
+      return rise == 0 || offered >= SETTLE_PLACES;
+    }
+    // Never a place that makes the used part of the sheet longer than the best does.
+    if (std::max(usedTop, e.netBox.maxY) > std::max(usedTop, best->netBox.maxY))
+      return offered >= SETTLE_PLACES;
+    weigh();
+    e.contact = contactAt(at) / TOUCH_REACH;
+    if (snugHeight(e, choice) < snugHeight(*best, choice)) {
+      best = std::move(e);
+      bestAt = at;
+    }
+    return offered >= SETTLE_PLACES;
+  }
+
+  // The lowest place alone is weighed too, so that angles compare alike.
+  Entry take() {
+    if (rise > 0) weigh();
+    return std::move(*best);
+  }
+
+  void weigh() {
+    if (!weighed) best->contact = contactAt(bestAt) / TOUCH_REACH;
+    weighed = true;
+  }
+
+  double contactAt(const GridPoint& at) {
+    const GridPaths grown = shiftPolys(pose.reach, at.X - pose.coarseCorner.X, at.Y - pose.coarseCorner.Y);
+    const GridBox box = geometry::gridBox(grown);
+    std::vector<const GridPaths*> around;
+    work += vertexCount(grown);
+    for (const Entry& p : entries)
+      if (boxesOverlap(box, p.coarseBox)) {
+        around.push_back(&p.coarseNet);
+        work += vertexCount(p.coarseNet);
+      }
+    const GridBox inside{static_cast<ClipperLib::cInt>(std::ceil(band.minX)),
+                         static_cast<ClipperLib::cInt>(std::ceil(band.minY)),
+                         static_cast<ClipperLib::cInt>(std::floor(band.maxX)),
+                         static_cast<ClipperLib::cInt>(std::floor(band.maxY))};
+    return contactArea(grown, around, inside);
+  }
+};
+
+// The snuggest of the few lowest candidates that pass the exact test at this
+// angle, if any; the lowest one alone where the angle is chosen by the lowest
+// top, so passes differ in kind and the search keeps the better. The search
+// starts where this shape last found a place and ends where a place could no
+// longer beat `rival` (the best of the angles tried before).
 std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, const Sheet& s,
                                   PlacementMemo& memo, const Entry* rival, AngleChoice choice) {
   const Pose& pose = memo.pose(mv, angle);
@@ -508,10 +610,13 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   // A corner higher than this puts the part's bottom (or top) above the
   // rival's; a grid unit of slack covers the rounding of the placed outline.
   ClipperLib::cInt last = cornerBand.maxY;
+  // A place a little higher may still win by its contact.
+  const ClipperLib::cInt rise = choice == AngleChoice::LowestTop ? 0 : settleRise(pose);
   if (rival) {
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
-    last = std::min(last, y + c.Y + 2);
+    last = std::min(last, y + c.Y + 2 + rise);
   }
+  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose)};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -535,19 +640,23 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     // its corners are the only candidates needed.
     for (const Candidate& candidate : freeCandidates({cornerBand.minX, lo, cornerBand.maxX, hi}, region)) {
       if (!top && candidate.at.Y >= hi) break;
+      if (settle.best && settle.past(candidate.at)) return settle.take();
       if (candidate.at.Y > last) {
+        if (settle.best) return settle.take();
         floor = candidate.at.Y;
         return std::nullopt;
       }
+      if (!settle.near(candidate.at)) continue;
       if (candidate.checkRegion && !region.allows(candidate.at)) continue;
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
-        floor = candidate.at.Y;
-        return e;
+        if (!settle.best) floor = candidate.at.Y;
+        if (settle.offer(std::move(*e), candidate.at)) return settle.take();
       }
     }
-    if (top) break;
+    if (settle.best || top) break;
   }
+  if (settle.best) return settle.take();
   floor = cornerBand.maxY + 1;
   return std::nullopt;
 }
@@ -574,9 +683,9 @@ class Control {
   std::mutex mutex_;
 };
 
-// Lower bottom (or top), then further left.
+// Lower bottom (or top, or area centre) less the contact's worth, then further left.
 bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
-  const ClipperLib::cInt a = heightOf(e, choice), b = heightOf(best, choice);
+  const double a = snugHeight(e, choice), b = snugHeight(best, choice);
   return a < b || (a == b && e.gapBox.minX < best.gapBox.minX);
 }
 
