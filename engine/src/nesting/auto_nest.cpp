@@ -54,6 +54,10 @@ constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
 // A step of the cell grid (a row of an outline's blocks tried, an edge
 // looked at while filling) costs a small share of a vertex through a union.
 constexpr double GRID_WORK_PER_STEP = 0.02;
+// Fitting a hull into a hole walks both once and clips a small polygon: a
+// tenth of a vertex through a union per vertex read (about a twelfth measured
+// on the mixed and duct sets, less where the memo knew the fit).
+constexpr double FIT_WORK_PER_VERTEX = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 
 struct Sheet {
@@ -102,6 +106,7 @@ struct Entry {
 struct Pocket {
   GridPath hole;
   GridBox box;
+  int shape = -1;                 // the hole's shape up to a shift
   std::vector<size_t> occupants;  // entry indices
   // Moving shapes (id, turns) that found no room here: more occupants only take room away.
   std::set<std::pair<int, int>> refused;
@@ -237,16 +242,43 @@ struct PlacementMemo {
            ClipperLib::cInt>
       floors;
 
-  // The gap outline's convex hull at an angle, before translation.
-  std::map<std::pair<const PackItem*, double>, GridPath> hulls;
-  const GridPath& hull(const Moving& mv, double angle) {
+  // The gap outline's convex hull at an angle, before translation, and its
+  // shape up to a shift.
+  struct Hull {
+    GridPath path;
+    GridBox box;
+    int shape;
+  };
+  std::map<std::pair<const PackItem*, double>, Hull> hulls;
+  const Hull& hull(const Moving& mv, double angle) {
     auto it = hulls.find({mv.item, angle});
-    if (it == hulls.end())
-      it = hulls
-               .emplace(std::pair{mv.item, angle},
-                        geometry::convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0})))
-               .first;
+    if (it == hulls.end()) {
+      GridPath path = geometry::convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0}));
+      const GridBox box = geometry::gridBox(GridPaths{path});
+      const int shape = nfps.shapeId({path});
+      it = hulls.emplace(std::pair{mv.item, angle}, Hull{std::move(path), box, shape}).first;
+    }
     return it->second;
+  }
+
+  // Where a hull fits in a pocket's hole, worked out once per hole and hull
+  // shape with both at their box corners: copies of a part leave equal
+  // holes, and the fit of a shifted pair is the same fit shifted.
+  std::map<std::pair<int, int>, GridPath> fits;
+  GridPath insideFitOf(const Pocket& pocket, const Hull& h) {
+    const GridBox& hb = h.box;
+    auto it = fits.find({pocket.shape, h.shape});
+    if (it == fits.end()) {
+      const GridPath hole = shiftPolys({pocket.hole}, -pocket.box.minX, -pocket.box.minY)[0];
+      const GridPath hull = shiftPolys({h.path}, -hb.minX, -hb.minY)[0];
+      it = fits.emplace(std::pair{pocket.shape, h.shape}, insideFit(hole, hull)).first;
+    }
+    GridPath fit = it->second;
+    for (auto& p : fit) {
+      p.X += pocket.box.minX - hb.minX;
+      p.Y += pocket.box.minY - hb.minY;
+    }
+    return fit;
   }
 
   const GridPaths& ownGap(const PackItem* item) {
@@ -585,14 +617,17 @@ bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
 // there, that the exact tests allow.
 std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pose, const Pocket& pocket,
                                  const Band& band, const std::vector<Entry>& entries, PlacementMemo& memo) {
-  GridPath fit = insideFit(pocket.hole, memo.hull(mv, angle));
+  const PlacementMemo::Hull& hull = memo.hull(mv, angle);
+  GridPath fit = memo.insideFitOf(pocket, hull);
+  // What working the fit out reads, whether or not the memo knew it.
+  memo.work +=
+      FIT_WORK_PER_VERTEX * static_cast<double>(holeCornersRead(pocket.hole) + hull.path.size() + fit.size());
   if (fit.empty()) return std::nullopt;
   for (auto& p : fit) {
     p.X += pose.coarseCorner.X;
     p.Y += pose.coarseCorner.Y;
   }
   std::vector<GridPoint> candidates = fit;
-  memo.work += static_cast<double>(fit.size() + pocket.hole.size());
   if (!pocket.occupants.empty() && fit.size() >= 3) {
     GridPaths taken;
     for (size_t i : pocket.occupants) {
@@ -642,9 +677,10 @@ std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& 
 }
 
 // The empty holes of the newest entry become pockets.
-void addPockets(Run& run) {
+void addPockets(Run& run, NoFitCache& shapes) {
   const Entry& e = run.entries.back();
-  for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
+  for (size_t i : emptyConvexHoles(e.net))
+    run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), shapes.shapeId({e.net[i]}), {}, {}});
 }
 
 // The twin of `fixed`, where it hooks into it: the touching place with the
@@ -793,10 +829,10 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     const std::optional<double> kept = keptAngle(k);
     return kept ? std::vector<double>{*kept} : s.rotations;
   };
-  const auto take = [&run](const PackItem* item, Entry e) {
+  const auto take = [&run, &memo](const PackItem* item, Entry e) {
     if (item->approx) run.approx.push_back(item->part);
     run.entries.push_back(std::move(e));
-    addPockets(run);
+    addPockets(run, memo.nfps);
   };
   for (size_t k = 0; k < pass.order.size(); ++k) {
     const PackItem* item = pass.order[k];
