@@ -76,6 +76,34 @@ bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, co
 
 GridBox gridBox(const GridPath& path) { return gridBox(GridPaths{path}); }
 
+namespace {
+
+// The sides of `box` a point lies strictly beyond, one bit each.
+unsigned sidesBeyond(const GridPoint& p, const GridBox& box) {
+  return (p.X < box.minX ? 1U : 0U) | (p.X > box.maxX ? 2U : 0U) | (p.Y < box.minY ? 4U : 0U) |
+         (p.Y > box.maxY ? 8U : 0U);
+}
+
+}  // namespace
+
+GridPaths trimmedOutside(const GridPaths& paths, const GridBox& box) {
+  GridPaths out;
+  out.reserve(paths.size());
+  for (const auto& path : paths) {
+    const size_t n = path.size();
+    GridPath kept;
+    // The first vertex stays, so the last one's successor is known.
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned next = sidesBeyond(path[(i + 1) % n], box);
+      if (i > 0 && (sidesBeyond(kept.back(), box) & sidesBeyond(path[i], box) & next) != 0) continue;
+      kept.push_back(path[i]);
+    }
+    // Fewer than three vertices enclose nothing.
+    if (kept.size() >= 3) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
 GridBox gridBox(const GridPaths& paths) {
   GridBox b;
   bool first = true;

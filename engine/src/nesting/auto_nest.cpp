@@ -55,6 +55,10 @@ constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
 // A step of the cell grid (a row of an outline's blocks tried, an edge
 // looked at while filling) costs a small share of a vertex through a union.
 constexpr double GRID_WORK_PER_STEP = 0.02;
+// Fitting a hull into a hole walks both once and clips a small polygon: a
+// tenth of a vertex through a union per vertex read (about a twelfth measured
+// on the mixed and duct sets, less where the memo knew the fit).
+constexpr double FIT_WORK_PER_VERTEX = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests
 // within a quarter of its height above the lowest and a quarter of its width
@@ -113,6 +117,7 @@ struct Entry {
 struct Pocket {
   GridPath hole;
   GridBox box;
+  int shape = -1;                 // the hole's shape up to a shift
   std::vector<size_t> occupants;  // entry indices
   // Moving shapes (id, turns) that found no room here: more occupants only take room away.
   std::set<std::pair<int, int>> refused;
@@ -249,16 +254,43 @@ struct PlacementMemo {
            ClipperLib::cInt>
       floors;
 
-  // The gap outline's convex hull at an angle, before translation.
-  std::map<std::pair<const PackItem*, double>, GridPath> hulls;
-  const GridPath& hull(const Moving& mv, double angle) {
+  // The gap outline's convex hull at an angle, before translation, and its
+  // shape up to a shift.
+  struct Hull {
+    GridPath path;
+    GridBox box;
+    int shape;
+  };
+  std::map<std::pair<const PackItem*, double>, Hull> hulls;
+  const Hull& hull(const Moving& mv, double angle) {
     auto it = hulls.find({mv.item, angle});
-    if (it == hulls.end())
-      it = hulls
-               .emplace(std::pair{mv.item, angle},
-                        geometry::convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0})))
-               .first;
+    if (it == hulls.end()) {
+      GridPath path = geometry::convexHull(placePolys(mv.ownGap, {angle, mv.mirrorX, mv.mirrorY, 0, 0}));
+      const GridBox box = geometry::gridBox(GridPaths{path});
+      const int shape = nfps.shapeId({path});
+      it = hulls.emplace(std::pair{mv.item, angle}, Hull{std::move(path), box, shape}).first;
+    }
     return it->second;
+  }
+
+  // Where a hull fits in a pocket's hole, worked out once per hole and hull
+  // shape with both at their box corners: copies of a part leave equal
+  // holes, and the fit of a shifted pair is the same fit shifted.
+  std::map<std::pair<int, int>, GridPath> fits;
+  GridPath insideFitOf(const Pocket& pocket, const Hull& h) {
+    const GridBox& hb = h.box;
+    auto it = fits.find({pocket.shape, h.shape});
+    if (it == fits.end()) {
+      const GridPath hole = shiftPolys({pocket.hole}, -pocket.box.minX, -pocket.box.minY)[0];
+      const GridPath hull = shiftPolys({h.path}, -hb.minX, -hb.minY)[0];
+      it = fits.emplace(std::pair{pocket.shape, h.shape}, insideFit(hole, hull)).first;
+    }
+    GridPath fit = it->second;
+    for (auto& p : fit) {
+      p.X += pocket.box.minX - hb.minX;
+      p.Y += pocket.box.minY - hb.minY;
+    }
+    return fit;
   }
 
   const GridPaths& ownGap(const PackItem* item) {
@@ -694,14 +726,17 @@ bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
 // there, that the exact tests allow.
 std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pose, const Pocket& pocket,
                                  const Band& band, const std::vector<Entry>& entries, PlacementMemo& memo) {
-  GridPath fit = insideFit(pocket.hole, memo.hull(mv, angle));
+  const PlacementMemo::Hull& hull = memo.hull(mv, angle);
+  GridPath fit = memo.insideFitOf(pocket, hull);
+  // What working the fit out reads, whether or not the memo knew it.
+  memo.work +=
+      FIT_WORK_PER_VERTEX * static_cast<double>(holeCornersRead(pocket.hole) + hull.path.size() + fit.size());
   if (fit.empty()) return std::nullopt;
   for (auto& p : fit) {
     p.X += pose.coarseCorner.X;
     p.Y += pose.coarseCorner.Y;
   }
   std::vector<GridPoint> candidates = fit;
-  memo.work += static_cast<double>(fit.size() + pocket.hole.size());
   if (!pocket.occupants.empty() && fit.size() >= 3) {
     GridPaths taken;
     for (size_t i : pocket.occupants) {
@@ -751,9 +786,10 @@ std::optional<Entry> placeInPocket(const Moving& mv, const std::vector<double>& 
 }
 
 // The empty holes of the newest entry become pockets.
-void addPockets(Run& run) {
+void addPockets(Run& run, NoFitCache& shapes) {
   const Entry& e = run.entries.back();
-  for (size_t i : emptyConvexHoles(e.net)) run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), {}});
+  for (size_t i : emptyConvexHoles(e.net))
+    run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), shapes.shapeId({e.net[i]}), {}, {}});
 }
 
 // The twin of `fixed`, where it hooks into it: the touching place with the
@@ -902,10 +938,10 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     const std::optional<double> kept = keptAngle(k);
     return kept ? std::vector<double>{*kept} : s.rotations;
   };
-  const auto take = [&run](const PackItem* item, Entry e) {
+  const auto take = [&run, &memo](const PackItem* item, Entry e) {
     if (item->approx) run.approx.push_back(item->part);
     run.entries.push_back(std::move(e));
-    addPockets(run);
+    addPockets(run, memo.nfps);
   };
   for (size_t k = 0; k < pass.order.size(); ++k) {
     const PackItem* item = pass.order[k];
@@ -1120,6 +1156,31 @@ struct PassPlan {
 // decision reads only the work and layouts of earlier passes and ties go to
 // the earlier pass, so the answer is the same for any number of threads.
 constexpr int GENERATION = 8;
+// The search leans on the parts that end highest, and may go on from a
+// generation no longer than the pass it changed this many generations before.
+constexpr size_t TOP_PARTS = 8;
+constexpr size_t LATE_GENERATIONS = 4;
+
+// How long a run came out and how low its parts settled: the mean height of
+// the area centres, area-weighted.
+PassLength lengthOf(const Run& run) {
+  double moment = 0, area = 0;
+  for (const Entry& e : run.entries) {
+    moment += e.item->area * static_cast<double>(e.gapBox.minY + e.middle);
+    area += e.item->area;
+  }
+  return {run.unplaced.size(), run.usedHeight, area > 0 ? moment / area / NEST_SCALE : 0};
+}
+
+// The parts of a run whose tops end highest, highest first.
+std::vector<const PackItem*> topParts(const Run& run) {
+  std::vector<const Entry*> byTop;
+  for (const Entry& e : run.entries) byTop.push_back(&e);
+  stableMergeSort(byTop, [](const Entry* a, const Entry* b) { return a->netBox.maxY > b->netBox.maxY; });
+  std::vector<const PackItem*> out;
+  for (size_t i = 0; i < byTop.size() && i < TOP_PARTS; ++i) out.push_back(byTop[i]->item);
+  return out;
+}
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads,
@@ -1134,18 +1195,15 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::optional<Run> best;
   size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
-  // the best of each generation no longer than it, so the search also moves
-  // along a level stretch.
+  // the best of each generation that late acceptance takes, so the search
+  // also moves along a level stretch, towards parts settled lower.
   struct Held {
     NestPass pass;
-    size_t unplaced = SIZE_MAX;
-    double height = 0;
-  } current{plain[0]}, generationBest{plain[0]};
-  // Fewer parked parts, then a lower top; nothing held yet is longest.
-  const auto shorter = [](const Held& a, const Held& b) {
-    if (a.unplaced != b.unplaced) return a.unplaced < b.unplaced;
-    return a.height < b.height - 1e-6;
-  };
+    PassLength length;                 // nothing held yet is longest
+    std::vector<const PackItem*> top;  // parts ending highest, highest first
+  } current{plain[0], {}, {}}, generationBest{plain[0], {}, {}};
+  const auto shorter = [](const Held& a, const Held& b) { return betterPass(a.length, b.length); };
+  LateAcceptance late(LATE_GENERATIONS);
   double spent = 0;
   // Fewest parked parts of the generations before this one: whether a pass is
   // compacted (and so its work) must not depend on the passes beside it.
@@ -1171,8 +1229,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     if (wave == 0) break;
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k)
-      passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
-                                             : changedPass(current.pass, next + k, angleCount, kinds));
+      passes.push_back(next + k < plainCount
+                           ? plain[static_cast<size_t>(next + k)]
+                           : changedPass(current.pass, next + k, angleCount, kinds, current.top));
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
@@ -1199,7 +1258,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
       if (!o.kept) continue;
-      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
+      const Held candidate{passes[static_cast<size_t>(k)], lengthOf(o.run), topParts(o.run)};
       if (shorter(candidate, generationBest)) generationBest = candidate;
       if (!best || betterRun(o.run, *best)) {
         best = std::move(o.run);
@@ -1207,9 +1266,10 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       }
     }
     if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
-    if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
-      if (!shorter(current, generationBest)) current = generationBest;
-      generationBest = Held{plain[0]};
+    if (next == generationEnd && generationBest.length.unplaced != SIZE_MAX) {
+      if (late.accepts(generationBest.length, current.length)) current = generationBest;
+      late.remember(current.length);
+      generationBest = Held{plain[0], {}, {}};
     }
   }
   if (control.stopped()) return std::nullopt;

@@ -75,7 +75,10 @@ Meeting allPairsMeet(const std::vector<Edge>& edges, size_t countA) {
 // Sweep over x: each edge is compared only with the other outline's edges
 // whose x range it overlaps. Stops at the first crossing.
 Meeting boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& window) {
-  std::vector<Edge> edges;
+  // Kept between calls: the placer asks this for every neighbour of every
+  // step it tries, and growing a fresh list each time cost more than the test.
+  thread_local std::vector<Edge> edges;
+  edges.clear();
   collectEdges(a, window, true, edges);
   const size_t countA = edges.size();
   if (countA == 0) return Meeting::None;

@@ -150,7 +150,8 @@ GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, 
     for (size_t i = from; i < to; ++i)
       all.insert(all.end(), std::make_move_iterator(polys[i].begin()),
                  std::make_move_iterator(polys[i].end()));
-    return window ? geometry::intersection(all, *window, geometry::Fill::NonZero)
+    return window ? geometry::intersection(geometry::trimmedOutside(all, geometry::gridBox(*window)), *window,
+                                           geometry::Fill::NonZero)
                   : geometry::unite(all, geometry::Fill::NonZero);
   }
   const size_t mid = from + (to - from) / 2;

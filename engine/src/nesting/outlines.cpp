@@ -95,7 +95,11 @@ bool boxesMeet(const GridBox& a, const GridBox& b) {
 bool polysOverlap(const GridPaths& a, const GridBox& aBox, const GridPaths& b, const GridBox& bBox) {
   if (!boxesOverlap(aBox, bBox)) return false;
   const double eps = NEST_AREA_EPS * NEST_SCALE * NEST_SCALE;
-  for (const auto& piece : geometry::intersection(a, b, geometry::Fill::EvenOdd))
+  // The shared area lies where the boxes overlap; edges far beyond only cost.
+  const GridBox common{std::max(aBox.minX, bBox.minX), std::max(aBox.minY, bBox.minY),
+                       std::min(aBox.maxX, bBox.maxX), std::min(aBox.maxY, bBox.maxY)};
+  for (const auto& piece : geometry::intersection(
+           geometry::trimmedOutside(a, common), geometry::trimmedOutside(b, common), geometry::Fill::EvenOdd))
     if (std::fabs(geometry::gridArea(piece)) > eps) return true;
   return false;
 }

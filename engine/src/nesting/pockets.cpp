@@ -57,6 +57,11 @@ std::vector<size_t> emptyConvexHoles(const GridPaths& polys) {
   return out;
 }
 
+size_t holeCornersRead(const GridPath& hole) {
+  const size_t every = (hole.size() + MAX_HOLE_EDGES - 1) / MAX_HOLE_EDGES;
+  return every == 0 ? 0 : (hole.size() + every - 1) / every;
+}
+
 GridPath insideFit(const GridPath& hole, const GridPath& hull) {
   if (hole.size() < 3 || hull.empty()) return {};
   const geometry::GridBox hb = geometry::gridBox(hole);

@@ -159,3 +159,41 @@ TEST(ClipperOperations, ConvexHullIsCounterClockwiseWithoutCollinearPoints) {
 }
 
 }  // namespace
+
+// Every point of the box lies inside the same contours before and after
+// trimming (asked of Clipper's own point test), with fewer vertices: a
+// boundary wrapping round the box's corner outside it, a ring reaching out
+// on one side, a contour wholly beyond one side (dropped).
+TEST(ClipperTrim, PointsOfTheBoxKeepTheirSideOfEveryContour) {
+  const GridBox box{0, 0, 100, 100};
+  struct Case {
+    const char* name;
+    GridPaths paths;
+    size_t vertices;  // at most, after trimming
+  };
+  const std::vector<Case> cases{
+      {"round the corner",
+       {{{50, 50}, {-20, 60}, {-30, 10}, {-40, -30}, {-10, -40}, {30, -20}, {60, 40}}},
+       5},
+      {"ring out to the right",
+       {{{20, 20}, {300, 20}, {320, 50}, {300, 80}, {20, 80}},
+        {{40, 40}, {40, 60}, {250, 60}, {260, 50}, {250, 40}}},
+       8},
+      {"beyond the top", {{{10, 120}, {90, 130}, {50, 200}}}, 0},
+  };
+  for (const Case& c : cases) {
+    const GridPaths trimmed = sm::geometry::trimmedOutside(c.paths, box);
+    size_t before = 0, after = 0;
+    for (const auto& p : c.paths) before += p.size();
+    for (const auto& p : trimmed) after += p.size();
+    EXPECT_LE(after, c.vertices) << c.name;
+    EXPECT_LT(after, before) << c.name;
+    for (ClipperLib::cInt x = box.minX; x <= box.maxX; x += 5)
+      for (ClipperLib::cInt y = box.minY; y <= box.maxY; y += 5) {
+        int inBefore = 0, inAfter = 0;
+        for (const auto& p : c.paths) inBefore += ClipperLib::PointInPolygon({x, y}, p) != 0;
+        for (const auto& p : trimmed) inAfter += ClipperLib::PointInPolygon({x, y}, p) != 0;
+        EXPECT_EQ(inBefore % 2, inAfter % 2) << c.name << " at " << x << ", " << y;
+      }
+  }
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "nest_fixtures.hpp"
 #include "sheetmetal/machine/project_file.hpp"
@@ -217,6 +219,37 @@ TEST(AutoNestPasses, APartGoesIntoARingsHoleWhereItFitsAndPassesTheChecks) {
   l.apply("part-2", sm::sheet::PartTransform{0, false, false, 72.5, 72.5});
   EXPECT_TRUE(canPlace(l, "part-2", 72.5, 72.5, {1.0, 0.0}).ok);
   EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+}
+
+// Equal rings and equal squares, each copy drawn at its own place, on a sheet
+// one ring high: a square has room only in a hole, with a few millimetres
+// to spare, and a hole holds one. A fit worked out for one hole
+// serves the others, shifted to each.
+TEST(AutoNestPasses, EqualHolesDrawnApartEachTakeASquare) {
+  constexpr int rings = 3;
+  NestingLayout l({rings * 210.0, 210});
+  for (int i = 0; i < rings; ++i) {
+    l.addEntities({circle(300.0 * i, -70.0 * i, 100), circle(300.0 * i, -70.0 * i, 80)});
+    const double x = 45.5 * i, y = 1000.0 + 90 * i;
+    l.addEntities({rect(x, y, x + 100, y + 100)});
+  }
+  const NestResult r = autoNest(l, {2.0});
+  ASSERT_EQ(r.placed, 2 * rings);
+  std::set<int> holesTaken;
+  for (int i = 0; i < rings; ++i) {
+    const Bounds square = placedBounds(l, "part-" + std::to_string(2 * i + 2));
+    for (int k = 0; k < rings; ++k) {
+      const Bounds ring = placedBounds(l, "part-" + std::to_string(2 * k + 1));
+      const double cx = (ring.minX + ring.maxX) / 2, cy = (ring.minY + ring.maxY) / 2;
+      bool inside = true;
+      for (double x : {square.minX, square.maxX})
+        for (double y : {square.minY, square.maxY})
+          inside = inside && std::hypot(x - cx, y - cy) <= 78 + 1e-6;
+      if (inside) holesTaken.insert(k);
+    }
+  }
+  EXPECT_EQ(holesTaken.size(), static_cast<size_t>(rings));
+  expectChecksPass(l, 2.0);
 }
 
 // Rings inside rings inside rings, and small parts that fill what is left:

@@ -45,6 +45,12 @@ GridBox gridBox(const GridPath& path);
 // Signed area in grid units² (positive counter-clockwise), exact for grid paths.
 double gridArea(const GridPath& path);
 
+// The paths with each vertex dropped that lies, with both its neighbours in
+// the shortened path, beyond one same side of `box`: what changes lies wholly
+// beyond that side, so every point of the box keeps its winding number, and
+// any region worked out inside the box is the same with fewer edges.
+GridPaths trimmedOutside(const GridPaths& paths, const GridBox& box);
+
 GridPaths intersection(const GridPaths& subject, const GridPaths& clip, Fill fill);
 GridPaths unite(const GridPaths& subject, Fill fill);
 GridPaths difference(const GridPaths& subject, const GridPaths& clip, Fill fill);

@@ -20,4 +20,7 @@ std::vector<size_t> emptyConvexHoles(const geometry::GridPaths& polys);
 // read by some of its corners only, so a fit is always inside the hole.
 geometry::GridPath insideFit(const geometry::GridPath& hole, const geometry::GridPath& hull);
 
+// How many of the hole's corners insideFit reads.
+size_t holeCornersRead(const geometry::GridPath& hole);
+
 }  // namespace sm::nesting
