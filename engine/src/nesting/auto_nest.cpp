@@ -1156,31 +1156,6 @@ struct PassPlan {
 // decision reads only the work and layouts of earlier passes and ties go to
 // the earlier pass, so the answer is the same for any number of threads.
 constexpr int GENERATION = 8;
-// The search leans on the parts that end highest, and may go on from a
-// generation no longer than the pass it changed this many generations before.
-constexpr size_t TOP_PARTS = 8;
-constexpr size_t LATE_GENERATIONS = 4;
-
-// How long a run came out and how low its parts settled: the mean height of
-// the area centres, area-weighted.
-PassLength lengthOf(const Run& run) {
-  double moment = 0, area = 0;
-  for (const Entry& e : run.entries) {
-    moment += e.item->area * static_cast<double>(e.gapBox.minY + e.middle);
-    area += e.item->area;
-  }
-  return {run.unplaced.size(), run.usedHeight, area > 0 ? moment / area / NEST_SCALE : 0};
-}
-
-// The parts of a run whose tops end highest, highest first.
-std::vector<const PackItem*> topParts(const Run& run) {
-  std::vector<const Entry*> byTop;
-  for (const Entry& e : run.entries) byTop.push_back(&e);
-  stableMergeSort(byTop, [](const Entry* a, const Entry* b) { return a->netBox.maxY > b->netBox.maxY; });
-  std::vector<const PackItem*> out;
-  for (size_t i = 0; i < byTop.size() && i < TOP_PARTS; ++i) out.push_back(byTop[i]->item);
-  return out;
-}
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads,
@@ -1195,15 +1170,18 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::optional<Run> best;
   size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
-  // the best of each generation that late acceptance takes, so the search
-  // also moves along a level stretch, towards parts settled lower.
+  // the best of each generation no longer than it, so the search also moves
+  // along a level stretch.
   struct Held {
     NestPass pass;
-    PassLength length;                 // nothing held yet is longest
-    std::vector<const PackItem*> top;  // parts ending highest, highest first
-  } current{plain[0], {}, {}}, generationBest{plain[0], {}, {}};
-  const auto shorter = [](const Held& a, const Held& b) { return betterPass(a.length, b.length); };
-  LateAcceptance late(LATE_GENERATIONS);
+    size_t unplaced = SIZE_MAX;
+    double height = 0;
+  } current{plain[0]}, generationBest{plain[0]};
+  // Fewer parked parts, then a lower top; nothing held yet is longest.
+  const auto shorter = [](const Held& a, const Held& b) {
+    if (a.unplaced != b.unplaced) return a.unplaced < b.unplaced;
+    return a.height < b.height - 1e-6;
+  };
   double spent = 0;
   // Fewest parked parts of the generations before this one: whether a pass is
   // compacted (and so its work) must not depend on the passes beside it.
@@ -1229,9 +1207,8 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     if (wave == 0) break;
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k)
-      passes.push_back(next + k < plainCount
-                           ? plain[static_cast<size_t>(next + k)]
-                           : changedPass(current.pass, next + k, angleCount, kinds, current.top));
+      passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
+                                             : changedPass(current.pass, next + k, angleCount, kinds));
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
@@ -1258,7 +1235,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
       if (!o.kept) continue;
-      const Held candidate{passes[static_cast<size_t>(k)], lengthOf(o.run), topParts(o.run)};
+      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
       if (shorter(candidate, generationBest)) generationBest = candidate;
       if (!best || betterRun(o.run, *best)) {
         best = std::move(o.run);
@@ -1266,10 +1243,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       }
     }
     if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
-    if (next == generationEnd && generationBest.length.unplaced != SIZE_MAX) {
-      if (late.accepts(generationBest.length, current.length)) current = generationBest;
-      late.remember(current.length);
-      generationBest = Held{plain[0], {}, {}};
+    if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
+      if (!shorter(current, generationBest)) current = generationBest;
+      generationBest = Held{plain[0]};
     }
   }
   if (control.stopped()) return std::nullopt;

@@ -9,9 +9,6 @@
 namespace sm::nesting {
 namespace {
 
-// One change in this many starts at a part of the ragged top, when the search names them.
-constexpr size_t TOP_SHARE_IN = 3;
-
 double longerSide(const PackItem& i) {
   return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
 }
@@ -93,29 +90,12 @@ bool packsAlike(const NestPass& a, const NestPass& b, const PartKinds& kinds) {
   return true;
 }
 
-// The part at `i` taken out and put back at `j` before it, the parts between moving up one.
-void moveTo(NestPass& p, size_t i, size_t j) {
-  const auto shift = [j, i](auto& v) {
-    const auto at = [&v](size_t k) { return v.begin() + static_cast<std::ptrdiff_t>(k); };
-    std::rotate(at(j), at(i), at(i + 1));
-  };
-  shift(p.order);
-  shift(p.angles);
-}
-
-// Where the part stands in the pass, or n when it is not in it.
-size_t positionOf(const NestPass& p, const PackItem* part) {
-  return static_cast<size_t>(std::find(p.order.begin(), p.order.end(), part) - p.order.begin());
-}
-
 }  // namespace
 
 // Mostly neighbours trade places, so large parts still come early; now and
 // then a part jumps far, or keeps to another angle, or the angle choice or the
-// way twins pair changes. A part at the ragged top is often moved earlier, while
-// room lower down is still open, or turned.
-NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds,
-                     const std::vector<const PackItem*>& top) {
+// way twins pair changes.
+NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds) {
   NestPass p = from;
   const size_t n = p.order.size();
   if (n < 2) return p;
@@ -124,15 +104,7 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartK
   const size_t changes = 1 + seq.below(3);
   for (size_t k = 0; k < changes; ++k) {
     const size_t kind = seq.below(10);
-    size_t i = seq.below(n);
-    if (!top.empty() && seq.below(TOP_SHARE_IN) == 0) {
-      const size_t at = positionOf(p, top[seq.below(top.size())]);
-      if (at < n) i = at;
-      if (at < n && at > 0 && kind < 7) {
-        moveTo(p, at, seq.below(at));
-        continue;
-      }
-    }
+    const size_t i = seq.below(n);
     if (kind < 7) {
       const size_t j =
           kind < 5 ? std::min(n - 1, i + 1 + seq.below(std::max<size_t>(2, n / 8))) : seq.below(n);
@@ -154,31 +126,6 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartK
   // Changes that undid one another would only repeat the pass.
   if (packsAlike(p, from, kinds)) p.choice = otherChoice(p.choice, 0);
   return p;
-}
-
-bool shorterPass(const PassLength& a, const PassLength& b) {
-  if (a.unplaced != b.unplaced) return a.unplaced < b.unplaced;
-  return a.height < b.height - 1e-6;
-}
-
-bool betterPass(const PassLength& a, const PassLength& b) {
-  if (shorterPass(a, b) || shorterPass(b, a)) return shorterPass(a, b);
-  return a.settled < b.settled - 1e-6;
-}
-
-bool LateAcceptance::accepts(const PassLength& candidate, const PassLength& current) const {
-  if (!betterPass(current, candidate)) return true;
-  return held_.size() == generations_ && generations_ > 0 && !shorterPass(held_[step_], candidate);
-}
-
-void LateAcceptance::remember(const PassLength& current) {
-  if (generations_ == 0) return;
-  if (held_.size() < generations_) {
-    held_.push_back(current);
-    return;
-  }
-  held_[step_] = current;
-  step_ = (step_ + 1) % generations_;
 }
 
 }  // namespace sm::nesting

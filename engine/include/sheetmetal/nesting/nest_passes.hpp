@@ -4,7 +4,6 @@
 // sequence, so the same count of passes always gives the same layouts.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "sheetmetal/nesting/nesting_layout.hpp"
@@ -46,40 +45,9 @@ PartKinds partKindsOf(const std::vector<PackItem>& items);
 // twins hooked where the part landed, then twins placed as one outline.
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
 
-// How long a packed pass came out: parked parts first, then the used length;
-// and how low its parts settled (the mean height of their area centres).
-struct PassLength {
-  size_t unplaced = SIZE_MAX;
-  double height = 0, settled = 0;
-};
-
-// Shorter by more than rounding; tops are whole grid units.
-bool shorterPass(const PassLength& a, const PassLength& b);
-// Shorter, or as long with the parts settled lower: of layouts alike in
-// length, the one with more room left under its top.
-bool betterPass(const PassLength& a, const PassLength& b);
-
-// Which pass the search goes on changing, generation by generation: one no
-// longer than the pass it changes, or than the one it changed a few
-// generations before, so it can cross a small rise to a better valley. The
-// best pass found is kept apart, so nothing is lost by it.
-class LateAcceptance {
- public:
-  explicit LateAcceptance(size_t generations) : generations_(generations) {}
-  bool accepts(const PassLength& candidate, const PassLength& current) const;
-  // The pass held after a generation.
-  void remember(const PassLength& current);
-
- private:
-  size_t generations_, step_ = 0;
-  std::vector<PassLength> held_;
-};
-
 // `from` with a few parts of different kinds trading places, or keeping to
 // another angle, drawn from a fixed sequence numbered `seed`. It always
-// differs from `from` in what the packing sees. `top`: parts that end highest
-// in `from`'s layout, which the changes favour.
-NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds,
-                     const std::vector<const PackItem*>& top = {});
+// differs from `from` in what the packing sees.
+NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartKinds& kinds);
 
 }  // namespace sm::nesting
