@@ -151,7 +151,8 @@ function tapPart(fn) {
 }
 
 // Browser side: a drag of one part to a spot the layout accepts (found
-// through the layout's own check first), timing one drag step and the drop.
+// through the layout's own check first), timing one drag step and the drop;
+// the drag step is the longer of that one and the page's first.
 function dragPart(fn) {
   const dispatch = new Function('return ' + fn)();
   const preview = document.querySelector('[data-nest-preview]');
@@ -160,6 +161,16 @@ function dragPart(fn) {
   const flip = preview.querySelector('[data-flip]');
   const m = flip.getScreenCTM();
   const toSheet = (x, y) => new DOMPoint(x, y).matrixTransform(m.inverse());
+  // The first drag step the page takes (the search below checks places
+  // first, which would ready what a drag step checks against), then let go.
+  const first = preview.querySelector('[data-part-index="0"]');
+  const fr = first.getBoundingClientRect();
+  const [fx, fy] = [fr.left + fr.width / 2, fr.top + fr.height / 2];
+  dispatch('pointerdown', first.querySelector('path'), fx, fy);
+  const t1 = performance.now();
+  dispatch('pointermove', preview, fx + 12, fy);
+  const firstDrag = performance.now() - t1;
+  preview.dispatchEvent(new PointerEvent('pointercancel', { bubbles: true, pointerId: 1, isPrimary: true }));
   const offsets = [];
   for (const d of [12, 20, 40, 80]) offsets.push([d, 0], [-d, 0], [0, d], [0, -d]);
   for (let i = 0; i < Math.min(placed.length, 40); i++) {
@@ -180,7 +191,7 @@ function dragPart(fn) {
       dispatch('pointerup', preview, x + ox, y + oy);
       const move = performance.now() - t0;
       if (NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
-      return { drag, move, end: performance.now() };
+      return { drag: Math.max(drag, firstDrag), move, end: performance.now() };
     }
   }
   return null;

@@ -1,5 +1,6 @@
 // Nesting entry points. Layouts live in the engine behind integer handles;
 // the page owns each handle and frees it explicitly.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -371,6 +372,13 @@ Json utilizationEntry(const Json& args) {
   return finiteAnswer(utilizationJson(utilization(layoutArg(args))));
 }
 
+// {handle, count} -> how much of what checks keep per part is still to make
+// after making up to `count` parts' worth of it (see warmChecks); 0 only asks.
+Json warmChecksEntry(const Json& args) {
+  const int count = argCount(args, "count", 0);
+  return warmChecks(layoutArg(args), static_cast<size_t>(std::max(count, 0)));
+}
+
 Json placementJson(const PlacementCheck& c) {
   Json j{{"ok", c.ok}};
   if (!c.ok) j["reason"] = c.reason;
@@ -447,6 +455,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.placed"] = placedEntry;
   t["nesting.autoNest"] = autoNestEntry;
   t["nesting.utilization"] = utilizationEntry;
+  t["nesting.warmChecks"] = warmChecksEntry;
   t["nesting.canPlace"] = canPlaceEntry;
   t["nesting.turnCheck"] = turnCheckEntry;
   t["nesting.overlapReport"] = overlapReportEntry;
