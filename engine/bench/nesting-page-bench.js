@@ -90,7 +90,8 @@ async function measure(page, project, n) {
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
   await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
-  const nested = await traced(page, () => profiled(page, `nesting-${n}`, async () => {
+  // The profiler's start is a long page task of its own: the trace begins after it.
+  const nested = await profiled(page, `nesting-${n}`, () => traced(page, async () => {
     await page.evaluate(() => {
       window.__long = [];
       window.__autoAt = performance.now();
@@ -120,7 +121,7 @@ async function measure(page, project, n) {
   // past the double-tap window, so the move below is not read as a second tap
   await page.waitForTimeout(500);
   await page.evaluate(() => { window.__long = []; });
-  const { value: r, tasks: moveTasks } = await traced(page, () => profiled(page, `move-${n}`, async () => {
+  const { value: r, tasks: moveTasks } = await profiled(page, `move-${n}`, () => traced(page, async () => {
     const moved = await page.evaluate(dragPart, dispatchPointer.toString());
     if (!moved) throw new Error('no free spot to move a part to');
     // the draft's commit and read-back run in later tasks
