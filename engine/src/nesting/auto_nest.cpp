@@ -1171,7 +1171,8 @@ SheetFrame sheetFrame(const sheet::Stock& s) {
   return {s.width > 0 && s.height > 0, box, {{{0, 0}, {box.maxX, 0}, {box.maxX, box.maxY}, {0, box.maxY}}}};
 }
 
-double areaOnSheet(const NestingLayout& layout, const std::vector<PackItem>& items, size_t i, const SheetFrame& f) {
+double areaOnSheet(const NestingLayout& layout, const std::vector<PackItem>& items, size_t i,
+                   const SheetFrame& f) {
   return layout.areaOnSheet(i, [&] {
     const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
     if (!f.hasSheet) return polysArea(placed);

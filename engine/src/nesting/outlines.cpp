@@ -71,7 +71,8 @@ GridPaths placePolys(const GridPaths& polys, const sheet::PartTransform& t) {
 ClipperLib::cInt gridStep(double mm) { return geometry::toGrid(mm); }
 
 GridBox placedBoxAround(const GridBox& own, const sheet::PartTransform& t) {
-  const GridPaths corners = placePolys({{{own.minX, own.minY}, {own.maxX, own.minY}, {own.maxX, own.maxY}, {own.minX, own.maxY}}}, t);
+  const GridPaths corners = placePolys(
+      {{{own.minX, own.minY}, {own.maxX, own.minY}, {own.maxX, own.maxY}, {own.minX, own.maxY}}}, t);
   GridBox b = geometry::gridBox(corners);
   // Each placed point is rounded on its own: a point inside may land a grid step past the corners.
   constexpr ClipperLib::cInt SLACK = 2;

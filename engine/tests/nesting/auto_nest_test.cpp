@@ -258,7 +258,6 @@ TEST(Utilization, KeptAreasEqualAFreshMeasureThroughEveryChange) {
   }
 }
 
-
 // Checks readied a few parts a call measure and check as a layout that
 // readied nothing, with every part's geometry its own or one shared by a copy;
 // after a move only the moved part is left to measure again.
@@ -275,7 +274,8 @@ TEST(Utilization, ReadiedInStepsEqualsAFreshMeasureAndCheck) {
     } else {
       l.addEntities({rect(0, 0, 10, 10)});
     }
-    const std::vector<std::pair<double, double>> at = {{0, 0}, {50, 0}, {100, 0}, {0, 100}, {150, 100}, {280, 150}};
+    const std::vector<std::pair<double, double>> at = {{0, 0},   {50, 0},    {100, 0},
+                                                       {0, 100}, {150, 100}, {280, 150}};
     for (size_t i = 0; i < at.size(); ++i) l.move(l.parts[i].id, at[i].first, at[i].second);
 
     size_t left = warmChecks(l, 2), calls = 1;

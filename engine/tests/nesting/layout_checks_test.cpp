@@ -87,7 +87,9 @@ std::vector<sm::sheet::CutPath> pathsOf(
 // grid steps past it.
 TEST(CanPlace, TheSkippingBoxHoldsThePlacedOutline) {
   const PackItem ring = partOutline("ring", {circle(13.37, -7.1, 40.123), circle(13.37, -7.1, 20)});
-  const PackItem ell = partOutline("ell", {polyline({{0, 0}, {120.00005, 0}, {120.00005, 20}, {20, 20}, {20, 119.99995}, {0, 119.99995}})});
+  const PackItem ell = partOutline(
+      "ell",
+      {polyline({{0, 0}, {120.00005, 0}, {120.00005, 20}, {20, 20}, {20, 119.99995}, {0, 119.99995}})});
   for (const PackItem* item : {&ring, &ell})
     for (const double angle : {0.0, 37.0, 90.0, 133.3, 270.0})
       for (const bool mirrorX : {false, true}) {
@@ -103,7 +105,8 @@ TEST(CanPlace, TheSkippingBoxHoldsThePlacedOutline) {
         EXPECT_LE(around.minY, placed.minY) << item->part << angle;
         EXPECT_GE(around.maxX, placed.maxX) << item->part << angle;
         EXPECT_GE(around.maxY, placed.maxY) << item->part << angle;
-        if (std::fmod(angle, 90) == 0) EXPECT_LE(around.maxX - around.minX - (placed.maxX - placed.minX), 6) << item->part;
+        if (std::fmod(angle, 90) == 0)
+          EXPECT_LE(around.maxX - around.minX - (placed.maxX - placed.minX), 6) << item->part;
       }
 }
 
