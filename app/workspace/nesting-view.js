@@ -190,19 +190,30 @@ function create(o) {
   // Each cut path's number is a text of its own, and at thousands of paths
   // laying them out is most of a drawing's work: the first few hundred come
   // with the drawing, the rest a frame at a time after it (a newer drawing
-  // of the numbers ends that).
+  // of the numbers ends that). Each later batch is a drawing of its own laid
+  // over the preview with the same frame, so adding it neither lays out nor
+  // repaints the numbers before it; laying out its own texts is most of its
+  // frame (about 25 µs a text).
   const NUMBERS_AT_ONCE = 400;
+  const NUMBERS_A_FRAME = 200;
   let numbering = 0;
-  function writeNumbers(group, paths, ext) {
+  function numbersLayer(svg, texts) {
+    return '<svg class="nest-numbers" viewBox="' + svg.getAttribute('viewBox')
+      + '" preserveAspectRatio="xMidYMid meet" aria-hidden="true"><g class="nest-order">' + texts.join('') + '</g></svg>';
+  }
+  function writeNumbers(svg, paths, ext) {
     const texts = numberTexts(paths, ext);
     const token = ++numbering;
-    group.innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    for (const layer of svg.parentNode.querySelectorAll(':scope > .nest-numbers')) layer.remove();
+    svg.querySelector('.nest-order').innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    let last = svg;
     const more = (from) => {
       if (from >= texts.length) return;
       afterPaint(() => {
-        if (token !== numbering || !group.isConnected) return;
-        group.insertAdjacentHTML('beforeend', texts.slice(from, from + NUMBERS_AT_ONCE).join(''));
-        more(from + NUMBERS_AT_ONCE);
+        if (token !== numbering || !svg.isConnected) return;
+        last.insertAdjacentHTML('afterend', numbersLayer(svg, texts.slice(from, from + NUMBERS_A_FRAME)));
+        last = last.nextElementSibling;
+        more(from + NUMBERS_A_FRAME);
       });
     };
     more(NUMBERS_AT_ONCE);
@@ -241,7 +252,7 @@ function create(o) {
       const old = drawn.svg.querySelector('[data-flip] > .nest-kerf');
       if (old) old.remove();
       groups[groups.length - 1].insertAdjacentHTML('afterend', kerfMarkup(paths));
-      writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
+      writeNumbers(drawn.svg, paths, ext);
     }
     return true;
   }
@@ -467,7 +478,7 @@ function create(o) {
       preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
     }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
-    writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
+    writeNumbers(drawn.svg, paths, ext);
   }
 
   // Steps of work a fill(count) does up to `count` parts of and answers how

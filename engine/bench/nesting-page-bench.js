@@ -11,6 +11,8 @@
 // time (from a trace), which a loaded machine stretches far less.
 // NEST_BENCH_TASKS=1 also lists every long task while nesting (start from
 // the click on "auto", and duration, in ms).
+// NEST_BENCH_APP=<folder> serves that copy of app/ instead (an earlier
+// build kept aside, to pair before and after in the same minute).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -29,6 +31,10 @@ const SIZES = (process.env.NEST_BENCH_SIZES || '50,200,500').split(',').map(Numb
 const PROFILE_DIR = process.env.NEST_BENCH_PROFILE || '';
 const LIST_TASKS = Boolean(process.env.NEST_BENCH_TASKS);
 const CPU = Boolean(process.env.NEST_BENCH_CPU);
+// NEST_BENCH_TRACE=<folder> (with NEST_BENCH_CPU) also writes each trace there, with the
+// rendering steps inside the tasks (open in Chromium's performance panel).
+const TRACE_DIR = process.env.NEST_BENCH_TRACE || '';
+let traceCount = 0;
 
 // The page's main-thread tasks while fn runs, from a trace: [{start, wall, cpu}]
 // in ms, start on the trace's clock. Empty unless NEST_BENCH_CPU is set.
@@ -38,7 +44,8 @@ async function traced(page, fn) {
   const events = [];
   cdp.on('Tracing.dataCollected', (e) => { for (const x of e.value) events.push(x); });
   const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: ['toplevel', '__metadata'] } });
+  const categories = ['toplevel', '__metadata'].concat(TRACE_DIR ? ['devtools.timeline', 'blink'] : []);
+  await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: categories } });
   let value;
   try {
     value = await fn();
@@ -46,6 +53,10 @@ async function traced(page, fn) {
     await cdp.send('Tracing.end');
     await complete;
     await cdp.detach();
+  }
+  if (TRACE_DIR) {
+    fs.mkdirSync(TRACE_DIR, { recursive: true });
+    fs.writeFileSync(path.join(TRACE_DIR, `trace-${++traceCount}.json`), JSON.stringify({ traceEvents: events }));
   }
   const main = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
     .map((e) => e.pid + ':' + e.tid));
@@ -199,7 +210,7 @@ function dragPart(fn) {
 }
 
 (async () => {
-  const server = await serve(path.join(ROOT, 'app'), 0);
+  const server = await serve(process.env.NEST_BENCH_APP ? path.resolve(process.env.NEST_BENCH_APP) : path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   try {
     for (const n of SIZES) {

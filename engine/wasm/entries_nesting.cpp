@@ -273,12 +273,14 @@ Json placementMatrix(const sheet::PartTransform& t) {
   return Json::array({x.x, x.y, y.x, y.y, t.dx, t.dy});
 }
 
+// An outline's bounds come without placing the part's entities: after a
+// layout from elsewhere every placed part is new to the view.
 Json placedView(const NestingPart& p, bool outlines) {
-  const sheet::PlacedPart placed = NestingLayout::placedOf(p);
-  if (!outlines) return finiteAnswer(Json(placed));
-  Json j{{"id", placed.id}, {"matrix", placementMatrix(p.transform)}};
-  if (placed.bounds) j["bounds"] = *placed.bounds;
-  if (!placed.source.is_null()) j["source"] = placed.source;
+  if (!outlines) return finiteAnswer(Json(NestingLayout::placedOf(p)));
+  Json j{{"id", p.id},
+         {"matrix", placementMatrix(p.transform)},
+         {"bounds", sheet::placedBounds(*p.entities, p.transform)}};
+  if (!p.source.is_null()) j["source"] = p.source;
   return finiteAnswer(j);
 }
 
