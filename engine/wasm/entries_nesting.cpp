@@ -281,7 +281,7 @@ Json placedView(const NestingPart& p, bool outlines) {
          {"matrix", placementMatrix(p.transform)},
          {"bounds", sheet::placedBounds(*p.entities, p.transform)}};
   if (!p.source.is_null()) j["source"] = p.source;
-  return finiteAnswer(j);
+  return finiteAnswer(std::move(j));
 }
 
 Json viewEntry(const Json& args) {
@@ -293,21 +293,21 @@ Json viewEntry(const Json& args) {
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const bool later = args.value("entitiesLater", Json()) == true;
-  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
-                                [outlines, paths, &l](const NestingPart& p, Json& j) {
-                                  j["placed"] = placedView(p, outlines);
-                                  // Path data are sent once for each entity list the page draws.
-                                  if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
-                                    addPathData(l, p, j);
-                                });
-  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
-                               [](const NestingPart&, Json&) {});
+  Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
+                          [outlines, paths, &l](const NestingPart& p, Json& j) {
+                            j["placed"] = placedView(p, outlines);
+                            // Path data are sent once for each entity list the page draws.
+                            if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
+                              addPathData(l, p, j);
+                          });
+  Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
+                         [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
   Json view = layoutSettingsJson(l);
   view["basis"] = basis.number;
-  view["parts"] = parts;
-  view["tray"] = tray;
+  view["parts"] = std::move(parts);
+  view["tray"] = std::move(tray);
   return view;
 }
 
