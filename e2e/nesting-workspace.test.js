@@ -448,6 +448,11 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   await page.waitForTimeout(500);
   const numbers = await page.evaluate(() => [...document.querySelectorAll('[data-nest-preview] .nest-order text')].map((t) => Number(t.textContent)));
   assert.deepEqual(numbers, numbers.map((_, i) => i + 1));
+  // the later numbers are drawn apart from the drawing but in its very frame on screen
+  const frames = await page.evaluate(() => [...document.querySelectorAll('[data-nest-preview] .nest-order')]
+    .map((g) => { const m = g.getScreenCTM(); return [m.a, m.b, m.c, m.d, m.e, m.f].map((v) => v.toFixed(3)).join(' '); }));
+  assert.ok(frames.length > 1);
+  assert.equal(new Set(frames).size, 1);
   assert.deepEqual(errors, []);
 });
 

@@ -254,6 +254,9 @@ class NestingLayout {
   // The pose a turn in place to `angle` gives the part, and whether it may stand there.
   turnCheck(id, angle, options) { return call('nesting.turnCheck', { handle: this.handle, id, angle, options: options || {} }); }
   utilization() { return call('nesting.utilization', { handle: this.handle }); }
+  // Readies up to `count` parts' worth of what canPlace and utilization keep
+  // per part; answers how much is left (0: all ready; a count of 0 only asks).
+  warmChecks(count) { return this.handle === FREED ? 0 : call('nesting.warmChecks', { handle: this.handle, count }); }
   addDxf(text, id, layerMap) {
     if (!layerMap) return this.edit('nesting.addDxf', { text, id });
     try {

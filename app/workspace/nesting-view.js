@@ -10,6 +10,10 @@ const PAD = 0.025;
 // in PATHS_TASK_MS (parts differ a hundredfold in size).
 const FIRST_PATHS_PER_TASK = 20;
 const PATHS_TASK_MS = 12;
+// What the layout's placement check and utilization keep per part (outlines,
+// areas on the sheet) is readied this many parts a first task, then by pace.
+const FIRST_WARM_PER_TASK = 20;
+const WARM_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -186,19 +190,30 @@ function create(o) {
   // Each cut path's number is a text of its own, and at thousands of paths
   // laying them out is most of a drawing's work: the first few hundred come
   // with the drawing, the rest a frame at a time after it (a newer drawing
-  // of the numbers ends that).
+  // of the numbers ends that). Each later batch is a drawing of its own laid
+  // over the preview with the same frame, so adding it neither lays out nor
+  // repaints the numbers before it; laying out its own texts is most of its
+  // frame (about 25 µs a text).
   const NUMBERS_AT_ONCE = 400;
+  const NUMBERS_A_FRAME = 200;
   let numbering = 0;
-  function writeNumbers(group, paths, ext) {
+  function numbersLayer(svg, texts) {
+    return '<svg class="nest-numbers" viewBox="' + svg.getAttribute('viewBox')
+      + '" preserveAspectRatio="xMidYMid meet" aria-hidden="true"><g class="nest-order">' + texts.join('') + '</g></svg>';
+  }
+  function writeNumbers(svg, paths, ext) {
     const texts = numberTexts(paths, ext);
     const token = ++numbering;
-    group.innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    for (const layer of svg.parentNode.querySelectorAll(':scope > .nest-numbers')) layer.remove();
+    svg.querySelector('.nest-order').innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    let last = svg;
     const more = (from) => {
       if (from >= texts.length) return;
       afterPaint(() => {
-        if (token !== numbering || !group.isConnected) return;
-        group.insertAdjacentHTML('beforeend', texts.slice(from, from + NUMBERS_AT_ONCE).join(''));
-        more(from + NUMBERS_AT_ONCE);
+        if (token !== numbering || !svg.isConnected) return;
+        last.insertAdjacentHTML('afterend', numbersLayer(svg, texts.slice(from, from + NUMBERS_A_FRAME)));
+        last = last.nextElementSibling;
+        more(from + NUMBERS_A_FRAME);
       });
     };
     more(NUMBERS_AT_ONCE);
@@ -237,7 +252,7 @@ function create(o) {
       const old = drawn.svg.querySelector('[data-flip] > .nest-kerf');
       if (old) old.remove();
       groups[groups.length - 1].insertAdjacentHTML('afterend', kerfMarkup(paths));
-      writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
+      writeNumbers(drawn.svg, paths, ext);
     }
     return true;
   }
@@ -463,7 +478,55 @@ function create(o) {
       preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
     }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
-    writeNumbers(drawn.svg.querySelector('.nest-order'), paths, ext);
+    writeNumbers(drawn.svg, paths, ext);
+  }
+
+  // Steps of work a fill(count) does up to `count` parts of and answers how
+  // much is left (fill(0) only asks): a first task does `first` parts, later
+  // ones as many as the last one's pace fits in `taskMs`.
+  function* pacedSteps(fill, first, taskMs) {
+    let left = fill(0);
+    let count = first;
+    while (left > 0) {
+      yield () => {
+        const t0 = performance.now();
+        const before = left;
+        left = fill(count);
+        const perPart = Math.max(performance.now() - t0, 0.1) / Math.max(before - left, 1);
+        count = Math.max(1, Math.min(count * 2, Math.floor(taskMs / perPart)));
+      };
+    }
+  }
+
+  // What the layout's checks keep per part, readied a task's worth a step:
+  // after a whole new layout (a worker's, a restored draft, an opened
+  // project) the first drag step or move would otherwise make it for every
+  // part at once.
+  function* warmSteps() {
+    if (typeof layout.warmChecks === 'function') yield* pacedSteps((n) => layout.warmChecks(n), FIRST_WARM_PER_TASK, WARM_TASK_MS);
+  }
+
+  // The same in tasks of their own after a render, one run at a time.
+  let warming = false;
+  function warmLater() {
+    if (warming) return;
+    warming = true;
+    const steps = warmSteps();
+    const next = () => {
+      let more = false;
+      try {
+        const step = panel.isConnected ? steps.next() : { done: true };
+        if (!step.done) {
+          step.value();
+          more = true;
+        }
+      } catch (_) {
+        // A step that failed leaves the rest to the check that needs it.
+      }
+      if (more) setTimeout(next, 0);
+      else warming = false;
+    };
+    setTimeout(next, 0);
   }
 
   const placedNow = () => memo('placed', () => (layout.parts.length ? layout.outlines() : []));
@@ -474,18 +537,9 @@ function create(o) {
   // that follows writes markup and computes little.
   function* prepare() {
     // Path data the view left out, a few parts a task, before anything draws.
-    let left = typeof layout.fillPathData === 'function' ? layout.fillPathData(0) : 0;
-    let count = FIRST_PATHS_PER_TASK;
-    while (left > 0) {
-      yield () => {
-        const t0 = performance.now();
-        const before = left;
-        left = layout.fillPathData(count);
-        const perPart = Math.max(performance.now() - t0, 0.1) / Math.max(before - left, 1);
-        count = Math.max(1, Math.min(count * 2, Math.floor(PATHS_TASK_MS / perPart)));
-      };
-    }
+    if (typeof layout.fillPathData === 'function') yield* pacedSteps((n) => layout.fillPathData(n), FIRST_PATHS_PER_TASK, PATHS_TASK_MS);
     yield () => utilNow(placedNow());
+    yield* warmSteps();
     yield () => { for (const p of placedNow()) partMarkup(p); };
     const checked = () => memoView === layout.view() && memoStore.has('checks');
     yield () => {
@@ -537,6 +591,7 @@ function create(o) {
     orderList(c);
     const onSheet = new Set(placed.map((p) => p.id));
     o.setShareLabel('共边贴紧（' + [...o.getPicked()].filter((id) => onSheet.has(id)).length + ' 件）');
+    warmLater();
     return placed;
   }
 

@@ -11,6 +11,8 @@
 // time (from a trace), which a loaded machine stretches far less.
 // NEST_BENCH_TASKS=1 also lists every long task while nesting (start from
 // the click on "auto", and duration, in ms).
+// NEST_BENCH_APP=<folder> serves that copy of app/ instead (an earlier
+// build kept aside, to pair before and after in the same minute).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -29,6 +31,10 @@ const SIZES = (process.env.NEST_BENCH_SIZES || '50,200,500').split(',').map(Numb
 const PROFILE_DIR = process.env.NEST_BENCH_PROFILE || '';
 const LIST_TASKS = Boolean(process.env.NEST_BENCH_TASKS);
 const CPU = Boolean(process.env.NEST_BENCH_CPU);
+// NEST_BENCH_TRACE=<folder> (with NEST_BENCH_CPU) also writes each trace there, with the
+// rendering steps inside the tasks (open in Chromium's performance panel).
+const TRACE_DIR = process.env.NEST_BENCH_TRACE || '';
+let traceCount = 0;
 
 // The page's main-thread tasks while fn runs, from a trace: [{start, wall, cpu}]
 // in ms, start on the trace's clock. Empty unless NEST_BENCH_CPU is set.
@@ -38,7 +44,8 @@ async function traced(page, fn) {
   const events = [];
   cdp.on('Tracing.dataCollected', (e) => { for (const x of e.value) events.push(x); });
   const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: ['toplevel', '__metadata'] } });
+  const categories = ['toplevel', '__metadata'].concat(TRACE_DIR ? ['devtools.timeline', 'blink'] : []);
+  await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: categories } });
   let value;
   try {
     value = await fn();
@@ -46,6 +53,10 @@ async function traced(page, fn) {
     await cdp.send('Tracing.end');
     await complete;
     await cdp.detach();
+  }
+  if (TRACE_DIR) {
+    fs.mkdirSync(TRACE_DIR, { recursive: true });
+    fs.writeFileSync(path.join(TRACE_DIR, `trace-${++traceCount}.json`), JSON.stringify({ traceEvents: events }));
   }
   const main = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
     .map((e) => e.pid + ':' + e.tid));
@@ -90,7 +101,8 @@ async function measure(page, project, n) {
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
   await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
-  const nested = await traced(page, () => profiled(page, `nesting-${n}`, async () => {
+  // The profiler's start is a long page task of its own: the trace begins after it.
+  const nested = await profiled(page, `nesting-${n}`, () => traced(page, async () => {
     await page.evaluate(() => {
       window.__long = [];
       window.__autoAt = performance.now();
@@ -120,7 +132,7 @@ async function measure(page, project, n) {
   // past the double-tap window, so the move below is not read as a second tap
   await page.waitForTimeout(500);
   await page.evaluate(() => { window.__long = []; });
-  const { value: r, tasks: moveTasks } = await traced(page, () => profiled(page, `move-${n}`, async () => {
+  const { value: r, tasks: moveTasks } = await profiled(page, `move-${n}`, () => traced(page, async () => {
     const moved = await page.evaluate(dragPart, dispatchPointer.toString());
     if (!moved) throw new Error('no free spot to move a part to');
     // the draft's commit and read-back run in later tasks
@@ -151,7 +163,8 @@ function tapPart(fn) {
 }
 
 // Browser side: a drag of one part to a spot the layout accepts (found
-// through the layout's own check first), timing one drag step and the drop.
+// through the layout's own check first), timing one drag step and the drop;
+// the drag step is the longer of that one and the page's first.
 function dragPart(fn) {
   const dispatch = new Function('return ' + fn)();
   const preview = document.querySelector('[data-nest-preview]');
@@ -160,6 +173,16 @@ function dragPart(fn) {
   const flip = preview.querySelector('[data-flip]');
   const m = flip.getScreenCTM();
   const toSheet = (x, y) => new DOMPoint(x, y).matrixTransform(m.inverse());
+  // The first drag step the page takes (the search below checks places
+  // first, which would ready what a drag step checks against), then let go.
+  const first = preview.querySelector('[data-part-index="0"]');
+  const fr = first.getBoundingClientRect();
+  const [fx, fy] = [fr.left + fr.width / 2, fr.top + fr.height / 2];
+  dispatch('pointerdown', first.querySelector('path'), fx, fy);
+  const t1 = performance.now();
+  dispatch('pointermove', preview, fx + 12, fy);
+  const firstDrag = performance.now() - t1;
+  preview.dispatchEvent(new PointerEvent('pointercancel', { bubbles: true, pointerId: 1, isPrimary: true }));
   const offsets = [];
   for (const d of [12, 20, 40, 80]) offsets.push([d, 0], [-d, 0], [0, d], [0, -d]);
   for (let i = 0; i < Math.min(placed.length, 40); i++) {
@@ -180,14 +203,14 @@ function dragPart(fn) {
       dispatch('pointerup', preview, x + ox, y + oy);
       const move = performance.now() - t0;
       if (NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
-      return { drag, move, end: performance.now() };
+      return { drag: Math.max(drag, firstDrag), move, end: performance.now() };
     }
   }
   return null;
 }
 
 (async () => {
-  const server = await serve(path.join(ROOT, 'app'), 0);
+  const server = await serve(process.env.NEST_BENCH_APP ? path.resolve(process.env.NEST_BENCH_APP) : path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   try {
     for (const n of SIZES) {

@@ -1,5 +1,6 @@
 // Nesting entry points. Layouts live in the engine behind integer handles;
 // the page owns each handle and frees it explicitly.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -272,13 +273,15 @@ Json placementMatrix(const sheet::PartTransform& t) {
   return Json::array({x.x, x.y, y.x, y.y, t.dx, t.dy});
 }
 
+// An outline's bounds come without placing the part's entities: after a
+// layout from elsewhere every placed part is new to the view.
 Json placedView(const NestingPart& p, bool outlines) {
-  const sheet::PlacedPart placed = NestingLayout::placedOf(p);
-  if (!outlines) return finiteAnswer(Json(placed));
-  Json j{{"id", placed.id}, {"matrix", placementMatrix(p.transform)}};
-  if (placed.bounds) j["bounds"] = *placed.bounds;
-  if (!placed.source.is_null()) j["source"] = placed.source;
-  return finiteAnswer(j);
+  if (!outlines) return finiteAnswer(Json(NestingLayout::placedOf(p)));
+  Json j{{"id", p.id},
+         {"matrix", placementMatrix(p.transform)},
+         {"bounds", sheet::placedBounds(*p.entities, p.transform)}};
+  if (!p.source.is_null()) j["source"] = p.source;
+  return finiteAnswer(std::move(j));
 }
 
 Json viewEntry(const Json& args) {
@@ -290,21 +293,21 @@ Json viewEntry(const Json& args) {
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const bool later = args.value("entitiesLater", Json()) == true;
-  const Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
-                                [outlines, paths, &l](const NestingPart& p, Json& j) {
-                                  j["placed"] = placedView(p, outlines);
-                                  // Path data are sent once for each entity list the page draws.
-                                  if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
-                                    addPathData(l, p, j);
-                                });
-  const Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
-                               [](const NestingPart&, Json&) {});
+  Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
+                          [outlines, paths, &l](const NestingPart& p, Json& j) {
+                            j["placed"] = placedView(p, outlines);
+                            // Path data are sent once for each entity list the page draws.
+                            if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
+                              addPathData(l, p, j);
+                          });
+  Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
+                         [](const NestingPart&, Json&) {});
   static int next = 0;
   basis = ViewBasis{++next, l.parts, l.tray};
   Json view = layoutSettingsJson(l);
   view["basis"] = basis.number;
-  view["parts"] = parts;
-  view["tray"] = tray;
+  view["parts"] = std::move(parts);
+  view["tray"] = std::move(tray);
   return view;
 }
 
@@ -369,6 +372,13 @@ Json autoNestEntry(const Json& args) {
 
 Json utilizationEntry(const Json& args) {
   return finiteAnswer(utilizationJson(utilization(layoutArg(args))));
+}
+
+// {handle, count} -> how much of what checks keep per part is still to make
+// after making up to `count` parts' worth of it (see warmChecks); 0 only asks.
+Json warmChecksEntry(const Json& args) {
+  const int count = argCount(args, "count", 0);
+  return warmChecks(layoutArg(args), static_cast<size_t>(std::max(count, 0)));
 }
 
 Json placementJson(const PlacementCheck& c) {
@@ -447,6 +457,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.placed"] = placedEntry;
   t["nesting.autoNest"] = autoNestEntry;
   t["nesting.utilization"] = utilizationEntry;
+  t["nesting.warmChecks"] = warmChecksEntry;
   t["nesting.canPlace"] = canPlaceEntry;
   t["nesting.turnCheck"] = turnCheckEntry;
   t["nesting.overlapReport"] = overlapReportEntry;

@@ -1304,29 +1304,62 @@ double areaInside(const GridPaths& placed, const GridBox& sheetBox, const GridPa
   return overlapArea(placed, sheetRect);
 }
 
+// The sheet as the area of a part on it is measured against.
+struct SheetFrame {
+  bool hasSheet;
+  GridBox box;
+  GridPaths rect;
+};
+
+SheetFrame sheetFrame(const sheet::Stock& s) {
+  const GridBox box{0, 0, gridStep(s.width), gridStep(s.height)};
+  return {s.width > 0 && s.height > 0, box, {{{0, 0}, {box.maxX, 0}, {box.maxX, box.maxY}, {0, box.maxY}}}};
+}
+
+double areaOnSheet(const NestingLayout& layout, const std::vector<PackItem>& items, size_t i,
+                   const SheetFrame& f) {
+  return layout.areaOnSheet(i, [&] {
+    const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
+    if (!f.hasSheet) return polysArea(placed);
+    return areaInside(placed, f.box, f.rect);
+  });
+}
+
 }  // namespace
 
 Utilization utilization(const NestingLayout& layout) {
   Utilization u;
   const double w = layout.stock.width, h = layout.stock.height;
-  const bool hasSheet = w > 0 && h > 0;
-  u.sheet = hasSheet ? w * h : 0;
+  const SheetFrame frame = sheetFrame(layout.stock);
+  u.sheet = frame.hasSheet ? w * h : 0;
   u.parts = static_cast<int>(layout.parts.size());
   if (layout.parts.empty()) return u;
   const auto& items = layout.packItems();
-  const GridBox sheetBox{0, 0, gridStep(w), gridStep(h)};
-  const GridPaths sheetRect{{{0, 0}, {sheetBox.maxX, 0}, {sheetBox.maxX, sheetBox.maxY}, {0, sheetBox.maxY}}};
   for (size_t i = 0; i < items.size(); ++i) {
-    const double inside = layout.areaOnSheet(i, [&] {
-      const GridPaths placed = placePolys(items[i].polys, layout.parts[i].transform);
-      if (!hasSheet) return polysArea(placed);
-      return areaInside(placed, sheetBox, sheetRect);
-    });
+    const double inside = areaOnSheet(layout, items, i, frame);
     u.area += inside;
-    if (!hasSheet || inside > 1e-6) ++u.onSheet;
+    if (!frame.hasSheet || inside > 1e-6) ++u.onSheet;
   }
-  u.ratio = hasSheet ? u.area / u.sheet : 0;
+  u.ratio = frame.hasSheet ? u.area / u.sheet : 0;
   return u;
+}
+
+size_t warmChecks(const NestingLayout& layout, size_t count) {
+  const size_t outlinesLeft = layout.warmItems(count);
+  if (outlinesLeft > 0) return outlinesLeft + layout.parts.size();
+  const auto& items = layout.packItems();
+  const SheetFrame frame = sheetFrame(layout.stock);
+  size_t made = 0, left = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (layout.areaKept(i)) continue;
+    if (made < count) {
+      areaOnSheet(layout, items, i, frame);
+      ++made;
+    } else {
+      ++left;
+    }
+  }
+  return left;
 }
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "part_segments.hpp"
 
@@ -158,7 +159,8 @@ void NestingLayout::setCutOrder(const Json& order) {
 namespace sm::nesting {
 
 const std::vector<PackItem>& NestingLayout::packItems() const {
-  bool stale = cache_.size() != parts.size();
+  // warmItems adds outlines to the cache alone: the items follow here.
+  bool stale = cache_.size() != parts.size() || items_.size() != cache_.size();
   for (size_t i = 0; !stale && i < parts.size(); ++i) stale = cache_[i].entities != parts[i].entities;
   if (!stale) {
     for (size_t i = 0; i < parts.size(); ++i) items_[i].part = parts[i].id;
@@ -191,14 +193,35 @@ bool samePose(const sheet::PartTransform& a, const sheet::PartTransform& b) {
 
 }  // namespace
 
+bool NestingLayout::areaKept(size_t i) const {
+  if (areas_.size() != parts.size() || i >= parts.size()) return false;
+  const CachedArea& kept = areas_[i];
+  const NestingPart& p = parts[i];
+  return kept.entities && kept.entities == p.entities && samePose(kept.pose, p.transform) &&
+         kept.stock.width == stock.width && kept.stock.height == stock.height;
+}
+
 double NestingLayout::areaOnSheet(size_t i, const std::function<double()>& compute) const {
   if (areas_.size() != parts.size()) areas_.resize(parts.size());
-  CachedArea& kept = areas_[i];
-  const NestingPart& p = parts[i];
-  const bool current = kept.entities && kept.entities == p.entities && samePose(kept.pose, p.transform) &&
-                       kept.stock.width == stock.width && kept.stock.height == stock.height;
-  if (!current) kept = {p.entities, p.transform, stock, compute()};
-  return kept.area;
+  if (!areaKept(i)) areas_[i] = {parts[i].entities, parts[i].transform, stock, compute()};
+  return areas_[i].area;
+}
+
+size_t NestingLayout::warmItems(size_t count) const {
+  std::unordered_set<const void*> known;
+  for (const auto& c : cache_) known.insert(c.entities.get());
+  size_t made = 0, left = 0;
+  for (const auto& p : parts) {
+    if (known.count(p.entities.get())) continue;
+    if (made == count) {
+      ++left;
+      continue;
+    }
+    cache_.push_back({p.entities, partOutline(p.id, *p.entities)});
+    known.insert(p.entities.get());
+    ++made;
+  }
+  return left;
 }
 
 }  // namespace sm::nesting

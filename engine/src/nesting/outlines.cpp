@@ -70,6 +70,15 @@ GridPaths placePolys(const GridPaths& polys, const sheet::PartTransform& t) {
 
 ClipperLib::cInt gridStep(double mm) { return geometry::toGrid(mm); }
 
+GridBox placedBoxAround(const GridBox& own, const sheet::PartTransform& t) {
+  const GridPaths corners = placePolys(
+      {{{own.minX, own.minY}, {own.maxX, own.minY}, {own.maxX, own.maxY}, {own.minX, own.maxY}}}, t);
+  GridBox b = geometry::gridBox(corners);
+  // Each placed point is rounded on its own: a point inside may land a grid step past the corners.
+  constexpr ClipperLib::cInt SLACK = 2;
+  return {b.minX - SLACK, b.minY - SLACK, b.maxX + SLACK, b.maxY + SLACK};
+}
+
 GridPaths shiftPolys(const GridPaths& polys, ClipperLib::cInt ox, ClipperLib::cInt oy) {
   GridPaths out = polys;
   for (auto& poly : out)

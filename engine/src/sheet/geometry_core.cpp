@@ -100,6 +100,31 @@ void addArcExtremes(BoxGrowth& box, const PathSegment& s) {
   }
 }
 
+void addSegment(BoxGrowth& box, const PathSegment& s) {
+  box.add(s.start);
+  box.add(s.end);
+  if (s.isArc()) addArcExtremes(box, s);
+}
+
+// A placement with its turn's cosine and sine worked out once: a point
+// placed through it equals tx's, to the last bit.
+struct Placement {
+  const PartTransform& t;
+  double c, s;
+  explicit Placement(const PartTransform& pt) : t(pt) {
+    const double a = rad(pt.angle);
+    c = std::cos(a);
+    s = std::sin(a);
+  }
+  Point operator()(Point p) const {
+    Point q = point(p.x, p.y);
+    if (t.mirrorX) q.x = -q.x;
+    if (t.mirrorY) q.y = -q.y;
+    q = point(q.x * c - q.y * s, q.x * s + q.y * c);
+    return point(q.x + t.dx, q.y + t.dy);
+  }
+};
+
 }  // namespace
 
 double rad(double degrees) { return degrees * PI / 180; }
@@ -117,13 +142,7 @@ Point rotate(Point p, double degrees) {
   return point(p.x * c - p.y * s, p.x * s + p.y * c);
 }
 
-Point tx(Point p, const PartTransform& t) {
-  Point q = point(p.x, p.y);
-  if (t.mirrorX) q.x = -q.x;
-  if (t.mirrorY) q.y = -q.y;
-  q = rotate(q, t.angle);
-  return point(q.x + t.dx, q.y + t.dy);
-}
+Point tx(Point p, const PartTransform& t) { return Placement(t)(p); }
 
 bool fullArc(const SheetEntity& e) {
   const double d = std::fabs(e.a1 - e.a0);
@@ -135,11 +154,12 @@ bool fullArc(const SheetEntity& e) {
 SheetEntity transformEntity(const SheetEntity& e, const PartTransform& t) {
   SheetEntity out = e;
   const bool mirrors = t.mirrorX != t.mirrorY;
-  for (auto& p : out.points) p = tx(p, t);
+  const Placement place(t);
+  for (auto& p : out.points) p = place(p);
   if (mirrors)
     for (auto& b : out.bulges) b = -b;
   if (e.type == "ARC" || e.type == "CIRCLE") {
-    const Point c = tx(Point{e.x, e.y}, t);
+    const Point c = place(Point{e.x, e.y});
     out.x = c.x;
     out.y = c.y;
   }
@@ -210,11 +230,35 @@ SheetEntity segmentEntity(const PathSegment& s, const std::string& layer) {
 
 Bounds bounds(const std::vector<SheetEntity>& entities) {
   BoxGrowth box;
+  for (const auto& e : entities)
+    for (const auto& s : segments(e)) addSegment(box, s);
+  return box.result();
+}
+
+// Lines and polylines (nearly all of a part's points) are walked in place:
+// no placed copy of the entity, no segment list.
+Bounds placedBounds(const std::vector<SheetEntity>& entities, const PartTransform& t) {
+  const Placement place(t);
+  const bool mirrors = t.mirrorX != t.mirrorY;
+  BoxGrowth box;
+  std::vector<Point> at;
   for (const auto& e : entities) {
-    for (const auto& s : segments(e)) {
-      box.add(s.start);
-      box.add(s.end);
-      if (s.isArc()) addArcExtremes(box, s);
+    if (e.type != "LINE" && e.type != "POLYLINE") {
+      for (const auto& s : segments(transformEntity(e, t))) addSegment(box, s);
+      continue;
+    }
+    at.clear();
+    for (const auto& p : e.points) at.push_back(place(p));
+    const size_t n = at.size();
+    if (e.type == "LINE") {
+      if (n < 2) throw GeometryError(COORD_RANGE_ERROR);
+      addSegment(box, PathSegment{at[0], at[1], std::nullopt, false});
+      continue;
+    }
+    const size_t count = e.closed ? n : (n > 0 ? n - 1 : 0);
+    for (size_t i = 0; i < count; ++i) {
+      const double b = i < e.bulges.size() ? e.bulges[i] : 0;
+      addSegment(box, bulgeSegment(at[i], at[(i + 1) % n], mirrors ? -b : b));
     }
   }
   return box.result();

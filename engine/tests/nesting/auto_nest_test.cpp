@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -269,4 +270,50 @@ TEST(Utilization, KeptAreasEqualAFreshMeasureThroughEveryChange) {
   }
 }
 
+// Checks readied a few parts a call measure and check as a layout that
+// readied nothing, with every part's geometry its own or one shared by a copy;
+// after a move only the moved part is left to measure again.
+TEST(Utilization, ReadiedInStepsEqualsAFreshMeasureAndCheck) {
+  for (const bool withCopy : {false, true}) {
+    NestingLayout l({300, 200});
+    for (int i = 0; i < 3; ++i) l.addEntities({rect(0, 0, 40, 20)});
+    l.addEntities({rect(0, 0, 100, 60), circle(50, 30, 10)});
+    l.addEntities({circle(20, 20, 20)});
+    const std::string last = withCopy ? "copy" : "part-6";
+    if (withCopy) {
+      l.parts.push_back(l.parts[4]);
+      l.parts.back().id = last;
+    } else {
+      l.addEntities({rect(0, 0, 10, 10)});
+    }
+    const std::vector<std::pair<double, double>> at = {{0, 0},   {50, 0},    {100, 0},
+                                                       {0, 100}, {150, 100}, {280, 150}};
+    for (size_t i = 0; i < at.size(); ++i) l.move(l.parts[i].id, at[i].first, at[i].second);
+
+    size_t left = warmChecks(l, 2), calls = 1;
+    while (left > 0 && calls < 20) {
+      const size_t next = warmChecks(l, 2);
+      EXPECT_LT(next, left) << withCopy;
+      left = next;
+      ++calls;
+    }
+    EXPECT_EQ(left, 0u) << withCopy;
+    for (size_t i = 0; i < l.parts.size(); ++i) EXPECT_TRUE(l.areaKept(i)) << i;
+    const Utilization warmed = utilization(l), fresh = measuredAfresh(l);
+    EXPECT_EQ(warmed.area, fresh.area) << withCopy;
+    EXPECT_EQ(warmed.onSheet, fresh.onSheet) << withCopy;
+
+    l.move("part-1", 0, 150);
+    EXPECT_EQ(warmChecks(l, 100), 0u);
+    EXPECT_EQ(utilization(l).area, measuredAfresh(l).area) << withCopy;
+    NestingLayout cold(l.stock);
+    cold.parts = l.parts;
+    for (const auto& [id, dx, dy] : std::vector<std::tuple<std::string, double, double>>{
+             {"part-2", 10, 150}, {"part-2", 60, 20}, {last, 150, 150}, {"part-3", 290, 0}}) {
+      const PlacementCheck a = canPlace(l, id, dx, dy, {}), b = canPlace(cold, id, dx, dy, {});
+      EXPECT_EQ(a.ok, b.ok) << id << " " << dx << " " << dy << " " << withCopy;
+      EXPECT_EQ(a.reason, b.reason) << id << " " << withCopy;
+    }
+  }
+}
 }  // namespace

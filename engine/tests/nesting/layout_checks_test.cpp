@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nest_fixtures.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
 
 namespace {
 
@@ -79,6 +82,34 @@ std::vector<sm::sheet::CutPath> pathsOf(
     for (auto& p : layoutCutPaths(one)) out.push_back(p);
   }
   return out;
+}
+
+// The box a check skips far parts by holds the placed outline at any pose,
+// odd angles, mirrors and rounding included, and reaches no more than a few
+// grid steps past it.
+TEST(CanPlace, TheSkippingBoxHoldsThePlacedOutline) {
+  const PackItem ring = partOutline("ring", {circle(13.37, -7.1, 40.123), circle(13.37, -7.1, 20)});
+  const PackItem ell = partOutline(
+      "ell",
+      {polyline({{0, 0}, {120.00005, 0}, {120.00005, 20}, {20, 20}, {20, 119.99995}, {0, 119.99995}})});
+  for (const PackItem* item : {&ring, &ell})
+    for (const double angle : {0.0, 37.0, 90.0, 133.3, 270.0})
+      for (const bool mirrorX : {false, true}) {
+        sm::sheet::PartTransform t;
+        t.angle = angle;
+        t.mirrorX = mirrorX;
+        t.mirrorY = angle > 100;
+        t.dx = 333.33333;
+        t.dy = 77.77777;
+        const auto placed = sm::geometry::gridBox(placePolys(item->polys, t));
+        const auto around = placedBoxAround(item->box, t);
+        EXPECT_LE(around.minX, placed.minX) << item->part << angle;
+        EXPECT_LE(around.minY, placed.minY) << item->part << angle;
+        EXPECT_GE(around.maxX, placed.maxX) << item->part << angle;
+        EXPECT_GE(around.maxY, placed.maxY) << item->part << angle;
+        if (std::fmod(angle, 90) == 0)
+          EXPECT_LE(around.maxX - around.minX - (placed.maxX - placed.minX), 6) << item->part;
+      }
 }
 
 TEST(OverlapReport, ContoursHolesAndOpenCuts) {

@@ -161,6 +161,52 @@ TEST(SheetBounds, EmptyIsZero) {
   expectBounds(bounds({line({2, 3}, {-1, 7})}), -1, 3, 2, 7);
 }
 
+// The view's outline bounds skip the placed copy: they must equal the copy's
+// bounds bit for bit, or a part at the sheet's edge could read as outside.
+TEST(SheetBounds, PlacedBoundsEqualBoundsOfThePlacedCopy) {
+  const std::vector<SheetEntity> part = {
+      line({0.1, 0.2}, {33.3, -7.7}),
+      polyline({{0, 0}, {10, 0}, {10, 5}, {0.3, 5.7}}, true, {0, 0.41, -0.7}),
+      polyline({{-4, 1}, {2, 9}}, false, {1}),
+      polyline({{5, 5}}, false),
+      circle(3.3, 4.4, 1.1),
+      arc(2.5, 350, 20, false),
+      arc(2.5, 10, 370, true),
+  };
+  const std::vector<PartTransform> poses = {
+      {},
+      {90, false, false, 100, 200},
+      {180, true, false, -5, 0.1},
+      {270, false, true, 3, 3},
+      {37.5, true, true, 1234.5678, 98.7},
+      {-0.25, false, true, 0, -1e-9},
+      {359.75, true, false, 1e6, 2e6},
+  };
+  for (const auto& t : poses) {
+    std::vector<SheetEntity> placed;
+    for (const auto& e : part) placed.push_back(transformEntity(e, t));
+    const Bounds want = bounds(placed), got = placedBounds(part, t);
+    for (auto [a, b] : {std::pair{got.minX, want.minX},
+                        {got.minY, want.minY},
+                        {got.maxX, want.maxX},
+                        {got.maxY, want.maxY},
+                        {got.width, want.width},
+                        {got.height, want.height}})
+      EXPECT_EQ(a, b) << "angle " << t.angle;
+  }
+  expectError(
+      [] {
+        placedBounds({line({0, 0}, {1, 0})}, PartTransform{0, false, false, 1e7, 0});
+      },
+      COORD_ERROR);
+  expectError([] { placedBounds({SheetEntity{"LINE", "CUT", {{0, 0}}}}, PartTransform{}); }, COORD_ERROR);
+  expectError(
+      [] {
+        placedBounds({SheetEntity{"SPLINE", "CUT", {{0, 0}}}}, PartTransform{});
+      },
+      "无法生成路径：SPLINE");
+}
+
 TEST(SheetTransformEntity, ArcsKeepTheirPhysicalShape) {
   const SheetEntity quarter = arc(1, 0, 90, false);
   const SheetEntity mirrored = transformEntity(quarter, PartTransform{0, true, false, 0, 0});

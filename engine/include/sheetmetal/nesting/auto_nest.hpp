@@ -66,6 +66,11 @@ struct NestResult {
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options = {});
 Utilization utilization(const NestingLayout& layout);
+// Readies what utilization() and canPlace() keep per part (outlines, then
+// areas on the sheet), at most `count` parts' worth a call, so the first
+// check after a layout comes whole need not make them all at once. Answers
+// how much is left (0 when both find everything ready).
+size_t warmChecks(const NestingLayout& layout, size_t count);
 
 inline constexpr const char* GAP_INVALID = "零件间距必须为非负毫米数值";
 inline constexpr const char* ROTATIONS_INVALID = "旋转角度必须是数字列表";

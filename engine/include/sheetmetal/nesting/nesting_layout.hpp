@@ -80,6 +80,12 @@ class NestingLayout {
   // part's outline, its pose and the sheet stay the same: after a move only
   // the moved part is measured again.
   double areaOnSheet(size_t i, const std::function<double()>& compute) const;
+  // Whether areaOnSheet(i, ...) would answer without computing.
+  bool areaKept(size_t i) const;
+  // Makes the outlines of up to `count` sheet parts packItems() lacks, so a
+  // caller can spread that work over several calls; answers how many parts
+  // still lack one.
+  size_t warmItems(size_t count) const;
 
  private:
   struct CachedArea {

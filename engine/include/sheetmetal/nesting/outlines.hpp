@@ -13,6 +13,10 @@ PackItem partOutline(const std::string& id, const std::vector<sheet::SheetEntity
 
 // Each point back to mm, mirrored, turned, translated and rounded to the grid.
 geometry::GridPaths placePolys(const geometry::GridPaths& polys, const sheet::PartTransform& t);
+// A box that holds the box of placePolys(polys, t) for polys within `own`:
+// its corners placed, widened by the rounding. Cheap enough to skip parts
+// far from a check before placing their polygons.
+geometry::GridBox placedBoxAround(const geometry::GridBox& own, const sheet::PartTransform& t);
 geometry::GridPaths shiftPolys(const geometry::GridPaths& polys, ClipperLib::cInt ox, ClipperLib::cInt oy);
 geometry::GridBox shiftBox(const geometry::GridBox& b, ClipperLib::cInt ox, ClipperLib::cInt oy);
 ClipperLib::cInt gridStep(double mm);  // round(mm × 1e4), halves upward

@@ -126,6 +126,9 @@ SheetEntity segmentEntity(const PathSegment& s, const std::string& layer);
 // Box of every segment of every entity with exact arc extremes; also the
 // validation of an entity list (unknown type, coordinate out of range).
 Bounds bounds(const std::vector<SheetEntity>& entities);
+// The same box of the entities as placed by `t`, equal to the last bit to
+// bounds() of their transformEntity copies, without making those.
+Bounds placedBounds(const std::vector<SheetEntity>& entities, const PartTransform& t);
 
 // Even-odd: inside an odd number of the contours, whatever their winding.
 bool insideContours(Point p, const std::vector<std::vector<PathSegment>>& contours);
