@@ -78,7 +78,7 @@ PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, doub
   for (size_t i = 0; i < layout.parts.size(); ++i) {
     if (i == self) continue;
     // A part whose box cannot reach the grown outline cannot overlap it.
-    if (!boxesOverlap(grownBox, placedBoxAround(items[i].box, layout.parts[i].transform))) continue;
+    if (!boxesOverlap(reach, placedBoxAround(items[i].box, layout.parts[i].transform))) continue;
     const GridPaths other = placePolys(items[i].polys, layout.parts[i].transform);
     const GridBox otherBox = geometry::gridBox(other);
     if (!boxesOverlap(reach, otherBox)) continue;
