@@ -178,17 +178,10 @@ Json stateEntry(const Json& args) {
 
 Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed()); }
 
-// A part of more points than this comes to a view that asks (`entitiesLater`)
-// without its entities: tens of megabytes of them would be one long parse on
-// the page, which draws the part from path data and reads the entities apart
+// A huge part comes to a view that asks (`entitiesLater`) without its
+// entities: tens of megabytes of them would be one long parse on the page,
+// which draws the part from path data and reads the entities apart
 // (nesting.partEntities) only when something asks for them.
-constexpr size_t ENTITIES_LATER_FROM = 20000;
-
-bool hugeEntities(const EntityList& entities) {
-  size_t points = 0;
-  for (const auto& e : *entities) points += e.points.size() + 1;
-  return points > ENTITIES_LATER_FROM;
-}
 
 // A part as the snapshot writes it; without its entities when a basis part
 // has the same entity list: `entitiesOf` is its index, in the same list or,

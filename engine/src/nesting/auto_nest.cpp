@@ -1347,6 +1347,11 @@ Utilization utilization(const NestingLayout& layout) {
 size_t warmChecks(const NestingLayout& layout, size_t count) {
   const size_t outlinesLeft = layout.warmItems(count);
   if (outlinesLeft > 0) return outlinesLeft + layout.parts.size();
+  // The areas need every outline: with a huge part among them, they are made
+  // by the first check that asks, as that part's outline is.
+  if (std::any_of(layout.parts.begin(), layout.parts.end(),
+                  [](const NestingPart& p) { return hugeEntities(p.entities); }))
+    return 0;
   const auto& items = layout.packItems();
   const SheetFrame frame = sheetFrame(layout.stock);
   size_t made = 0, left = 0;

@@ -207,12 +207,18 @@ double NestingLayout::areaOnSheet(size_t i, const std::function<double()>& compu
   return areas_[i].area;
 }
 
+bool hugeEntities(const EntityList& entities) {
+  size_t points = 0;
+  for (const auto& e : *entities) points += e.points.size() + 1;
+  return points > HUGE_PART_POINTS;
+}
+
 size_t NestingLayout::warmItems(size_t count) const {
   std::unordered_set<const void*> known;
   for (const auto& c : cache_) known.insert(c.entities.get());
   size_t made = 0, left = 0;
   for (const auto& p : parts) {
-    if (known.count(p.entities.get())) continue;
+    if (known.count(p.entities.get()) || hugeEntities(p.entities)) continue;
     if (made == count) {
       ++left;
       continue;

@@ -20,6 +20,11 @@ using EntityList = std::shared_ptr<const std::vector<sheet::SheetEntity>>;
 
 inline constexpr size_t MAX_CUT_ORDER = 2000;
 
+// A part of more points than this (a whole drawing brought in as one part)
+// is made and read apart: its outline alone costs a long task.
+inline constexpr size_t HUGE_PART_POINTS = 20000;
+bool hugeEntities(const EntityList& entities);
+
 struct NestingPart {
   std::string id;
   std::string unit = "mm";
@@ -84,7 +89,8 @@ class NestingLayout {
   bool areaKept(size_t i) const;
   // Makes the outlines of up to `count` sheet parts packItems() lacks, so a
   // caller can spread that work over several calls; answers how many parts
-  // still lack one.
+  // still lack one. Huge parts are left to the first check that needs them:
+  // one of them is a long task whenever it is made.
   size_t warmItems(size_t count) const;
 
  private:
