@@ -135,16 +135,12 @@ test('a worker\'s "add-dxf" result is taken in without the page\'s engine writin
   const session = m.OVNestingSession.create({ layout, session: {}, sourceTag: 'current-project', model: w.f.model,
     repository: { writeDraftText: (tag, text) => { writes.push(text()); }, readDraft: () => null } });
   const realWorker = globalThis.Worker;
-  const { createLongWork, joinedSnapshot } = await import('../workspace/nesting-work.js');
-  const slices = { parts: [], tray: [] };
+  const { createLongWork } = await import('../workspace/nesting-work.js');
   globalThis.Worker = class {
-    postMessage(message) {
-      // the snapshot comes in slices ahead of the request
-      if (message.slice) {
-        slices[message.slice.list].push(message.slice.text);
-        return;
-      }
-      w.worker.session.restore(joinedSnapshot(slices, message.snapshotHead));
+    postMessage(message, moved) {
+      assert.ok(ArrayBuffer.isView(message.snapshot.bytes) && moved.includes(message.snapshot.bytes.buffer),
+        'the layout goes as moved numbers');
+      w.worker.session.restore(message.snapshot);
       const step = w.worker.session.keepStep();
       const answer = w.worker.session.act(message.type, message.args);
       const utf8 = (text) => new TextEncoder().encode(text);

@@ -497,3 +497,58 @@ test('the checking worker gets the whole layout once, then only the changes, as 
     assert.ok(r.length < requests[0].length / 2, 'a later request brings only what changed');
   }
 });
+
+// The nesting worker gets the layout as the checking worker does, whole and
+// as moved numbers, in one message; a stand-in worker restores and acts as
+// the real one does. The page takes its answer as one undo step and one
+// draft; a stopped "auto" leaves layout, undo steps and draft as they were.
+test('the nesting worker gets the layout as moved numbers; its answer is one undo step, a stop changes nothing', async (t) => {
+  const drafts = [];
+  const page = await fixture({ writeDraft: (d) => { drafts.push(d); }, readDraft: () => null });
+  const worker = await fixture({ writeDraft: () => undefined, readDraft: () => null });
+  t.after(() => { page.layout.free(); worker.layout.free(); });
+  page.session.act('add-dxf', { text: page.dxf, count: 6, nestOptions: { rotations: [0] } });
+  page.session.act('stock', { stock: { width: 400, height: 300 } });
+  const { createLongWork, WorkStopped } = await import('../workspace/nesting-work.js');
+  const messages = [];
+  let answering = true;
+  const realWorker = globalThis.Worker;
+  globalThis.Worker = class {
+    postMessage(m, moved) {
+      messages.push(m);
+      assert.ok(ArrayBuffer.isView(m.snapshot.bytes) && moved.includes(m.snapshot.bytes.buffer), 'the layout goes as moved numbers');
+      worker.session.restore(m.snapshot);
+      assert.equal(worker.session.snapshot(), page.session.snapshot(), 'the worker\'s layout is the page\'s');
+      if (!answering) return;
+      const step = worker.session.keepStep();
+      const answer = worker.session.act(m.type, m.args);
+      const reply = { id: m.id, ok: true, answer, changed: true, checks: 'null', snapshot: worker.session.changeBytesSince(step) };
+      setImmediate(() => this.onmessage({ data: reply }));
+    }
+    terminate() {}
+  };
+  const work = createLongWork({ session: page.session, onBusy: () => {} });
+  t.after(() => { work.dispose(); globalThis.Worker = realWorker; });
+
+  const steps = page.state.history.length;
+  const saved = drafts.length;
+  const before = page.layout.serialize();
+  await work.run('自动排样', 'auto', { options: { rotations: [0, 90] } });
+  assert.equal(messages.length, 1, 'one message, no text slices');
+  assert.equal(page.layout.serialize(), worker.layout.serialize());
+  assert.notEqual(page.layout.serialize(), before);
+  assert.equal(page.state.history.length, steps + 1);
+  assert.equal(drafts.length, saved + 1);
+  page.session.undo();
+  assert.equal(page.layout.serialize(), before);
+
+  answering = false;
+  const after = page.layout.serialize();
+  const stopped = work.run('自动排样', 'auto', { options: { rotations: [0] } });
+  await settle();
+  work.stop();
+  await assert.rejects(stopped, (e) => e instanceof WorkStopped);
+  assert.equal(page.layout.serialize(), after);
+  assert.equal(page.state.history.length, steps);
+  assert.equal(drafts.length, saved + 2, 'the undo\'s draft only');
+});

@@ -79,6 +79,12 @@ export function joinedSnapshot(slices, head) {
   return '{"parts":[' + slices.parts.join(',') + '],"tray":[' + slices.tray.join(',') + '],' + head.slice(1);
 }
 
+// The whole layout with its geometry as numbers, made in one engine call
+// and moved to the worker uncopied: writing a drawing of megabytes as text
+// took the page one long task however it was sliced. Null for a session
+// that cannot make it (the snapshot then goes as text slices).
+const layoutNumbers = (session) => (typeof session.snapshotBytes === 'function' ? session.snapshotBytes() : null);
+
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live;
@@ -133,9 +139,11 @@ export function createLongWork(options) {
     } catch (e) {
       return null;
     }
+    const id = nextId++;
+    const snapshot = message.generate ? null : layoutNumbers(session);
+    if (snapshot) return posted(w, id, Object.assign({ id, snapshot }, message), busy, [snapshot.bytes.buffer]);
     const prep = { stopped: false };
     preparing = prep;
-    const id = nextId++;
     let snapshotHead;
     try {
       snapshotHead = await sliceSnapshot(session, () => prep.stopped || worker !== w,
@@ -148,10 +156,15 @@ export function createLongWork(options) {
       preparing = null;
     }
     if (worker !== w) throw new WorkerFailed('');
+    return posted(w, id, Object.assign({ id, snapshotHead }, message), busy, []);
+  }
+
+  // The request posted with what it moves (its buffer, the draft port); settles with the answer.
+  function posted(w, id, request, busy, moved) {
     return new Promise((resolve, reject) => {
       current = { id, resolve, reject, busy };
-      const port = portOf(message.args);
-      w.postMessage(Object.assign({ id, snapshotHead }, message), port ? [port] : []);
+      const port = portOf(request.args);
+      w.postMessage(request, port ? moved.concat([port]) : moved);
     });
   }
 

@@ -1,10 +1,11 @@
 // Long nesting work off the page thread, with an engine of its own. It takes
-// the session's snapshot text, runs one session action on a layout of its own
+// the session's snapshot (its geometry as numbers, or text), runs one session action on a layout of its own
 // and answers the action's answer and, when it changed the layout, the
 // snapshot after it less the geometry the page's layout already holds; the
 // page keeps its state as the undo step and restores that snapshot.
 // It also writes the layout DXF and the device program of a snapshot.
-// Messages in: {id, type, args, snapshot}, {id, generate: "dxf" | "program",
+// Messages in: {id, type, args, snapshot} (`snapshot` the whole layout as
+// {head, bytes}, see snapshotBytes, or its text), {id, generate: "dxf" | "program",
 // config, snapshot} or {id, check: true, since, snapshot} (the checks alone,
 // of a layout the worker keeps: `snapshot` is what changed since request
 // `since`, or the whole layout when `since` is null, either with its geometry
@@ -68,9 +69,9 @@ function takeSlice(message) {
 }
 
 function withSnapshot(message) {
-  if (typeof message.snapshotHead !== 'string') return message;
   const own = slicesOf.get(message.id) || { parts: [], tray: [] };
   for (const id of [...slicesOf.keys()]) if (id <= message.id) slicesOf.delete(id);
+  if (typeof message.snapshotHead !== 'string') return message;
   const rest = Object.assign({}, message, { snapshot: joinedSnapshot(own, message.snapshotHead) });
   delete rest.snapshotHead;
   return rest;
