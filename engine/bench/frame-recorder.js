@@ -4,7 +4,10 @@
 // waitMs, and answers [interval, work, start] per frame: the interval between
 // frame starts (it comes in 16.7 ms steps), the frame's own work, from its
 // start to a message posted in it, which is taken after its rendering update,
-// and its start on the page's clock (performance.now()).
+// and its start on the page's clock (performance.now()). The first frame's
+// interval runs from the start of recording, so it holds the act's own task
+// when the act follows at once; its work is the act's first rendering update
+// (in the shell 30-55 ms at a roll's click), which dropping the frame hid.
 function recordFrames() {
   const frames = [];
   let last = performance.now();
@@ -27,6 +30,6 @@ function recordFrames() {
   return (waitMs) => new Promise((resolve) => setTimeout(() => {
     on = false;
     channel.port1.close();
-    resolve(frames.slice(1));
+    resolve(frames);
   }, waitMs));
 }
