@@ -42,7 +42,8 @@ function draftPieces(args) {
 
 // A snapshot text goes as bytes: a worker's change may bring megabytes of
 // new geometry, which as a JSON string would be escaped here and read twice.
-function restoredFlags(handle, step) {
+// Also the checking worker's way to take a layout onto its own handle.
+export function restoredFlags(handle, step) {
   if (typeof step === 'number') return callExact('session.restore', { layout: handle, step });
   if (isChangeBytes(step)) return Engine.callBytes('session.restoreChange', { layout: handle, head: step.head }, step.bytes);
   if (ArrayBuffer.isView(step)) return Engine.callBytes('session.restoreText', { layout: handle }, step);

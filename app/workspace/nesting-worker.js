@@ -34,6 +34,7 @@
 importScripts('../engine/engine.js');
 let Engine = null;
 let OVNestingSession = null;
+let restoredFlags = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
 let shownPaths = null;
@@ -47,7 +48,7 @@ const loaded = Promise.all([
   import('./nesting-work.js'),
 ]).then(([client, session, machine, drawing, preview, work]) => {
   ({ Engine } = client);
-  ({ OVNestingSession } = session);
+  ({ OVNestingSession, restoredFlags } = session);
   ({ SheetMachinePaths } = machine);
   ({ dxfReview } = drawing);
   ({ shownPaths } = preview);
@@ -197,16 +198,6 @@ function checksText(handle, taken) {
   return JSON.stringify(taken ? withUtilization(checks, handle) : checks);
 }
 
-// A check's layout comes with its geometry as numbers ({head, bytes}, see
-// changeBytesSince), or as snapshot text.
-function restoreChecked(handle, snapshot) {
-  if (snapshot && Number.isInteger(snapshot.head) && ArrayBuffer.isView(snapshot.bytes)) {
-    Engine.callBytes('session.restoreChange', { layout: handle, head: snapshot.head }, snapshot.bytes);
-  } else {
-    Engine.callExact('session.restore', { layout: handle, snapshot });
-  }
-}
-
 // The checks' own layout, kept from one request to the next: a request says
 // which one it follows (`since`) and brings what changed since then, or the
 // whole snapshot (`since` null).
@@ -218,7 +209,7 @@ function check(message) {
   }
   if (checked.handle === null) checked.handle = Engine.call('nesting.create', {}).handle;
   checked.id = null;
-  restoreChecked(checked.handle, message.snapshot);
+  restoredFlags(checked.handle, message.snapshot);
   checked.id = message.id;
   return { id: message.id, ok: true, checks: checksText(checked.handle) };
 }
