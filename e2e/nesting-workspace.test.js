@@ -277,6 +277,81 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
 });
 
+// A layout project of the given parts, each a list of entities, made by the page's own engine.
+function projectOfParts(parts) {
+  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  parts.forEach(([id, entities]) => layout.edit('nesting.addEntities', { entities, id }));
+  const text = layout.serialize();
+  layout.free();
+  return text;
+}
+
+const outline = (x, y, layer, open) => ({ type: 'POLYLINE', layer, closed: !open,
+  points: [{ x, y }, { x: x + 100, y }, { x: x + 100, y: y + 50 }, { x, y: y + 50 }].concat(open ? [{ x, y: y + 0.5 }] : []) });
+
+async function openWithProject(site, parts) {
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  const text = await page.evaluate(projectOfParts, parts);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, text, 'p.json');
+  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.evaluate(() => {
+    const f = document.querySelector('#nest-kerf');
+    f.value = '0';
+    f.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await idle(page);
+  return { page, errors };
+}
+
+const programClicked = (page) => page.evaluate(() => document.querySelector('[data-nest="txt"]').click());
+
+test('a device program refused for a fixable fault is optimised once as one undo step; a second refusal names both', async (t) => {
+  const site = await startSite(t);
+  // A and B share an edge (a duplicate cut until common-edge cutting is on); C is drawn open, its ends 0.5 mm apart
+  let { page, errors } = await openWithProject(site, [
+    ['A', [outline(10, 10, 'CUT')]], ['B', [outline(110, 10, 'CUT')]], ['C', [outline(300, 10, 'CUT', true)]]]);
+  const before = await layoutText(page);
+  const steps = await historyLength(page);
+  await page.evaluate(() => { window.__answers.push('/tmp/a.txt'); });
+  await programClicked(page);
+  const program = await saved(page, 1);
+  await waitToast(page, /^已自动优化排版/);
+  assert.ok(await page.evaluate(() => window.__toasts.some((x) => x.text === '已自动优化排版（共边一刀、封闭开轮廓 1 处、清理碎线）后生成设备程序')),
+    JSON.stringify(await page.evaluate(() => window.__toasts.map((x) => x.text))));
+  const run = rs274(program.text);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(await historyLength(page), steps + 1);
+  assert.equal(await page.evaluate(() => NEST_SESSION.layout.commonEdge), true);
+  // one undo takes the whole optimisation back
+  await page.evaluate(() => document.querySelector('[data-nest="undo"]').click());
+  await page.waitForFunction((n) => NEST_SESSION.history.length === n, steps);
+  assert.equal(await layoutText(page), before);
+  assert.deepEqual(errors, []);
+
+  // a segment shorter than the machine's resolution is no fault the optimisation mends without common edges:
+  // the retry fails too, the contour it closed opens again, and both refusals are named
+  const speck = { type: 'LINE', layer: 'CUT', points: [{ x: 320, y: 20 }, { x: 320.0004, y: 20 }] };
+  ({ page, errors } = await openWithProject(await startSite(t), [
+    ['C', [outline(10, 10, 'CUT', true)]], ['E', [outline(300, 10, 'CUT'), speck]]]));
+  const untouched = await layoutText(page);
+  const stepsBefore = await historyLength(page);
+  await programClicked(page);
+  const speckRefused = '切割线段小于设备坐标精度0.001mm，无法安全输出';
+  await assert.rejects(saved(page, 1), { message: '设备程序无法生成：' + speckRefused + '；自动优化后仍失败：' + speckRefused });
+  assert.equal(await layoutText(page), untouched);
+  assert.equal(await historyLength(page), stepsBefore);
+  assert.equal(await page.evaluate(() => window.__saves.length), 0);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
+
 test('the panel fits 1300 × 900 and 390 × 844: preview heights, no horizontal scroll, Next in view', async (t) => {
   const site = await startSite(t);
   const shots = process.env.NEST_SHOTS || null;
