@@ -50,7 +50,7 @@ const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
       continue;
     }
     const ratio = (work) => (work / FRAME).toFixed(2);
-    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (typical ${f(c.roll.typical)}), `
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}), `
       + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}), `
       + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `

@@ -30,6 +30,7 @@
       const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
       return {
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
+        first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
       };
     };
