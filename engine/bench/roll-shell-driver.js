@@ -1,4 +1,4 @@
-// Injected into the shell's test host by roll-shell-bench.js: rolls and drags
+// Injected into the shell's test host by roll-shell-bench.js: rolls, drags and unrolls
 // each case's figure in WebKitGTK and reports, per case, the longest frame
 // interval and the longest frame's own work (from the frame's start to a
 // message posted in it, which is taken after its rendering update); and, to
@@ -91,7 +91,13 @@
     }
     pointer(box, 'pointerup', x + 120, y + 40);
     const drag = await stop();
-    return { roll, drag, script: await scriptOnly(k) };
+    await pause(300);
+    // Back to flat: the roll's frames, then the drawing shown again.
+    stop = recorder();
+    $('#roll').click();
+    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
+    const unroll = await stop();
+    return { roll, drag, unroll, script: await scriptOnly(k) };
   }
 
   (async () => {
