@@ -115,3 +115,75 @@ test('the page shows the rolled view of its pose, painted by a worker or on the 
     assert.deepEqual(await page.evaluate(() => window.__violations), [], run.keys.join());
   }
 });
+
+// Where the page paints the rolled view itself (the desktop shell; here the
+// worker cannot load), its canvas lies over the flat drawing, which stays in
+// the box hidden: a roll and its unroll leave the box where and as big as it
+// was and show the same drawing again, the hidden drawing answers no taps,
+// and the box stops turning once flat.
+test('on the page thread a roll and its unroll keep the flat drawing and the layout', async (t) => {
+  const site = await startSite(t);
+  const k = 't2';
+  const { page, errors } = await openPage(site, {
+    storage: CHOSEN, query: `?screen=${k}`, csp: true,
+    beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })),
+  });
+  const state = () => page.evaluate(() => {
+    const box = document.querySelector('#figbox');
+    const svg = box.querySelector(':scope > svg.dwg');
+    const canvas = box.querySelector(':scope > canvas');
+    const r = box.getBoundingClientRect();
+    return {
+      box: [r.left, r.top, r.width, r.height].map(Math.round),
+      same: !!svg && svg.__first === true,
+      drawing: svg ? [svg.style.visibility || 'visible', svg.getAttribute('aria-hidden')] : null,
+      canvas: canvas ? canvas.style.visibility || 'visible' : null,
+      pop: !!document.querySelector('#popslot .pop'),
+      yaw: S.rot.yaw,
+    };
+  });
+  // A point on the flat drawing's first tap zone, on screen.
+  const onLine = await page.evaluate(() => {
+    const svg = document.querySelector('#figbox > svg.dwg');
+    svg.__first = true;
+    const zone = HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
+    const p = new DOMPoint(zone.segs[0], zone.segs[1]).matrixTransform(svg.getScreenCTM());
+    return { x: p.x, y: p.y };
+  });
+  const tap = async () => {
+    await page.evaluate(() => { for (const p of document.querySelectorAll('#popslot .pop')) p.remove(); });
+    await page.mouse.click(onLine.x, onLine.y);
+  };
+  await tap();
+  const flat = await state();
+  assert.ok(flat.pop, 'a tap on the flat drawing shows its card');
+
+  await page.click('#roll');
+  await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
+  await tap();
+  const formed = await state();
+  assert.deepEqual(formed.box, flat.box, 'the box stays as it was when rolled');
+  assert.ok(formed.same, 'the flat drawing stays in the box');
+  assert.deepEqual([formed.drawing, formed.canvas], [['hidden', 'true'], 'visible']);
+  assert.equal(formed.pop, false, 'the hidden drawing answers no tap');
+
+  await page.click('#roll');
+  await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+  const box = await page.locator('#figbox').boundingBox();
+  await drag(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 }, 60, 20);
+  await tap();
+  const unrolled = await state();
+  assert.deepEqual(unrolled.box, flat.box, 'the box stays as it was when unrolled');
+  assert.ok(unrolled.same, 'the same flat drawing is shown again');
+  assert.deepEqual([unrolled.drawing, unrolled.canvas], [['visible', null], 'hidden']);
+  assert.equal(unrolled.yaw, formed.yaw, 'a drag on the flat drawing turns nothing');
+  assert.ok(unrolled.pop, 'the drawing answers taps again');
+
+  // The canvas kept hidden in the box shows the next roll's pose.
+  const again = await rollAndTurn(page, k);
+  for (const [when, r] of [['rolled again', again.rolled], ['turned again', again.turned]]) {
+    assert.ok(r.same <= SAME_AT_MOST, `${when}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
+    assert.ok(r.fitted, `${when}: the canvas covers the drawing`);
+  }
+  assert.deepEqual(errors, []);
+});

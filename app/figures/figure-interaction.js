@@ -54,6 +54,8 @@ function create(options) {
   const unit = o.unit || (() => '');
   const frame = o.requestFrame || ((f) => globalThis.requestAnimationFrame(f));
   let rafId = 0;
+  // Each turning box's listeners, taken off together.
+  const rotations = new WeakMap();
 
   function hitTest(drawing, x, y) {
     const zones = drawing && hots ? hots.get(drawing.getAttribute('data-hid')) : null;
@@ -175,7 +177,10 @@ function create(options) {
       tap = null;
       const moved = Math.max(t.moved, Math.hypot(ev.clientX - t.x, ev.clientY - t.y));
       if (moved > TAP_MOVE_PX || Date.now() - t.t > TAP_MS) return;
-      inspectAt(host, box.querySelector('svg.dwg'), ev.clientX, ev.clientY);
+      // A drawing hidden under the formed view answers no taps.
+      const drawing = box.querySelector('svg.dwg');
+      if (drawing && drawing.style.visibility === 'hidden') return;
+      inspectAt(host, drawing, ev.clientX, ev.clientY);
     });
   }
 
@@ -185,13 +190,16 @@ function create(options) {
     box.dataset.rot = '1';
     box.style.touchAction = 'none';
     box.style.cursor = 'grab';
+    const turning = new AbortController();
+    rotations.set(box, turning);
+    const on = { signal: turning.signal };
     let drag = null;
     box.addEventListener('pointerdown', (ev) => {
       const r = rot.get();
       drag = { id: ev.pointerId, x: ev.clientX, y: ev.clientY, yaw: r.yaw, el: r.el };
       box.style.cursor = 'grabbing';
       try { box.setPointerCapture(ev.pointerId); } catch (e) { /* drag works uncaptured */ }
-    });
+    }, on);
     box.addEventListener('pointermove', (ev) => {
       if (!drag || ev.pointerId !== drag.id) return;
       ev.preventDefault();
@@ -199,20 +207,31 @@ function create(options) {
       if (rafId) return;
       rafId = frame(() => {
         rafId = 0;
-        render();
+        if (!turning.signal.aborted) render();
       });
-    });
+    }, on);
     const end = (ev) => {
       if (!drag || ev.pointerId !== drag.id) return;
       drag = null;
       box.style.cursor = 'grab';
       save();
     };
-    box.addEventListener('pointerup', end);
-    box.addEventListener('pointercancel', end);
+    box.addEventListener('pointerup', end, on);
+    box.addEventListener('pointercancel', end, on);
   }
 
-  return Object.freeze({ hitTest, highlight, showPop, inspectAt, attachTap, attachRotate });
+  // The box no longer turns a view: the flat drawing is back in it.
+  function detachRotate(box) {
+    const turning = box ? rotations.get(box) : null;
+    if (!turning) return;
+    turning.abort();
+    rotations.delete(box);
+    delete box.dataset.rot;
+    box.style.touchAction = '';
+    box.style.cursor = '';
+  }
+
+  return Object.freeze({ hitTest, highlight, showPop, inspectAt, attachTap, attachRotate, detachRotate });
 }
 
 export const OVFigureInteraction = Object.freeze({

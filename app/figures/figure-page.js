@@ -9,7 +9,7 @@ import { Engine } from '../platform/engine-client.js';
 import { isDesktopHost } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
-import { createRolledCanvas } from './rolled-canvas.js';
+import { createRolledCanvas, drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
 import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
@@ -51,6 +51,8 @@ export function bindFig() {
       FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
     }
   } else if (box) {
+    // The drawing a roll from here hides, and its unroll shows again.
+    box.dataset.drawn = 'flat';
     FIG_IX.attachTap(box, $('#popslot'));
     if ($('#roll')) warmRollSoon(k);
   }
@@ -88,8 +90,8 @@ function rolledCanvas(box, request, tauOf) {
   }, paintWith));
 }
 
-// The end of a roll changes the figure section only: its tools, legend and
-// drawing (the canvas stays as the formed view; the flat drawing is put back).
+// The end of a roll changes the figure section only: its legend and drawing
+// (the canvas stays as the formed view; the flat drawing is put back).
 function settleRoll(k, target) {
   // Stored a little later in a task of its own: writing the stored state
   // takes several ms, which would land in the frame after the last pose.
@@ -98,19 +100,23 @@ function settleRoll(k, target) {
   const box = $('#figbox');
   const sect = box ? box.closest('.sect') : null;
   if (!sect) return;
-  const reset = sect.querySelector('#resetv');
-  const roll = sect.querySelector('#roll');
-  if (formed && !reset && roll) roll.insertAdjacentHTML('afterend', RESET_VIEW_HTML);
-  if (!formed && reset) reset.remove();
   const out = calcOutput(k, true);
   const key = sect.querySelector('.key');
   if (key) key.innerHTML = figLegendHTML(formed, out.figName || (formed ? '立体样' : '展开图'));
   for (const note of sect.querySelectorAll(':scope > .exnote')) note.remove();
   if (formed) {
-    // The formed view is the canvas alone: the flat drawing it lay over goes
-    // (left there, it would be painted again with every change nearby).
+    // Under the worker's opaque canvas the flat drawing goes (left there, it
+    // would be painted again with every change nearby). The shell's canvas
+    // keeps it, hidden: its WebKit repaints the whole page when the figure's
+    // flow changes.
     const under = box.querySelector(':scope > svg.dwg');
-    if (under && box.querySelector(':scope > canvas.dwg-over')) under.remove();
+    if (under && !drawingHidden(box) && box.querySelector(':scope > canvas.dwg-over')) under.remove();
+  } else if (box.dataset.drawn === 'flat' && drawingHidden(box)) {
+    // The flat drawing hidden under the formed view is this page's own: shown
+    // again where it is, the page's layout does not change.
+    FIG_IX.detachRotate(box);
+    hideRolledCanvas(box);
+    if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(box.innerHTML));
   } else {
     // A fresh box: the turning handlers of the formed view go with the old one.
     const fresh = document.createElement('div');
@@ -127,12 +133,18 @@ function settleRoll(k, target) {
   bindFig();
 }
 
+// The figure's name and tools say where a roll goes from its click on. The
+// view's reset comes and goes here too: put in or taken out at the end of a
+// roll, the shell's WebKit repainted its whole page in that frame.
 export function rollLabels(target) {
   const formed = target > 0.5;
   const name = $('#pfig .figname');
   if (name) name.textContent = formed ? '立体样' : '展开图';
   const roll = $('#roll');
   if (!roll) return;
+  const reset = $('#resetv');
+  if (formed && !reset) roll.insertAdjacentHTML('afterend', RESET_VIEW_HTML);
+  if (!formed && reset) reset.remove();
   roll.classList.toggle('on', formed);
   roll.setAttribute('aria-label', formed ? '摊平' : '卷成立体');
   const lbl = roll.querySelector('.rolllbl');

@@ -245,14 +245,46 @@ function spareCanvas(doc) {
   return spare && spare.ownerDocument === doc && !spare.isConnected ? spare : null;
 }
 
-// One canvas taking the place of a box's drawing. `draw(paintWith)` makes the
-// engine call for the pose of the moment and hands its answer to
-// paintWith(view, numbers) while the numbers are still valid; paint()
-// answers false when it throws, and the last picture stays up. prepare()
-// measures the box and paints the pose of the moment on the canvas before
-// showing it, so a caller can do that before it changes the page, and the
-// first frame finds the engine, the canvas and the painting code warm;
-// show() then swaps it in.
+// The box's drawing, shown or hidden under a rolled canvas.
+function drawingUnder(box) {
+  return box.querySelector(':scope > svg.dwg');
+}
+
+// Whether a rolled canvas lies over the box's drawing and hides it.
+export function drawingHidden(box) {
+  const under = drawingUnder(box);
+  return !!under && under.style.visibility === 'hidden';
+}
+
+// Hides the drawing under a rolled canvas, or shows it again, without
+// changing the page's layout: the shell's WebKit repaints the whole page
+// (some 50 ms a frame there) when an element in the figure's flow comes or
+// goes, and only the box when one is hidden or shown.
+export function hideDrawing(box, hidden) {
+  const under = drawingUnder(box);
+  if (!under) return;
+  under.style.visibility = hidden ? 'hidden' : '';
+  if (hidden) under.setAttribute('aria-hidden', 'true');
+  else under.removeAttribute('aria-hidden');
+}
+
+// Hides a box's rolled canvas and shows its drawing again. The canvas stays
+// in the box for the next roll: taking it out made the shell's WebKit repaint
+// the whole page.
+export function hideRolledCanvas(box) {
+  const canvas = box.querySelector(':scope > canvas.dwg-roll');
+  if (canvas) canvas.style.visibility = 'hidden';
+  hideDrawing(box, false);
+}
+
+// One canvas laid over a box's drawing, which it hides while it shows.
+// `draw(paintWith)` makes the engine call for the pose of the moment and
+// hands its answer to paintWith(view, numbers) while the numbers are still
+// valid; paint() answers false when it throws, and the last picture stays
+// up. prepare() measures the box and paints the pose of the moment on the
+// canvas before showing it, so a caller can do that before it changes the
+// page, and the first frame finds the engine, the canvas and the painting
+// code warm; show() then lays it over the drawing.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
   let canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
@@ -262,17 +294,19 @@ export function createRolledCanvas(box, draw) {
   // What the last paint inked on this canvas; not known for a canvas taken again.
   const drawn = new Float64Array([NaN, NaN, NaN, NaN]);
 
-  // The canvas takes the drawing's rendered box, so the page keeps its layout.
+  // The canvas takes the drawing's rendered box, over it, so the page keeps
+  // its layout; without a drawing it fills the box (in the flow, as its only child).
   function measure() {
-    const old = box.querySelector(':scope > svg.dwg');
-    const rect = (old || canvas || box).getBoundingClientRect();
+    const under = drawingUnder(box);
+    const outer = box.getBoundingClientRect();
+    const rect = (under || box).getBoundingClientRect();
     if (!canvas) {
       canvas = doc.createElement('canvas');
-      canvas.className = 'dwg dwg-roll';
+      canvas.className = 'dwg dwg-roll dwg-over';
       canvas.setAttribute('role', 'img');
       spare = canvas;
     }
-    if (old) canvas.setAttribute('aria-label', old.getAttribute('aria-label') || '立体样');
+    if (under) canvas.setAttribute('aria-label', under.getAttribute('aria-label') || '立体样');
     const scale = doc.defaultView.devicePixelRatio || 1;
     size = { width: Math.max(1, Math.round(rect.width)), height: Math.max(1, Math.round(rect.height)), scale };
     // Setting a size, even the same one, drops the canvas's pixels and store.
@@ -280,11 +314,18 @@ export function createRolledCanvas(box, draw) {
     const height = Math.round(size.height * scale);
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== height) canvas.height = height;
+    canvas.style.left = `${Math.round(rect.left - outer.left - box.clientLeft)}px`;
+    canvas.style.top = `${Math.round(rect.top - outer.top - box.clientTop)}px`;
     canvas.style.width = `${size.width}px`;
     canvas.style.height = `${size.height}px`;
-    canvas.style.display = 'block';
     ctx = canvas.getContext('2d');
     inks = inksOf(box);
+  }
+
+  function place() {
+    if (canvas.parentNode !== box) box.appendChild(canvas);
+    if (canvas.style.visibility) canvas.style.visibility = '';
+    if (!drawingHidden(box)) hideDrawing(box, true);
   }
 
   // Answers whether the pose could be painted.
@@ -298,17 +339,17 @@ export function createRolledCanvas(box, draw) {
     return true;
   }
 
-  // Puts the canvas in the box and lays the page out at once, so the frames
+  // Lays the canvas over the drawing and the page out at once, so the frames
   // after only paint.
   function show() {
-    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
+    place();
     box.getBoundingClientRect();
   }
 
   function paintWith(view, numbers) {
     if (!size) measure();
-    if (canvas.parentNode !== box || box.children.length !== 1) box.replaceChildren(canvas);
     paintRolledView(ctx, view, numbers, size, inks, drawn);
+    place();
   }
 
   function paint() {

@@ -1,4 +1,4 @@
-// Rolling and dragging figures in the desktop shell (WebKitGTK): per case the
+// Rolling, dragging and unrolling figures in the desktop shell (WebKitGTK): per case the
 // longest frame interval and the longest frame's own work, and the ratio of
 // that work to the 16 ms frame; beside it the script's own share of a formed
 // view (engine answer and canvas paint, off the page); then the CPU time of
@@ -50,13 +50,15 @@ const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
       continue;
     }
     const ratio = (work) => (work / FRAME).toFixed(2);
-    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (typical ${f(c.roll.typical)}), `
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}), `
       + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}), `
-      + `${c.drag.late} late of ${c.drag.frames}; longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}; `
+      + `${c.drag.late} late of ${c.drag.frames}; unroll: interval ${f(c.unroll.interval)} ms, work ${f(c.unroll.work)} ms `
+      + `(first ${f(c.unroll.first)}, typical ${f(c.unroll.typical)}), ${c.unroll.late} late of ${c.unroll.frames}; `
+      + `longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}, unroll ${ratio(c.unroll.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
   }
-  const frames = report.results.cases.reduce((n, { frames: c }) => n + (c ? c.roll.frames + c.drag.frames : 0), 0);
+  const frames = report.results.cases.reduce((n, { frames: c }) => n + (c ? c.roll.frames + c.drag.frames + c.unroll.frames : 0), 0);
   const total = times.reduce((sum, t) => sum + t.seconds, 0);
   console.log(`${where} CPU of the whole run by thread (${frames} frames recorded; `
     + `${(total * 1000 / frames).toFixed(0)} ms a frame, start-up and the formed views included):`);

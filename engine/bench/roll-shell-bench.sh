@@ -2,7 +2,7 @@
 # The shell's rolled-view benchmark with what the shell needs around it: a
 # display, a session bus and an unlocked keyring in a private home (removed
 # on exit), as the shell tests have it.
-# Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…]
+# Usage (after make build): [ROLL_SHELL_SHIPPED=1] bash engine/bench/roll-shell-bench.sh [cases…]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${ROLL_SHELL_INSIDE:-}" ]; then
@@ -12,4 +12,5 @@ export HOME=$(mktemp -d)
 trap 'rm -rf "$HOME"' EXIT
 printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
 node engine/bench/roll-shell-bench.js "$@"
-node engine/bench/roll-shell-bench.js --compositing "$@"
+# ROLL_SHELL_SHIPPED=1 measures the shell as shipped only.
+[ -n "${ROLL_SHELL_SHIPPED:-}" ] || node engine/bench/roll-shell-bench.js --compositing "$@"

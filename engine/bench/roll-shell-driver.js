@@ -1,4 +1,4 @@
-// Injected into the shell's test host by roll-shell-bench.js: rolls and drags
+// Injected into the shell's test host by roll-shell-bench.js: rolls, drags and unrolls
 // each case's figure in WebKitGTK and reports, per case, the longest frame
 // interval and the longest frame's own work (from the frame's start to a
 // message posted in it, which is taken after its rendering update); and, to
@@ -30,6 +30,7 @@
       const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
       return {
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
+        first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
       };
     };
@@ -90,7 +91,13 @@
     }
     pointer(box, 'pointerup', x + 120, y + 40);
     const drag = await stop();
-    return { roll, drag, script: await scriptOnly(k) };
+    await pause(300);
+    // Back to flat: the roll's frames, then the drawing shown again.
+    stop = recorder();
+    $('#roll').click();
+    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
+    const unroll = await stop();
+    return { roll, drag, unroll, script: await scriptOnly(k) };
   }
 
   (async () => {
