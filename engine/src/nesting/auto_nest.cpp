@@ -59,6 +59,11 @@ constexpr double GRID_WORK_PER_STEP = 0.02;
 // tenth of a vertex through a union per vertex read (about a twelfth measured
 // on the mixed and duct sets, less where the memo knew the fit).
 constexpr double FIT_WORK_PER_VERTEX = 0.1;
+// Finding the slits a union closed, as shares of a vertex through a union:
+// per edge filed or looked up, and per vertex read testing a point or
+// meeting a slit (measured on the strip-packing instances).
+constexpr double SLIT_WORK_PER_EDGE = 1.0;
+constexpr double SLIT_WORK_PER_READ = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests
 // within a quarter of its height above the lowest and a quarter of its width
@@ -401,12 +406,17 @@ struct PlacementMemo {
           regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, floor, hi);
       for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
         if (!top && c.at.Y >= hi) break;
-        if (c.checkRegion && !region.allows(c.at)) continue;
+        if (!mayBeFree(c, region)) continue;
         return floor = c.at.Y;
       }
       floor = top ? band.maxY + 1 : hi;
     }
     return floor;
+  }
+
+  void chargeSlits(ForbiddenRegion& r) {
+    const SlitIndex::Steps steps = r.slits.takeSteps();
+    work += SLIT_WORK_PER_EDGE * steps.filed + SLIT_WORK_PER_READ * steps.read;
   }
 
   // The region for heights lo..hi of the window whose top is hi. Below the
@@ -415,7 +425,12 @@ struct PlacementMemo {
                             const std::vector<Entry>& entries, ClipperLib::cInt lo, ClipperLib::cInt hi) {
     // Kept while it answers for the same window from as low: later parts of
     // the shape mostly search where the last one went, and floors only rise.
-    if (r.hi != hi || r.lo > lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
+    chargeSlits(r);
+    if (r.hi != hi || r.lo > lo) {
+      r = ForbiddenRegion{};
+      r.lo = lo;
+      r.hi = hi;
+    }
     lo = r.lo;
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
@@ -430,6 +445,7 @@ struct PlacementMemo {
     r.covered = entries.size();
     if (!fresh.empty()) work += freshVertices + vertexCount(r.blocked);
     r.add(std::move(fresh), clip);
+    chargeSlits(r);
     return r;
   }
 };
@@ -679,7 +695,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
         return std::nullopt;
       }
       if (!settle.near(candidate.at)) continue;
-      if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+      if (!mayBeFree(candidate, region)) continue;
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
         if (!settle.best) floor = candidate.at.Y;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "sheetmetal/nesting/convex_pieces.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -266,6 +267,7 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   // What lies outside the window only adds vertices.
   const GridPaths window{
       {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
+  slits.add(nfps, clip);
   GridPaths fresh = unitedLeftToRight(std::move(nfps), &window);
   if (blocked.empty()) {
     blocked = std::move(fresh);
@@ -279,6 +281,13 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
 
 bool ForbiddenRegion::allows(const GridPoint& p) const { return pointInRegion(p, blocked, boxes) != 1; }
 
+bool ForbiddenRegion::clearOfPieces(const GridPoint& p) const { return !slits.insideAny(p); }
+
+bool mayBeFree(const Candidate& c, const ForbiddenRegion& region) {
+  if (c.onSlit) return region.clearOfPieces(c.at);
+  return !c.checkRegion || region.allows(c.at);
+}
+
 std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion& region) {
   if (band.minX > band.maxX || band.minY > band.maxY) return {};
   auto inBand = [&](const GridPoint& p) {
@@ -289,6 +298,11 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   for (const auto& poly : region.blocked)
     for (const auto& p : poly)
       if (inBand(p)) out.push_back({p, false});
+  const auto& slitPoints = region.slits.points();
+  const auto firstInBand = std::lower_bound(slitPoints.begin(), slitPoints.end(), band.minY,
+                                            [](const GridPoint& p, ClipperLib::cInt y) { return p.Y < y; });
+  for (auto p = firstInBand; p != slitPoints.end() && p->Y <= band.maxY; ++p)
+    if (inBand(*p)) out.push_back({*p, false, true});
   std::vector<GridPoint> others{
       {band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY}, {band.maxX, band.maxY}};
   // Where region edges cross the band's edges: both grid neighbours of the
@@ -310,6 +324,22 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
     crossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
   for (ClipperLib::cInt y : {band.minY, band.maxY})
     crossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
+  // Where slits cross the band's edges: a slit may run on below the band.
+  auto slitCrossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
+    for (const Slit& sl : region.slits.slits()) {
+      if ((across(sl.a) < at) == (across(sl.b) < at) || across(sl.a) == across(sl.b)) continue;
+      const double t = double(at - across(sl.a)) / double(across(sl.b) - across(sl.a));
+      const double w = double(along(sl.a)) + t * double(along(sl.b) - along(sl.a));
+      for (const double v : {std::floor(w), std::ceil(w)}) {
+        const GridPoint p = make(static_cast<ClipperLib::cInt>(v), at);
+        if (inBand(p)) out.push_back({p, false, true});
+      }
+    }
+  };
+  for (ClipperLib::cInt x : {band.minX, band.maxX})
+    slitCrossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
+  for (ClipperLib::cInt y : {band.minY, band.maxY})
+    slitCrossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
   for (auto p : others) {
     p.X = std::clamp(p.X, band.minX, band.maxX);
     p.Y = std::clamp(p.Y, band.minY, band.maxY);
@@ -318,7 +348,8 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
     if (a.at.Y != b.at.Y) return a.at.Y < b.at.Y;
     if (a.at.X != b.at.X) return a.at.X < b.at.X;
-    return a.checkRegion < b.checkRegion;
+    // Of repeats, the one checked least: a vertex, then a slit's point.
+    return std::tie(a.checkRegion, a.onSlit) < std::tie(b.checkRegion, b.onSlit);
   });
   out.erase(std::unique(out.begin(), out.end(),
                         [](const Candidate& a, const Candidate& b) { return a.at == b.at; }),
