@@ -60,9 +60,9 @@ constexpr double GRID_WORK_PER_STEP = 0.02;
 // on the mixed and duct sets, less where the memo knew the fit).
 constexpr double FIT_WORK_PER_VERTEX = 0.1;
 // Finding the slits a union closed, as shares of a vertex through a union:
-// per edge filed or looked up, and per vertex read testing a point or
+// per edge filed, and per vertex read testing a point or
 // meeting a slit (measured on the strip-packing instances).
-constexpr double SLIT_WORK_PER_EDGE = 1.0;
+constexpr double SLIT_WORK_PER_EDGE = 0.5;
 constexpr double SLIT_WORK_PER_READ = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests

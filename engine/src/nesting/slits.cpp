@@ -33,22 +33,32 @@ ClipperLib::cInt gcdOf(ClipperLib::cInt a, ClipperLib::cInt b) {
 std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_t piece) {
   ClipperLib::cInt dx = v.X - u.X, dy = v.Y - u.Y;
   if (dx == 0 && dy == 0) return std::nullopt;
-  const ClipperLib::cInt g = gcdOf(dx, dy);
+  const ClipperLib::cInt g = dx == 0 ? (dy < 0 ? -dy : dy) : dy == 0 ? (dx < 0 ? -dx : dx) : gcdOf(dx, dy);
   dx /= g, dy /= g;
   const bool forward = dx > 0 || (dx == 0 && dy > 0);
   if (!forward) dx = -dx, dy = -dy;
   const Wide offset = Wide(dx) * u.Y - Wide(dy) * u.X;
   const Wide tu = Wide(dx) * u.X + Wide(dy) * u.Y, tv = Wide(dx) * v.X + Wide(dy) * v.Y;
-  return forward ? LineEdge{dx, dy, offset, tu, tv, u, v, true, piece}
-                 : LineEdge{dx, dy, offset, tv, tu, v, u, false, piece};
+  return forward ? LineEdge{dx, dy, offset, tu, tv, u, v, true, piece, 0}
+                 : LineEdge{dx, dy, offset, tv, tu, v, u, false, piece, 0};
 }
 
-bool lineBefore(const LineEdge& a, const LineEdge& b) {
-  return std::tie(a.nx, a.ny, a.offset) < std::tie(b.nx, b.ny, b.offset);
+bool sameLine(const LineEdge& a, const LineEdge& b) {
+  return a.nx == b.nx && a.ny == b.ny && a.offset == b.offset;
 }
 
-bool edgeBefore(const LineEdge& a, const LineEdge& b) {
-  return std::tie(a.nx, a.ny, a.offset, a.from, a.piece) < std::tie(b.nx, b.ny, b.offset, b.from, b.piece);
+unsigned long long mixed(unsigned long long x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+unsigned long long lineHash(const LineEdge& e) {
+  const auto o = static_cast<unsigned __int128>(e.offset);
+  return mixed(mixed(mixed(static_cast<unsigned long long>(e.nx)) ^ static_cast<unsigned long long>(e.ny)) ^
+               static_cast<unsigned long long>(o) ^ mixed(static_cast<unsigned long long>(o >> 64)));
 }
 
 // The stretch where two edges of one line lie with their filled sides facing
@@ -110,42 +120,53 @@ bool lowerLeft(const GridPoint& p, const GridPoint& q) { return p.Y != q.Y ? p.Y
 
 }  // namespace
 
+size_t& SlitIndex::chainOf(unsigned long long hash) {
+  if (2 * (linesUsed_ + 1) > lines_.size()) {
+    std::vector<std::pair<unsigned long long, size_t>> old(std::max<size_t>(64, 2 * lines_.size()));
+    old.swap(lines_);
+    linesUsed_ = 0;
+    for (const auto& [h, head] : old)
+      if (head) chainOf(h) = head;
+  }
+  const size_t mask = lines_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    auto& slot = lines_[i];
+    if (slot.second == 0) {
+      slot.first = hash;
+      ++linesUsed_;
+      return slot.second;
+    }
+    if (slot.first == hash) return slot.second;
+  }
+}
+
 void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
   if (pieces.empty()) return;
   const size_t firstNew = pieces_.size();
-  std::vector<LineEdge> fresh;
+  const size_t oldSlits = slits_.size();
+  // A new edge against every edge of its line filed before it: of an older
+  // polygon, or of a new one met before it.
   for (const GridPaths& piece : pieces) {
     const size_t k = pieces_.size();
     for (const GridPath& path : piece)
-      for (size_t i = 0, n = path.size(); i < n; ++i)
-        if (std::max(path[i].Y, path[(i + 1) % n].Y) >= clip.minY &&
-            std::min(path[i].Y, path[(i + 1) % n].Y) <= clip.maxY)
-          if (auto e = lineEdgeOf(path[i], path[(i + 1) % n], k)) fresh.push_back(*e);
+      for (size_t i = 0, n = path.size(); i < n; ++i) {
+        const GridPoint &u = path[i], &v = path[(i + 1) % n];
+        if (std::max(u.Y, v.Y) < clip.minY || std::min(u.Y, v.Y) > clip.maxY) continue;
+        std::optional<LineEdge> e = lineEdgeOf(u, v, k);
+        if (!e) continue;
+        steps_.filed += 1;
+        size_t& head = chainOf(lineHash(*e));
+        for (size_t f = head; f != 0; f = edges_[f - 1].next) {
+          const LineEdge& other = edges_[f - 1];
+          if (sameLine(*e, other))
+            if (auto s = slitOf(*e, other)) slits_.push_back(*s);
+        }
+        e->next = head;
+        edges_.push_back(*e);
+        head = edges_.size();
+      }
     pieces_.push_back(piece);
     boxes_.push_back(geometry::gridBox(piece));
-  }
-  std::sort(fresh.begin(), fresh.end(), edgeBefore);
-  steps_.filed += static_cast<double>(fresh.size() * runs_.size());
-  // New slits: a new edge against every edge of its line of an older
-  // polygon, or of a new one met before it.
-  const size_t oldSlits = slits_.size();
-  runs_.push_back(std::move(fresh));
-  const std::vector<LineEdge>& added = runs_.back();
-  for (const LineEdge& e : added)
-    for (const auto& run : runs_) {
-      const auto [from, to] = std::equal_range(run.begin(), run.end(), e, lineBefore);
-      for (auto f = from; f != to && f->from < e.to; ++f)
-        if (f->piece < e.piece)
-          if (auto s = slitOf(e, *f)) slits_.push_back(*s);
-    }
-  while (runs_.size() >= 2 && runs_[runs_.size() - 2].size() <= 2 * runs_.back().size()) {
-    std::vector<LineEdge> merged;
-    const auto& a = runs_[runs_.size() - 2];
-    const auto& b = runs_.back();
-    merged.reserve(a.size() + b.size());
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged), edgeBefore);
-    runs_.pop_back();
-    runs_.back() = std::move(merged);
   }
   std::vector<GridPoint> found;
   for (size_t i = 0; i < slits_.size(); ++i) {

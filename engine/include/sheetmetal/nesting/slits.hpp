@@ -29,7 +29,7 @@ class SlitIndex {
   const std::vector<geometry::GridPoint>& points() const { return points_; }
   // Whether `p` lies strictly inside one of the polygons.
   bool insideAny(const geometry::GridPoint& p) const;
-  // Work since the last call: edges filed and looked up, and vertices read
+  // Work since the last call: edges filed, and vertices read
   // (testing a point or meeting a slit), which cost less each.
   struct Steps {
     double filed = 0, read = 0;
@@ -48,14 +48,19 @@ class SlitIndex {
     geometry::GridPoint start, end;  // the points at `from` and `to`
     bool forward;                    // whether the edge runs along the direction
     size_t piece;
+    size_t next;  // the edge filed before it under the same hash (plus one; zero for none)
   };
 
  private:
   std::vector<geometry::GridPaths> pieces_;
   std::vector<geometry::GridBox> boxes_;
-  // Runs of edges, each by line, then start along it; a run is merged into
-  // the one before once as long, so each edge is copied a few times only.
-  std::vector<std::vector<LineEdge>> runs_;
+  std::vector<LineEdge> edges_;
+  // Open addressing by the line's hash: the hash and the newest edge filed
+  // under it (plus one; zero for a free slot). Lines that share a hash share
+  // a chain, so chains are read line by line.
+  std::vector<std::pair<unsigned long long, size_t>> lines_;
+  size_t linesUsed_ = 0;
+  size_t& chainOf(unsigned long long hash);
   std::vector<Slit> slits_;
   std::vector<geometry::GridPoint> points_;
   mutable Steps steps_;
