@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <tuple>
+
+#include "sheetmetal/nesting/outlines.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -80,10 +81,6 @@ bool onSegment(const GridPoint& p, const GridPoint& a, const GridPoint& b) {
 
 GridBox boxOf(const Slit& s) {
   return {std::min(s.a.X, s.b.X), std::min(s.a.Y, s.b.Y), std::max(s.a.X, s.b.X), std::max(s.a.Y, s.b.Y)};
-}
-
-bool boxesMeet(const GridBox& a, const GridBox& b) {
-  return a.maxX >= b.minX && a.minX <= b.maxX && a.maxY >= b.minY && a.minY <= b.maxY;
 }
 
 // Where segment cd meets the slit: the grid points at and round the meeting point.
