@@ -66,12 +66,11 @@ constexpr double SLIT_WORK_PER_EDGE = 0.5;
 constexpr double SLIT_WORK_PER_READ = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests
-// within a quarter of its height above the lowest: the lowest place alone
-// leaves slivers that one a little higher or further along closes. Places
-// across the sheet count too: a gap one part wide that one of them leaves is
-// still seen as a slit between no-fit polygons.
+// within a quarter of its height above the lowest and, where parts keep a
+// spacing, a quarter of its width beside it: the lowest place alone leaves
+// slivers that one a little higher or further along closes.
 // Angles compare the same way: a place counts as lower by its contact length.
-constexpr double SETTLE_RISE = 0.25;  // of the part's height
+constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
 constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
 constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
@@ -543,13 +542,24 @@ ClipperLib::cInt settleRise(const Pose& p) {
   return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.coarseHeight));
 }
 
+// How far beside the lowest place others are weighed. A place across the
+// sheet may leave a gap just one part wide. Parts kept apart by a spacing
+// have coarse, grown no-fit polygons, and where two of them nearly meet the
+// union shows no room there at all, so places stay beside the lowest. Parts
+// that touch have their own outlines' no-fit polygons, and such a gap shows
+// as a slit between two of them: any place counts.
+ClipperLib::cInt settleShift(const Pose& p, double spacing) {
+  if (spacing == 0) return std::numeric_limits<ClipperLib::cInt>::max();
+  return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.gapBox.maxX - p.gapBox.minX));
+}
+
 // The height a choice compares, less what the place's contact is worth.
 double snugHeight(const Entry& e, AngleChoice choice) {
   return static_cast<double>(heightOf(e, choice)) - CONTACT_WORTH * e.contact;
 }
 
 // Among the places that pass the exact tests within `rise` above the lowest
-// one, the snuggest: the lowest once its contact with
+// one and `reachX` beside it, the snuggest: the lowest once its contact with
 // the placed parts and the sheet's edges is counted. A few places at most
 // are weighed, so it stays cheap.
 struct Settling {
@@ -558,7 +568,7 @@ struct Settling {
   const std::vector<Entry>& entries;
   double& work;
   AngleChoice choice;
-  ClipperLib::cInt rise;
+  ClipperLib::cInt rise, reachX;
   std::optional<Entry> best{};
   GridPoint lowest{}, bestAt{};
   ClipperLib::cInt usedTop = 0;  // of the entries
@@ -567,6 +577,7 @@ struct Settling {
 
   // Whether no place from `at` on is weighed any more.
   bool past(const GridPoint& at) const { return at.Y > lowest.Y + rise || offered >= SETTLE_PLACES; }
+  bool near(const GridPoint& at) const { return !best || std::llabs(at.X - lowest.X) <= reachX; }
 
   // Whether the search may stop here.
   bool offer(Entry e, const GridPoint& at) {
@@ -657,7 +668,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2 + rise);
   }
-  Settling settle{pose, band, run.entries, memo.work, choice, rise};
+  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose, spacingOf(s, *mv.item))};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -687,6 +698,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
         floor = candidate.at.Y;
         return std::nullopt;
       }
+      if (!settle.near(candidate.at)) continue;
       if (!mayBeFree(candidate, region)) continue;
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
