@@ -305,41 +305,30 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
     if (inBand(*p)) out.push_back({*p, false, true});
   std::vector<GridPoint> others{
       {band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY}, {band.maxX, band.maxY}};
-  // Where region edges cross the band's edges: both grid neighbours of the
-  // crossing, as one of them lies on the free side.
-  auto crossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
-    for (const auto& poly : region.blocked)
-      for (size_t i = 0, n = poly.size(); i < n; ++i) {
-        const GridPoint &u = poly[i], &v = poly[(i + 1) % n];
-        if ((across(u) < at) == (across(v) < at) || across(u) == across(v)) continue;
-        const double t = double(at - across(u)) / double(across(v) - across(u));
-        const double w = double(along(u)) + t * double(along(v) - along(u));
-        others.push_back(make(static_cast<ClipperLib::cInt>(std::floor(w)), at));
-        others.push_back(make(static_cast<ClipperLib::cInt>(std::ceil(w)), at));
-      }
+  // Where a segment crosses one of the band's edges: both grid neighbours of
+  // the crossing, as one of them lies on the free side.
+  auto crossings = [&](const GridPoint& u, const GridPoint& v, std::vector<GridPoint>& into) {
+    const auto atEdge = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
+      if ((across(u) < at) == (across(v) < at) || across(u) == across(v)) return;
+      const double t = double(at - across(u)) / double(across(v) - across(u));
+      const double w = double(along(u)) + t * double(along(v) - along(u));
+      into.push_back(make(static_cast<ClipperLib::cInt>(std::floor(w)), at));
+      into.push_back(make(static_cast<ClipperLib::cInt>(std::ceil(w)), at));
+    };
+    auto getX = [](const GridPoint& p) { return p.X; };
+    auto getY = [](const GridPoint& p) { return p.Y; };
+    for (ClipperLib::cInt x : {band.minX, band.maxX})
+      atEdge(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
+    for (ClipperLib::cInt y : {band.minY, band.maxY})
+      atEdge(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
   };
-  auto getX = [](const GridPoint& p) { return p.X; };
-  auto getY = [](const GridPoint& p) { return p.Y; };
-  for (ClipperLib::cInt x : {band.minX, band.maxX})
-    crossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
-  for (ClipperLib::cInt y : {band.minY, band.maxY})
-    crossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
-  // Where slits cross the band's edges: a slit may run on below the band.
-  auto slitCrossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
-    for (const Slit& sl : region.slits.slits()) {
-      if ((across(sl.a) < at) == (across(sl.b) < at) || across(sl.a) == across(sl.b)) continue;
-      const double t = double(at - across(sl.a)) / double(across(sl.b) - across(sl.a));
-      const double w = double(along(sl.a)) + t * double(along(sl.b) - along(sl.a));
-      for (const double v : {std::floor(w), std::ceil(w)}) {
-        const GridPoint p = make(static_cast<ClipperLib::cInt>(v), at);
-        if (inBand(p)) out.push_back({p, false, true});
-      }
-    }
-  };
-  for (ClipperLib::cInt x : {band.minX, band.maxX})
-    slitCrossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
-  for (ClipperLib::cInt y : {band.minY, band.maxY})
-    slitCrossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
+  for (const auto& poly : region.blocked)
+    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[(i + 1) % n], others);
+  // A slit may run on beyond the band.
+  std::vector<GridPoint> slitCrossings;
+  for (const Slit& sl : region.slits.slits()) crossings(sl.a, sl.b, slitCrossings);
+  for (const GridPoint& p : slitCrossings)
+    if (inBand(p)) out.push_back({p, false, true});
   for (auto p : others) {
     p.X = std::clamp(p.X, band.minX, band.maxX);
     p.Y = std::clamp(p.Y, band.minY, band.maxY);

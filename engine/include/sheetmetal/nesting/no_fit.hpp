@@ -84,7 +84,8 @@ bool mayBeFree(const Candidate& c, const ForbiddenRegion& region);
 
 // Candidate translations: the corners of the band minus the region (the
 // region's own vertices in the band, the band's corners, where region edges
-// cross the band's edges) and the ends of the slits it closed, lowest first, then leftmost, without repeats.
+// cross the band's edges) and the ends of the slits the region closed, lowest
+// first, then leftmost, without repeats.
 // Those marked may lie inside the region; callers check them as they go, as
 // they stop at the first fit.
 std::vector<Candidate> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region);
