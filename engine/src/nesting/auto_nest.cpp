@@ -59,11 +59,16 @@ constexpr double GRID_WORK_PER_STEP = 0.02;
 // tenth of a vertex through a union per vertex read (about a twelfth measured
 // on the mixed and duct sets, less where the memo knew the fit).
 constexpr double FIT_WORK_PER_VERTEX = 0.1;
+// Finding the slits a union closed, as shares of a vertex through a union:
+// per edge filed, and per vertex read testing a point or
+// meeting a slit (measured on the strip-packing instances).
+constexpr double SLIT_WORK_PER_EDGE = 0.5;
+constexpr double SLIT_WORK_PER_READ = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests
-// within a quarter of its height above the lowest and a quarter of its width
-// beside it: the lowest place alone leaves slivers that one a little higher
-// or further along closes.
+// within a quarter of its height above the lowest and, where parts keep a
+// spacing, a quarter of its width beside it: the lowest place alone leaves
+// slivers that one a little higher or further along closes.
 // Angles compare the same way: a place counts as lower by its contact length.
 constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
@@ -401,12 +406,17 @@ struct PlacementMemo {
           regionIn(innerRegions[{inner.shape, 0}], shape, inner.height, entries, floor, hi);
       for (const Candidate& c : freeCandidates({band.minX, floor, band.maxX, hi}, region)) {
         if (!top && c.at.Y >= hi) break;
-        if (c.checkRegion && !region.allows(c.at)) continue;
+        if (!mayBeFree(c, region)) continue;
         return floor = c.at.Y;
       }
       floor = top ? band.maxY + 1 : hi;
     }
     return floor;
+  }
+
+  void chargeSlits(ForbiddenRegion& r) {
+    const SlitIndex::Steps steps = r.slits.takeSteps();
+    work += SLIT_WORK_PER_EDGE * steps.filed + SLIT_WORK_PER_READ * steps.read;
   }
 
   // The region for heights lo..hi of the window whose top is hi. Below the
@@ -415,7 +425,12 @@ struct PlacementMemo {
                             const std::vector<Entry>& entries, ClipperLib::cInt lo, ClipperLib::cInt hi) {
     // Kept while it answers for the same window from as low: later parts of
     // the shape mostly search where the last one went, and floors only rise.
-    if (r.hi != hi || r.lo > lo) r = ForbiddenRegion{0, {}, {}, lo, hi};
+    chargeSlits(r);
+    if (r.hi != hi || r.lo > lo) {
+      r = ForbiddenRegion{};
+      r.lo = lo;
+      r.hi = hi;
+    }
     lo = r.lo;
     const GridBox reach = freeSheetOf(sheet);
     const GridBox clip{2 * reach.minX, lo - 1, 2 * reach.maxX, hi + 1};
@@ -430,6 +445,7 @@ struct PlacementMemo {
     r.covered = entries.size();
     if (!fresh.empty()) work += freshVertices + vertexCount(r.blocked);
     r.add(std::move(fresh), clip);
+    chargeSlits(r);
     return r;
   }
 };
@@ -526,7 +542,14 @@ ClipperLib::cInt settleRise(const Pose& p) {
   return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.coarseHeight));
 }
 
-ClipperLib::cInt settleShift(const Pose& p) {
+// How far beside the lowest place others are weighed. A place across the
+// sheet may leave a gap just one part wide. Parts kept apart by a spacing
+// have coarse, grown no-fit polygons, and where two of them nearly meet the
+// union shows no room there at all, so places stay beside the lowest. Parts
+// that touch have their own outlines' no-fit polygons, and such a gap shows
+// as a slit between two of them: any place counts.
+ClipperLib::cInt settleShift(const Pose& p, double spacing) {
+  if (spacing == 0) return std::numeric_limits<ClipperLib::cInt>::max();
   return static_cast<ClipperLib::cInt>(SETTLE_RISE * static_cast<double>(p.gapBox.maxX - p.gapBox.minX));
 }
 
@@ -554,9 +577,6 @@ struct Settling {
 
   // Whether no place from `at` on is weighed any more.
   bool past(const GridPoint& at) const { return at.Y > lowest.Y + rise || offered >= SETTLE_PLACES; }
-  // Only places beside the lowest are weighed: one across the sheet could
-  // leave a gap of just a part's width, and where two no-fit polygons meet
-  // edge to edge the union shows no corner there.
   bool near(const GridPoint& at) const { return !best || std::llabs(at.X - lowest.X) <= reachX; }
 
   // Whether the search may stop here.
@@ -648,7 +668,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2 + rise);
   }
-  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose)};
+  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose, spacingOf(s, *mv.item))};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -679,7 +699,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
         return std::nullopt;
       }
       if (!settle.near(candidate.at)) continue;
-      if (candidate.checkRegion && !region.allows(candidate.at)) continue;
+      if (!mayBeFree(candidate, region)) continue;
       memo.work += vertexCount(mv.ownGap);
       if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
         if (!settle.best) floor = candidate.at.Y;

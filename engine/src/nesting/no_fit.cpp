@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "sheetmetal/nesting/convex_pieces.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -266,6 +267,7 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   // What lies outside the window only adds vertices.
   const GridPaths window{
       {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
+  slits.add(nfps, clip);
   GridPaths fresh = unitedLeftToRight(std::move(nfps), &window);
   if (blocked.empty()) {
     blocked = std::move(fresh);
@@ -279,6 +281,13 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
 
 bool ForbiddenRegion::allows(const GridPoint& p) const { return pointInRegion(p, blocked, boxes) != 1; }
 
+bool ForbiddenRegion::clearOfPieces(const GridPoint& p) const { return !slits.insideAny(p); }
+
+bool mayBeFree(const Candidate& c, const ForbiddenRegion& region) {
+  if (c.onSlit) return region.clearOfPieces(c.at);
+  return !c.checkRegion || region.allows(c.at);
+}
+
 std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion& region) {
   if (band.minX > band.maxX || band.minY > band.maxY) return {};
   auto inBand = [&](const GridPoint& p) {
@@ -289,27 +298,37 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   for (const auto& poly : region.blocked)
     for (const auto& p : poly)
       if (inBand(p)) out.push_back({p, false});
+  const auto& slitPoints = region.slits.points();
+  const auto firstInBand = std::lower_bound(slitPoints.begin(), slitPoints.end(), band.minY,
+                                            [](const GridPoint& p, ClipperLib::cInt y) { return p.Y < y; });
+  for (auto p = firstInBand; p != slitPoints.end() && p->Y <= band.maxY; ++p)
+    if (inBand(*p)) out.push_back({*p, false, true});
   std::vector<GridPoint> others{
       {band.minX, band.minY}, {band.maxX, band.minY}, {band.minX, band.maxY}, {band.maxX, band.maxY}};
-  // Where region edges cross the band's edges: both grid neighbours of the
-  // crossing, as one of them lies on the free side.
-  auto crossings = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
-    for (const auto& poly : region.blocked)
-      for (size_t i = 0, n = poly.size(); i < n; ++i) {
-        const GridPoint &u = poly[i], &v = poly[(i + 1) % n];
-        if ((across(u) < at) == (across(v) < at) || across(u) == across(v)) continue;
-        const double t = double(at - across(u)) / double(across(v) - across(u));
-        const double w = double(along(u)) + t * double(along(v) - along(u));
-        others.push_back(make(static_cast<ClipperLib::cInt>(std::floor(w)), at));
-        others.push_back(make(static_cast<ClipperLib::cInt>(std::ceil(w)), at));
-      }
+  // Where a segment crosses one of the band's edges: both grid neighbours of
+  // the crossing, as one of them lies on the free side.
+  auto crossings = [&](const GridPoint& u, const GridPoint& v, std::vector<GridPoint>& into) {
+    const auto atEdge = [&](auto along, auto across, ClipperLib::cInt at, auto make) {
+      if ((across(u) < at) == (across(v) < at) || across(u) == across(v)) return;
+      const double t = double(at - across(u)) / double(across(v) - across(u));
+      const double w = double(along(u)) + t * double(along(v) - along(u));
+      into.push_back(make(static_cast<ClipperLib::cInt>(std::floor(w)), at));
+      into.push_back(make(static_cast<ClipperLib::cInt>(std::ceil(w)), at));
+    };
+    auto getX = [](const GridPoint& p) { return p.X; };
+    auto getY = [](const GridPoint& p) { return p.Y; };
+    for (ClipperLib::cInt x : {band.minX, band.maxX})
+      atEdge(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
+    for (ClipperLib::cInt y : {band.minY, band.maxY})
+      atEdge(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
   };
-  auto getX = [](const GridPoint& p) { return p.X; };
-  auto getY = [](const GridPoint& p) { return p.Y; };
-  for (ClipperLib::cInt x : {band.minX, band.maxX})
-    crossings(getY, getX, x, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{at, w}; });
-  for (ClipperLib::cInt y : {band.minY, band.maxY})
-    crossings(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
+  for (const auto& poly : region.blocked)
+    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[(i + 1) % n], others);
+  // A slit may run on beyond the band.
+  std::vector<GridPoint> slitCrossings;
+  for (const Slit& sl : region.slits.slits()) crossings(sl.a, sl.b, slitCrossings);
+  for (const GridPoint& p : slitCrossings)
+    if (inBand(p)) out.push_back({p, false, true});
   for (auto p : others) {
     p.X = std::clamp(p.X, band.minX, band.maxX);
     p.Y = std::clamp(p.Y, band.minY, band.maxY);
@@ -318,7 +337,8 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
   std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
     if (a.at.Y != b.at.Y) return a.at.Y < b.at.Y;
     if (a.at.X != b.at.X) return a.at.X < b.at.X;
-    return a.checkRegion < b.checkRegion;
+    // Of repeats, the one checked least: a vertex, then a slit's point.
+    return std::tie(a.checkRegion, a.onSlit) < std::tie(b.checkRegion, b.onSlit);
   });
   out.erase(std::unique(out.begin(), out.end(),
                         [](const Candidate& a, const Candidate& b) { return a.at == b.at; }),

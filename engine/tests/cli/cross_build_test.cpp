@@ -51,8 +51,9 @@ std::string nativeResave(const std::string& text) {
   return sm::nesting::serializeProject(sm::nesting::deserializeProject(text));
 }
 
-std::string wasm(const std::string& verb, const std::string& in, const std::string& out) {
-  const auto o = runShell("node " + WASM_HALF + " " + verb + " " + in + " " + out + " 2>&1");
+std::string wasm(const std::string& verb, const std::string& in, const std::string& out,
+                 const std::string& extra = "") {
+  const auto o = runShell("node " + WASM_HALF + " " + verb + " " + in + " " + out + " " + extra + " 2>&1");
   return o.status == 0 ? "" : o.out;
 }
 
@@ -113,18 +114,26 @@ std::string placements(const std::string& project) {
 
 // The same request gives the same project file in both builds, whatever the
 // native thread count (the WebAssembly build runs its passes on one thread).
+// Squares touching (no gap) take the places between parts found as slits.
 TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
   TempFolder dir;
-  for (const std::string verb : {"duct-set", "flat-set"}) {
-    const std::string set = dir.file(verb + ".json"), native = dir.file(verb + "-native.json"),
-                      inWasm = dir.file(verb + "-wasm.json");
-    ASSERT_EQ(runCli({verb, "60"}, "> " + set + " 2>/dev/null").status, 0);
-    ASSERT_EQ(runCli({"nest", set, "--gap", "2", "--threads", "3"}, "> " + native + " 2>/dev/null").status,
+  struct Case {
+    std::vector<std::string> made;
+    std::string gap;
+  };
+  const std::vector<Case> cases{
+      {{"duct-set", "60"}, "2"}, {{"flat-set", "60"}, "2"}, {{"squares", "60", "37"}, "0"}};
+  for (const Case& c : cases) {
+    const std::string name = c.made[0] + "-" + c.gap;
+    const std::string set = dir.file(name + ".json"), native = dir.file(name + "-native.json"),
+                      inWasm = dir.file(name + "-wasm.json");
+    ASSERT_EQ(runCli(c.made, "> " + set + " 2>/dev/null").status, 0);
+    ASSERT_EQ(runCli({"nest", set, "--gap", c.gap, "--threads", "3"}, "> " + native + " 2>/dev/null").status,
               0);
-    ASSERT_EQ(wasm("nest", set, inWasm), "");
-    EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << verb;
+    ASSERT_EQ(wasm("nest", set, inWasm, c.gap), "");
+    EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << name;
     // The parts' stored drawings too: arcs written from bulges read alike.
-    EXPECT_EQ(readText(inWasm), readText(native)) << verb;
+    EXPECT_EQ(readText(inWasm), readText(native)) << name;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "grid_paths.hpp"
@@ -140,11 +141,69 @@ TEST(FreeCandidates, HoldEveryFreeCornerAndNothingInsideUnmarked) {
             << round << ": " << p.X << ", " << p.Y;
     for (const Candidate& c : found) {
       EXPECT_TRUE(c.at.X >= band.minX && c.at.X <= band.maxX && c.at.Y >= band.minY && c.at.Y <= band.maxY);
-      if (!c.checkRegion) EXPECT_TRUE(region.allows(c.at)) << round;
+      if (!c.checkRegion && !c.onSlit) EXPECT_TRUE(region.allows(c.at)) << round;
     }
     for (size_t i = 1; i < found.size(); ++i)
       EXPECT_TRUE(found[i - 1].at.Y < found[i].at.Y ||
                   (found[i - 1].at.Y == found[i].at.Y && found[i - 1].at.X < found[i].at.X));
+  }
+}
+
+// Where two no-fit polygons meet edge to edge, the union closes the slit
+// between them, yet a part fits there exactly. The lowest free point of the
+// slit is a candidate that the check lets through; where another polygon
+// buries the slit, none is.
+TEST(FreeCandidates, SlitsBetweenNoFitPolygonsEdgeOnEdge) {
+  struct Case {
+    const char* name;
+    std::vector<GridPaths> pieces;
+    std::optional<std::pair<double, double>> lowest;  // lowest free point on a slit, mm
+  };
+  const GridPaths floorTo8{mm({{-5, -5}, {40, -5}, {40, 8}, {-5, 8}})};
+  const std::vector<Case> cases{
+      {"upright, its foot on a third polygon",
+       {{mm({{0, 0}, {10, 0}, {10, 30}, {0, 30}})}, {mm({{10, 5}, {20, 5}, {20, 30}, {10, 30}})}, floorTo8},
+       std::pair{10.0, 8.0}},
+      {"sloped, its foot on a third polygon",
+       {{mm({{0, 0}, {10, 0}, {20, 20}, {10, 20}})}, {mm({{10, 0}, {30, 0}, {30, 20}, {20, 20}})}, floorTo8},
+       std::pair{14.0, 8.0}},
+      {"lying flat, one polygon on the other, its left end covered by a third",
+       {{mm({{0, 10}, {30, 10}, {30, 20}, {0, 20}})},
+        {mm({{5, 20}, {25, 20}, {25, 28}, {5, 28}})},
+        {mm({{-5, 5}, {12, 5}, {12, 35}, {-5, 35}})}},
+       std::pair{12.0, 20.0}},
+      {"buried in a fourth polygon",
+       {{mm({{0, 0}, {10, 0}, {10, 30}, {0, 30}})},
+        {mm({{10, 5}, {20, 5}, {20, 30}, {10, 30}})},
+        floorTo8,
+        {mm({{8, 0}, {12, 0}, {12, 35}, {8, 35}})}},
+       std::nullopt},
+      {"edges the same way round: no slit",
+       {{mm({{0, 0}, {10, 0}, {10, 30}, {0, 30}})}, {mm({{-5, 0}, {10, 0}, {10, 30}, {-5, 30}})}},
+       std::nullopt},
+  };
+  const sm::geometry::GridBox band{-10 * MM, 0, 50 * MM, 50 * MM};
+  for (const auto& c : cases) {
+    ForbiddenRegion region;
+    region.add(c.pieces, {-1000 * MM, -1000 * MM, 1000 * MM, 1000 * MM});
+    std::optional<sm::geometry::GridPoint> found;
+    for (const Candidate& cand : freeCandidates(band, region))
+      if (cand.onSlit && mayBeFree(cand, region)) {
+        found = cand.at;
+        break;
+      }
+    ASSERT_EQ(found.has_value(), c.lowest.has_value()) << c.name;
+    if (!found) continue;
+    EXPECT_EQ(found->X, std::llround(c.lowest->first * MM)) << c.name;
+    EXPECT_EQ(found->Y, std::llround(c.lowest->second * MM)) << c.name;
+    // The union holds it strictly inside: without the slits it is lost.
+    EXPECT_FALSE(region.allows(*found)) << c.name;
+    // Clear of every polygon: a small square there shares no area with them.
+    for (const GridPaths& piece : c.pieces) {
+      const GridPaths dot{{{found->X - 1, found->Y - 1}, {found->X + 1, found->Y - 1},
+                           {found->X + 1, found->Y + 1}, {found->X - 1, found->Y + 1}}};
+      EXPECT_LT(overlap(dot, piece), 4) << c.name;
+    }
   }
 }
 

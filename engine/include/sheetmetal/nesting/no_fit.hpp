@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
+#include "sheetmetal/nesting/slits.hpp"
 
 namespace sm::nesting {
 
@@ -59,6 +60,7 @@ struct ForbiddenRegion {
   geometry::GridPaths blocked;
   std::vector<geometry::GridBox> boxes;  // of each polygon of `blocked`
   ClipperLib::cInt lo = 0, hi = 0;       // exact for points of these heights only
+  SlitIndex slits;  // the no-fit polygons one by one, and the slits their union closed
 
   // Unites more no-fit polygons (box-corner coordinates, one entry each)
   // into the region, kept only within `clip`, which holds every point the
@@ -66,16 +68,24 @@ struct ForbiddenRegion {
   void add(std::vector<geometry::GridPaths> nfps, const geometry::GridBox& clip);
   // Exact on the grid: true unless p lies strictly inside the region.
   bool allows(const geometry::GridPoint& p) const;
+  // Whether p lies strictly inside none of the no-fit polygons.
+  bool clearOfPieces(const geometry::GridPoint& p) const;
 };
 
 struct Candidate {
   geometry::GridPoint at;
-  bool checkRegion;  // not a vertex of the region: may lie inside it
+  bool checkRegion;     // not a vertex of the region: may lie inside it
+  bool onSlit = false;  // inside the region, maybe on a slit: checked against each no-fit polygon
 };
+
+// Whether the candidate may be free: not strictly inside the region, or for
+// one on a slit, not strictly inside any of its no-fit polygons.
+bool mayBeFree(const Candidate& c, const ForbiddenRegion& region);
 
 // Candidate translations: the corners of the band minus the region (the
 // region's own vertices in the band, the band's corners, where region edges
-// cross the band's edges), lowest first, then leftmost, without repeats.
+// cross the band's edges) and the ends of the slits the region closed, lowest
+// first, then leftmost, without repeats.
 // Those marked may lie inside the region; callers check them as they go, as
 // they stop at the first fit.
 std::vector<Candidate> freeCandidates(const geometry::GridBox& band, const ForbiddenRegion& region);

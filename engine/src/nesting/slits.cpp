@@ -1,0 +1,207 @@
+#include "sheetmetal/nesting/slits.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "sheetmetal/nesting/outlines.hpp"
+
+namespace sm::nesting {
+namespace {
+
+using geometry::GridBox;
+using geometry::GridPath;
+using geometry::GridPaths;
+using geometry::GridPoint;
+using LineEdge = SlitIndex::LineEdge;
+using Wide = __int128;
+
+// Binary: no divisions, which a line's direction would otherwise cost most of its filing.
+ClipperLib::cInt gcdOf(ClipperLib::cInt a, ClipperLib::cInt b) {
+  auto u = static_cast<unsigned long long>(a < 0 ? -a : a), v = static_cast<unsigned long long>(b < 0 ? -b : b);
+  if (u == 0) return static_cast<ClipperLib::cInt>(v);
+  if (v == 0) return static_cast<ClipperLib::cInt>(u);
+  const int shift = __builtin_ctzll(u | v);
+  u >>= __builtin_ctzll(u);
+  do {
+    v >>= __builtin_ctzll(v);
+    if (u > v) std::swap(u, v);
+    v -= u;
+  } while (v != 0);
+  return static_cast<ClipperLib::cInt>(u << shift);
+}
+
+std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_t piece) {
+  ClipperLib::cInt dx = v.X - u.X, dy = v.Y - u.Y;
+  if (dx == 0 && dy == 0) return std::nullopt;
+  const ClipperLib::cInt g = dx == 0 ? (dy < 0 ? -dy : dy) : dy == 0 ? (dx < 0 ? -dx : dx) : gcdOf(dx, dy);
+  dx /= g, dy /= g;
+  const bool forward = dx > 0 || (dx == 0 && dy > 0);
+  if (!forward) dx = -dx, dy = -dy;
+  const Wide offset = Wide(dx) * u.Y - Wide(dy) * u.X;
+  const Wide tu = Wide(dx) * u.X + Wide(dy) * u.Y, tv = Wide(dx) * v.X + Wide(dy) * v.Y;
+  return forward ? LineEdge{dx, dy, offset, tu, tv, u, v, true, piece, 0}
+                 : LineEdge{dx, dy, offset, tv, tu, v, u, false, piece, 0};
+}
+
+bool sameLine(const LineEdge& a, const LineEdge& b) {
+  return a.nx == b.nx && a.ny == b.ny && a.offset == b.offset;
+}
+
+unsigned long long mixed(unsigned long long x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+unsigned long long lineHash(const LineEdge& e) {
+  const auto o = static_cast<unsigned __int128>(e.offset);
+  return mixed(mixed(mixed(static_cast<unsigned long long>(e.nx)) ^ static_cast<unsigned long long>(e.ny)) ^
+               static_cast<unsigned long long>(o) ^ mixed(static_cast<unsigned long long>(o >> 64)));
+}
+
+// The stretch where two edges of one line lie with their filled sides facing
+// each other (they run opposite ways), if they share more than a point.
+std::optional<Slit> slitOf(const LineEdge& a, const LineEdge& b) {
+  if (a.piece == b.piece || a.forward == b.forward) return std::nullopt;
+  if (std::min(a.to, b.to) <= std::max(a.from, b.from)) return std::nullopt;
+  return Slit{b.from > a.from ? b.start : a.start, b.to < a.to ? b.end : a.end};
+}
+
+Wide cross(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
+  return Wide(a.X - o.X) * (b.Y - o.Y) - Wide(a.Y - o.Y) * (b.X - o.X);
+}
+
+bool onSegment(const GridPoint& p, const GridPoint& a, const GridPoint& b) {
+  return cross(a, b, p) == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) &&
+         std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y);
+}
+
+GridBox boxOf(const Slit& s) {
+  return {std::min(s.a.X, s.b.X), std::min(s.a.Y, s.b.Y), std::max(s.a.X, s.b.X), std::max(s.a.Y, s.b.Y)};
+}
+
+// Where segment cd meets the slit: the grid points at and round the meeting point.
+void meetings(const Slit& s, const GridPoint& c, const GridPoint& d, std::vector<GridPoint>& out) {
+  const Wide denom = Wide(s.b.X - s.a.X) * (d.Y - c.Y) - Wide(s.b.Y - s.a.Y) * (d.X - c.X);
+  if (denom == 0) {
+    for (const GridPoint& p : {c, d})
+      if (onSegment(p, s.a, s.b)) out.push_back(p);
+    return;
+  }
+  const Wide along = Wide(c.X - s.a.X) * (d.Y - c.Y) - Wide(c.Y - s.a.Y) * (d.X - c.X);
+  const Wide across = Wide(c.X - s.a.X) * (s.b.Y - s.a.Y) - Wide(c.Y - s.a.Y) * (s.b.X - s.a.X);
+  const Wide lo = denom > 0 ? Wide(0) : denom, hi = denom > 0 ? denom : Wide(0);
+  if (along < lo || along > hi || across < lo || across > hi) return;
+  const double t = static_cast<double>(along) / static_cast<double>(denom);
+  const double x = static_cast<double>(s.a.X) + t * static_cast<double>(s.b.X - s.a.X);
+  const double y = static_cast<double>(s.a.Y) + t * static_cast<double>(s.b.Y - s.a.Y);
+  for (double gx : {std::floor(x), std::ceil(x)})
+    for (double gy : {std::floor(y), std::ceil(y)})
+      out.push_back({static_cast<ClipperLib::cInt>(gx), static_cast<ClipperLib::cInt>(gy)});
+}
+
+// Where edges of `piece` meet the slit.
+void meetings(const Slit& s, const GridBox& slitBox, const GridPaths& piece, std::vector<GridPoint>& out) {
+  for (const GridPath& path : piece)
+    for (size_t i = 0, n = path.size(); i < n; ++i) {
+      const GridPoint &c = path[i], &d = path[(i + 1) % n];
+      const GridBox edgeBox{std::min(c.X, d.X), std::min(c.Y, d.Y), std::max(c.X, d.X), std::max(c.Y, d.Y)};
+      if (boxesMeet(edgeBox, slitBox)) meetings(s, c, d, out);
+    }
+}
+
+bool lowerLeft(const GridPoint& p, const GridPoint& q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; }
+
+}  // namespace
+
+size_t& SlitIndex::chainOf(unsigned long long hash) {
+  if (2 * (linesUsed_ + 1) > lines_.size()) {
+    std::vector<std::pair<unsigned long long, size_t>> old(std::max<size_t>(64, 2 * lines_.size()));
+    old.swap(lines_);
+    linesUsed_ = 0;
+    for (const auto& [h, head] : old)
+      if (head) chainOf(h) = head;
+  }
+  const size_t mask = lines_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    auto& slot = lines_[i];
+    if (slot.second == 0) {
+      slot.first = hash;
+      ++linesUsed_;
+      return slot.second;
+    }
+    if (slot.first == hash) return slot.second;
+  }
+}
+
+void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
+  if (pieces.empty()) return;
+  const size_t firstNew = pieces_.size();
+  const size_t oldSlits = slits_.size();
+  // A new edge against every edge of its line filed before it: of an older
+  // polygon, or of a new one met before it.
+  for (const GridPaths& piece : pieces) {
+    const size_t k = pieces_.size();
+    for (const GridPath& path : piece)
+      for (size_t i = 0, n = path.size(); i < n; ++i) {
+        const GridPoint &u = path[i], &v = path[(i + 1) % n];
+        if (std::max(u.Y, v.Y) < clip.minY || std::min(u.Y, v.Y) > clip.maxY) continue;
+        std::optional<LineEdge> e = lineEdgeOf(u, v, k);
+        if (!e) continue;
+        steps_.filed += 1;
+        size_t& head = chainOf(lineHash(*e));
+        for (size_t f = head; f != 0; f = edges_[f - 1].next) {
+          const LineEdge& other = edges_[f - 1];
+          if (sameLine(*e, other))
+            if (auto s = slitOf(*e, other)) slits_.push_back(*s);
+        }
+        e->next = head;
+        edges_.push_back(*e);
+        head = edges_.size();
+      }
+    pieces_.push_back(piece);
+    boxes_.push_back(geometry::gridBox(piece));
+  }
+  std::vector<GridPoint> found;
+  for (size_t i = 0; i < slits_.size(); ++i) {
+    const Slit& s = slits_[i];
+    const GridBox box = boxOf(s);
+    const bool isNew = i >= oldSlits;
+    if (isNew) found.insert(found.end(), {s.a, s.b});
+    for (size_t k = isNew ? 0 : firstNew; k < pieces_.size(); ++k)
+      if (boxesMeet(boxes_[k], box)) {
+        meetings(s, box, pieces_[k], found);
+        for (const GridPath& path : pieces_[k]) steps_.read += static_cast<double>(path.size());
+      }
+  }
+  std::sort(found.begin(), found.end(), lowerLeft);
+  std::vector<GridPoint> all;
+  all.reserve(points_.size() + found.size());
+  std::merge(points_.begin(), points_.end(), found.begin(), found.end(), std::back_inserter(all), lowerLeft);
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  points_ = std::move(all);
+}
+
+bool SlitIndex::insideAny(const GridPoint& p) const {
+  for (size_t k = 0; k < pieces_.size(); ++k) {
+    const GridBox& b = boxes_[k];
+    if (p.X <= b.minX || p.X >= b.maxX || p.Y <= b.minY || p.Y >= b.maxY) continue;
+    bool inside = false;
+    for (const GridPath& path : pieces_[k]) {
+      steps_.read += static_cast<double>(path.size());
+      const int r = ClipperLib::PointInPolygon(p, path);
+      if (r < 0) {
+        inside = false;
+        break;
+      }
+      inside = inside != (r == 1);
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+}  // namespace sm::nesting
