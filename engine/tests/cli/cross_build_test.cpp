@@ -115,16 +115,19 @@ std::string placements(const std::string& project) {
 // native thread count (the WebAssembly build runs its passes on one thread).
 TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
   TempFolder dir;
-  for (const std::string verb : {"duct-set", "flat-set"}) {
-    const std::string set = dir.file(verb + ".json"), native = dir.file(verb + "-native.json"),
-                      inWasm = dir.file(verb + "-wasm.json");
-    ASSERT_EQ(runCli({verb, "60"}, "> " + set + " 2>/dev/null").status, 0);
+  // Twelve parts leave the budget room for changed passes, taken up from
+  // checkpoints of the passes they change.
+  for (const auto& [verb, count] : {std::pair{"duct-set", "60"}, {"flat-set", "60"}, {"flat-set", "12"}}) {
+    const std::string name = std::string(verb) + count;
+    const std::string set = dir.file(name + ".json"), native = dir.file(name + "-native.json"),
+                      inWasm = dir.file(name + "-wasm.json");
+    ASSERT_EQ(runCli({verb, count}, "> " + set + " 2>/dev/null").status, 0);
     ASSERT_EQ(runCli({"nest", set, "--gap", "2", "--threads", "3"}, "> " + native + " 2>/dev/null").status,
               0);
     ASSERT_EQ(wasm("nest", set, inWasm), "");
-    EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << verb;
+    EXPECT_EQ(placements(readText(inWasm)), placements(readText(native))) << name;
     // The parts' stored drawings too: arcs written from bulges read alike.
-    EXPECT_EQ(readText(inWasm), readText(native)) << verb;
+    EXPECT_EQ(readText(inWasm), readText(native)) << name;
   }
 }
 
