@@ -921,11 +921,12 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
 }
 
 // Where a packing run stood at the top of one step of its loop: enough to
-// take the run up again there from its packed entries, which only grow.
+// take the run up again there from what it packed, as entries, parked parts,
+// pockets and their occupants only grow while it packs.
 struct Checkpoint {
   size_t step = 0;  // index into the pass's order
   size_t entries = 0, unplaced = 0, approx = 0;
-  std::vector<Pocket> pockets;
+  std::vector<size_t> occupants;  // per pocket
 };
 
 // A packed run before compaction and its checkpoints: a later pass that
@@ -970,13 +971,18 @@ Run runAt(const Trail& trail, const Checkpoint& c) {
   run.entries.assign(from.entries.begin(), from.entries.begin() + static_cast<std::ptrdiff_t>(c.entries));
   run.unplaced.assign(from.unplaced.begin(), from.unplaced.begin() + static_cast<std::ptrdiff_t>(c.unplaced));
   run.approx.assign(from.approx.begin(), from.approx.begin() + static_cast<std::ptrdiff_t>(c.approx));
-  run.pockets = c.pockets;
+  for (size_t i = 0; i < c.occupants.size(); ++i) {
+    const Pocket& p = from.pockets[i];
+    run.pockets.push_back({p.hole, p.box, p.shape, {}, {}});
+    run.pockets.back().occupants.assign(p.occupants.begin(),
+                                        p.occupants.begin() + static_cast<std::ptrdiff_t>(c.occupants[i]));
+  }
   return run;
 }
 
 // Shape ids are each memo's own: entries and holes taken from a run packed
-// with another memo get this one's. Which shapes a pocket refused is asked
-// again (the answer is the same).
+// with another memo get this one's. Which shapes a pocket refused is not
+// carried over but asked again (the answer is the same).
 void adoptShapes(Run& run, PlacementMemo& memo) {
   for (Entry& e : run.entries) {
     const Moving mv{e.item, memo.ownGap(e.item), e.transform.mirrorX, e.transform.mirrorY};
@@ -984,12 +990,13 @@ void adoptShapes(Run& run, PlacementMemo& memo) {
   }
   for (Pocket& p : run.pockets) {
     p.shape = memo.nfps.shapeId({p.hole});
-    p.refused.clear();
   }
 }
 
 Checkpoint checkpointOf(const Run& run, size_t step) {
-  return {step, run.entries.size(), run.unplaced.size(), run.approx.size(), run.pockets};
+  Checkpoint c{step, run.entries.size(), run.unplaced.size(), run.approx.size(), {}};
+  for (const Pocket& p : run.pockets) c.occupants.push_back(p.occupants.size());
+  return c;
 }
 
 // Packs `pass`, from a checkpoint of `parent` where it shares one; records
