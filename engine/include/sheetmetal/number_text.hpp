@@ -2,7 +2,6 @@
 // shows or writes must read exactly as the page's own arithmetic would print it.
 #pragma once
 
-#include <cmath>
 #include <string>
 
 namespace sm {
@@ -23,14 +22,7 @@ std::string toFixedByExpansion(double x, int digits);
 // sign on a zero result.
 std::string pageFixed(double x, int digits);
 
-// Math.round: halves go toward +infinity; -0.4 gives -0. Inline: placing
-// outlines rounds every vertex through it.
-inline double jsRound(double x) {
-  if (!std::isfinite(x) || x == 0) return x;
-  if (x > 0 && x < 0.5) return 0.0;
-  if (x < 0 && x >= -0.5) return -0.0;
-  const double r = std::floor(x);
-  return (x - r >= 0.5) ? r + 1 : r;
-}
+// Math.round: halves go toward +infinity; -0.4 gives -0.
+double jsRound(double x);
 
 }  // namespace sm

@@ -191,4 +191,12 @@ std::string pageFixed(double x, int digits) {
   return s;
 }
 
+double jsRound(double x) {
+  if (!std::isfinite(x) || x == 0) return x;
+  if (x > 0 && x < 0.5) return 0.0;
+  if (x < 0 && x >= -0.5) return -0.0;
+  const double r = std::floor(x);
+  return (x - r >= 0.5) ? r + 1 : r;
+}
+
 }  // namespace sm
