@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -939,11 +940,104 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
   return out;
 }
 
+// Where a packing run stood at the top of one step of its loop: enough to
+// take the run up again there from what it packed, as entries, parked parts,
+// pockets and their occupants only grow while it packs.
+struct Checkpoint {
+  size_t step = 0;  // index into the pass's order
+  size_t entries = 0, unplaced = 0, approx = 0;
+  std::vector<size_t> occupants;  // per pocket
+};
+
+// A packed run before compaction and its checkpoints: a later pass that
+// keeps the first parts of this one's order, angles and choices places them
+// the same way, so it starts from the last checkpoint before they differ.
+struct Trail {
+  NestPass pass;
+  Run packed;
+  std::vector<Checkpoint> checkpoints;
+};
+
+// Checkpoints at every step on sets of up to this many parts, spread as
+// evenly over larger ones.
+constexpr size_t CHECKPOINTS = 64;
+
+// The first index of the order whose placing may differ between the two
+// passes: each step reads its own part and the next (twins), with their angles.
+size_t firstDifference(const NestPass& a, const NestPass& b) {
+  if (a.choice != b.choice || a.pairing != b.pairing || a.order.size() != b.order.size()) return 0;
+  const auto angleOf = [](const NestPass& p, size_t i) { return i < p.angles.size() ? p.angles[i] : -1; };
+  for (size_t i = 0; i < a.order.size(); ++i)
+    if (a.order[i] != b.order[i] || angleOf(a, i) != angleOf(b, i)) return i;
+  return a.order.size();
+}
+
+// The latest checkpoint of `trail` that `pass` shares, if any past the start.
+const Checkpoint* sharedCheckpoint(const Trail& trail, const NestPass& pass) {
+  const size_t differ = firstDifference(trail.pass, pass);
+  const Checkpoint* out = nullptr;
+  for (const Checkpoint& c : trail.checkpoints) {
+    // The step before `c` read part c.step as the twin of its own.
+    if (c.step >= differ) break;
+    if (c.step > 0) out = &c;
+  }
+  return out;
+}
+
+// The run as it stood at `c`.
+Run runAt(const Trail& trail, const Checkpoint& c) {
+  Run run;
+  const Run& from = trail.packed;
+  run.entries.assign(from.entries.begin(), from.entries.begin() + static_cast<std::ptrdiff_t>(c.entries));
+  run.unplaced.assign(from.unplaced.begin(), from.unplaced.begin() + static_cast<std::ptrdiff_t>(c.unplaced));
+  run.approx.assign(from.approx.begin(), from.approx.begin() + static_cast<std::ptrdiff_t>(c.approx));
+  for (size_t i = 0; i < c.occupants.size(); ++i) {
+    const Pocket& p = from.pockets[i];
+    run.pockets.push_back({p.hole, p.box, p.shape, {}, {}});
+    run.pockets.back().occupants.assign(p.occupants.begin(),
+                                        p.occupants.begin() + static_cast<std::ptrdiff_t>(c.occupants[i]));
+  }
+  return run;
+}
+
+// Shape ids are each memo's own: entries and holes taken from a run packed
+// with another memo get this one's. Which shapes a pocket refused is not
+// carried over but asked again (the answer is the same).
+void adoptShapes(Run& run, PlacementMemo& memo) {
+  for (Entry& e : run.entries) {
+    const Moving mv{e.item, memo.ownGap(e.item), e.transform.mirrorX, e.transform.mirrorY};
+    e.coarseNetShape = memo.pose(mv, e.transform.angle).coarseNetShape;
+  }
+  for (Pocket& p : run.pockets) {
+    p.shape = memo.nfps.shapeId({p.hole});
+  }
+}
+
+Checkpoint checkpointOf(const Run& run, size_t step) {
+  Checkpoint c{step, run.entries.size(), run.unplaced.size(), run.approx.size(), {}};
+  for (const Pocket& p : run.pockets) c.occupants.push_back(p.occupants.size());
+  return c;
+}
+
+// Packs `pass`, from a checkpoint of `parent` where it shares one; records
+// its own checkpoints into `trail` when given.
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-               PlacementMemo& memo, Control& control, const PartKinds& kinds) {
+               PlacementMemo& memo, Control& control, const PartKinds& kinds, const Trail* parent,
+               Trail* trail) {
   Run run;
   memo.forgetEntries();
   memo.work = 0;
+  size_t start = 0;
+  if (const Checkpoint* c = parent ? sharedCheckpoint(*parent, pass) : nullptr) {
+    run = runAt(*parent, *c);
+    adoptShapes(run, memo);
+    start = c->step;
+    if (trail)
+      for (const Checkpoint& kept : parent->checkpoints)
+        if (kept.step <= start) trail->checkpoints.push_back(kept);
+  }
+  const size_t every = std::max<size_t>(1, pass.order.size() / CHECKPOINTS);
+  size_t nextCheckpoint = trail && !trail->checkpoints.empty() ? start + every : start;
   const auto movingOf = [&](const PackItem* item) {
     const PartTransform& current = layout.part(item->part)->transform;
     return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
@@ -963,8 +1057,12 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     run.entries.push_back(std::move(e));
     addPockets(run, memo.nfps);
   };
-  for (size_t k = 0; k < pass.order.size(); ++k) {
+  for (size_t k = start; k < pass.order.size(); ++k) {
     const PackItem* item = pass.order[k];
+    if (trail && k >= nextCheckpoint) {
+      trail->checkpoints.push_back(checkpointOf(run, k));
+      nextCheckpoint = k + every;
+    }
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
     const Moving mv = movingOf(item);
     const std::optional<double> kept = keptAngle(k);
@@ -1146,14 +1244,21 @@ std::vector<const PackItem*> itemsOfEntries(const Run& run) {
 struct PassOutcome {
   Run run;
   bool kept = false;
+  std::shared_ptr<const Trail> trail;  // of a kept pass
 };
 
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-                    PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds) {
-  PassOutcome out{packingRun(pass, index, layout, s, memo, control, kinds)};
+                    PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds,
+                    const Trail* parent) {
+  auto trail = std::make_shared<Trail>();
+  PassOutcome out;
+  out.run = packingRun(pass, index, layout, s, memo, control, kinds, parent, trail.get());
   // Compaction never changes how many parts fit: a run with more parked
   // parts than the best of the generations before loses either way.
   if (!control.stopped() && out.run.unplaced.size() <= fewestUnplaced) {
+    trail->pass = pass;
+    trail->packed = out.run;
+    out.trail = std::move(trail);
     compact(out.run, s, itemsOfEntries(out.run), memo);
     out.run.usedHeight = usedHeightOf(out.run.entries);
     out.kept = true;
@@ -1196,6 +1301,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     NestPass pass;
     size_t unplaced = SIZE_MAX;
     double height = 0;
+    std::shared_ptr<const Trail> trail{};  // where its changes may start from
   } current{plain[0]}, generationBest{plain[0]};
   // Fewer parked parts, then a lower top; nothing held yet is longest.
   const auto shorter = [](const Held& a, const Held& b) {
@@ -1232,7 +1338,8 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
-      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds);
+      const Trail* parent = next + k < plainCount ? nullptr : current.trail.get();
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, parent);
     };
     std::vector<std::thread> pool;
     try {
@@ -1255,7 +1362,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
       if (!o.kept) continue;
-      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight};
+      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight, o.trail};
       if (shorter(candidate, generationBest)) generationBest = candidate;
       if (!best || betterRun(o.run, *best)) {
         best = std::move(o.run);

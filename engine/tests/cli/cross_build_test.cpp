@@ -122,9 +122,12 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
     std::string gap;
   };
   const std::vector<Case> cases{
-      {{"duct-set", "60"}, "2"}, {{"flat-set", "60"}, "2"}, {{"squares", "60", "37"}, "0"}};
+      {{"duct-set", "60"}, "2"}, {{"flat-set", "60"}, "2"}, {{"squares", "60", "37"}, "0"},
+      // twelve parts leave the budget room for changed passes, taken up from
+      // checkpoints of the passes they change
+      {{"flat-set", "12"}, "2"}};
   for (const Case& c : cases) {
-    const std::string name = c.made[0] + "-" + c.gap;
+    const std::string name = c.made[0] + c.made[1] + "-" + c.gap;
     const std::string set = dir.file(name + ".json"), native = dir.file(name + "-native.json"),
                       inWasm = dir.file(name + "-wasm.json");
     ASSERT_EQ(runCli(c.made, "> " + set + " 2>/dev/null").status, 0);

@@ -44,11 +44,14 @@ std::string nested(const NestOptions& base, int threads) {
 }
 
 TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
-  NestOptions counted{2.0}, budgeted{2.0}, small{2.0}, none{2.0};
+  NestOptions counted{2.0}, budgeted{2.0}, small{2.0}, none{2.0}, changed{2.0};
   counted.passes = 9;
   small.budgetMs = 20;
   none.budgetMs = 0;  // the two plain orderings only, whatever runs beside them
-  for (const NestOptions& o : {counted, budgeted, small, none}) {
+  // Generations of changed passes, most taken up part-way through the pass
+  // they change, which another thread's memo may have packed.
+  changed.passes = 44;
+  for (const NestOptions& o : {counted, budgeted, small, none, changed}) {
     const std::string one = nested(o, 1);
     EXPECT_EQ(nested(o, 4), one);
     EXPECT_EQ(nested(o, 3), one);
