@@ -50,6 +50,32 @@ function sharingGeometry(part, from) {
   return stand ? withEntitiesLater(Object.assign({}, part), stand) : Object.assign({ entities: from.entities }, part);
 }
 
+// What the view answers per part only moved (see posedPart): pose, matrix, placed bounds.
+const POSE_NUMBERS = 15;
+const noMinusZero = (v) => (v === 0 ? 0 : v);
+const plainCopy = (v) => (v === null || typeof v !== 'object' ? v : JSON.parse(JSON.stringify(v)));
+
+// A part the engine answered as only moved since the view's basis:
+// {part, placed}, the basis part with its new pose and its outline, as
+// the engine's JSON for them would have read (keys in the same order).
+function posedPart(was, n, at) {
+  const transform = {
+    angle: noMinusZero(n[at]), dx: noMinusZero(n[at + 1]), dy: noMinusZero(n[at + 2]), mirrorX: n[at + 3] === 1, mirrorY: n[at + 4] === 1,
+  };
+  const rest = {};
+  for (const key of Object.keys(was)) {
+    if (key !== 'entities') rest[key] = key === 'transform' ? transform : plainCopy(was[key]);
+  }
+  const [minX, minY, maxX, maxY] = [n[at + 11], n[at + 12], n[at + 13], n[at + 14]];
+  const placed = {
+    bounds: { height: maxY - minY, maxX, maxY, minX, minY, width: maxX - minX },
+    id: was.id,
+    matrix: Array.from(n.subarray(at + 5, at + 11)),
+  };
+  if (was.source !== undefined && was.source !== null) placed.source = plainCopy(was.source);
+  return { part: sharingGeometry(rest, was), placed };
+}
+
 class NestingLayout {
   constructor(stock) {
     this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
@@ -93,7 +119,16 @@ class NestingLayout {
     // for them (placed()). Path data come apart, once per entity list: after
     // "auto" brings hundreds of parts from the tray they are megabytes, read
     // a few parts a task by fillPathData, or all at once by the first reader.
-    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true });
+    // A part only moved comes as its pose in numbers (see posedPart).
+    const d = Engine.useNumbers('nesting.view', {
+      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true,
+    }, (value, numbers) => Object.assign(value, { poses: numbers.slice() }));
+    let posedAt = 0;
+    const posed = (e) => {
+      const made = posedPart((e.posedFrom === 'other' ? last.tray : last.parts)[e.posed], d.poses, posedAt);
+      posedAt += POSE_NUMBERS;
+      return made;
+    };
     const partOf = (e, from, other) => {
       if ('entitiesOf' in e) return sharingGeometry(e.part, (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf]);
       if (!e.entitiesLater) return e.part;
@@ -104,8 +139,9 @@ class NestingLayout {
     const placed = [];
     const missing = [];
     for (const e of d.parts) {
-      const part = typeof e === 'number' ? last.parts[e] : partOf(e, last.parts, last.tray);
-      const p = typeof e === 'number' ? last.placed[e] : e.placed;
+      const moved = typeof e === 'object' && 'posed' in e ? posed(e) : null;
+      const part = typeof e === 'number' ? last.parts[e] : (moved ? moved.part : partOf(e, last.parts, last.tray));
+      const p = typeof e === 'number' ? last.placed[e] : (moved ? moved.placed : e.placed);
       const key = geometryOf(part);
       parts.push(part);
       placed.push(p);
@@ -148,6 +184,10 @@ class NestingLayout {
       },
     });
   }
+
+  // The bounds of parts' entities in their own coordinates, by id (null for
+  // an id not there), measured where the entities are.
+  ownBounds(ids) { return this.handle === FREED ? ids.map(() => null) : call('nesting.ownBounds', { handle: this.handle, ids }); }
 
   fullPathData(id) {
     return (this.handle === FREED ? null : call('nesting.pathData', { handle: this.handle, ids: [id] })[0]) || [];

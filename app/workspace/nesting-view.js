@@ -333,26 +333,27 @@ function create(o) {
     if (approx) lines.push('<span class="warn">有 ' + approx + ' 件只有开切割线、没有闭合轮廓，自动排版时按包围盒占位估算——位置请再核对一遍</span>');
     const sel = layout.part(o.getSelected());
     if (sel && sel.label) lines.push('选中：' + escape(sel.label));
-    lines.push(...memo('strips', () => placed.map((p) => {
-      const part = layout.part(p.id);
-      if (!part || !part.label || !WHOLE_SET.test(part.label)) return null;
-      const b = ownBounds(part);
-      return stripLine(part.label, b.maxY - b.minY, stock, escape);
-    }).filter((line) => line)));
+    lines.push(...memo('strips', () => stripLines(placed, stock)));
     el.hidden = false;
     el.innerHTML = lines.join('<br>');
   }
 
-  // A part's bounds in its own coordinates, kept with its entity list: a
-  // moved or turned part keeps that list, so a new layout asks for none.
+  function stripLines(placed, stock) {
+    const parts = placed.map((p) => layout.part(p.id)).filter((part) => part && part.label && WHOLE_SET.test(part.label));
+    const bounds = ownBounds(parts);
+    return parts.map((part, i) => stripLine(part.label, bounds[i].maxY - bounds[i].minY, stock, escape)).filter((line) => line);
+  }
+
+  // Parts' bounds in their own coordinates, kept with their entity lists: a
+  // moved or turned part keeps that list, so a new layout asks for none. The
+  // layout measures those it lacks by id: a whole-set strip's entities are
+  // large, and sent to be measured they were most of the render after "auto".
   const boundsOf = new WeakMap();
-  function ownBounds(part) {
-    let b = boundsOf.get(part.entities);
-    if (b === undefined) {
-      b = api.bounds(part.entities);
-      boundsOf.set(part.entities, b);
-    }
-    return b;
+  function ownBounds(parts) {
+    const missing = parts.filter((part) => !boundsOf.has(part.entities));
+    const measured = missing.length ? layout.ownBounds(missing.map((part) => part.id)) : [];
+    missing.forEach((part, i) => boundsOf.set(part.entities, measured[i] || api.bounds(part.entities)));
+    return parts.map((part) => boundsOf.get(part.entities));
   }
 
   function programLabel() {
