@@ -176,36 +176,45 @@ function create(o) {
     return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(c.d) + '"/>').join('') + '</g>';
   }
 
+  // The number texts of a drawing's paths in its frame, kept for them: the
+  // steps before a render make them (see prepare), the render only puts them in.
+  let madeNumbers = null;
   function numberTexts(paths, ext) {
+    if (madeNumbers && madeNumbers.paths === paths && sameExtent(madeNumbers.ext, ext)) return madeNumbers.texts;
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
-    return paths.map((c, i) => {
+    const texts = paths.map((c, i) => {
       const s = c.start;
       if (!s) return '';
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
       return '<text x="' + x + '" y="' + y + '" font-size="' + font + '" stroke-width="' + (0.28 * font) + '">' + (i + 1) + '</text>';
     });
+    madeNumbers = { paths, ext, texts };
+    return texts;
   }
 
   // Each cut path's number is a text of its own, and at thousands of paths
-  // laying them out is most of a drawing's work: the first few hundred come
-  // with the drawing, the rest a frame at a time after it (a newer drawing
+  // laying them out is most of a drawing's work: the first two hundred come
+  // with the drawing (its first frame lays out the whole preview as well),
+  // the rest a frame at a time after it (a newer drawing
   // of the numbers ends that). Each later batch is a drawing of its own laid
   // over the preview with the same frame, so adding it neither lays out nor
   // repaints the numbers before it; laying out its own texts is most of its
   // frame (about 25 µs a text).
-  const NUMBERS_AT_ONCE = 400;
+  const NUMBERS_AT_ONCE = 200;
   const NUMBERS_A_FRAME = 200;
   let numbering = 0;
   function numbersLayer(svg, texts) {
     return '<svg class="nest-numbers" viewBox="' + svg.getAttribute('viewBox')
       + '" preserveAspectRatio="xMidYMid meet" aria-hidden="true"><g class="nest-order">' + texts.join('') + '</g></svg>';
   }
-  function writeNumbers(svg, paths, ext) {
+  const firstNumbers = (paths, ext) => numberTexts(paths, ext).slice(0, NUMBERS_AT_ONCE).join('');
+  // `drawn`: the drawing came with its first numbers (see previewSvg).
+  function writeNumbers(svg, paths, ext, drawn) {
     const texts = numberTexts(paths, ext);
     const token = ++numbering;
     for (const layer of svg.parentNode.querySelectorAll(':scope > .nest-numbers')) layer.remove();
-    svg.querySelector('.nest-order').innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    if (!drawn) svg.querySelector('.nest-order').innerHTML = firstNumbers(paths, ext);
     let last = svg;
     const more = (from) => {
       if (from >= texts.length) return;
@@ -229,7 +238,7 @@ function create(o) {
     return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
       + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
       + '" height="' + (stock.height || 0) + '"/>' + groups + kerfMarkup(paths) + splitLine(ext) + '</g>'
-      + '<g class="nest-order"></g></svg>';
+      + '<g class="nest-order">' + firstNumbers(paths, ext) + '</g></svg>';
   }
 
   const sameExtent = (a, b) => ['minX', 'minY', 'width', 'height', 'pad'].every((k) => a[k] === b[k]);
@@ -479,7 +488,7 @@ function create(o) {
       preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
     }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
-    writeNumbers(drawn.svg, paths, ext);
+    writeNumbers(drawn.svg, paths, ext, true);
   }
 
   // Steps of work a fill(count) does up to `count` parts of and answers how
