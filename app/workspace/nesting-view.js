@@ -446,20 +446,29 @@ function create(o) {
 
   const PREVIEW_HINT = '<span class="nest-hint">双击全屏</span>';
 
-  // A drawing parsed ahead (see prepare), off the page, for one revision,
-  // its paths and split line: {revision, paths, split, ext, nodes}.
+  // A drawing written and then parsed ahead (see prepare), off the page, for
+  // one revision, its paths and split line: {revision, paths, split, ext,
+  // markup, nodes}, nodes null until parsed. Writing and parsing the drawing
+  // of hundreds of parts are a task's work each.
   let parsedPreview = null;
-  function parsePreview(placed, stock, paths) {
+  function writePreview(placed, stock, paths) {
     const ext = previewExtent(placed, stock);
+    const markup = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
+    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, markup, nodes: null };
+  }
+
+  function parsePreview() {
+    if (!parsedPreview || parsedPreview.nodes) return;
     const box = panel.ownerDocument.createElement('div');
-    box.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
-    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, nodes: [...box.childNodes] };
+    box.innerHTML = parsedPreview.markup;
+    parsedPreview.nodes = [...box.childNodes];
   }
 
   function takeParsedPreview(revision, paths, split, ext) {
     const p = parsedPreview;
     parsedPreview = null;
-    return p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext) ? p.nodes : null;
+    const same = p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext);
+    return same && p.nodes ? p.nodes : null;
   }
 
   // A select or pick changes classes only: the drawing of this layout
@@ -560,15 +569,16 @@ function create(o) {
       memo('order', () => orderRows(c.paths, c.lengths));
     };
     // the drawing and the cut-order rows parsed, so the render only puts them in
-    yield () => { if (checked()) parsePreview(placedNow(), layout.stock, memo('checks').paths); };
-    yield () => {
-      if (!checked()) return;
-      const c = memo('checks');
-      const markup = memo('order', () => orderRows(c.paths, c.lengths));
-      const template = panel.ownerDocument.createElement('template');
-      template.innerHTML = markup;
-      parsedOrder = { markup, rows: template.content };
-    };
+    yield () => { if (checked()) writePreview(placedNow(), layout.stock, memo('checks').paths); };
+    yield () => parsePreview();
+    yield () => { if (checked()) parseOrderRows(memo('checks')); };
+  }
+
+  function parseOrderRows(c) {
+    const markup = memo('order', () => orderRows(c.paths, c.lengths));
+    const template = panel.ownerDocument.createElement('template');
+    template.innerHTML = markup;
+    parsedOrder = { markup, rows: template.content };
   }
 
   function render(resetStock) {

@@ -93,12 +93,14 @@ async function sampled(page, fn) {
 // rendering of what the tasks before it changed (style, layout, paint).
 const TASK_KINDS = [
   ['click', 'performNestingAction@nesting-actions.js'],
-  ['worker answer', 'onmessage@nesting-work.js', 'keepStep@nesting-session.js', 'restore@nesting-session.js'],
+  ['worker answer', 'worker.onmessage@nesting-work.js', 'keepStep@nesting-session.js', 'restore@nesting-session.js'],
   ['autosave', 'rememberLayout@nesting-session.js'],
   ['view read', 'readView@sheet-manufacturing.js'],
   ['path data', 'fillPathData@sheet-manufacturing.js'],
   ['checks warmed', 'warmChecks@sheet-manufacturing.js'],
+  ['drawing written', 'writePreview@nesting-view.js'],
   ['drawing parsed', 'parsePreview@nesting-view.js'],
+  ['cut-order rows parsed', 'parseOrderRows@nesting-view.js'],
   ['render', 'render@nesting-view.js'],
   ['prepare', 'prepare@nesting-view.js'],
   ['cut numbers', 'numbersLayer@nesting-view.js'],
