@@ -14,6 +14,10 @@ const PATHS_TASK_MS = 12;
 // areas on the sheet) is readied this many parts a first task, then by pace.
 const FIRST_WARM_PER_TASK = 20;
 const WARM_TASK_MS = 8;
+// Part groups of the drawing parsed ahead in a first task; later tasks
+// parse as many as the last one's pace fits in GROUPS_TASK_MS.
+const FIRST_GROUPS_PER_TASK = 100;
+const GROUPS_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -228,17 +232,27 @@ function create(o) {
     more(NUMBERS_AT_ONCE);
   }
 
-  function previewSvg(placed, stock, paths, selected, picked, ext) {
+  // The drawing's markup as {before, groups, after}: the part groups (one
+  // text each) stand between the sheet and the kerf paths.
+  function previewPieces(placed, stock, paths, selected, picked, ext) {
     const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
     const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
     const groups = placed.map((p, i) => {
       const cls = partClass(p, selected, picked);
       return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + placedMarkup(p) + '</g>';
-    }).join('');
-    return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
-      + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
-      + '" height="' + (stock.height || 0) + '"/>' + groups + kerfMarkup(paths) + splitLine(ext) + '</g>'
-      + '<g class="nest-order">' + firstNumbers(paths, ext) + '</g></svg>';
+    });
+    return {
+      before: '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
+        + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
+        + '" height="' + (stock.height || 0) + '"/>',
+      groups,
+      after: kerfMarkup(paths) + splitLine(ext) + '</g><g class="nest-order">' + firstNumbers(paths, ext) + '</g></svg>',
+    };
+  }
+
+  function previewSvg(placed, stock, paths, selected, picked, ext) {
+    const m = previewPieces(placed, stock, paths, selected, picked, ext);
+    return m.before + m.groups.join('') + m.after;
   }
 
   const sameExtent = (a, b) => ['minX', 'minY', 'width', 'height', 'pad'].every((k) => a[k] === b[k]);
@@ -448,20 +462,42 @@ function create(o) {
 
   // A drawing written and then parsed ahead (see prepare), off the page, for
   // one revision, its paths and split line: {revision, paths, split, ext,
-  // markup, nodes}, nodes null until parsed. Writing and parsing the drawing
-  // of hundreds of parts are a task's work each.
+  // markup (see previewPieces), groups, parsed, nodes}, nodes null until
+  // parsed. Writing the drawing of hundreds of parts is a task's work, and
+  // so is parsing it: its part groups are parsed a few at a time (into
+  // `groups`, `parsed` of them so far), then the drawing round them.
   let parsedPreview = null;
   function writePreview(placed, stock, paths) {
     const ext = previewExtent(placed, stock);
-    const markup = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
-    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, markup, nodes: null };
+    const markup = previewPieces(placed, stock, paths, o.getSelected(), o.getPicked(), ext);
+    const groups = panel.ownerDocument.createDocumentFragment();
+    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, markup, groups, parsed: 0, nodes: null };
+  }
+
+  const parsedChildren = (markup) => {
+    const box = panel.ownerDocument.createElement('div');
+    box.innerHTML = markup;
+    return box;
+  };
+
+  // Parses up to `count` more part groups; answers how many are left.
+  function parsePreviewGroups(count) {
+    const p = parsedPreview;
+    if (!p || p.nodes) return 0;
+    const end = Math.min(p.markup.groups.length, p.parsed + count);
+    if (end > p.parsed) {
+      p.groups.append(...parsedChildren('<svg>' + p.markup.groups.slice(p.parsed, end).join('') + '</svg>').firstChild.childNodes);
+      p.parsed = end;
+    }
+    return p.markup.groups.length - p.parsed;
   }
 
   function parsePreview() {
-    if (!parsedPreview || parsedPreview.nodes) return;
-    const box = panel.ownerDocument.createElement('div');
-    box.innerHTML = parsedPreview.markup;
-    parsedPreview.nodes = [...box.childNodes];
+    const p = parsedPreview;
+    if (!p || p.nodes || parsePreviewGroups(Infinity) > 0) return;
+    const box = parsedChildren(p.markup.before + p.markup.after + PREVIEW_HINT);
+    box.querySelector('[data-flip] > .nest-stock').after(p.groups);
+    p.nodes = [...box.childNodes];
   }
 
   function takeParsedPreview(revision, paths, split, ext) {
@@ -570,6 +606,7 @@ function create(o) {
     };
     // the drawing and the cut-order rows parsed, so the render only puts them in
     yield () => { if (checked()) writePreview(placedNow(), layout.stock, memo('checks').paths); };
+    yield* pacedSteps(parsePreviewGroups, FIRST_GROUPS_PER_TASK, GROUPS_TASK_MS);
     yield () => parsePreview();
     yield () => { if (checked()) parseOrderRows(memo('checks')); };
   }
