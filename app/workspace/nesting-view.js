@@ -18,6 +18,9 @@ const WARM_TASK_MS = 8;
 // parse as many as the last one's pace fits in GROUPS_TASK_MS.
 const FIRST_GROUPS_PER_TASK = 100;
 const GROUPS_TASK_MS = 8;
+// The same for the cut-order rows.
+const FIRST_ROWS_PER_TASK = 200;
+const ROWS_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -389,20 +392,22 @@ function create(o) {
       : '设备程序 ' + (pp === 'laser-cypcut' ? 'DXF' : ext.toUpperCase()) + ' · ' + (opt ? opt.textContent : '按所选机型') + '（须校核）';
   }
 
+  // One text a row.
   function orderMarkup(paths, lengths) {
     const firsts = firstIds(paths);
+    const firstAt = new Map(firsts.map((id, i) => [id, i]));
     const seenRow = new Set();
     return paths.map((c, i) => {
       let buttons = '';
       if (!seenRow.has(c.partId)) {
         seenRow.add(c.partId);
-        const at = firsts.indexOf(c.partId);
+        const at = firstAt.get(c.partId);
         buttons = ' <button type="button" data-order-move="up" data-order-index="' + at + '"' + (at === 0 ? ' disabled' : '')
           + '>提前</button><button type="button" data-order-move="down" data-order-index="' + at + '"'
           + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
       }
       return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(lengths[i], 2) + ' mm' + buttons + '</li>';
-    }).join('');
+    });
   }
 
   // Markup is written only when it differs from what the element shows.
@@ -412,18 +417,23 @@ function create(o) {
   let madeOrder = null;
   function orderRows(paths, lengths) {
     if (!madeOrder || madeOrder.paths !== paths || madeOrder.lengths !== lengths) {
-      madeOrder = { paths, lengths, markup: orderMarkup(paths, lengths) };
+      const rows = orderMarkup(paths, lengths);
+      madeOrder = { paths, lengths, rows, markup: rows.join('') };
     }
     return madeOrder.markup;
   }
-  // Rows parsed ahead (see prepare): {markup, rows}, a fragment taken once.
+  // Rows parsed ahead (see prepare) a few at a task: {markup, texts, rows,
+  // parsed}, `rows` a fragment of the first `parsed` texts, taken once whole.
   let parsedOrder = null;
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
     const markup = c.pending ? orderRows(c.paths, c.lengths) : memo('order', () => orderRows(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
-      if (parsedOrder && parsedOrder.markup === markup) list.replaceChildren(parsedOrder.rows);
-      else list.innerHTML = markup;
+      if (parsedOrder && parsedOrder.markup === markup && parsedOrder.parsed === parsedOrder.texts.length) {
+        list.replaceChildren(parsedOrder.rows);
+      } else {
+        list.innerHTML = markup;
+      }
       shownOrder = { list, markup };
     }
     parsedOrder = null;
@@ -608,14 +618,28 @@ function create(o) {
     yield () => { if (checked()) writePreview(placedNow(), layout.stock, memo('checks').paths); };
     yield* pacedSteps(parsePreviewGroups, FIRST_GROUPS_PER_TASK, GROUPS_TASK_MS);
     yield () => parsePreview();
-    yield () => { if (checked()) parseOrderRows(memo('checks')); };
+    yield () => { if (checked()) writeOrderRows(memo('checks')); };
+    yield* pacedSteps(parseOrderRows, FIRST_ROWS_PER_TASK, ROWS_TASK_MS);
   }
 
-  function parseOrderRows(c) {
+  function writeOrderRows(c) {
     const markup = memo('order', () => orderRows(c.paths, c.lengths));
-    const template = panel.ownerDocument.createElement('template');
-    template.innerHTML = markup;
-    parsedOrder = { markup, rows: template.content };
+    const texts = madeOrder && madeOrder.markup === markup ? madeOrder.rows : [markup];
+    parsedOrder = { markup, texts, rows: panel.ownerDocument.createDocumentFragment(), parsed: 0 };
+  }
+
+  // Parses up to `count` more cut-order rows; answers how many are left.
+  function parseOrderRows(count) {
+    const p = parsedOrder;
+    if (!p) return 0;
+    const end = Math.min(p.texts.length, p.parsed + count);
+    if (end > p.parsed) {
+      const template = panel.ownerDocument.createElement('template');
+      template.innerHTML = p.texts.slice(p.parsed, end).join('');
+      p.rows.append(template.content);
+      p.parsed = end;
+    }
+    return p.texts.length - p.parsed;
   }
 
   function render(resetStock) {
