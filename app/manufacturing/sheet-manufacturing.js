@@ -50,15 +50,29 @@ function sharingGeometry(part, from) {
   return stand ? withEntitiesLater(Object.assign({}, part), stand) : Object.assign({ entities: from.entities }, part);
 }
 
-// What the view answers per part only moved (see posedPart): pose, matrix, placed bounds.
-const POSE_NUMBERS = 15;
+// What the view answers per part only moved (see posedPart): pose and matrix.
+const POSE_NUMBERS = 11;
 const noMinusZero = (v) => (v === 0 ? 0 : v);
 const plainCopy = (v) => (v === null || typeof v !== 'object' ? v : JSON.parse(JSON.stringify(v)));
 
+// An outline whose bounds are not read yet keeps the pose they are of:
+// [id, angle, dx, dy, mirrorX, mirrorY], as nesting.placedBounds takes it.
+const boundsPose = new WeakMap();
+
+function setBounds(placed, b) {
+  const [minX, minY, maxX, maxY] = b || [0, 0, 0, 0];
+  boundsPose.delete(placed);
+  Object.defineProperty(placed, 'bounds', {
+    configurable: true, enumerable: true, writable: true, value: { height: maxY - minY, maxX, maxY, minX, minY, width: maxX - minX },
+  });
+}
+
 // A part the engine answered as only moved since the view's basis:
 // {part, placed}, the basis part with its new pose and its outline, as
-// the engine's JSON for them would have read (keys in the same order).
-function posedPart(was, n, at) {
+// the engine's JSON for them would have read (keys in the same order);
+// the outline's bounds are read when first asked (readBounds(placed)),
+// or a few parts a task before (fillBounds).
+function posedPart(was, n, at, readBounds) {
   const transform = {
     angle: noMinusZero(n[at]), dx: noMinusZero(n[at + 1]), dy: noMinusZero(n[at + 2]), mirrorX: n[at + 3] === 1, mirrorY: n[at + 4] === 1,
   };
@@ -66,12 +80,11 @@ function posedPart(was, n, at) {
   for (const key of Object.keys(was)) {
     if (key !== 'entities') rest[key] = key === 'transform' ? transform : plainCopy(was[key]);
   }
-  const [minX, minY, maxX, maxY] = [n[at + 11], n[at + 12], n[at + 13], n[at + 14]];
-  const placed = {
-    bounds: { height: maxY - minY, maxX, maxY, minX, minY, width: maxX - minX },
-    id: was.id,
-    matrix: Array.from(n.subarray(at + 5, at + 11)),
-  };
+  const placed = {};
+  Object.defineProperty(placed, 'bounds', { configurable: true, enumerable: true, get: () => readBounds(placed) });
+  boundsPose.set(placed, [was.id, n[at], n[at + 1], n[at + 2], n[at + 3], n[at + 4]]);
+  placed.id = was.id;
+  placed.matrix = Array.from(n.subarray(at + 5, at + 11));
   if (was.source !== undefined && was.source !== null) placed.source = plainCopy(was.source);
   return { part: sharingGeometry(rest, was), placed };
 }
@@ -82,6 +95,7 @@ class NestingLayout {
     this._view = null;
     this._last = null;
     this._missingPaths = [];
+    this._missingBounds = [];
   }
 
   static deserialize(text) {
@@ -90,6 +104,7 @@ class NestingLayout {
     layout._view = null;
     layout._last = null;
     layout._missingPaths = [];
+    layout._missingBounds = [];
     return layout;
   }
 
@@ -100,6 +115,7 @@ class NestingLayout {
     this._view = null;
     this._last = null;
     this._missingPaths = [];
+    this._missingBounds = [];
   }
 
   // Whoever changes the layout through the engine directly tells it here.
@@ -120,12 +136,15 @@ class NestingLayout {
     // "auto" brings hundreds of parts from the tray they are megabytes, read
     // a few parts a task by fillPathData, or all at once by the first reader.
     // A part only moved comes as its pose in numbers (see posedPart).
+    // Its outline's bounds come apart, like path data: placing hundreds of
+    // parts' arcs for them was most of the view read after "auto".
     const d = Engine.useNumbers('nesting.view', {
-      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true,
+      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true, boundsLater: true,
     }, (value, numbers) => Object.assign(value, { poses: numbers.slice() }));
     let posedAt = 0;
+    const readBounds = (p) => this.readBounds(p);
     const posed = (e) => {
-      const made = posedPart((e.posedFrom === 'other' ? last.tray : last.parts)[e.posed], d.poses, posedAt);
+      const made = posedPart((e.posedFrom === 'other' ? last.tray : last.parts)[e.posed], d.poses, posedAt, readBounds);
       posedAt += POSE_NUMBERS;
       return made;
     };
@@ -153,12 +172,37 @@ class NestingLayout {
       missing.push([p, key]);
     }
     this._missingPaths = missing;
+    this._missingBounds = placed.filter((p) => boundsPose.has(p));
     const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
     this._last = { basis: d.basis, parts, tray, placed };
     return {
       parts, tray, placed, componentInstances: d.componentInstances, stock: d.stock, machine: d.machine,
       commonEdge: d.commonEdge, gap: d.gap, cutOrder: d.cutOrder,
     };
+  }
+
+  // Reads the bounds of up to `count` outlines of this view that lack them;
+  // answers how many are still left.
+  fillBounds(count) {
+    this.view();
+    const missing = this._missingBounds.filter((p) => boundsPose.has(p));
+    this.boundsInto(missing.slice(0, count));
+    this._missingBounds = missing.slice(count).filter((p) => boundsPose.has(p));
+    return this._missingBounds.length;
+  }
+
+  boundsInto(list) {
+    if (!list.length) return;
+    const got = this.handle === FREED ? [] : call('nesting.placedBounds', { handle: this.handle, poses: list.map((p) => boundsPose.get(p)) });
+    list.forEach((p, i) => setBounds(p, got[i]));
+  }
+
+  // An outline's bounds when first asked: with the rest of this view's, or
+  // (an outline of an earlier view) alone, of the pose it had.
+  readBounds(placed) {
+    if (this._missingBounds.includes(placed)) this.fillBounds(Infinity);
+    if (boundsPose.has(placed)) this.boundsInto([placed]);
+    return placed.bounds;
   }
 
   // A part's entities as they are now ([] for a part no longer there).

@@ -51,7 +51,7 @@ function assertSameView(f, layout) {
 
 // The engine's answer to this layout's reader since its last read, parts only.
 const nextParts = (f, layout) => f.engine.useNumbers('nesting.view', {
-  handle: layout.handle, basis: layout._last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true,
+  handle: layout.handle, basis: layout._last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true, boundsLater: true,
 }, (value, numbers) => ({ parts: value.parts, numbers: numbers.length }));
 
 test('parts moved by "auto" (from the sheet and from the tray, turned and not) read as the whole JSON view reads them', async (t) => {
@@ -78,5 +78,36 @@ test('a move, a mirror and a move to -0 read as the whole JSON view; only the mo
   session.act('move', { id: 'slot', dx: 250, dy: 200 });
   const { parts, numbers } = nextParts(f, layout);
   assert.deepEqual(parts.filter((e) => typeof e !== 'number'), [{ posed: at }]);
-  assert.equal(numbers, 15);
+  assert.equal(numbers, 11, 'its pose and matrix; its bounds are read apart');
+});
+
+test('outline bounds read apart, a few at a time or when first asked, are those of the outline\'s own pose', async (t) => {
+  const { f, layout, session } = await fixture(t);
+  session.act('stock', { stock: { width: 400, height: 300 } });
+  layout.view();
+  session.act('auto', { options: { rotations: [0, 90, 180, 270] } });
+  const posed = layout.outlines();
+  const left = layout.fillBounds(0);
+  assert.ok(left > 1, 'bounds left to read');
+  assert.equal(layout.fillBounds(1), left - 1);
+  const whole = wholeRead(f, layout).placed;
+  posed.forEach((p, i) => assert.equal(JSON.stringify(p.bounds), JSON.stringify(whole[i].bounds), p.id));
+  assert.equal(layout.fillBounds(0), 0);
+  layout.changed();
+  layout.view();
+
+  // an outline of an earlier view, its bounds never read, keeps its own pose's
+  const spots = [];
+  for (let x = 0; x <= 400; x += 10) for (let y = 0; y <= 300; y += 10) spots.push([x, y]);
+  const free = spots.filter(([x, y]) => layout.canPlace('slot', x, y, {}).ok && layout.canPlace('slot', x + 10, y, {}).ok);
+  assert.ok(free.length > 0, 'somewhere to move the slot');
+  const [x, y] = free[0];
+  session.act('move', { id: 'slot', dx: x, dy: y });
+  const stale = layout.outlines().find((p) => p.id === 'slot');
+  const expected = JSON.stringify(wholeRead(f, layout).placed.find((p) => p.id === 'slot').bounds);
+  layout.changed();
+  layout.view();
+  session.act('move', { id: 'slot', dx: x + 10, dy: y });
+  layout.view();
+  assert.equal(JSON.stringify(stale.bounds), expected);
 });

@@ -14,6 +14,9 @@ const PATHS_TASK_MS = 12;
 // areas on the sheet) is readied this many parts a first task, then by pace.
 const FIRST_WARM_PER_TASK = 20;
 const WARM_TASK_MS = 8;
+// Outline bounds read after "auto" in a first task, then by pace.
+const FIRST_BOUNDS_PER_TASK = 100;
+const BOUNDS_TASK_MS = 8;
 // Part groups of the drawing parsed ahead in a first task; later tasks
 // parse as many as the last one's pace fits in GROUPS_TASK_MS.
 const FIRST_GROUPS_PER_TASK = 100;
@@ -601,7 +604,8 @@ function create(o) {
   // may run a task apart (after a worker's layout is taken in), so the render
   // that follows writes markup and computes little.
   function* prepare() {
-    // Path data the view left out, a few parts a task, before anything draws.
+    // Outline bounds and path data the view left out, a few parts a task, before anything draws.
+    if (typeof layout.fillBounds === 'function') yield* pacedSteps((n) => layout.fillBounds(n), FIRST_BOUNDS_PER_TASK, BOUNDS_TASK_MS);
     if (typeof layout.fillPathData === 'function') yield* pacedSteps((n) => layout.fillPathData(n), FIRST_PATHS_PER_TASK, PATHS_TASK_MS);
     yield () => utilNow(placedNow());
     yield* warmSteps();

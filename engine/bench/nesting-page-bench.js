@@ -96,6 +96,7 @@ const TASK_KINDS = [
   ['worker answer', 'worker.onmessage@nesting-work.js', 'keepStep@nesting-session.js', 'restore@nesting-session.js'],
   ['autosave', 'rememberLayout@nesting-session.js'],
   ['view read', 'readView@sheet-manufacturing.js'],
+  ['outline bounds', 'fillBounds@sheet-manufacturing.js'],
   ['path data', 'fillPathData@sheet-manufacturing.js'],
   ['checks warmed', 'warmChecks@sheet-manufacturing.js'],
   ['drawing written', 'writePreview@nesting-view.js'],

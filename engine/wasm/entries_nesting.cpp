@@ -215,11 +215,14 @@ std::map<std::string, size_t> indexById(const std::vector<NestingPart>* list) {
 // move, nearly every part) comes as {posed: index} (with `posedFrom`
 // "other" when it was in the other list) and its pose as numbers beside
 // the answer: angle, dx, dy, mirrorX, mirrorY (1 or 0), the placement
-// matrix a b c d e f, and its placed bounds minX minY maxX maxY. The page
-// builds the part from the basis one: hundreds of part records written
-// and read back as JSON were most of a view read after "auto".
+// matrix a b c d e f, and its placed bounds minX minY maxX maxY (left out
+// with `boundsLater`: the page asks nesting.placedBounds a few parts a
+// task). The page builds the part from the basis one: hundreds of part
+// records written and read back as JSON were most of a view read after
+// "auto", and then placing every part's arcs for its bounds.
 struct Poses {
   std::vector<double>& numbers;
+  bool boundsLater = false;
 };
 
 bool onlyPoseChanged(const NestingPart& was, const NestingPart& now) {
@@ -237,15 +240,18 @@ std::array<double, 6> placementNumbers(const sheet::PartTransform& t) {
 }
 
 // False (nothing added) when a number is not finite: the JSON form then refuses it as before.
-bool addPose(const NestingPart& p, std::vector<double>& numbers) {
+bool addPose(const NestingPart& p, Poses& poses) {
   const sheet::PartTransform& t = p.transform;
   const std::array<double, 6> m = placementNumbers(t);
-  const sheet::Bounds b = sheet::placedBounds(*p.entities, t);
-  const double pose[] = {t.angle, t.dx, t.dy, t.mirrorX ? 1.0 : 0.0, t.mirrorY ? 1.0 : 0.0,
-                         m[0], m[1], m[2], m[3], m[4], m[5], b.minX, b.minY, b.maxX, b.maxY};
+  std::vector<double> pose{t.angle, t.dx, t.dy, t.mirrorX ? 1.0 : 0.0, t.mirrorY ? 1.0 : 0.0,
+                           m[0],    m[1], m[2], m[3],  m[4],  m[5]};
+  if (!poses.boundsLater) {
+    const sheet::Bounds b = sheet::placedBounds(*p.entities, t);
+    pose.insert(pose.end(), {b.minX, b.minY, b.maxX, b.maxY});
+  }
   for (double v : pose)
     if (!std::isfinite(v)) return false;
-  numbers.insert(numbers.end(), std::begin(pose), std::end(pose));
+  poses.numbers.insert(poses.numbers.end(), pose.begin(), pose.end());
   return true;
 }
 
@@ -265,12 +271,12 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
       continue;
     }
     const auto o = atOther.find(p.id);
-    if (poses && found != at.end() && onlyPoseChanged((*before)[found->second], p) && addPose(p, poses->numbers)) {
+    if (poses && found != at.end() && onlyPoseChanged((*before)[found->second], p) && addPose(p, *poses)) {
       out.push_back(Json{{"posed", found->second}});
       continue;
     }
     if (poses && found == at.end() && o != atOther.end() && onlyPoseChanged((*other)[o->second], p) &&
-        addPose(p, poses->numbers)) {
+        addPose(p, *poses)) {
       out.push_back(Json{{"posed", o->second}, {"posedFrom", "other"}});
       continue;
     }
@@ -339,7 +345,7 @@ Json viewEntry(const Json& args) {
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const bool later = args.value("entitiesLater", Json()) == true;
   // Poses as numbers only where the page draws from outlines and reads path data apart.
-  Poses poses{answerNumbers()};
+  Poses poses{answerNumbers(), args.value("boundsLater", Json()) == true};
   const bool posed = outlines && !paths && args.value("poses", Json()) == true;
   Json parts = partsSince(
       l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
@@ -400,6 +406,33 @@ Json pathDataEntry(const Json& args) {
     }
   }
   return out;
+}
+
+// {handle, poses: [[id, angle, dx, dy, mirrorX, mirrorY]...]} -> for each,
+// the bounds [minX, minY, maxX, maxY] of that part's entities (sheet first,
+// then tray) placed in that pose, or null for an id not there: the outline
+// bounds a view left out (see Poses), of the pose it answered.
+Json placedBoundsEntry(const Json& args) {
+  const std::map<std::string, const NestingPart*> byId = partsById(layoutArg(args));
+  Json out = Json::array();
+  for (const Json& pose : args.value("poses", Json::array())) {
+    const bool shaped = pose.is_array() && pose.size() == 6 && pose[0].is_string() && pose[1].is_number() &&
+                        pose[2].is_number() && pose[3].is_number();
+    const auto found = shaped ? byId.find(pose[0].get<std::string>()) : byId.end();
+    if (found == byId.end()) {
+      out.push_back(Json());
+      continue;
+    }
+    const sheet::PartTransform asked{pose[1].get<double>(), pose[4] == 1, pose[5] == 1, pose[2].get<double>(),
+                                     pose[3].get<double>()};
+    // The part's own pose when it is the one asked: its zeros keep their signs, which JSON loses.
+    const sheet::PartTransform& own = found->second->transform;
+    const bool same = own.angle == asked.angle && own.dx == asked.dx && own.dy == asked.dy &&
+                      own.mirrorX == asked.mirrorX && own.mirrorY == asked.mirrorY;
+    const sheet::Bounds b = sheet::placedBounds(*found->second->entities, same ? own : asked);
+    out.push_back(Json::array({b.minX, b.minY, b.maxX, b.maxY}));
+  }
+  return finiteAnswer(std::move(out));
 }
 
 // {handle, ids} -> for each id, the bounds of that part's entities in its
@@ -505,6 +538,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.pathData"] = pathDataEntry;
   t["nesting.partEntities"] = partEntitiesEntry;
   t["nesting.ownBounds"] = ownBoundsEntry;
+  t["nesting.placedBounds"] = placedBoundsEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;
