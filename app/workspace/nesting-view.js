@@ -21,7 +21,7 @@ const BOUNDS_TASK_MS = 8;
 // parse as many as the last one's pace fits in GROUPS_TASK_MS.
 const FIRST_GROUPS_PER_TASK = 100;
 const GROUPS_TASK_MS = 8;
-// The same for the cut-order rows.
+// The same for the cut-order rows (their texts, then parsing them).
 const FIRST_ROWS_PER_TASK = 200;
 const ROWS_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
@@ -395,12 +395,14 @@ function create(o) {
       : '设备程序 ' + (pp === 'laser-cypcut' ? 'DXF' : ext.toUpperCase()) + ' · ' + (opt ? opt.textContent : '按所选机型') + '（须校核）';
   }
 
-  // One text a row.
-  function orderMarkup(paths, lengths) {
+  // The cut-order rows' texts, made in order: moreRows(count) makes up to
+  // `count` more and answers how many are left; rows holds those made.
+  function orderRowMaker(paths, lengths) {
     const firsts = firstIds(paths);
     const firstAt = new Map(firsts.map((id, i) => [id, i]));
     const seenRow = new Set();
-    return paths.map((c, i) => {
+    const rows = [];
+    const row = (c, i) => {
       let buttons = '';
       if (!seenRow.has(c.partId)) {
         seenRow.add(c.partId);
@@ -410,7 +412,13 @@ function create(o) {
           + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
       }
       return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(lengths[i], 2) + ' mm' + buttons + '</li>';
-    });
+    };
+    const moreRows = (count) => {
+      const end = Math.min(paths.length, rows.length + count);
+      for (let i = rows.length; i < end; i++) rows.push(row(paths[i], i));
+      return paths.length - rows.length;
+    };
+    return { rows, moreRows };
   }
 
   // Markup is written only when it differs from what the element shows.
@@ -420,7 +428,8 @@ function create(o) {
   let madeOrder = null;
   function orderRows(paths, lengths) {
     if (!madeOrder || madeOrder.paths !== paths || madeOrder.lengths !== lengths) {
-      const rows = orderMarkup(paths, lengths);
+      const { rows, moreRows } = orderRowMaker(paths, lengths);
+      moreRows(Infinity);
       madeOrder = { paths, lengths, rows, markup: rows.join('') };
     }
     return madeOrder.markup;
@@ -616,14 +625,23 @@ function create(o) {
       const c = memo('checks');
       const placed = placedNow();
       memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
-      memo('order', () => orderRows(c.paths, c.lengths));
     };
+    // the cut-order rows' texts, a few hundred a task
+    if (checked()) yield* orderRowSteps(memo('checks'));
+    yield () => { if (checked()) memo('order', () => orderRows(memo('checks').paths, memo('checks').lengths)); };
     // the drawing and the cut-order rows parsed, so the render only puts them in
     yield () => { if (checked()) writePreview(placedNow(), layout.stock, memo('checks').paths); };
     yield* pacedSteps(parsePreviewGroups, FIRST_GROUPS_PER_TASK, GROUPS_TASK_MS);
     yield () => parsePreview();
     yield () => { if (checked()) writeOrderRows(memo('checks')); };
     yield* pacedSteps(parseOrderRows, FIRST_ROWS_PER_TASK, ROWS_TASK_MS);
+  }
+
+  function* orderRowSteps(c) {
+    if (madeOrder && madeOrder.paths === c.paths && madeOrder.lengths === c.lengths) return;
+    const { rows, moreRows } = orderRowMaker(c.paths, c.lengths);
+    yield* pacedSteps(moreRows, FIRST_ROWS_PER_TASK, ROWS_TASK_MS);
+    madeOrder = { paths: c.paths, lengths: c.lengths, rows, markup: rows.join('') };
   }
 
   function writeOrderRows(c) {

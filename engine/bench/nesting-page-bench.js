@@ -101,6 +101,7 @@ const TASK_KINDS = [
   ['checks warmed', 'warmChecks@sheet-manufacturing.js'],
   ['drawing written', 'writePreview@nesting-view.js'],
   ['drawing parsed', 'parsePreview@nesting-view.js', 'parsePreviewGroups@nesting-view.js'],
+  ['cut-order rows written', 'moreRows@nesting-view.js'],
   ['cut-order rows parsed', 'parseOrderRows@nesting-view.js'],
   ['render', 'render@nesting-view.js'],
   ['prepare', 'prepare@nesting-view.js'],
