@@ -89,7 +89,7 @@ async function sampled(page, fn) {
 }
 
 // What a page task is, by the page's functions its samples ran under, first
-// match in this order. A task without page code is the browser's own
+// match in this order. A task mostly without page code is the browser's own
 // rendering of what the tasks before it changed (style, layout, paint).
 const TASK_KINDS = [
   ['click', 'performNestingAction@nesting-actions.js'],
@@ -142,7 +142,8 @@ function namedTasks(tasks, profile) {
   return tasks.map((task) => {
     const inside = samples.filter((s) => s.at >= task.start * 1000 && s.at <= (task.start + task.wall) * 1000);
     const kind = TASK_KINDS.find(([, ...names]) => ran(inside, names));
-    const pageCode = inside.some((s) => [...s.names].some((n) => /\.js$/.test(n)));
+    // a task that is mostly the browser's own work is rendering, whatever short callback began it
+    const pageCode = inside.filter((s) => [...s.names].some((n) => /\.js$/.test(n))).length > inside.length / 4;
     return Object.assign({ kind: kind ? kind[0] : (pageCode ? 'other page code' : 'rendering') }, task);
   });
 }
