@@ -50,12 +50,52 @@ function sharingGeometry(part, from) {
   return stand ? withEntitiesLater(Object.assign({}, part), stand) : Object.assign({ entities: from.entities }, part);
 }
 
+// What the view answers per part only moved (see posedPart): pose and matrix.
+const POSE_NUMBERS = 11;
+const noMinusZero = (v) => (v === 0 ? 0 : v);
+const plainCopy = (v) => (v === null || typeof v !== 'object' ? v : JSON.parse(JSON.stringify(v)));
+
+// An outline whose bounds are not read yet keeps the pose they are of:
+// [id, angle, dx, dy, mirrorX, mirrorY], as nesting.placedBounds takes it.
+const boundsPose = new WeakMap();
+
+function setBounds(placed, b) {
+  const [minX, minY, maxX, maxY] = b || [0, 0, 0, 0];
+  boundsPose.delete(placed);
+  Object.defineProperty(placed, 'bounds', {
+    configurable: true, enumerable: true, writable: true, value: { height: maxY - minY, maxX, maxY, minX, minY, width: maxX - minX },
+  });
+}
+
+// A part the engine answered as only moved since the view's basis:
+// {part, placed}, the basis part with its new pose and its outline, as
+// the engine's JSON for them would have read (keys in the same order);
+// the outline's bounds are read when first asked (readBounds(placed)),
+// or a few parts a task before (fillBounds).
+function posedPart(was, n, at, readBounds) {
+  const transform = {
+    angle: noMinusZero(n[at]), dx: noMinusZero(n[at + 1]), dy: noMinusZero(n[at + 2]), mirrorX: n[at + 3] === 1, mirrorY: n[at + 4] === 1,
+  };
+  const rest = {};
+  for (const key of Object.keys(was)) {
+    if (key !== 'entities') rest[key] = key === 'transform' ? transform : plainCopy(was[key]);
+  }
+  const placed = {};
+  Object.defineProperty(placed, 'bounds', { configurable: true, enumerable: true, get: () => readBounds(placed) });
+  boundsPose.set(placed, [was.id, n[at], n[at + 1], n[at + 2], n[at + 3], n[at + 4]]);
+  placed.id = was.id;
+  placed.matrix = Array.from(n.subarray(at + 5, at + 11));
+  if (was.source !== undefined && was.source !== null) placed.source = plainCopy(was.source);
+  return { part: sharingGeometry(rest, was), placed };
+}
+
 class NestingLayout {
   constructor(stock) {
     this.handle = call('nesting.create', { stock: stock || { width: 0, height: 0 } }).handle;
     this._view = null;
     this._last = null;
     this._missingPaths = [];
+    this._missingBounds = [];
   }
 
   static deserialize(text) {
@@ -64,6 +104,7 @@ class NestingLayout {
     layout._view = null;
     layout._last = null;
     layout._missingPaths = [];
+    layout._missingBounds = [];
     return layout;
   }
 
@@ -74,6 +115,7 @@ class NestingLayout {
     this._view = null;
     this._last = null;
     this._missingPaths = [];
+    this._missingBounds = [];
   }
 
   // Whoever changes the layout through the engine directly tells it here.
@@ -93,7 +135,19 @@ class NestingLayout {
     // for them (placed()). Path data come apart, once per entity list: after
     // "auto" brings hundreds of parts from the tray they are megabytes, read
     // a few parts a task by fillPathData, or all at once by the first reader.
-    const d = call('nesting.view', { handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true });
+    // A part only moved comes as its pose in numbers (see posedPart).
+    // Its outline's bounds come apart, like path data: placing hundreds of
+    // parts' arcs for them was most of the view read after "auto".
+    const d = Engine.useNumbers('nesting.view', {
+      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true, boundsLater: true,
+    }, (value, numbers) => Object.assign(value, { poses: numbers.slice() }));
+    let posedAt = 0;
+    const readBounds = (p) => this.readBounds(p);
+    const posed = (e) => {
+      const made = posedPart((e.posedFrom === 'other' ? last.tray : last.parts)[e.posed], d.poses, posedAt, readBounds);
+      posedAt += POSE_NUMBERS;
+      return made;
+    };
     const partOf = (e, from, other) => {
       if ('entitiesOf' in e) return sharingGeometry(e.part, (e.entitiesFrom === 'other' ? other : from)[e.entitiesOf]);
       if (!e.entitiesLater) return e.part;
@@ -104,8 +158,9 @@ class NestingLayout {
     const placed = [];
     const missing = [];
     for (const e of d.parts) {
-      const part = typeof e === 'number' ? last.parts[e] : partOf(e, last.parts, last.tray);
-      const p = typeof e === 'number' ? last.placed[e] : e.placed;
+      const moved = typeof e === 'object' && 'posed' in e ? posed(e) : null;
+      const part = typeof e === 'number' ? last.parts[e] : (moved ? moved.part : partOf(e, last.parts, last.tray));
+      const p = typeof e === 'number' ? last.placed[e] : (moved ? moved.placed : e.placed);
       const key = geometryOf(part);
       parts.push(part);
       placed.push(p);
@@ -117,12 +172,37 @@ class NestingLayout {
       missing.push([p, key]);
     }
     this._missingPaths = missing;
+    this._missingBounds = placed.filter((p) => boundsPose.has(p));
     const tray = d.tray.map((e) => (typeof e === 'number' ? last.tray[e] : partOf(e, last.tray, last.parts)));
     this._last = { basis: d.basis, parts, tray, placed };
     return {
       parts, tray, placed, componentInstances: d.componentInstances, stock: d.stock, machine: d.machine,
       commonEdge: d.commonEdge, gap: d.gap, cutOrder: d.cutOrder,
     };
+  }
+
+  // Reads the bounds of up to `count` outlines of this view that lack them;
+  // answers how many are still left.
+  fillBounds(count) {
+    this.view();
+    const missing = this._missingBounds.filter((p) => boundsPose.has(p));
+    this.boundsInto(missing.slice(0, count));
+    this._missingBounds = missing.slice(count).filter((p) => boundsPose.has(p));
+    return this._missingBounds.length;
+  }
+
+  boundsInto(list) {
+    if (!list.length) return;
+    const got = this.handle === FREED ? [] : call('nesting.placedBounds', { handle: this.handle, poses: list.map((p) => boundsPose.get(p)) });
+    list.forEach((p, i) => setBounds(p, got[i]));
+  }
+
+  // An outline's bounds when first asked: with the rest of this view's, or
+  // (an outline of an earlier view) alone, of the pose it had.
+  readBounds(placed) {
+    if (this._missingBounds.includes(placed)) this.fillBounds(Infinity);
+    if (boundsPose.has(placed)) this.boundsInto([placed]);
+    return placed.bounds;
   }
 
   // A part's entities as they are now ([] for a part no longer there).
@@ -148,6 +228,10 @@ class NestingLayout {
       },
     });
   }
+
+  // The bounds of parts' entities in their own coordinates, by id (null for
+  // an id not there), measured where the entities are.
+  ownBounds(ids) { return this.handle === FREED ? ids.map(() => null) : call('nesting.ownBounds', { handle: this.handle, ids }); }
 
   fullPathData(id) {
     return (this.handle === FREED ? null : call('nesting.pathData', { handle: this.handle, ids: [id] })[0]) || [];

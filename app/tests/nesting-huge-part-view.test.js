@@ -16,9 +16,13 @@ async function spiedLayout(stock) {
     calls.push(entry === 'nesting.pathData' && !(args.preview && args.fullLater) ? 'nesting.pathData (full)' : entry);
     return engine.call(entry, args);
   };
+  const useNumbers = (entry, args, use) => {
+    calls.push(entry);
+    return engine.useNumbers(entry, args, use);
+  };
   const { createEngine } = require('../platform/engine-client.js');
   const m = await loadPageModules(null, ['manufacturing/sheet-manufacturing.js'], {
-    replace: { 'platform/engine-client.js': { createEngine, Engine: Object.freeze(Object.assign({}, engine, { call })) } },
+    replace: { 'platform/engine-client.js': { createEngine, Engine: Object.freeze(Object.assign({}, engine, { call, useNumbers })) } },
   });
   return { engine, calls, layout: new m.SheetManufacturing.NestingLayout(stock) };
 }

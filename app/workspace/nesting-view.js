@@ -14,6 +14,16 @@ const PATHS_TASK_MS = 12;
 // areas on the sheet) is readied this many parts a first task, then by pace.
 const FIRST_WARM_PER_TASK = 20;
 const WARM_TASK_MS = 8;
+// Outline bounds read after "auto" in a first task, then by pace.
+const FIRST_BOUNDS_PER_TASK = 100;
+const BOUNDS_TASK_MS = 8;
+// Part groups of the drawing parsed ahead in a first task; later tasks
+// parse as many as the last one's pace fits in GROUPS_TASK_MS.
+const FIRST_GROUPS_PER_TASK = 100;
+const GROUPS_TASK_MS = 8;
+// The same for the cut-order rows (their texts, then parsing them).
+const FIRST_ROWS_PER_TASK = 200;
+const ROWS_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
@@ -176,36 +186,45 @@ function create(o) {
     return '<g class="nest-kerf">' + paths.map((c) => '<path d="' + escape(c.d) + '"/>').join('') + '</g>';
   }
 
+  // The number texts of a drawing's paths in its frame, kept for them: the
+  // steps before a render make them (see prepare), the render only puts them in.
+  let madeNumbers = null;
   function numberTexts(paths, ext) {
+    if (madeNumbers && madeNumbers.paths === paths && sameExtent(madeNumbers.ext, ext)) return madeNumbers.texts;
     const font = Math.max(5, 0.014 * Math.min(ext.width, ext.height));
-    return paths.map((c, i) => {
+    const texts = paths.map((c, i) => {
       const s = c.start;
       if (!s) return '';
       const x = s.x + font / 2;
       const y = 2 * ext.minY + ext.height - s.y - font / 2;
       return '<text x="' + x + '" y="' + y + '" font-size="' + font + '" stroke-width="' + (0.28 * font) + '">' + (i + 1) + '</text>';
     });
+    madeNumbers = { paths, ext, texts };
+    return texts;
   }
 
   // Each cut path's number is a text of its own, and at thousands of paths
-  // laying them out is most of a drawing's work: the first few hundred come
-  // with the drawing, the rest a frame at a time after it (a newer drawing
+  // laying them out is most of a drawing's work: the first two hundred come
+  // with the drawing (its first frame lays out the whole preview as well),
+  // the rest a frame at a time after it (a newer drawing
   // of the numbers ends that). Each later batch is a drawing of its own laid
   // over the preview with the same frame, so adding it neither lays out nor
   // repaints the numbers before it; laying out its own texts is most of its
   // frame (about 25 µs a text).
-  const NUMBERS_AT_ONCE = 400;
+  const NUMBERS_AT_ONCE = 200;
   const NUMBERS_A_FRAME = 200;
   let numbering = 0;
   function numbersLayer(svg, texts) {
     return '<svg class="nest-numbers" viewBox="' + svg.getAttribute('viewBox')
       + '" preserveAspectRatio="xMidYMid meet" aria-hidden="true"><g class="nest-order">' + texts.join('') + '</g></svg>';
   }
-  function writeNumbers(svg, paths, ext) {
+  const firstNumbers = (paths, ext) => numberTexts(paths, ext).slice(0, NUMBERS_AT_ONCE).join('');
+  // `drawn`: the drawing came with its first numbers (see previewSvg).
+  function writeNumbers(svg, paths, ext, drawn) {
     const texts = numberTexts(paths, ext);
     const token = ++numbering;
     for (const layer of svg.parentNode.querySelectorAll(':scope > .nest-numbers')) layer.remove();
-    svg.querySelector('.nest-order').innerHTML = texts.slice(0, NUMBERS_AT_ONCE).join('');
+    if (!drawn) svg.querySelector('.nest-order').innerHTML = firstNumbers(paths, ext);
     let last = svg;
     const more = (from) => {
       if (from >= texts.length) return;
@@ -219,17 +238,27 @@ function create(o) {
     more(NUMBERS_AT_ONCE);
   }
 
-  function previewSvg(placed, stock, paths, selected, picked, ext) {
+  // The drawing's markup as {before, groups, after}: the part groups (one
+  // text each) stand between the sheet and the kerf paths.
+  function previewPieces(placed, stock, paths, selected, picked, ext) {
     const flip = 'matrix(1 0 0 -1 0 ' + (2 * ext.minY + ext.height) + ')';
     const vb = [ext.minX - ext.pad, ext.minY - ext.pad, ext.width + 2 * ext.pad, ext.height + 2 * ext.pad];
     const groups = placed.map((p, i) => {
       const cls = partClass(p, selected, picked);
       return '<g data-part-index="' + i + '"' + (cls ? ' class="' + cls + '"' : '') + '>' + placedMarkup(p) + '</g>';
-    }).join('');
-    return '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
-      + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
-      + '" height="' + (stock.height || 0) + '"/>' + groups + kerfMarkup(paths) + splitLine(ext) + '</g>'
-      + '<g class="nest-order"></g></svg>';
+    });
+    return {
+      before: '<svg class="nest-svg" viewBox="' + vb.join(' ') + '" preserveAspectRatio="xMidYMid meet" role="img">'
+        + '<g data-flip transform="' + flip + '"><rect class="nest-stock" x="0" y="0" width="' + (stock.width || 0)
+        + '" height="' + (stock.height || 0) + '"/>',
+      groups,
+      after: kerfMarkup(paths) + splitLine(ext) + '</g><g class="nest-order">' + firstNumbers(paths, ext) + '</g></svg>',
+    };
+  }
+
+  function previewSvg(placed, stock, paths, selected, picked, ext) {
+    const m = previewPieces(placed, stock, paths, selected, picked, ext);
+    return m.before + m.groups.join('') + m.after;
   }
 
   const sameExtent = (a, b) => ['minX', 'minY', 'width', 'height', 'pad'].every((k) => a[k] === b[k]);
@@ -333,26 +362,27 @@ function create(o) {
     if (approx) lines.push('<span class="warn">有 ' + approx + ' 件只有开切割线、没有闭合轮廓，自动排版时按包围盒占位估算——位置请再核对一遍</span>');
     const sel = layout.part(o.getSelected());
     if (sel && sel.label) lines.push('选中：' + escape(sel.label));
-    lines.push(...memo('strips', () => placed.map((p) => {
-      const part = layout.part(p.id);
-      if (!part || !part.label || !WHOLE_SET.test(part.label)) return null;
-      const b = ownBounds(part);
-      return stripLine(part.label, b.maxY - b.minY, stock, escape);
-    }).filter((line) => line)));
+    lines.push(...memo('strips', () => stripLines(placed, stock)));
     el.hidden = false;
     el.innerHTML = lines.join('<br>');
   }
 
-  // A part's bounds in its own coordinates, kept with its entity list: a
-  // moved or turned part keeps that list, so a new layout asks for none.
+  function stripLines(placed, stock) {
+    const parts = placed.map((p) => layout.part(p.id)).filter((part) => part && part.label && WHOLE_SET.test(part.label));
+    const bounds = ownBounds(parts);
+    return parts.map((part, i) => stripLine(part.label, bounds[i].maxY - bounds[i].minY, stock, escape)).filter((line) => line);
+  }
+
+  // Parts' bounds in their own coordinates, kept with their entity lists: a
+  // moved or turned part keeps that list, so a new layout asks for none. The
+  // layout measures those it lacks by id: a whole-set strip's entities are
+  // large, and sent to be measured they were most of the render after "auto".
   const boundsOf = new WeakMap();
-  function ownBounds(part) {
-    let b = boundsOf.get(part.entities);
-    if (b === undefined) {
-      b = api.bounds(part.entities);
-      boundsOf.set(part.entities, b);
-    }
-    return b;
+  function ownBounds(parts) {
+    const missing = parts.filter((part) => !boundsOf.has(part.entities));
+    const measured = missing.length ? layout.ownBounds(missing.map((part) => part.id)) : [];
+    missing.forEach((part, i) => boundsOf.set(part.entities, measured[i] || api.bounds(part.entities)));
+    return parts.map((part) => boundsOf.get(part.entities));
   }
 
   function programLabel() {
@@ -365,20 +395,30 @@ function create(o) {
       : '设备程序 ' + (pp === 'laser-cypcut' ? 'DXF' : ext.toUpperCase()) + ' · ' + (opt ? opt.textContent : '按所选机型') + '（须校核）';
   }
 
-  function orderMarkup(paths, lengths) {
+  // The cut-order rows' texts, made in order: moreRows(count) makes up to
+  // `count` more and answers how many are left; rows holds those made.
+  function orderRowMaker(paths, lengths) {
     const firsts = firstIds(paths);
+    const firstAt = new Map(firsts.map((id, i) => [id, i]));
     const seenRow = new Set();
-    return paths.map((c, i) => {
+    const rows = [];
+    const row = (c, i) => {
       let buttons = '';
       if (!seenRow.has(c.partId)) {
         seenRow.add(c.partId);
-        const at = firsts.indexOf(c.partId);
+        const at = firstAt.get(c.partId);
         buttons = ' <button type="button" data-order-move="up" data-order-index="' + at + '"' + (at === 0 ? ' disabled' : '')
           + '>提前</button><button type="button" data-order-move="down" data-order-index="' + at + '"'
           + (at === firsts.length - 1 ? ' disabled' : '') + '>推后</button>';
       }
       return '<li>' + (i + 1) + ' · ' + escape(c.partId) + ' · ' + (c.closed ? '闭合轮廓' : '开线') + ' · ' + fixed(lengths[i], 2) + ' mm' + buttons + '</li>';
-    }).join('');
+    };
+    const moreRows = (count) => {
+      const end = Math.min(paths.length, rows.length + count);
+      for (let i = rows.length; i < end; i++) rows.push(row(paths[i], i));
+      return paths.length - rows.length;
+    };
+    return { rows, moreRows };
   }
 
   // Markup is written only when it differs from what the element shows.
@@ -388,18 +428,24 @@ function create(o) {
   let madeOrder = null;
   function orderRows(paths, lengths) {
     if (!madeOrder || madeOrder.paths !== paths || madeOrder.lengths !== lengths) {
-      madeOrder = { paths, lengths, markup: orderMarkup(paths, lengths) };
+      const { rows, moreRows } = orderRowMaker(paths, lengths);
+      moreRows(Infinity);
+      madeOrder = { paths, lengths, rows, markup: rows.join('') };
     }
     return madeOrder.markup;
   }
-  // Rows parsed ahead (see prepare): {markup, rows}, a fragment taken once.
+  // Rows parsed ahead (see prepare) a few at a task: {markup, texts, rows,
+  // parsed}, `rows` a fragment of the first `parsed` texts, taken once whole.
   let parsedOrder = null;
   function orderList(c) {
     const list = panel.querySelector('[data-cut-order]');
     const markup = c.pending ? orderRows(c.paths, c.lengths) : memo('order', () => orderRows(c.paths, c.lengths));
     if (shownOrder === null || shownOrder.list !== list || shownOrder.markup !== markup) {
-      if (parsedOrder && parsedOrder.markup === markup) list.replaceChildren(parsedOrder.rows);
-      else list.innerHTML = markup;
+      if (parsedOrder && parsedOrder.markup === markup && parsedOrder.parsed === parsedOrder.texts.length) {
+        list.replaceChildren(parsedOrder.rows);
+      } else {
+        list.innerHTML = markup;
+      }
       shownOrder = { list, markup };
     }
     parsedOrder = null;
@@ -436,20 +482,51 @@ function create(o) {
 
   const PREVIEW_HINT = '<span class="nest-hint">双击全屏</span>';
 
-  // A drawing parsed ahead (see prepare), off the page, for one revision,
-  // its paths and split line: {revision, paths, split, ext, nodes}.
+  // A drawing written and then parsed ahead (see prepare), off the page, for
+  // one revision, its paths and split line: {revision, paths, split, ext,
+  // markup (see previewPieces), groups, parsed, nodes}, nodes null until
+  // parsed. Writing the drawing of hundreds of parts is a task's work, and
+  // so is parsing it: its part groups are parsed a few at a time (into
+  // `groups`, `parsed` of them so far), then the drawing round them.
   let parsedPreview = null;
-  function parsePreview(placed, stock, paths) {
+  function writePreview(placed, stock, paths) {
     const ext = previewExtent(placed, stock);
+    const markup = previewPieces(placed, stock, paths, o.getSelected(), o.getPicked(), ext);
+    const groups = panel.ownerDocument.createDocumentFragment();
+    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, markup, groups, parsed: 0, nodes: null };
+  }
+
+  const parsedChildren = (markup) => {
     const box = panel.ownerDocument.createElement('div');
-    box.innerHTML = previewSvg(placed, stock, paths, o.getSelected(), o.getPicked(), ext) + PREVIEW_HINT;
-    parsedPreview = { revision: layout.view(), paths, split: splitLine(ext), ext, nodes: [...box.childNodes] };
+    box.innerHTML = markup;
+    return box;
+  };
+
+  // Parses up to `count` more part groups; answers how many are left.
+  function parsePreviewGroups(count) {
+    const p = parsedPreview;
+    if (!p || p.nodes) return 0;
+    const end = Math.min(p.markup.groups.length, p.parsed + count);
+    if (end > p.parsed) {
+      p.groups.append(...parsedChildren('<svg>' + p.markup.groups.slice(p.parsed, end).join('') + '</svg>').firstChild.childNodes);
+      p.parsed = end;
+    }
+    return p.markup.groups.length - p.parsed;
+  }
+
+  function parsePreview() {
+    const p = parsedPreview;
+    if (!p || p.nodes || parsePreviewGroups(Infinity) > 0) return;
+    const box = parsedChildren(p.markup.before + p.markup.after + PREVIEW_HINT);
+    box.querySelector('[data-flip] > .nest-stock').after(p.groups);
+    p.nodes = [...box.childNodes];
   }
 
   function takeParsedPreview(revision, paths, split, ext) {
     const p = parsedPreview;
     parsedPreview = null;
-    return p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext) ? p.nodes : null;
+    const same = p && p.revision === revision && p.paths === paths && p.split === split && sameExtent(p.ext, ext);
+    return same && p.nodes ? p.nodes : null;
   }
 
   // A select or pick changes classes only: the drawing of this layout
@@ -478,7 +555,7 @@ function create(o) {
       preview.innerHTML = previewSvg(placed, stock, paths, selected, picked, ext) + PREVIEW_HINT;
     }
     drawn = { revision, paths, split, ext, stock, placed, svg: preview.firstElementChild };
-    writeNumbers(drawn.svg, paths, ext);
+    writeNumbers(drawn.svg, paths, ext, true);
   }
 
   // Steps of work a fill(count) does up to `count` parts of and answers how
@@ -536,7 +613,8 @@ function create(o) {
   // may run a task apart (after a worker's layout is taken in), so the render
   // that follows writes markup and computes little.
   function* prepare() {
-    // Path data the view left out, a few parts a task, before anything draws.
+    // Outline bounds and path data the view left out, a few parts a task, before anything draws.
+    if (typeof layout.fillBounds === 'function') yield* pacedSteps((n) => layout.fillBounds(n), FIRST_BOUNDS_PER_TASK, BOUNDS_TASK_MS);
     if (typeof layout.fillPathData === 'function') yield* pacedSteps((n) => layout.fillPathData(n), FIRST_PATHS_PER_TASK, PATHS_TASK_MS);
     yield () => utilNow(placedNow());
     yield* warmSteps();
@@ -547,18 +625,43 @@ function create(o) {
       const c = memo('checks');
       const placed = placedNow();
       memo('status', () => statusLine(placed, layout.stock, c, utilNow(placed)));
-      memo('order', () => orderRows(c.paths, c.lengths));
     };
+    // the cut-order rows' texts, a few hundred a task
+    if (checked()) yield* orderRowSteps(memo('checks'));
+    yield () => { if (checked()) memo('order', () => orderRows(memo('checks').paths, memo('checks').lengths)); };
     // the drawing and the cut-order rows parsed, so the render only puts them in
-    yield () => { if (checked()) parsePreview(placedNow(), layout.stock, memo('checks').paths); };
-    yield () => {
-      if (!checked()) return;
-      const c = memo('checks');
-      const markup = memo('order', () => orderRows(c.paths, c.lengths));
+    yield () => { if (checked()) writePreview(placedNow(), layout.stock, memo('checks').paths); };
+    yield* pacedSteps(parsePreviewGroups, FIRST_GROUPS_PER_TASK, GROUPS_TASK_MS);
+    yield () => parsePreview();
+    yield () => { if (checked()) writeOrderRows(memo('checks')); };
+    yield* pacedSteps(parseOrderRows, FIRST_ROWS_PER_TASK, ROWS_TASK_MS);
+  }
+
+  function* orderRowSteps(c) {
+    if (madeOrder && madeOrder.paths === c.paths && madeOrder.lengths === c.lengths) return;
+    const { rows, moreRows } = orderRowMaker(c.paths, c.lengths);
+    yield* pacedSteps(moreRows, FIRST_ROWS_PER_TASK, ROWS_TASK_MS);
+    madeOrder = { paths: c.paths, lengths: c.lengths, rows, markup: rows.join('') };
+  }
+
+  function writeOrderRows(c) {
+    const markup = memo('order', () => orderRows(c.paths, c.lengths));
+    const texts = madeOrder && madeOrder.markup === markup ? madeOrder.rows : [markup];
+    parsedOrder = { markup, texts, rows: panel.ownerDocument.createDocumentFragment(), parsed: 0 };
+  }
+
+  // Parses up to `count` more cut-order rows; answers how many are left.
+  function parseOrderRows(count) {
+    const p = parsedOrder;
+    if (!p) return 0;
+    const end = Math.min(p.texts.length, p.parsed + count);
+    if (end > p.parsed) {
       const template = panel.ownerDocument.createElement('template');
-      template.innerHTML = markup;
-      parsedOrder = { markup, rows: template.content };
-    };
+      template.innerHTML = p.texts.slice(p.parsed, end).join('');
+      p.rows.append(template.content);
+      p.parsed = end;
+    }
+    return p.texts.length - p.parsed;
   }
 
   function render(resetStock) {

@@ -8,7 +8,10 @@
 // NEST_BENCH_PROFILE=<folder> also writes a CPU profile of the nesting and
 // of the move at each size there (open in Chromium's developer tools).
 // NEST_BENCH_CPU=1 also prints each figure's longest task in thread CPU
-// time (from a trace), which a loaded machine stretches far less.
+// time (from a trace), which a loaded machine stretches far less, and every
+// page task over 16 ms CPU from the click on "auto" on, named by what it
+// is (the click, the worker's answer, the view read, the render...) from a
+// CPU profile taken beside the trace (its sampling adds a little to each).
 // NEST_BENCH_TASKS=1 also lists every long task while nesting (start from
 // the click on "auto", and duration, in ms).
 // NEST_BENCH_APP=<folder> serves that copy of app/ instead (an earlier
@@ -66,6 +69,100 @@ async function traced(page, fn) {
 }
 const longest = (tasks, key) => Math.max(0, ...tasks.map((t) => t[key]));
 
+// A CPU profile of what fn runs, sampled every half millisecond, kept in
+// memory: {value, profile}. Its clock is the trace's.
+async function sampled(page, fn) {
+  if (!CPU) return { value: await fn(), profile: null };
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+  await cdp.send('Profiler.start');
+  let value;
+  let profile = null;
+  try {
+    value = await fn();
+  } finally {
+    ({ profile } = await cdp.send('Profiler.stop'));
+    await cdp.detach();
+  }
+  return { value, profile };
+}
+
+// What a page task is, by the page's functions its samples ran under, first
+// match in this order. A task mostly without page code is the browser's own
+// rendering of what the tasks before it changed (style, layout, paint).
+const TASK_KINDS = [
+  ['click', 'performNestingAction@nesting-actions.js'],
+  ['worker answer', 'worker.onmessage@nesting-work.js', 'keepStep@nesting-session.js', 'restore@nesting-session.js'],
+  ['autosave', 'rememberLayout@nesting-session.js'],
+  ['view read', 'readView@sheet-manufacturing.js'],
+  ['outline bounds', 'fillBounds@sheet-manufacturing.js'],
+  ['path data', 'fillPathData@sheet-manufacturing.js'],
+  ['checks warmed', 'warmChecks@sheet-manufacturing.js'],
+  ['drawing written', 'writePreview@nesting-view.js'],
+  ['drawing parsed', 'parsePreview@nesting-view.js', 'parsePreviewGroups@nesting-view.js'],
+  ['cut-order rows written', 'moreRows@nesting-view.js'],
+  ['cut-order rows parsed', 'parseOrderRows@nesting-view.js'],
+  ['render', 'render@nesting-view.js'],
+  ['prepare', 'prepare@nesting-view.js'],
+  ['cut numbers', 'numbersLayer@nesting-view.js'],
+];
+
+function sampleStacks(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const nameOf = (n) => n.callFrame.functionName + '@' + n.callFrame.url.split('/').pop();
+  const stackOf = new Map();
+  const stack = (id) => {
+    if (!stackOf.has(id)) {
+      const names = new Set();
+      for (let at = id; at !== undefined; at = parent.get(at)) names.add(nameOf(byId.get(at)));
+      stackOf.set(id, names);
+    }
+    return stackOf.get(id);
+  };
+  let t = profile.startTime;
+  return profile.samples.map((id, i) => {
+    t += profile.timeDeltas[i];
+    return { at: t, names: stack(id) };
+  });
+}
+
+// Tasks [{start, wall, cpu}] (ms) named by the samples that fall in them.
+function namedTasks(tasks, profile) {
+  const samples = sampleStacks(profile);
+  // "fn@file" matches a function of that file whose name ends so ("worker.onmessage")
+  const matches = (n, name) => {
+    const [fn, file] = name.split('@');
+    const [nFn, nFile] = n.split('@');
+    return nFile === file && nFn.endsWith(fn);
+  };
+  const ran = (inside, names) => inside.some((s) => [...s.names].some((n) => names.some((name) => matches(n, name))));
+  return tasks.map((task) => {
+    const inside = samples.filter((s) => s.at >= task.start * 1000 && s.at <= (task.start + task.wall) * 1000);
+    const kind = TASK_KINDS.find(([, ...names]) => ran(inside, names));
+    // a task that is mostly the browser's own work is rendering, whatever short callback began it
+    const pageCode = inside.filter((s) => [...s.names].some((n) => /\.js$/.test(n))).length > inside.length / 4;
+    return Object.assign({ kind: kind ? kind[0] : (pageCode ? 'other page code' : 'rendering') }, task);
+  });
+}
+
+// The longest task of each kind, "kind cpu/wall", kinds in the table's order.
+function longestByKind(named) {
+  const most = new Map();
+  for (const t of named) if (!most.has(t.kind) || most.get(t.kind).cpu < t.cpu) most.set(t.kind, t);
+  const order = TASK_KINDS.map(([kind]) => kind).concat(['other page code', 'rendering']);
+  return order.filter((k) => most.has(k)).map((k) => `${k} ${most.get(k).cpu.toFixed(1)}/${most.get(k).wall.toFixed(1)}`).join(', ');
+}
+
+// "kind cpu/wall" for every task over 16 ms CPU, in order from the first.
+function taskList(named) {
+  const t0 = named.length ? named[0].start : 0;
+  return named.filter((t) => t.cpu > 16)
+    .map((t) => `${t.kind} ${t.cpu.toFixed(0)}/${t.wall.toFixed(0)} @${(t.start - t0).toFixed(0)}`).join(', ');
+}
+
 // A CPU profile of what fn runs, when asked for.
 async function profiled(page, name, fn) {
   if (!PROFILE_DIR) return fn();
@@ -102,7 +199,7 @@ async function measure(page, project, n) {
   });
   await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
   // The profiler's start is a long page task of its own: the trace begins after it.
-  const nested = await profiled(page, `nesting-${n}`, () => traced(page, async () => {
+  const { value: nested, profile: nestProfile } = await profiled(page, `nesting-${n}`, () => sampled(page, () => traced(page, async () => {
     await page.evaluate(() => {
       window.__long = [];
       window.__autoAt = performance.now();
@@ -117,7 +214,7 @@ async function measure(page, project, n) {
     await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 300000 });
     // the work after the answer runs in later tasks
     await page.waitForTimeout(300);
-  }));
+  })));
   const nesting = await page.evaluate(() => Math.max(0, ...window.__long.map((e) => e.duration)));
   if (LIST_TASKS && CPU) {
     const t0 = nested.tasks.length ? nested.tasks[0].start : 0;
@@ -146,6 +243,7 @@ async function measure(page, project, n) {
   // the move's own task is the longest: it holds the bench's search for a free spot
   const later = moveTasks.slice().sort((a, b) => b.wall - a.wall).slice(1);
   r.cpu = { nesting: longest(nested.tasks, 'cpu'), select: longest(tapped.tasks, 'cpu'), afterMove: longest(later, 'cpu') };
+  r.named = nestProfile ? namedTasks(nested.tasks, nestProfile) : [];
   return Object.assign({ nesting, select }, r);
 }
 
@@ -230,6 +328,8 @@ function dragPart(fn) {
       if (CPU) {
         console.log(`${String(n).padStart(3)} parts, longest task in CPU time: while nesting ${r.cpu.nesting.toFixed(1)} ms, `
           + `select tap ${r.cpu.select.toFixed(1)} ms, later tasks of a move ${r.cpu.afterMove.toFixed(1)} ms`);
+        console.log(`${String(n).padStart(3)} parts, longest page task of each kind from the click on "auto" (cpu/wall ms): ${longestByKind(r.named)}`);
+        console.log(`${String(n).padStart(3)} parts, page tasks over 16 ms CPU from the click on "auto" (what cpu/wall ms @start): ${taskList(r.named)}`);
       }
       await page.evaluate(() => localStorage.clear());
       await page.close();

@@ -1,6 +1,9 @@
 // Nesting entry points. Layouts live in the engine behind integer handles;
 // the page owns each handle and frees it explicitly.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -208,12 +211,57 @@ std::map<std::string, size_t> indexById(const std::vector<NestingPart>* list) {
   return at;
 }
 
+// A part whose only change since the basis is its pose (after "auto" or a
+// move, nearly every part) comes as {posed: index} (with `posedFrom`
+// "other" when it was in the other list) and its pose as numbers beside
+// the answer: angle, dx, dy, mirrorX, mirrorY (1 or 0), the placement
+// matrix a b c d e f, and its placed bounds minX minY maxX maxY (left out
+// with `boundsLater`: the page asks nesting.placedBounds a few parts a
+// task). The page builds the part from the basis one: hundreds of part
+// records written and read back as JSON were most of a view read after
+// "auto", and then placing every part's arcs for its bounds.
+struct Poses {
+  std::vector<double>& numbers;
+  bool boundsLater = false;
+};
+
+bool onlyPoseChanged(const NestingPart& was, const NestingPart& now) {
+  if (was.entities != now.entities) return false;
+  NestingPart posed = was;
+  posed.transform = now.transform;
+  return samePart(posed, now);
+}
+
+// Mirror, turn, then shift, as the placed entities are made.
+std::array<double, 6> placementNumbers(const sheet::PartTransform& t) {
+  const sheet::Point x = sheet::rotate(sheet::Point{t.mirrorX ? -1.0 : 1.0, 0}, t.angle);
+  const sheet::Point y = sheet::rotate(sheet::Point{0, t.mirrorY ? -1.0 : 1.0}, t.angle);
+  return {x.x, x.y, y.x, y.y, t.dx, t.dy};
+}
+
+// False (nothing added) when a number is not finite: the JSON form then refuses it as before.
+bool addPose(const NestingPart& p, Poses& poses) {
+  const sheet::PartTransform& t = p.transform;
+  const std::array<double, 6> m = placementNumbers(t);
+  std::vector<double> pose{t.angle, t.dx, t.dy, t.mirrorX ? 1.0 : 0.0, t.mirrorY ? 1.0 : 0.0,
+                           m[0],    m[1], m[2], m[3],  m[4],  m[5]};
+  if (!poses.boundsLater) {
+    const sheet::Bounds b = sheet::placedBounds(*p.entities, t);
+    pose.insert(pose.end(), {b.minX, b.minY, b.maxX, b.maxY});
+  }
+  for (double v : pose)
+    if (!std::isfinite(v)) return false;
+  poses.numbers.insert(poses.numbers.end(), pose.begin(), pose.end());
+  return true;
+}
+
 // Each part as the index of an equal part in the basis list `before`, or as
 // partSince (its geometry looked up in `before`, then in `other`) with
-// `more(part, answer)` adding to it.
+// `more(part, answer)` adding to it; with `poses`, a part only moved comes
+// as {posed} (see Poses).
 template <typename More>
 Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
-                const std::vector<NestingPart>* other, bool entitiesLater, More more) {
+                const std::vector<NestingPart>* other, bool entitiesLater, More more, Poses* poses = nullptr) {
   const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
@@ -222,11 +270,20 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
       out.push_back(found->second);
       continue;
     }
+    const auto o = atOther.find(p.id);
+    if (poses && found != at.end() && onlyPoseChanged((*before)[found->second], p) && addPose(p, *poses)) {
+      out.push_back(Json{{"posed", found->second}});
+      continue;
+    }
+    if (poses && found == at.end() && o != atOther.end() && onlyPoseChanged((*other)[o->second], p) &&
+        addPose(p, *poses)) {
+      out.push_back(Json{{"posed", o->second}, {"posedFrom", "other"}});
+      continue;
+    }
     std::optional<SharedEntities> shared;
     if (found != at.end() && (*before)[found->second].entities == p.entities)
       shared = SharedEntities{found->second, false};
-    else if (const auto o = atOther.find(p.id);
-             o != atOther.end() && (*other)[o->second].entities == p.entities)
+    else if (o != atOther.end() && (*other)[o->second].entities == p.entities)
       shared = SharedEntities{o->second, true};
     Json j = partSince(p, shared, entitiesLater);
     more(p, j);
@@ -245,7 +302,9 @@ Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPa
 // entities also carries their SVG path data in its own coordinates
 // (`pathData`), and a placed form is {id, bounds, source, matrix}, the SVG
 // matrix [a b c d e f] that takes the part's own coordinates to the sheet. A
-// moved part then costs its record and six numbers.
+// moved part then costs its record and six numbers; with `poses` as well
+// (and `pathsLater`), a sheet part only moved costs {posed} and its pose as
+// numbers (see Poses).
 Json pathDataOf(const EntityList& entities) {
   Json paths = Json::array();
   for (const auto& e : *entities) paths.push_back(sheet::svgPathData(e));
@@ -259,11 +318,10 @@ void addPathData(const NestingLayout& l, const NestingPart& p, Json& j) {
   if (!thin.is_null()) j["previewData"] = std::move(thin);
 }
 
-// Mirror, turn, then shift, as the placed entities are made.
+// The same as the JSON array an outline carries.
 Json placementMatrix(const sheet::PartTransform& t) {
-  const sheet::Point x = sheet::rotate(sheet::Point{t.mirrorX ? -1.0 : 1.0, 0}, t.angle);
-  const sheet::Point y = sheet::rotate(sheet::Point{0, t.mirrorY ? -1.0 : 1.0}, t.angle);
-  return Json::array({x.x, x.y, y.x, y.y, t.dx, t.dy});
+  const std::array<double, 6> m = placementNumbers(t);
+  return Json::array({m[0], m[1], m[2], m[3], m[4], m[5]});
 }
 
 // An outline's bounds come without placing the part's entities: after a
@@ -286,13 +344,17 @@ Json viewEntry(const Json& args) {
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
   const bool later = args.value("entitiesLater", Json()) == true;
-  Json parts = partsSince(l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
-                          [outlines, paths, &l](const NestingPart& p, Json& j) {
-                            j["placed"] = placedView(p, outlines);
-                            // Path data are sent once for each entity list the page draws.
-                            if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom")))
-                              addPathData(l, p, j);
-                          });
+  // Poses as numbers only where the page draws from outlines and reads path data apart.
+  Poses poses{answerNumbers(), args.value("boundsLater", Json()) == true};
+  const bool posed = outlines && !paths && args.value("poses", Json()) == true;
+  Json parts = partsSince(
+      l.parts, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr, later,
+      [outlines, paths, &l](const NestingPart& p, Json& j) {
+        j["placed"] = placedView(p, outlines);
+        // Path data are sent once for each entity list the page draws.
+        if (paths && (!j.contains("entitiesOf") || j.contains("entitiesFrom"))) addPathData(l, p, j);
+      },
+      posed ? &poses : nullptr);
   Json tray = partsSince(l.tray, known ? &basis.tray : nullptr, known ? &basis.parts : nullptr, later,
                          [](const NestingPart&, Json&) {});
   static int next = 0;
@@ -342,6 +404,46 @@ Json pathDataEntry(const Json& args) {
     } else {
       out.push_back(pathDataOf(found->second->entities));
     }
+  }
+  return out;
+}
+
+// {handle, poses: [[id, angle, dx, dy, mirrorX, mirrorY]...]} -> for each,
+// the bounds [minX, minY, maxX, maxY] of that part's entities (sheet first,
+// then tray) placed in that pose, or null for an id not there: the outline
+// bounds a view left out (see Poses), of the pose it answered.
+Json placedBoundsEntry(const Json& args) {
+  const std::map<std::string, const NestingPart*> byId = partsById(layoutArg(args));
+  Json out = Json::array();
+  for (const Json& pose : args.value("poses", Json::array())) {
+    const bool shaped = pose.is_array() && pose.size() == 6 && pose[0].is_string() && pose[1].is_number() &&
+                        pose[2].is_number() && pose[3].is_number();
+    const auto found = shaped ? byId.find(pose[0].get<std::string>()) : byId.end();
+    if (found == byId.end()) {
+      out.push_back(Json());
+      continue;
+    }
+    const sheet::PartTransform asked{pose[1].get<double>(), pose[4] == 1, pose[5] == 1, pose[2].get<double>(),
+                                     pose[3].get<double>()};
+    // The part's own pose when it is the one asked: its zeros keep their signs, which JSON loses.
+    const sheet::PartTransform& own = found->second->transform;
+    const bool same = own.angle == asked.angle && own.dx == asked.dx && own.dy == asked.dy &&
+                      own.mirrorX == asked.mirrorX && own.mirrorY == asked.mirrorY;
+    const sheet::Bounds b = sheet::placedBounds(*found->second->entities, same ? own : asked);
+    out.push_back(Json::array({b.minX, b.minY, b.maxX, b.maxY}));
+  }
+  return finiteAnswer(std::move(out));
+}
+
+// {handle, ids} -> for each id, the bounds of that part's entities in its
+// own coordinates (sheet first, then tray) as sheet.bounds answers them, or
+// null for an id not there: a whole-set strip's entities need not cross.
+Json ownBoundsEntry(const Json& args) {
+  const std::map<std::string, const NestingPart*> byId = partsById(layoutArg(args));
+  Json out = Json::array();
+  for (const Json& id : args.value("ids", Json::array())) {
+    const auto found = id.is_string() ? byId.find(id.get<std::string>()) : byId.end();
+    out.push_back(found == byId.end() ? Json() : Json(sheet::bounds(*found->second->entities)));
   }
   return out;
 }
@@ -435,6 +537,8 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.view"] = viewEntry;
   t["nesting.pathData"] = pathDataEntry;
   t["nesting.partEntities"] = partEntitiesEntry;
+  t["nesting.ownBounds"] = ownBoundsEntry;
+  t["nesting.placedBounds"] = placedBoundsEntry;
   t["nesting.deserialize"] = deserializeEntry;
   t["nesting.serialize"] = serializeEntry;
   t["nesting.addEntities"] = addEntitiesEntry;
