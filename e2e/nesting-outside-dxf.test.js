@@ -150,20 +150,31 @@ test('the layer review: preselection, the unit switch, confirmation, and the loo
   await page.waitForSelector('[data-nestlayer="main"]');
   await idle(page);
 
-  // the imported loops come back in the layout DXF with the same lengths and areas
+  // the imported loops come back in the layout DXF with the same lengths and
+  // areas, made on the page and made in the nesting worker (the export stage)
   const dir = path.dirname(file('x'));
   const dxf = await page.evaluate(() => OVExportFormats.generate('nesting-dxf',
     { api: SheetManufacturing, layout: NEST_SESSION.layout, config: { commonEdge: false } }).data);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="export"]');
+  await page.evaluate(() => { window.__answers.push('/tmp/outside-layout.dxf'); });
+  await page.click('[data-nest="dxf"]');
+  await page.waitForFunction(() => window.__saves.length === 1 || !!document.querySelector('.nestask'), null, { timeout: 60000 });
+  if (await page.isVisible('.nestask')) await page.click('.nestask [data-ask="ok"]');
+  await page.waitForFunction(() => window.__saves.length === 1, null, { timeout: 60000 });
+  fs.writeFileSync(path.join(dir, 'worker-layout.dxf'), Buffer.from(await page.evaluate(() => window.__saves[0].bytes)));
   const source = JSON.parse(execFileSync(PYTHON, [LOOPS, file('road-r12.dxf'), 'CUT'], { encoding: 'utf8' }));
-  const back = JSON.parse(execFileSync(PYTHON, [LOOPS, path.join(dir, 'layout.dxf'), 'CUT'], { encoding: 'utf8' }));
   const sorted = (loops) => loops.map((l) => [l.length, l.area]).sort((a, b) => a[0] - b[0]);
-  const [s, b] = [sorted(source), sorted(back)];
-  assert.equal(b.length, s.length);
-  s.forEach(([length, area], i) => {
-    assert.ok(Math.abs(b[i][0] - length) <= 1e-6 * length, 'length ' + [b[i][0], length]);
-    assert.ok(Math.abs(b[i][1] - area) <= 1e-6 * area, 'area ' + [b[i][1], area]);
-  });
+  const s = sorted(source);
+  for (const made of ['layout.dxf', 'worker-layout.dxf']) {
+    const b = sorted(JSON.parse(execFileSync(PYTHON, [LOOPS, path.join(dir, made), 'CUT'], { encoding: 'utf8' })));
+    assert.equal(b.length, s.length, made);
+    s.forEach(([length, area], i) => {
+      assert.ok(Math.abs(b[i][0] - length) <= 1e-6 * length, made + ' length ' + [b[i][0], length]);
+      assert.ok(Math.abs(b[i][1] - area) <= 1e-6 * area, made + ' area ' + [b[i][1], area]);
+    });
+  }
   await page.click('#exx');
 
   // GBK layer names read through the file's code page

@@ -1367,6 +1367,12 @@ size_t warmChecks(const NestingLayout& layout, size_t count) {
   return left;
 }
 
+bool utilizationCostly(const NestingLayout& layout) {
+  for (size_t i = 0; i < layout.parts.size(); ++i)
+    if (hugeEntities(layout.parts[i].entities) && !layout.areaKept(i)) return true;
+  return false;
+}
+
 NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double gap = options.gap.value_or(layout.gap);
   if (!finiteNonNegative(gap)) throw GeometryError(GAP_INVALID);
