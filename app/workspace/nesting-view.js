@@ -543,7 +543,8 @@ function create(o) {
       fetchingOutlines = false;
       if (!given || !panel.isConnected) return;
       try {
-        layout.takeOutlines(given);
+        // the next warming readies the outline for the first drag step
+        if (layout.takeOutlines(given) > 0) warmLater();
       } catch (_) {
         // Outlines that cannot be taken are made by the first check that needs them.
       }

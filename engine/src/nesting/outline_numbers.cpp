@@ -11,29 +11,31 @@ namespace {
 // Grid coordinates and counts stay exact as doubles below this.
 constexpr double EXACT_LIMIT = 9007199254740992.0;  // 2^53
 
-double next(const std::vector<double>& numbers, size_t& at) {
-  if (at >= numbers.size()) throw std::runtime_error(OUTLINE_INVALID);
-  return numbers[at++];
+double next(const NumbersView& numbers, size_t& at) {
+  if (at >= numbers.count) throw std::runtime_error(OUTLINE_INVALID);
+  double v;
+  std::memcpy(&v, numbers.bytes + sizeof v * at++, sizeof v);
+  return v;
 }
 
-double exactInteger(const std::vector<double>& numbers, size_t& at) {
+double exactInteger(const NumbersView& numbers, size_t& at) {
   const double v = next(numbers, at);
   if (!std::isfinite(v) || std::floor(v) != v || std::fabs(v) >= EXACT_LIMIT)
     throw std::runtime_error(OUTLINE_INVALID);
   return v;
 }
 
-size_t countBelow(const std::vector<double>& numbers, size_t& at, size_t limit) {
+size_t countBelow(const NumbersView& numbers, size_t& at, size_t limit) {
   const double v = exactInteger(numbers, at);
   if (v < 0 || v > static_cast<double>(limit)) throw std::runtime_error(OUTLINE_INVALID);
   return static_cast<size_t>(v);
 }
 
-ClipperLib::cInt gridValue(const std::vector<double>& numbers, size_t& at) {
+ClipperLib::cInt gridValue(const NumbersView& numbers, size_t& at) {
   return static_cast<ClipperLib::cInt>(exactInteger(numbers, at));
 }
 
-double finite(const std::vector<double>& numbers, size_t& at) {
+double finite(const NumbersView& numbers, size_t& at) {
   const double v = next(numbers, at);
   if (!std::isfinite(v)) throw std::runtime_error(OUTLINE_INVALID);
   return v;
@@ -87,12 +89,12 @@ void appendOutlineNumbers(const PackItem& item, std::vector<double>& out) {
     out.push_back(v);
 }
 
-PackItem outlineFromNumbers(const std::vector<double>& numbers, size_t& at) {
+PackItem outlineFromNumbers(const NumbersView& numbers, size_t& at) {
   PackItem item;
-  const size_t polys = countBelow(numbers, at, numbers.size());
+  const size_t polys = countBelow(numbers, at, numbers.count);
   item.polys.resize(polys);
   for (auto& poly : item.polys) {
-    const size_t corners = countBelow(numbers, at, (numbers.size() - at) / 2);
+    const size_t corners = countBelow(numbers, at, (numbers.count - at) / 2);
     poly.resize(corners);
     for (auto& p : poly) {
       p.X = gridValue(numbers, at);

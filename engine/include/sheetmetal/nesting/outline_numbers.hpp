@@ -15,9 +15,16 @@ namespace sm::nesting {
 // count and corners (grid x, y), then area, approx, box, overhang, curved.
 void appendOutlineNumbers(const PackItem& item, std::vector<double>& out);
 
+// Numbers as bytes arrive: `count` doubles in the machine's byte order, not
+// necessarily aligned, read in place.
+struct NumbersView {
+  const unsigned char* bytes = nullptr;
+  size_t count = 0;
+};
+
 // Reads one outline written by appendOutlineNumbers from numbers[at...],
 // advancing `at`; anything that does not add up is refused as OUTLINE_INVALID.
-PackItem outlineFromNumbers(const std::vector<double>& numbers, size_t& at);
+PackItem outlineFromNumbers(const NumbersView& numbers, size_t& at);
 
 // Names an entity list by its content (hex text): two engines whose lists
 // read the same give the same name, so an outline made from one fits the other.
