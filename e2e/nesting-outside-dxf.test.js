@@ -261,3 +261,61 @@ test('the import stage: a newer choice wins over a slow read, a cancel mid-read 
   assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length), 1);
   assert.deepEqual(errors, []);
 });
+
+// A drawing of more corners than the page makes an outline of in a task:
+// the checking worker makes the outline and the page takes it before any
+// drag, and a drag and drop then move the part with the checks as before.
+test('a huge drawing\'s outline comes from the checking worker; the part then drags and drops', async (t) => {
+  const file = makeFiles(t);
+  const site = await startSite(t);
+  const { page, errors } = await home(site);
+  await page.evaluate(() => {
+    window.__outlineRequests = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (m, moved) {
+      if (m && m.outlines === true) window.__outlineRequests += 1;
+      return post.call(this, m, moved);
+    };
+  });
+  await viaCatalogue(page, file('huge.dxf'));
+  await waitToast(page, '已转入 1 个图形（huge.dxf）：先确认板材宽高，再点「下一步」自动排版');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await idle(page);
+  await page.waitForFunction(() => NEST_SESSION.layout.outlinesWanted() === 0, null, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => window.__outlineRequests), 1);
+
+  // a point on the part's drawn outline that nothing covers, dragged towards the sheet's middle
+  const grip = await page.evaluate(() => {
+    const b = NEST_SESSION.layout.outlines()[0].bounds;
+    const stock = NEST_SESSION.layout.stock;
+    // on screen, y grows downwards
+    const way = { x: (b.minX + b.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (b.minY + b.maxY) / 2 < stock.height / 2 ? -1 : 1 };
+    const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
+    const total = path.getTotalLength();
+    for (let i = 0; i < 400; i++) {
+      const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
+      const hit = document.elementFromPoint(p.x, p.y);
+      if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
+    }
+    return null;
+  });
+  assert.ok(grip);
+  const before = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 4 * i * grip.way.x, grip.y + 4 * i * grip.way.y);
+  assert.match(await page.textContent('[data-nest-status]'), /^拖动 /);
+  await page.mouse.up();
+  await page.waitForFunction(() => !document.querySelector('[data-nest-status]').textContent.includes('检查中'), null, { timeout: 60000 });
+  const after = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  assert.ok((after.dx - before.dx) * grip.way.x > 0 && (after.dy - before.dy) * grip.way.y < 0, JSON.stringify([before, after]));
+  // the utilization the checks brought is the one the page's layout measures
+  const shown = await page.textContent('[data-nest-status]');
+  const own = await page.evaluate(() => NEST_SESSION.layout.utilization());
+  assert.ok(shown.includes('利用率 ' + (own.ratio * 100).toFixed(1) + '%'), shown);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+});
