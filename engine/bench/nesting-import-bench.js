@@ -217,7 +217,17 @@ async function startProfile(page) {
       for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 2 * i * grip.way.x, grip.y + 2 * i * grip.way.y);
     };
     const dragged = () => document.querySelector('[data-nest-preview]').classList.contains('dragging');
+    // each pointer move's handling: from a listener before the preview's to one after it
+    await page.evaluate(() => {
+      window.__moves = [];
+      let at = 0;
+      window.addEventListener('pointermove', () => { at = performance.now(); }, true);
+      window.addEventListener('pointermove', () => { window.__moves.push(performance.now() - at); });
+    });
     await step('the part dragged (the first drag steps)', drag, dragged);
+    await page.waitForTimeout(200);
+    const moves = await page.evaluate(() => window.__moves);
+    console.log(`    pointer moves handled in (ms): ${moves.map((m) => m.toFixed(1)).join(' ')}`);
     await step('the drop (the move, its redraw and the first check after the import)', () => page.mouse.up(), checked);
     if (await placedAt() === before) console.log('  (the drag moved nothing)');
 

@@ -109,9 +109,9 @@ NestingPart& NestingLayout::apply(const std::string& id, const sheet::PartTransf
   if (!p) throw GeometryError(PART_MISSING + id);
   for (double v : {t.dx, t.dy, t.angle})
     if (!std::isfinite(v)) throw GeometryError(TRANSFORM_NOT_FINITE);
-  NestingPart trial = *p;
-  trial.transform = t;
-  sheet::bounds(placedEntitiesOf(trial));
+  // The pose is refused where a placed coordinate would be out of range: the
+  // entities are measured where they would stand, without placing a copy.
+  sheet::placedBounds(*p->entities, t);
   p->transform = t;
   return *p;
 }
