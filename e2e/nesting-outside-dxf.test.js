@@ -11,6 +11,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
+const { previewGrip } = require('./preview-grip.js');
 
 const PYTHON = '/usr/bin/python3';
 const MAKE_FILES = path.join(__dirname, 'tools', 'outside_dxf_files.py');
@@ -288,20 +289,7 @@ test('a huge drawing\'s outline comes from the checking worker; the part then dr
   assert.equal(await page.evaluate(() => window.__outlineRequests), 1);
 
   // a point on the part's drawn outline that nothing covers, dragged towards the sheet's middle
-  const grip = await page.evaluate(() => {
-    const b = NEST_SESSION.layout.outlines()[0].bounds;
-    const stock = NEST_SESSION.layout.stock;
-    // on screen, y grows downwards
-    const way = { x: (b.minX + b.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (b.minY + b.maxY) / 2 < stock.height / 2 ? -1 : 1 };
-    const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
-    const total = path.getTotalLength();
-    for (let i = 0; i < 400; i++) {
-      const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
-      const hit = document.elementFromPoint(p.x, p.y);
-      if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
-    }
-    return null;
-  });
+  const grip = await page.evaluate(previewGrip);
   assert.ok(grip);
   const before = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
   await page.mouse.move(grip.x, grip.y);

@@ -19,6 +19,7 @@
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
+const { previewGrip } = require('../../e2e/preview-grip.js');
 const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -192,21 +193,8 @@ async function startProfile(page) {
     // the path numbers come a frame at a time after the drawing: all of them first
     const numbers = () => page.evaluate(() => document.querySelectorAll('[data-nest-preview] .nest-order text').length);
     for (let last = -1, now = await numbers(); now !== last; last = now, now = await numbers()) await page.waitForTimeout(300);
-    // a point on the part's drawn outline where nothing covers it (a number
-    // may), and the way to the sheet's middle on screen, so the drop stays on it
-    const grip = await page.evaluate(() => {
-      const p0 = NEST_SESSION.layout.outlines()[0].bounds;
-      const stock = NEST_SESSION.layout.stock;
-      const way = { x: (p0.minX + p0.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (p0.minY + p0.maxY) / 2 < stock.height / 2 ? -1 : 1 };
-      const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
-      const total = path.getTotalLength();
-      for (let i = 0; i < 400; i++) {
-        const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
-        const hit = document.elementFromPoint(p.x, p.y);
-        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
-      }
-      return null;
-    });
+    // where to take the part, and which way the sheet's middle lies
+    const grip = await page.evaluate(previewGrip);
     const placedAt = () => page.evaluate(() => NEST_SESSION.layout.outlines()[0].matrix.join(' '));
     const before = await placedAt();
     // a moment for what the page readies after a layout while idle
