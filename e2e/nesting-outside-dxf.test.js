@@ -11,6 +11,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
+const { previewGrip } = require('./preview-grip.js');
 
 const PYTHON = '/usr/bin/python3';
 const MAKE_FILES = path.join(__dirname, 'tools', 'outside_dxf_files.py');
@@ -150,20 +151,31 @@ test('the layer review: preselection, the unit switch, confirmation, and the loo
   await page.waitForSelector('[data-nestlayer="main"]');
   await idle(page);
 
-  // the imported loops come back in the layout DXF with the same lengths and areas
+  // the imported loops come back in the layout DXF with the same lengths and
+  // areas, made on the page and made in the nesting worker (the export stage)
   const dir = path.dirname(file('x'));
   const dxf = await page.evaluate(() => OVExportFormats.generate('nesting-dxf',
     { api: SheetManufacturing, layout: NEST_SESSION.layout, config: { commonEdge: false } }).data);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="export"]');
+  await page.evaluate(() => { window.__answers.push('/tmp/outside-layout.dxf'); });
+  await page.click('[data-nest="dxf"]');
+  await page.waitForFunction(() => window.__saves.length === 1 || !!document.querySelector('.nestask'), null, { timeout: 60000 });
+  if (await page.isVisible('.nestask')) await page.click('.nestask [data-ask="ok"]');
+  await page.waitForFunction(() => window.__saves.length === 1, null, { timeout: 60000 });
+  fs.writeFileSync(path.join(dir, 'worker-layout.dxf'), Buffer.from(await page.evaluate(() => window.__saves[0].bytes)));
   const source = JSON.parse(execFileSync(PYTHON, [LOOPS, file('road-r12.dxf'), 'CUT'], { encoding: 'utf8' }));
-  const back = JSON.parse(execFileSync(PYTHON, [LOOPS, path.join(dir, 'layout.dxf'), 'CUT'], { encoding: 'utf8' }));
   const sorted = (loops) => loops.map((l) => [l.length, l.area]).sort((a, b) => a[0] - b[0]);
-  const [s, b] = [sorted(source), sorted(back)];
-  assert.equal(b.length, s.length);
-  s.forEach(([length, area], i) => {
-    assert.ok(Math.abs(b[i][0] - length) <= 1e-6 * length, 'length ' + [b[i][0], length]);
-    assert.ok(Math.abs(b[i][1] - area) <= 1e-6 * area, 'area ' + [b[i][1], area]);
-  });
+  const s = sorted(source);
+  for (const made of ['layout.dxf', 'worker-layout.dxf']) {
+    const b = sorted(JSON.parse(execFileSync(PYTHON, [LOOPS, path.join(dir, made), 'CUT'], { encoding: 'utf8' })));
+    assert.equal(b.length, s.length, made);
+    s.forEach(([length, area], i) => {
+      assert.ok(Math.abs(b[i][0] - length) <= 1e-6 * length, made + ' length ' + [b[i][0], length]);
+      assert.ok(Math.abs(b[i][1] - area) <= 1e-6 * area, made + ' area ' + [b[i][1], area]);
+    });
+  }
   await page.click('#exx');
 
   // GBK layer names read through the file's code page
@@ -249,4 +261,49 @@ test('the import stage: a newer choice wins over a slow read, a cancel mid-read 
   await waitToast(page, '请先选择DXF文件');
   assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length), 1);
   assert.deepEqual(errors, []);
+});
+
+// A drawing of more corners than the page makes an outline of in a task:
+// the checking worker makes the outline and the page takes it before any
+// drag, and a drag and drop then move the part with the checks as before.
+test('a huge drawing\'s outline comes from the checking worker; the part then drags and drops', async (t) => {
+  const file = makeFiles(t);
+  const site = await startSite(t);
+  const { page, errors } = await home(site);
+  await page.evaluate(() => {
+    window.__outlineRequests = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (m, moved) {
+      if (m && m.outlines === true) window.__outlineRequests += 1;
+      return post.call(this, m, moved);
+    };
+  });
+  await viaCatalogue(page, file('huge.dxf'));
+  await waitToast(page, '已转入 1 个图形（huge.dxf）：先确认板材宽高，再点「下一步」自动排版');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await idle(page);
+  await page.waitForFunction(() => NEST_SESSION.layout.outlinesWanted() === 0, null, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => window.__outlineRequests), 1);
+
+  // a point on the part's drawn outline that nothing covers, dragged towards the sheet's middle
+  const grip = await page.evaluate(previewGrip);
+  assert.ok(grip);
+  const before = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 4 * i * grip.way.x, grip.y + 4 * i * grip.way.y);
+  assert.match(await page.textContent('[data-nest-status]'), /^拖动 /);
+  await page.mouse.up();
+  await page.waitForFunction(() => !document.querySelector('[data-nest-status]').textContent.includes('检查中'), null, { timeout: 60000 });
+  const after = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  assert.ok((after.dx - before.dx) * grip.way.x > 0 && (after.dy - before.dy) * grip.way.y < 0, JSON.stringify([before, after]));
+  // the utilization the checks brought is the one the page's layout measures
+  const shown = await page.textContent('[data-nest-status]');
+  const own = await page.evaluate(() => NEST_SESSION.layout.utilization());
+  assert.ok(shown.includes('利用率 ' + (own.ratio * 100).toFixed(1) + '%'), shown);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
 });

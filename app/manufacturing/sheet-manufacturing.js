@@ -157,6 +157,8 @@ class NestingLayout {
     const parts = [];
     const placed = [];
     const missing = [];
+    const given = this._givenPreviews || {};
+    this._givenPreviews = null;
     for (const e of d.parts) {
       const moved = typeof e === 'object' && 'posed' in e ? posed(e) : null;
       const part = typeof e === 'number' ? last.parts[e] : (moved ? moved.part : partOf(e, last.parts, last.tray));
@@ -164,6 +166,9 @@ class NestingLayout {
       const key = geometryOf(part);
       parts.push(part);
       placed.push(p);
+      if (typeof e !== 'number' && e.entitiesLater && !drawnOf.has(key) && Array.isArray(given[p.id])) {
+        drawnOf.set(key, { pathData: null, previewData: given[p.id] });
+      }
       if (drawnOf.has(key)) {
         if (typeof e !== 'number') this.drawnInto(p, key);
         continue;
@@ -203,6 +208,14 @@ class NestingLayout {
     if (this._missingBounds.includes(placed)) this.fillBounds(Infinity);
     if (boundsPose.has(placed)) this.boundsInto([placed]);
     return placed.bounds;
+  }
+
+  // Thinned preview drawings of huge parts ({id: previewData}) made by a
+  // worker from the state this layout has just been given: the next view
+  // read takes them for those parts instead of thinning them here.
+  givePreviews(previews) {
+    this._givenPreviews = previews;
+    this.changed();
   }
 
   // A part's entities as they are now ([] for a part no longer there).
@@ -341,6 +354,13 @@ class NestingLayout {
   // Readies up to `count` parts' worth of what canPlace and utilization keep
   // per part; answers how much is left (0: all ready; a count of 0 only asks).
   warmChecks(count) { return this.handle === FREED ? 0 : call('nesting.warmChecks', { handle: this.handle, count }); }
+  // A huge part's outline is a long task to make: a worker holding the same
+  // layout makes it ({items, bytes}, see nesting.hugeOutlines) and this
+  // layout takes it; answers how many were taken.
+  outlinesWanted() { return this.handle === FREED ? 0 : call('nesting.outlinesWanted', { handle: this.handle }); }
+  takeOutlines(given) { return this.handle === FREED ? 0 : Engine.callBytes('nesting.takeOutlines', { handle: this.handle, items: given.items }, given.bytes); }
+  // Whether utilization() would measure a huge part again (a long task).
+  utilizationCostly() { return this.handle === FREED ? false : call('nesting.utilizationCostly', { handle: this.handle }); }
   addDxf(text, id, layerMap) {
     if (!layerMap) return this.edit('nesting.addDxf', { text, id });
     try {

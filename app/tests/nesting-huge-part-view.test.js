@@ -86,3 +86,56 @@ test('a moved huge part keeps its drawing and reads nothing again; its entities 
   assert.deepEqual(calls.filter((c) => c === 'nesting.partEntities' || c.startsWith('nesting.pathData')), []);
   assert.deepEqual(layout.part(hugeId).entities, stored.get(hugeId));
 });
+
+// The checking worker's way: its layout restored from the page's snapshot
+// numbers, its outlines handed back as bytes. The page's layout takes them,
+// and its checks then answer as the worker's own outline makes them answer.
+test('a huge part\'s outline made from the snapshot numbers is taken by the page and checks as its own', async (t) => {
+  const { f, layout, hugeId, smallId, calls } = await fixture(t);
+  const { engine } = f;
+  const snapshot = engine.useNumbers('session.changeNumbers', { layout: layout.handle, flags: {}, step: null }, (head, numbers) => {
+    const text = new TextEncoder().encode(head);
+    const bytes = new Uint8Array(text.length + numbers.byteLength);
+    bytes.set(text);
+    bytes.set(new Uint8Array(numbers.buffer, numbers.byteOffset, numbers.byteLength), text.length);
+    return { head: text.length, bytes };
+  });
+  const worker = engine.call('nesting.create', {}).handle;
+  t.after(() => engine.call('nesting.free', { handle: worker }));
+  engine.callBytes('session.restoreChange', { layout: worker, head: snapshot.head }, snapshot.bytes);
+  const given = engine.useNumbers('nesting.hugeOutlines', { handle: worker },
+    (items, numbers) => ({ items, bytes: new Uint8Array(new Float64Array(numbers).buffer) }));
+  assert.deepEqual(given.items.map((i) => i.id), [hugeId]);
+
+  assert.equal(layout.outlinesWanted(), 1);
+  assert.equal(layout.takeOutlines(given), 1);
+  assert.equal(layout.outlinesWanted(), 0);
+  assert.equal(layout.takeOutlines(given), 0, 'an outline it has is kept');
+  assert.equal(layout.utilizationCostly(), true, 'its area is still to measure');
+
+  const spots = [[0, 0], [2890, 0], [560.25, 1000.5], [-1, 0]];
+  for (const [dx, dy] of spots) {
+    for (const gap of [0, 20]) {
+      const here = layout.canPlace(hugeId, dx, dy, { gap });
+      const there = engine.call('nesting.canPlace', { handle: worker, id: hugeId, dx, dy, options: { gap } });
+      assert.deepEqual(here, there, `at ${dx}, ${dy}, gap ${gap}`);
+    }
+  }
+  assert.deepEqual(layout.canPlace(smallId, -2400, -1100, {}), engine.call('nesting.canPlace', { handle: worker, id: smallId, dx: -2400, dy: -1100, options: {} }));
+  assert.deepEqual(layout.utilization(), engine.call('nesting.utilization', { handle: worker }));
+  assert.equal(layout.utilizationCostly(), false);
+  assert.ok(!calls.includes('nesting.partEntities'));
+});
+
+test('outlines of other geometry are not taken', async (t) => {
+  const { f, layout, hugeId } = await fixture(t);
+  const other = f.engine.call('nesting.create', {}).handle;
+  t.after(() => f.engine.call('nesting.free', { handle: other }));
+  const entities = layout.part(hugeId).entities.map((e, i) => (i === 3
+    ? Object.assign({}, e, { points: e.points.map((p, j) => (j === 0 ? { x: p.x + 0.01, y: p.y } : p)) }) : e));
+  f.engine.call('nesting.addEntities', { handle: other, entities, id: hugeId });
+  const given = f.engine.useNumbers('nesting.hugeOutlines', { handle: other },
+    (items, numbers) => ({ items, bytes: new Uint8Array(new Float64Array(numbers).buffer) }));
+  assert.equal(layout.takeOutlines(given), 0);
+  assert.equal(layout.outlinesWanted(), 1);
+});

@@ -250,9 +250,12 @@ function create(o) {
   }
 
   // The engine prepares the layout's check shapes on the first check after a
-  // change; doing that while idle keeps it out of the first drag step.
+  // change; doing that while idle keeps it out of the first drag step. A
+  // huge part's outline is left to the checking worker (see the preview),
+  // as making it here would be a long task itself.
+  const outlinesWanted = () => typeof o.layout.outlinesWanted === 'function' && o.layout.outlinesWanted() > 0;
   function warmCheck() {
-    if (warming || !placed.length) return;
+    if (warming || !placed.length || outlinesWanted()) return;
     warming = setTimeout(() => {
       warming = 0;
       const part = layer && placed.length ? o.layout.part(placed[0].id) : null;

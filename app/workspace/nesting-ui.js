@@ -345,6 +345,7 @@ function buildPanel(state, session, tag) {
       : OVExportFormats.generate(kind === 'dxf' ? 'nesting-dxf' : 'nesting-program', { api: SheetManufacturing, layout, config })),
     useWorker: globalThis.__nestOnPage !== true,
     onChecks: (c) => { if (view) view.prime(c); },
+    takePreviews: (previews) => layout.givePreviews(previews),
     prepare: () => (view ? view.prepare() : []),
     onBusy: (b) => {
       clearInterval(busyTimer);
@@ -587,6 +588,7 @@ function buildPanel(state, session, tag) {
     setShareLabel: (t) => { panel.querySelector('[data-share-label]').textContent = t; },
     applyVisibility: () => settings.applyVisibility(panel),
     checkLater: () => checker.check(session), rerender: () => render(false),
+    outlinesLater: () => checker.outlines(session),
   });
   fullscreen = OVNestingFullscreen.create({
     layout, api: SheetManufacturing, act: (type, args) => session.act(type, args), getSelected: () => selected,

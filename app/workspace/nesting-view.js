@@ -601,13 +601,44 @@ function create(o) {
         // A step that failed leaves the rest to the check that needs it.
       }
       if (more) setTimeout(next, 0);
-      else warming = false;
+      else {
+        warming = false;
+        fetchOutlines();
+      }
     };
     setTimeout(next, 0);
   }
 
+  // A huge part's outline (a long task to make) comes from the checking
+  // worker and is taken here, so the first drag step need not make it.
+  let fetchingOutlines = false;
+  function fetchOutlines() {
+    if (fetchingOutlines || !o.outlinesLater || typeof layout.outlinesWanted !== 'function') return;
+    if (!panel.isConnected || layout.outlinesWanted() === 0) return;
+    fetchingOutlines = true;
+    o.outlinesLater().then((given) => {
+      fetchingOutlines = false;
+      if (!given || !panel.isConnected) return;
+      try {
+        // the next warming readies the outline for the first drag step
+        if (layout.takeOutlines(given) > 0) warmLater();
+      } catch (_) {
+        // Outlines that cannot be taken are made by the first check that needs them.
+      }
+    });
+  }
+
   const placedNow = () => memo('placed', () => (layout.parts.length ? layout.outlines() : []));
   const utilNow = (placed) => memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+  // While checks are pending, a utilization that would measure a huge part
+  // again (a long task) is the one shown before: the checks bring the new one.
+  let lastUtil = null;
+  function shownUtil(placed, c) {
+    const costly = c.pending && lastUtil !== null && memoView === layout.view() && !memoStore.has('util')
+      && typeof layout.utilizationCostly === 'function' && layout.utilizationCostly();
+    if (!costly) lastUtil = utilNow(placed);
+    return lastUtil;
+  }
 
   // The render's own computing for the layout as it is now, in steps a caller
   // may run a task apart (after a worker's layout is taken in), so the render
@@ -686,7 +717,7 @@ function create(o) {
     const c = checks(placed);
     lastPaths = c.paths;
     drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
-    const util = utilNow(placed);
+    const util = shownUtil(placed, c);
     panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
       : memo('status', () => statusLine(placed, stock, c, util));
     summary(placed, stock, util);

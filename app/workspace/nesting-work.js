@@ -81,14 +81,17 @@ export function joinedSnapshot(slices, head) {
 
 // The whole layout with its geometry as numbers, made in one engine call
 // and moved to the worker uncopied: writing a drawing of megabytes as text
-// took the page one long task however it was sliced. Null for a session
-// that cannot make it (the snapshot then goes as text slices).
+// took the page one long task however it was sliced; file generation takes
+// it too. Null for a session that cannot make it (the snapshot then goes as
+// text slices).
 const layoutNumbers = (session) => (typeof session.snapshotBytes === 'function' ? session.snapshotBytes() : null);
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live;
-// prepare(): steps that ready the next render of it, each run in a task of its own.
+// prepare(): steps that ready the next render of it, each run in a task of its own;
+// takePreviews(previews): the thinned drawings of huge new parts the worker
+// made, given to the layout it has just restored.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
@@ -140,7 +143,7 @@ export function createLongWork(options) {
       return null;
     }
     const id = nextId++;
-    const snapshot = message.generate ? null : layoutNumbers(session);
+    const snapshot = layoutNumbers(session);
     if (snapshot) return posted(w, id, Object.assign({ id, snapshot }, message), busy, [snapshot.bytes.buffer]);
     const prep = { stopped: false };
     preparing = prep;
@@ -177,6 +180,7 @@ export function createLongWork(options) {
     if (!result.changed) return result.answer;
     const before = session.keepStep();
     session.restore(result.snapshot);
+    if (result.previews && options.takePreviews) options.takePreviews(result.previews);
     session.pushHistory(before);
     if (result.draftTexts) takeDraftTexts(result, args);
     await nextTask();
@@ -307,6 +311,10 @@ export function createChecker(options) {
       const m = ev.data || {};
       // A request the worker could not take breaks the chain: the next one is whole.
       if (!m.ok && sent && m.id === sent.id) forgetSent();
+      if (fetching && m.id === fetching.id) {
+        settleFetch(m.ok ? m.outlines : null);
+        return;
+      }
       if (!waiting || m.id !== waiting.id) return;
       // Reading the checks of thousands of paths is a task's work: the
       // preview takes them in the next one.
@@ -326,6 +334,7 @@ export function createChecker(options) {
     worker = null;
     forgetSent();
     answer(null);
+    settleFetch(null);
   }
 
   function check(session) {
@@ -345,12 +354,46 @@ export function createChecker(options) {
       const superseded = () => !worker || !waiting || waiting.id !== id;
       nextTask().then(() => {
         if (superseded()) return null;
-        const base = sent && sent.session === session ? sent : null;
-        const change = base ? changeOrNull(session, base.step) : null;
-        // the whole layout: the first request, or after a break
-        const snapshot = change !== null ? change : session.snapshotBytes();
-        return send(session, session.keepStep(), { id, check: true, since: change !== null ? base.id : null, snapshot });
+        return sendState(session, { id, check: true });
       }).catch(() => answer(null));
+    });
+  }
+
+  // The session's state sent as what changed since the last request, or
+  // whole (the first request, or after a break).
+  function sendState(session, message) {
+    const base = sent && sent.session === session ? sent : null;
+    const change = base ? changeOrNull(session, base.step) : null;
+    const snapshot = change !== null ? change : session.snapshotBytes();
+    send(session, session.keepStep(), Object.assign(message, { since: change !== null ? base.id : null, snapshot }));
+  }
+
+  // The outlines of the session's huge parts, made by the worker from the
+  // layout it keeps: settles with {items, bytes} (see nesting.hugeOutlines)
+  // for the page's layout to take, or null. The worker then holds the
+  // layout, so the check after the next change sends only that change.
+  let fetching = null;
+  function settleFetch(value) {
+    const f = fetching;
+    fetching = null;
+    if (f) f.resolve(value);
+  }
+
+  function outlines(session) {
+    if (!usable || fetching) return Promise.resolve(null);
+    try {
+      if (!worker) start();
+    } catch (e) {
+      usable = false;
+      return Promise.resolve(null);
+    }
+    const id = nextId++;
+    return new Promise((resolve) => {
+      fetching = { id, resolve };
+      nextTask().then(() => {
+        if (!worker || !fetching || fetching.id !== id) return;
+        sendState(session, { id, outlines: true });
+      }).catch(() => settleFetch(null));
     });
   }
 
@@ -370,5 +413,5 @@ export function createChecker(options) {
     worker.postMessage(message, [message.snapshot.bytes.buffer]);
   }
 
-  return Object.freeze({ check, dispose });
+  return Object.freeze({ check, outlines, dispose });
 }

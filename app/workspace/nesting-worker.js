@@ -6,18 +6,22 @@
 // It also writes the layout DXF and the device program of a snapshot.
 // Messages in: {id, type, args, snapshot} (`snapshot` the whole layout as
 // {head, bytes}, see snapshotBytes, or its text), {id, generate: "dxf" | "program",
-// config, snapshot} or {id, check: true, since, snapshot} (the checks alone,
+// config, snapshot} (the same forms) or {id, check: true, since, snapshot} (the checks alone,
 // of a layout the worker keeps: `snapshot` is what changed since request
 // `since`, or the whole layout when `since` is null, either with its geometry
-// as numbers);
+// as numbers), or {id, outlines: true, since, snapshot} (the same, answering
+// the outlines of its huge parts as {items, bytes} instead of checks);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
 // changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
-// or {id, ok: false, message}; `snapshot` comes as {head, bytes}, the
+// or {id, ok: false, message}; a file's data come as its UTF-8 bytes,
+// handed over uncopied (a layout DXF of tens of megabytes taken as a string
+// and encoded again cost the page a long task); `snapshot` comes as {head, bytes}, the
 // change's head text and its new geometry as numbers (changeBytesSince), and an
 // "add-dxf" also answers `draftTexts`, the new parts' draft texts as bytes
 // (see draftTextsOf), and `draftTextsOffered` when its args' `draftPort`
-// took them to the record writer too. `checks` are what the preview shows
+// took them to the record writer too, and `previews`, the thinned preview
+// drawings of its huge parts ({id: previewData}). `checks` are what the preview shows
 // of the new layout (cut paths as the preview draws them, overlap report,
 // path lengths, common-edge saving, and the utilization of a layout the page
 // takes over), so the page computes none of them; they come as JSON text,
@@ -92,11 +96,11 @@ function layoutView(handle) {
 }
 
 function generate(message, handle) {
-  Engine.callExact('session.restore', { layout: handle, snapshot: message.snapshot });
+  restoredFlags(handle, message.snapshot);
   const layout = SheetMachinePaths.layoutData(layoutView(handle));
   if (message.generate === 'dxf') {
     const data = Engine.callExact('machine.autoDxf', { layout, config: message.config });
-    return { id: message.id, ok: true, file: { data, extension: 'dxf', mime: 'application/dxf' } };
+    return { id: message.id, ok: true, file: { data: utf8(data), extension: 'dxf', mime: 'application/dxf' } };
   }
   const p = Engine.callExact('machine.export', { layout, config: message.config });
   if (message.generate === 'trial') {
@@ -104,7 +108,7 @@ function generate(message, handle) {
     const paths = Engine.callExact('machine.machinePaths', { layout, config: message.config });
     return { id: message.id, ok: true, value: paths.filter((x) => x.layer === 'CUT' && x.segments && x.segments.length > 0) };
   }
-  return { id: message.id, ok: true, file: { data: p.text, extension: p.extension, mime: p.mime } };
+  return { id: message.id, ok: true, file: { data: utf8(p.text), extension: p.extension, mime: p.mime } };
 }
 
 // A file is read here, off the page; a file that changed or went away
@@ -133,7 +137,8 @@ async function withFileRead(message) {
 }
 
 // A read's bytes, a change and draft texts go back to the page without a copy.
-const movedOf = (answer) => [answer.value && answer.value.bytes, answer.snapshot && answer.snapshot.bytes, answer.draftTexts]
+const movedOf = (answer) => [answer.value && answer.value.bytes, answer.snapshot && answer.snapshot.bytes, answer.draftTexts,
+  answer.outlines && answer.outlines.bytes, answer.file && answer.file.data]
   .map((b) => (ArrayBuffer.isView(b) ? b.buffer : b)).filter((b) => b instanceof ArrayBuffer);
 
 function outputConfig(state) {
@@ -203,7 +208,9 @@ function checksText(handle, taken) {
 // whole snapshot (`since` null).
 const checked = { handle: null, id: null };
 
-function check(message) {
+// Brings the kept layout to the request's state; a refusal when the request
+// does not follow the last one taken.
+function follow(message) {
   if (message.since !== null && (checked.handle === null || checked.id !== message.since)) {
     return { id: message.id, ok: false, message: '检查请求不连续' };
   }
@@ -211,7 +218,20 @@ function check(message) {
   checked.id = null;
   restoredFlags(checked.handle, message.snapshot);
   checked.id = message.id;
-  return { id: message.id, ok: true, checks: checksText(checked.handle) };
+  return null;
+}
+
+// The checks come with the utilization: the page need not measure a huge part again.
+function check(message) {
+  return follow(message) || { id: message.id, ok: true, checks: checksText(checked.handle, true) };
+}
+
+// {id, outlines: true, since, snapshot}: the outlines of the kept layout's
+// huge parts, {items, bytes} (see nesting.hugeOutlines), for the page's
+// engine to take instead of making them in a long task.
+function hugeOutlines(message) {
+  return follow(message) || Engine.useNumbers('nesting.hugeOutlines', { handle: checked.handle }, (items, numbers) => (
+    { id: message.id, ok: true, outlines: { items, bytes: new Uint8Array(new Float64Array(numbers).buffer) } }));
 }
 
 // Large texts go to the page as UTF-8 bytes it is handed, not copied: a
@@ -246,6 +266,23 @@ function offerDraftTexts(port, bytes) {
   }
 }
 
+// A huge new part's thinned preview drawing is made here too: thinning it
+// cost the page a long task. {id: previewData} of the added parts that are
+// huge, or null.
+function previewsOf(type, answer, handle) {
+  if (type !== 'add-dxf' || !Array.isArray(answer) || answer.length === 0) return null;
+  try {
+    const got = Engine.call('nesting.pathData', { handle, ids: answer, preview: true, fullLater: true });
+    const previews = {};
+    answer.forEach((id, i) => {
+      if (got[i] && got[i].pathDataLater && Array.isArray(got[i].previewData)) previews[id] = got[i].previewData;
+    });
+    return previews;
+  } catch (e) {
+    return null;
+  }
+}
+
 function withoutPort(message) {
   const args = message.args;
   if (!args || args.draftPort === undefined) return { message, port: null };
@@ -265,6 +302,7 @@ function run(sent) {
 
 function runAction(message, port) {
   if (message.check) return check(message);
+  if (message.outlines) return hugeOutlines(message);
   const handle = Engine.call('nesting.create', {}).handle;
   try {
     if (message.generate) return generate(message, handle);
@@ -281,7 +319,7 @@ function runAction(message, port) {
     const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
       id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
-      draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts),
+      draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts), previews: previewsOf(message.type, answer, handle),
     };
   } finally {
     Engine.call('nesting.free', { handle });

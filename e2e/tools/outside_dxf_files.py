@@ -53,6 +53,19 @@ def r2013(path, layers):
     doc.saveas(path)
 
 
+def huge(path):
+    # one plate of 400 round holes: more corners than the page makes an outline of in a task
+    doc = ezdxf.new("R2013", units=4)
+    msp = doc.modelspace()
+    square(msp, 0, 0, 600, "0")
+    for row in range(20):
+        for col in range(20):
+            cx, cy = 15 + 30 * col, 15 + 30 * row
+            ring = [(cx + 10 * math.cos(2 * math.pi * i / 60), cy + 10 * math.sin(2 * math.pi * i / 60)) for i in range(60)]
+            msp.add_lwpolyline(ring, close=True, dxfattribs={"layer": "0"})
+    doc.saveas(path)
+
+
 def gbk(path):
     doc = ezdxf.new("R12")
     doc.encoding = "gbk"  # written as $DWGCODEPAGE ANSI_936
@@ -119,6 +132,7 @@ def main(folder):
     r2013(p("zero.dxf"), ["0"])
     r2013(p("cut-bend.dxf"), ["CUT", "BEND"])
     r2013(p("cut-text.dxf"), ["CUT", "TEXT"])
+    huge(p("huge.dxf"))
     gbk(p("gbk.dxf"))
     inches(p("inches.dxf"))
     for kind in ("SPLINE", "ELLIPSE", "INSERT"):

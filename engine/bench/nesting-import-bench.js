@@ -6,17 +6,20 @@
 // The file is a valid R12 drawing of closed parts with holes
 // (`generateOutsideDxf`), so the confirm adds them. Prints figures and ratios
 // to the aims (progress line and every page task 100 ms), then the same for
-// the steps after it ("Next" nests it, a drag of the part asks the checking
-// worker, which is sent the layout with the new part), and the longest
+// the steps after it ("Next" nests it, the first drag steps of the part, the
+// drop, whose check the checking worker makes, and the layout DXF made in
+// the nesting worker from the export stage), and the longest
 // tasks of each part with when they ran, and how the new drawing's draft
 // texts reached the record writer; the confirm is given up after
 // CONFIRM_WAIT_MS. Asserts nothing.
 // Usage: node engine/bench/nesting-import-bench.js   (after make build)
-//        IMPORT_BENCH_MB=2 for a smaller file
+//        IMPORT_BENCH_MB=2 for a smaller file; IMPORT_BENCH_APP=dir serves
+//        another build's page (a before/after pair)
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
+const { previewGrip } = require('../../e2e/preview-grip.js');
 const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -105,7 +108,7 @@ async function startProfile(page) {
 
 (async () => {
   const body = generateOutsideDxf(FILE_BYTES);
-  const server = await serve(path.join(ROOT, 'app'), 0);
+  const server = await serve(process.env.IMPORT_BENCH_APP ? path.resolve(process.env.IMPORT_BENCH_APP) : path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   try {
     const page = await browser.context.newPage();
@@ -190,31 +193,43 @@ async function startProfile(page) {
     // the path numbers come a frame at a time after the drawing: all of them first
     const numbers = () => page.evaluate(() => document.querySelectorAll('[data-nest-preview] .nest-order text').length);
     for (let last = -1, now = await numbers(); now !== last; last = now, now = await numbers()) await page.waitForTimeout(300);
-    // a point on the part's drawn outline where nothing covers it (a number
-    // may), and the way to the sheet's middle on screen, so the drop stays on it
-    const grip = await page.evaluate(() => {
-      const p0 = NEST_SESSION.layout.outlines()[0].bounds;
-      const stock = NEST_SESSION.layout.stock;
-      const way = { x: (p0.minX + p0.maxX) / 2 < stock.width / 2 ? 1 : -1, y: (p0.minY + p0.maxY) / 2 < stock.height / 2 ? -1 : 1 };
-      const path = document.querySelector('[data-nest-preview] [data-part-index="0"] path');
-      const total = path.getTotalLength();
-      for (let i = 0; i < 400; i++) {
-        const p = path.getPointAtLength((total * i) / 400).matrixTransform(path.getScreenCTM());
-        const hit = document.elementFromPoint(p.x, p.y);
-        if (hit && hit.closest('[data-part-index]')) return { x: p.x, y: p.y, way };
-      }
-      return null;
-    });
+    // where to take the part, and which way the sheet's middle lies
+    const grip = await page.evaluate(previewGrip);
     const placedAt = () => page.evaluate(() => NEST_SESSION.layout.outlines()[0].matrix.join(' '));
     const before = await placedAt();
+    // a moment for what the page readies after a layout while idle
+    await page.waitForTimeout(Number(process.env.IMPORT_BENCH_IDLE_MS || 3000));
     const drag = async () => {
       await page.mouse.move(grip.x, grip.y);
       await page.mouse.down();
       for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 2 * i * grip.way.x, grip.y + 2 * i * grip.way.y);
-      await page.mouse.up();
     };
-    await step('the part dragged (the first check after the import)', drag, checked);
+    const dragged = () => document.querySelector('[data-nest-preview]').classList.contains('dragging');
+    // each pointer move's handling: from a listener before the preview's to one after it
+    await page.evaluate(() => {
+      window.__moves = [];
+      let at = 0;
+      window.addEventListener('pointermove', () => { at = performance.now(); }, true);
+      window.addEventListener('pointermove', () => { window.__moves.push(performance.now() - at); });
+    });
+    await step('the part dragged (the first drag steps)', drag, dragged);
+    await page.waitForTimeout(200);
+    const moves = await page.evaluate(() => window.__moves);
+    console.log(`    pointer moves handled in (ms): ${moves.map((m) => m.toFixed(1)).join(' ')}`);
+    await step('the drop (the move, its redraw and the first check after the import)', () => page.mouse.up(), checked);
     if (await placedAt() === before) console.log('  (the drag moved nothing)');
+
+    // The layout DXF made in the nesting worker, from the export stage; a
+    // question about missing material records is answered "continue".
+    await page.click('[data-next]');
+    await page.waitForSelector('[data-nestlayer="export"]');
+    const downloaded = page.waitForEvent('download', { timeout: CONFIRM_WAIT_MS });
+    const answerAsks = setInterval(() => page.click('.nestask [data-ask="ok"]', { timeout: 100 }).catch(() => {}), 200);
+    await step('the layout DXF (file generation in the worker)', () => page.click('[data-nest="dxf"]'),
+      () => !document.querySelector('.dlgov[data-busy]') && /已交给浏览器下载|已保存/.test(document.querySelector('[data-nest-status]').textContent || ''));
+    clearInterval(answerAsks);
+    const file = await downloaded;
+    console.log(`    file ${file.suggestedFilename()}`);
     await page.close();
   } finally {
     await browser.close();

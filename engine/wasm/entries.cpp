@@ -58,6 +58,7 @@ EntryTable buildTable() {
   addEditingEntries(t);
   addSessionEntries(t);
   addDraftTextEntries(t);
+  addOutlineEntries(t);
   return t;
 }
 
@@ -74,6 +75,7 @@ BytesEntryTable buildBytesTable() {
   BytesEntryTable t;
   addDxfBytesEntries(t);
   addSessionBytesEntries(t);
+  addOutlineBytesEntries(t);
   return t;
 }
 

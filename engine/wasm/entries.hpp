@@ -84,5 +84,7 @@ void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
 void addDraftTextEntries(EntryTable& t);
 void addSessionBytesEntries(BytesEntryTable& t);
+void addOutlineEntries(EntryTable& t);
+void addOutlineBytesEntries(BytesEntryTable& t);
 
 }  // namespace sm::api

@@ -1475,10 +1475,16 @@ size_t warmChecks(const NestingLayout& layout, size_t count) {
   const size_t outlinesLeft = layout.warmItems(count);
   if (outlinesLeft > 0) return outlinesLeft + layout.parts.size();
   // The areas need every outline: with a huge part among them, they are made
-  // by the first check that asks, as that part's outline is.
-  if (std::any_of(layout.parts.begin(), layout.parts.end(),
-                  [](const NestingPart& p) { return hugeEntities(p.entities); }))
+  // by the first check that asks, as that part's outline is. An outline
+  // taken from elsewhere is readied for the first drag step, whatever the
+  // count: its reach at the part's pose (one long pass, once).
+  const auto huge = std::find_if(layout.parts.begin(), layout.parts.end(),
+                                 [](const NestingPart& p) { return hugeEntities(p.entities); });
+  if (huge != layout.parts.end()) {
+    if (layout.hugeWithoutOutline().empty())
+      layout.placedBox(static_cast<size_t>(huge - layout.parts.begin()), huge->transform);
     return 0;
+  }
   const auto& items = layout.packItems();
   const SheetFrame frame = sheetFrame(layout.stock);
   size_t made = 0, left = 0;
@@ -1492,6 +1498,12 @@ size_t warmChecks(const NestingLayout& layout, size_t count) {
     }
   }
   return left;
+}
+
+bool utilizationCostly(const NestingLayout& layout) {
+  for (size_t i = 0; i < layout.parts.size(); ++i)
+    if (hugeEntities(layout.parts[i].entities) && !layout.areaKept(i)) return true;
+  return false;
 }
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options) {

@@ -109,9 +109,9 @@ NestingPart& NestingLayout::apply(const std::string& id, const sheet::PartTransf
   if (!p) throw GeometryError(PART_MISSING + id);
   for (double v : {t.dx, t.dy, t.angle})
     if (!std::isfinite(v)) throw GeometryError(TRANSFORM_NOT_FINITE);
-  NestingPart trial = *p;
-  trial.transform = t;
-  sheet::bounds(placedEntitiesOf(trial));
+  // The pose is refused where a placed coordinate would be out of range: the
+  // entities are measured where they would stand, without placing a copy.
+  sheet::placedBounds(*p->entities, t);
   p->transform = t;
   return *p;
 }
@@ -228,6 +228,39 @@ size_t NestingLayout::warmItems(size_t count) const {
     ++made;
   }
   return left;
+}
+
+}  // namespace sm::nesting
+
+namespace sm::nesting {
+
+std::vector<size_t> NestingLayout::hugeWithoutOutline() const {
+  std::unordered_set<const void*> known;
+  for (const auto& c : cache_) known.insert(c.entities.get());
+  std::vector<size_t> wanted;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!known.count(parts[i].entities.get()) && hugeEntities(parts[i].entities)) wanted.push_back(i);
+  return wanted;
+}
+
+geometry::GridBox NestingLayout::placedBox(size_t i, const sheet::PartTransform& t) const {
+  const auto& items = packItems();
+  const NestingPart& p = parts.at(i);
+  const bool kept = reach_ && reach_->entities == p.entities && reach_->angle == t.angle &&
+                    reach_->mirrorX == t.mirrorX && reach_->mirrorY == t.mirrorY;
+  if (!kept) {
+    const TurnedReach r = turnedReach(items[i].polys, t);
+    reach_ = KeptReach{p.entities, t.angle, t.mirrorX, t.mirrorY, r.minX, r.minY, r.maxX, r.maxY, r.empty};
+  }
+  return placedBoxOf({reach_->minX, reach_->minY, reach_->maxX, reach_->maxY, reach_->empty}, t);
+}
+
+void NestingLayout::takeItem(size_t i, PackItem item) const {
+  const NestingPart& p = parts.at(i);
+  for (const auto& c : cache_)
+    if (c.entities == p.entities) return;
+  item.part = p.id;
+  cache_.push_back({p.entities, std::move(item)});
 }
 
 }  // namespace sm::nesting

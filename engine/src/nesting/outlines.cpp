@@ -68,6 +68,34 @@ GridPaths placePolys(const GridPaths& polys, const sheet::PartTransform& t) {
   return out;
 }
 
+TurnedReach turnedReach(const GridPaths& polys, const sheet::PartTransform& t) {
+  const double a = sheet::rad(t.angle);
+  const double c = std::cos(a), s = std::sin(a);
+  TurnedReach r;
+  for (const auto& poly : polys)
+    for (const auto& p : poly) {
+      double x = geometry::fromGrid(p.X), y = geometry::fromGrid(p.Y);
+      if (t.mirrorX) x = -x;
+      if (t.mirrorY) y = -y;
+      const double rx = x * c - y * s, ry = x * s + y * c;
+      if (r.empty) {
+        r = {rx, ry, rx, ry, false};
+        continue;
+      }
+      r.minX = std::min(r.minX, rx);
+      r.minY = std::min(r.minY, ry);
+      r.maxX = std::max(r.maxX, rx);
+      r.maxY = std::max(r.maxY, ry);
+    }
+  return r;
+}
+
+GridBox placedBoxOf(const TurnedReach& r, const sheet::PartTransform& t) {
+  if (r.empty) return geometry::gridBox(GridPaths{});
+  return {geometry::toGrid(r.minX + t.dx), geometry::toGrid(r.minY + t.dy), geometry::toGrid(r.maxX + t.dx),
+          geometry::toGrid(r.maxY + t.dy)};
+}
+
 ClipperLib::cInt gridStep(double mm) { return geometry::toGrid(mm); }
 
 GridBox placedBoxAround(const GridBox& own, const sheet::PartTransform& t) {

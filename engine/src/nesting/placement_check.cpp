@@ -44,8 +44,9 @@ PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, doub
   t.dy = dy;
   if (query.angle) t.angle = *query.angle;
 
-  const GridPaths net = placePolys(items[self].polys, t);
-  const GridBox netBox = geometry::gridBox(net);
+  // The placed outline itself only once another part comes within reach: a
+  // drag step of a part alone on its sheet needs its box alone.
+  const GridBox netBox = layout.placedBox(self, t);
   const sheet::Stock& s = layout.stock;
   if (s.width > 0 && s.height > 0 && leavesSheet(netBox, s))
     return blocked("超出板界（材料规格 " + numberText(s.width) + "×" + numberText(s.height) + " mm）", "");
@@ -54,14 +55,15 @@ PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, doub
   // another part comes within reach: a drawing brought in whole may be one
   // part of hundreds of thousands of corners, alone on its sheet.
   struct Near {
-    GridPaths grown, nowNet, nowGap;
+    GridPaths net, grown, nowNet, nowGap;
     GridBox grownBox, nowNetBox, nowGapBox;
   };
   std::optional<Near> near;
   const auto nearOutlines = [&]() -> const Near& {
     if (!near) {
       Near n;
-      n.grown = gapOutline(net, gap);
+      n.net = placePolys(items[self].polys, t);
+      n.grown = gapOutline(n.net, gap);
       n.grownBox = geometry::gridBox(n.grown);
       n.nowNet = placePolys(items[self].polys, part->transform);
       n.nowNetBox = geometry::gridBox(n.nowNet);
@@ -84,7 +86,7 @@ PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, doub
     if (!boxesOverlap(reach, otherBox)) continue;
     const Near& n = nearOutlines();
     if (!polysOverlap(n.grown, n.grownBox, other, otherBox)) continue;
-    const bool real = gap > 0 ? polysOverlap(net, netBox, other, otherBox) : true;
+    const bool real = gap > 0 ? polysOverlap(n.net, netBox, other, otherBox) : true;
     const std::string& otherId = layout.parts[i].id;
     if (real) return blocked("与 " + otherId + " 重叠", otherId);
     // An old shortfall of gap never locks a part in place.

@@ -71,6 +71,9 @@ Utilization utilization(const NestingLayout& layout);
 // check after a layout comes whole need not make them all at once. Answers
 // how much is left (0 when both find everything ready).
 size_t warmChecks(const NestingLayout& layout, size_t count);
+// Whether utilization() would measure a huge part's area again (a long
+// task): a caller may take it from a worker instead.
+bool utilizationCostly(const NestingLayout& layout);
 
 inline constexpr const char* GAP_INVALID = "零件间距必须为非负毫米数值";
 inline constexpr const char* ROTATIONS_INVALID = "旋转角度必须是数字列表";

@@ -92,6 +92,15 @@ class NestingLayout {
   // still lack one. Huge parts are left to the first check that needs them:
   // one of them is a long task whenever it is made.
   size_t warmItems(size_t count) const;
+  // Sheet parts that are huge and have no outline yet.
+  std::vector<size_t> hugeWithoutOutline() const;
+  // Sheet part i's outline made elsewhere (by an engine holding the same
+  // entities), kept as if made here; a part that has one keeps its own.
+  void takeItem(size_t i, PackItem item) const;
+  // The box of sheet part i's outline placed as t says, as gridBox of
+  // placePolys answers it; what it needs of the outline is kept per turn,
+  // so a drag (one turn, many translations) reads the outline once.
+  geometry::GridBox placedBox(size_t i, const sheet::PartTransform& t) const;
 
  private:
   struct CachedArea {
@@ -107,6 +116,14 @@ class NestingLayout {
   };
   mutable std::vector<CachedItem> cache_;
   mutable std::vector<PackItem> items_;
+  struct KeptReach {
+    EntityList entities;
+    double angle = 0;
+    bool mirrorX = false, mirrorY = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool empty = true;
+  };
+  mutable std::optional<KeptReach> reach_;
 };
 
 // Messages shared by the layout operations.

@@ -17,6 +17,16 @@ geometry::GridPaths placePolys(const geometry::GridPaths& polys, const sheet::Pa
 // its corners placed, widened by the rounding. Cheap enough to skip parts
 // far from a check before placing their polygons.
 geometry::GridBox placedBoxAround(const geometry::GridBox& own, const sheet::PartTransform& t);
+// Where polys turned and mirrored as t says reach before translation: every
+// placed point is toGrid(turned + t.dx), which never reorders points, so
+// the box of placePolys at any translation follows from these four numbers.
+struct TurnedReach {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool empty = true;
+};
+TurnedReach turnedReach(const geometry::GridPaths& polys, const sheet::PartTransform& t);
+// Equals geometry::gridBox(placePolys(polys, t)) for the reach of polys at t's turn.
+geometry::GridBox placedBoxOf(const TurnedReach& reach, const sheet::PartTransform& t);
 geometry::GridPaths shiftPolys(const geometry::GridPaths& polys, ClipperLib::cInt ox, ClipperLib::cInt oy);
 geometry::GridBox shiftBox(const geometry::GridBox& b, ClipperLib::cInt ox, ClipperLib::cInt oy);
 ClipperLib::cInt gridStep(double mm);  // round(mm × 1e4), halves upward
