@@ -228,8 +228,8 @@ async function chooseProject(page, text, name) {
   }, { body: text, file: name });
 }
 
-test('file-borne ids stay text; oversized projects and invalid settings change nothing', async (t) => {
-  const site = await startSite(t);
+// A fresh page of t1 with the nesting panel open on its first stage.
+async function openNesting(site) {
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await prepare(page);
@@ -237,6 +237,11 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   await page.click('#nestbtn');
   await page.waitForSelector('[data-nestlayer="material"]');
   await idle(page);
+  return { page, errors };
+}
+
+test('file-borne ids stay text; oversized projects and invalid settings change nothing', async (t) => {
+  const { page, errors } = await openNesting(await startSite(t));
   const hostile = '"><img src=x onerror="window.__xss=1">';
   const text = await page.evaluate(projectWithIds, [hostile, 'exx']);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
@@ -290,13 +295,7 @@ const outline = (x, y, layer, open) => ({ type: 'POLYLINE', layer, closed: !open
   points: [{ x, y }, { x: x + 100, y }, { x: x + 100, y: y + 50 }, { x, y: y + 50 }].concat(open ? [{ x, y: y + 0.5 }] : []) });
 
 async function openWithProject(site, parts) {
-  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
-  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await prepare(page);
-  await toResult(page);
-  await page.click('#nestbtn');
-  await page.waitForSelector('[data-nestlayer="material"]');
-  await idle(page);
+  const { page, errors } = await openNesting(site);
   const text = await page.evaluate(projectOfParts, parts);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, text, 'p.json');
