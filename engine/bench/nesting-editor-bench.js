@@ -195,17 +195,23 @@ async function bigImport(page, base, text) {
     window.__long = [];
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e); }).observe({ type: 'longtask' });
   });
-  const progress = await page.evaluate((body) => {
+  // The file is made in a task of its own: handing the bench's 20 MB text to
+  // the page is the bench's work, not the import's.
+  await page.evaluate((body) => {
     const input = document.querySelector('[data-dxf-file]');
     Object.defineProperty(input, 'files', { value: [new File([body], 'big.dxf')], configurable: true });
+  }, text);
+  await page.waitForTimeout(200);
+  const progress = await page.evaluate(() => {
     const t0 = performance.now();
-    input.dispatchEvent(new Event('change', { bubbles: true }));
+    document.querySelector('[data-dxf-file]').dispatchEvent(new Event('change', { bubbles: true }));
     window.__reviewFrom = t0;
     return document.querySelector('[data-import-progress]').hidden ? Infinity : performance.now() - t0;
-  }, text);
+  });
   await page.waitForSelector('[data-import-review]:not([hidden])', { timeout: 120000 });
   const longestSince = (t) => page.evaluate((from) => Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= from).map((e) => e.duration)), t);
-  const review = { longest: await longestSince(0), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
+  const chosenAt = await page.evaluate(() => window.__reviewFrom);
+  const review = { longest: await longestSince(chosenAt), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
   const before = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
   const units = await page.$('[data-import-units]');
   if (units) await units.check();
