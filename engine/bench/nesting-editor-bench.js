@@ -182,6 +182,7 @@ async function trialFrames(page, base) {
   if (process.env.BENCH_STEPS) {
     const first = (xs) => xs.slice(0, 12).map((v) => v.toFixed(1)).join(' ');
     console.log(`first frames: work ${first(f.work)}; intervals ${first(intervals)}`);
+    console.log(`frames over 2 ms (index: ms): ${f.work.map((w, i) => [i, w]).filter(([, w]) => w > 2).map(([i, w]) => `${i}: ${w.toFixed(1)}`).join(', ')}`);
   }
   return { frame: Math.max(...f.work), median: median(f.work), interval: p95(intervals), frames: f.work.length,
     busy: busy / f.work.length };
