@@ -287,6 +287,18 @@ export function createTrial(o) {
     panel.addEventListener('click', onClick);
     panel.addEventListener('change', onChange);
     drawAll();
+    warmAfterOpen(state);
+  }
+
+  // The first few dozen frames of a playback ran several times slower than
+  // the rest while the script behind a frame was still being compiled: work
+  // out frames that are never shown once, between tasks, before play.
+  function warmAfterOpen(state) {
+    const WARM_FRAMES = 48;
+    setTimeout(() => {
+      if (t !== state) return;
+      for (let i = 0; i < WARM_FRAMES; i++) stateAt((state.run.total * i) / WARM_FRAMES);
+    }, 0);
   }
 
   function drawPanel() {
