@@ -36,7 +36,7 @@ using sheet::GeometryError;
 using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;            // grid units
-constexpr double COARSE_TOLERANCE = 1.0 * 1e4;  // grid units: no-fit outlines within 1 mm
+constexpr double COARSE_TOLERANCE = 0.5 * 1e4;  // grid units: no-fit outlines within 0.5 mm
 constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
 constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
