@@ -343,16 +343,6 @@ function create(options) {
     return Engine.callText('session.snapshot', { layout: layout.handle, flags: flags() });
   }
 
-  // The snapshot in slices (see sliceSnapshot): settings and flags, and
-  // the texts of parts of "parts" or "tray" from `from` on, ending once about
-  // `bytes` long: {text, taken} (taken 0 past the end).
-  const snapshotHead = () => Engine.callText('session.snapshotHead', { layout: layout.handle, flags: flags() });
-  function snapshotSliceWithin(list, from, bytes) {
-    const answer = Engine.callText('session.snapshotSliceWithin', { layout: layout.handle, list, from, bytes });
-    const cut = answer.indexOf('\n');
-    return { text: answer.slice(cut + 1), taken: Number(answer.slice(0, cut)) };
-  }
-
   // The state now as an undo step the engine keeps (for pushHistory).
   const keepStep = () => call('session.keep', { layout: layout.handle, flags: flags() });
 
@@ -384,7 +374,7 @@ function create(options) {
   const dropStep = (step) => dropSteps([step]);
 
   return Object.freeze({
-    act, undo, readLast, rememberLayout, transact, snapshot, snapshotHead, snapshotSliceWithin, restore, pushHistory, keepStep,
+    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep,
     changeSince, changeBytesSince, snapshotBytes, dropStep, takeDraftTexts,
   });
 }

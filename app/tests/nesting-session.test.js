@@ -370,44 +370,6 @@ test('path data the view leaves out are read in steps or when first asked', asyn
   }
 });
 
-// The snapshot a worker is sent, made a few parts at a time between tasks,
-// restores to the same session state as the whole snapshot text.
-test('the snapshot made in slices restores to the state of the whole one; a stop ends it', async (t) => {
-  const f = await fixture({ writeDraft: () => undefined, readDraft: () => null });
-  const copy = new f.mf.NestingLayout({ width: 1, height: 1 });
-  t.after(() => { f.layout.free(); copy.free(); });
-  const { sliceSnapshot, joinedSnapshot, WorkStopped } = await import('../workspace/nesting-work.js');
-  const snapshotInSlices = async (session, stopped) => {
-    const slices = { parts: [], tray: [] };
-    const head = await sliceSnapshot(session, stopped, (list, text) => slices[list].push(text));
-    return joinedSnapshot(slices, head);
-  };
-  f.session.act('add-dxf', { text: f.dxf, count: 30, nestOptions: { rotations: [0] } });
-  f.session.act('stock', { stock: { width: 260, height: 260 } });
-  assert.ok(f.layout.parts.length > 1 && f.layout.tray.length > 1);
-  const text = await snapshotInSlices(f.session, () => false);
-  const other = f.sessions.create({ layout: copy, session: {}, sourceTag: 'x', repository: { writeDraft: () => undefined, readDraft: () => null } });
-  other.restore(text);
-  assert.equal(other.snapshot(), f.session.snapshot());
-  await assert.rejects(snapshotInSlices(f.session, () => true), (e) => e instanceof WorkStopped);
-  // A slice ends once it is long enough, with one part at least; joined they are the lists.
-  const whole = JSON.parse(f.session.snapshot());
-  for (const bytes of [0, 1, 700, 1e9]) {
-    for (const list of ['parts', 'tray']) {
-      const texts = [];
-      let from = 0;
-      for (let s = f.session.snapshotSliceWithin(list, from, bytes); s.taken > 0; s = f.session.snapshotSliceWithin(list, from, bytes)) {
-        if (bytes <= 1) assert.equal(s.taken, 1);
-        texts.push(s.text);
-        from += s.taken;
-      }
-      assert.deepEqual(JSON.parse('[' + texts.join(',') + ']'), whole[list], `${list} in slices of ${bytes}`);
-      if (bytes === 1e9) assert.equal(texts.length, 1);
-      if (bytes === 700) assert.ok(texts.length > 1 && texts.length < whole[list].length, `${texts.length} slices`);
-    }
-  }
-});
-
 // The worker's hand-over: a change bringing a new part (its label beyond
 // ASCII, with quotes) restores the page's layout to the worker's, bytes for
 // bytes; a damaged text is refused with the sentence and changes nothing.

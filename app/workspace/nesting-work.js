@@ -40,51 +40,10 @@ const nextTask = () => new Promise((resolve) => {
   channel.port2.postMessage(null);
 });
 
-const SLICE_MS = 16;
-// What a first slice may hold; then each is sized by how long the last took
-// for its length (parts differ a hundredfold in size, so slices go by length).
-const FIRST_SLICE_BYTES = 64 * 1024;
-const MIN_SLICE_BYTES = 16 * 1024;
-const MAX_SLICE_BYTES = 4 * 1024 * 1024;
-
-// The session's snapshot handed to post(list, text) a few parts at a time,
-// each slice made and posted in about SLICE_MS, with a task between so the
-// page paints and answers; stopped() is asked after each and ends the work
-// with WorkStopped. Answers the snapshot's head (settings and flags), which
-// joinedSnapshot puts together with the slices. A worker is posted the
-// slices as they are made: one text of megabytes costs the page a long task
-// to join and another to post. The layout must not change meanwhile.
-export async function sliceSnapshot(session, stopped, post) {
-  let bytes = FIRST_SLICE_BYTES;
-  for (const list of ['parts', 'tray']) {
-    let from = 0;
-    for (;;) {
-      const t0 = performance.now();
-      const { text, taken } = session.snapshotSliceWithin(list, from, bytes);
-      if (taken === 0) break;
-      post(list, text);
-      from += taken;
-      const ms = Math.max(performance.now() - t0, 0.5);
-      await nextTask();
-      if (stopped()) throw new WorkStopped();
-      const perMs = Math.max(text.length, 1) / ms;
-      bytes = Math.round(Math.min(MAX_SLICE_BYTES, bytes * 2, Math.max(MIN_SLICE_BYTES, perMs * SLICE_MS)));
-    }
-  }
-  return session.snapshotHead();
-}
-
-// The snapshot text of slices {parts: [texts], tray: [texts]} and its head.
-export function joinedSnapshot(slices, head) {
-  return '{"parts":[' + slices.parts.join(',') + '],"tray":[' + slices.tray.join(',') + '],' + head.slice(1);
-}
-
 // The whole layout with its geometry as numbers, made in one engine call
 // and moved to the worker uncopied: writing a drawing of megabytes as text
-// took the page one long task however it was sliced; file generation takes
-// it too. Null for a session that cannot make it (the snapshot then goes as
-// text slices).
-const layoutNumbers = (session) => (typeof session.snapshotBytes === 'function' ? session.snapshotBytes() : null);
+// took the page one long task however it was sliced.
+const layoutNumbers = (session) => session.snapshotBytes();
 
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
@@ -131,9 +90,6 @@ export function createLongWork(options) {
     current = null;
   }
 
-  // While the snapshot is made: {stopped} until it is sent.
-  let preparing = null;
-
   // The worker's answer, or null when no worker starts here.
   async function inWorker(message, busy) {
     let w;
@@ -144,22 +100,7 @@ export function createLongWork(options) {
     }
     const id = nextId++;
     const snapshot = layoutNumbers(session);
-    if (snapshot) return posted(w, id, Object.assign({ id, snapshot }, message), busy, [snapshot.bytes.buffer]);
-    const prep = { stopped: false };
-    preparing = prep;
-    let snapshotHead;
-    try {
-      snapshotHead = await sliceSnapshot(session, () => prep.stopped || worker !== w,
-        (list, text) => w.postMessage({ id, slice: { list, text } }));
-    } catch (e) {
-      // a worker that failed to load meanwhile is gone: the page does the work
-      if (worker !== w && !prep.stopped) throw new WorkerFailed('');
-      throw e;
-    } finally {
-      preparing = null;
-    }
-    if (worker !== w) throw new WorkerFailed('');
-    return posted(w, id, Object.assign({ id, snapshotHead }, message), busy, []);
+    return posted(w, id, Object.assign({ id, snapshot }, message), busy, [snapshot.bytes.buffer]);
   }
 
   // The request posted with what it moves (its buffer, the draft port); settles with the answer.
@@ -263,7 +204,6 @@ export function createLongWork(options) {
   }
 
   function stop() {
-    if (preparing) preparing.stopped = true;
     if (current) {
       const job = current;
       stopWorker();
@@ -272,7 +212,7 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  const busy = () => current !== null || stopPage !== null || preparing !== null || adopting;
+  const busy = () => current !== null || stopPage !== null || adopting;
 
   return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
 }

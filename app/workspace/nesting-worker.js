@@ -42,45 +42,20 @@ let restoredFlags = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
 let shownPaths = null;
-let joinedSnapshot = null;
 const loaded = Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
   import('../manufacturing/dxf-drawing.js'),
   import('./nesting-drawing.js'),
-  import('./nesting-work.js'),
-]).then(([client, session, machine, drawing, preview, work]) => {
+]).then(([client, session, machine, drawing, preview]) => {
   ({ Engine } = client);
   ({ OVNestingSession, restoredFlags } = session);
   ({ SheetMachinePaths } = machine);
   ({ dxfReview } = drawing);
   ({ shownPaths } = preview);
-  ({ joinedSnapshot } = work);
   return Engine.ready;
 });
-
-// A snapshot may come ahead of its request in slices ({id, slice: {list,
-// text}}), the request then bringing only its head (`snapshotHead`): the
-// page never holds the whole text. Slices of a request that never came (it
-// was stopped or superseded) go with the next request taken.
-const slicesOf = new Map();
-
-function takeSlice(message) {
-  const { list, text } = message.slice;
-  if (list !== 'parts' && list !== 'tray') return;
-  if (!slicesOf.has(message.id)) slicesOf.set(message.id, { parts: [], tray: [] });
-  slicesOf.get(message.id)[list].push(String(text));
-}
-
-function withSnapshot(message) {
-  const own = slicesOf.get(message.id) || { parts: [], tray: [] };
-  for (const id of [...slicesOf.keys()]) if (id <= message.id) slicesOf.delete(id);
-  if (typeof message.snapshotHead !== 'string') return message;
-  const rest = Object.assign({}, message, { snapshot: joinedSnapshot(own, message.snapshotHead) });
-  delete rest.snapshotHead;
-  return rest;
-}
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
@@ -330,12 +305,8 @@ const failure = (id, e) => ({ id, ok: false, message: e && e.message !== undefin
 
 self.onmessage = (ev) => {
   const message = ev.data || {};
-  if (message.slice) {
-    takeSlice(message);
-    return;
-  }
   loaded.then(() => {
-    const answered = message.read ? readDxf(message) : withFileRead(withSnapshot(message)).then(run);
+    const answered = message.read ? readDxf(message) : withFileRead(message).then(run);
     return answered.then((answer) => self.postMessage(answer, movedOf(answer)), (e) => self.postMessage(failure(message.id, e)));
   }, (e) => self.postMessage({ id: message.id, ok: false, message: '计算引擎未能加载：' + String(e && e.message) }));
 };

@@ -134,26 +134,6 @@ Json sessionSnapshotEntry(const Json& args) {
                       flagsFromJson(args.value("flags", Json())));
 }
 
-// {layout, flags} -> the snapshot's settings and flags (its parts come in
-// slices, below).
-Json snapshotHeadEntry(const Json& args) {
-  return snapshotHeadText(layoutByHandle(args.value("layout", Json())),
-                          flagsFromJson(args.value("flags", Json())));
-}
-
-// {layout, list, from, bytes} -> the number of parts the slice holds, a
-// newline, then their texts joined by ","; the slice ends once it is `bytes`
-// long (one part at least).
-Json snapshotSliceWithinEntry(const Json& args) {
-  const NestingLayout& l = layoutByHandle(args.value("layout", Json()));
-  const auto& list = args.value("list", Json()) == "tray" ? l.tray : l.parts;
-  const auto from = args.value("from", Json()), bytes = args.value("bytes", Json());
-  if (!from.is_number_unsigned() || !bytes.is_number_unsigned()) throw std::runtime_error(SNAPSHOT_INVALID);
-  size_t taken = 0;
-  std::string text = snapshotPartsText(list, from.get<size_t>(), SIZE_MAX, bytes.get<size_t>(), &taken);
-  return Json(std::to_string(taken) + "\n" + text);
-}
-
 // What a draft record counts, without reading the parts across the boundary.
 Json draftCountsEntry(const Json& args) {
   const NestingLayout& l = layoutByHandle(args.value("handle", Json()));
@@ -288,8 +268,6 @@ void addSessionEntries(EntryTable& t) {
   t["session.act"] = sessionActEntry;
   t["session.restore"] = sessionRestoreEntry;
   t["session.snapshot"] = sessionSnapshotEntry;
-  t["session.snapshotHead"] = snapshotHeadEntry;
-  t["session.snapshotSliceWithin"] = snapshotSliceWithinEntry;
   t["session.stepText"] = stepTextEntry;
   t["session.keep"] = keepEntry;
   t["session.changeText"] = changeTextEntry;

@@ -196,18 +196,6 @@ std::string snapshotHeadText(const NestingLayout& l, const SessionFlags& flags) 
   return s.dump();
 }
 
-std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count,
-                              size_t maxBytes, size_t* taken) {
-  std::string out;
-  size_t i = from;
-  for (; i < parts.size() && i - from < count && (i == from || out.size() < maxBytes); ++i) {
-    if (i > from) out += ',';
-    out += snapshotPartJson(parts[i]).dump();
-  }
-  if (taken) *taken = i > from ? i - from : 0;
-  return out;
-}
-
 std::string stepText(const UndoStep& step) { return contentText(step.content, step.flags); }
 
 std::string changeText(const NestingLayout& l, const SessionFlags& flags, const UndoStep& before) {

@@ -115,16 +115,8 @@ class NestingSession {
 // The JSON text of an undo snapshot; minus zero writes as zero, so a change
 // that only flips a zero's sign alters nothing.
 std::string snapshotText(const NestingLayout& layout, const SessionFlags& flags);
-// The snapshot text in slices, none of them long to make: the settings and
-// flags without "parts" and "tray", and the texts of parts [from, from +
-// count) of a list joined by ",". {"parts":[…],"tray":[…], then the head
-// less its "{" is a snapshot text restoreSnapshot reads as snapshotText's.
+// The snapshot's settings and flags without "parts" and "tray".
 std::string snapshotHeadText(const NestingLayout& layout, const SessionFlags& flags);
-// With `maxBytes`, the text stops once it is that long (one part at least),
-// and `taken` tells how many parts it holds: a slice of a few large parts
-// takes as long as one of many small ones.
-std::string snapshotPartsText(const std::vector<NestingPart>& parts, size_t from, size_t count,
-                              size_t maxBytes = SIZE_MAX, size_t* taken = nullptr);
 // Brings back layout and flags from a snapshot text.
 void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::string& text);
 // The entity list a snapshot's part without "entities" brings by other means
