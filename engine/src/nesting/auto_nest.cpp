@@ -50,16 +50,25 @@ constexpr double MAX_BUDGET_MS = 600000;
 // done in a millisecond by the WebAssembly build on the slower of the
 // benchmark sets (the strip-packing instances with many-sided parts).
 constexpr double WORK_PER_MS = 1200;
-// A compaction step's test costs about a fifth of placement work per vertex
-// of the outline it moves (measured on the same sets).
-constexpr double COMPACTION_WORK_PER_VERTEX = 0.2;
+// The other counters are weighed as shares of a vertex through a union, each
+// fitted to its measured time over the benchmark sets (strip-packing
+// instances, duct and mixed sets, equal squares), so that a pass counts what
+// it costs whichever of them it spends most on.
+// The exact test: an entry's box looked at, a vertex of either outline where
+// the boxes overlap (both are read whole), an area worked out where the
+// outlines touch; an outline placed at a transform, per vertex; one shifted
+// by a compaction step, per vertex.
+constexpr double EXACT_WORK_PER_BOX = 0.005;
+constexpr double EXACT_WORK_PER_VERTEX = 0.027;
+constexpr double EXACT_WORK_PER_AREA = 6;
+constexpr double PLACE_WORK_PER_VERTEX = 0.15;
+constexpr double COMPACTION_WORK_PER_VERTEX = 0.005;
 // A step of the cell grid (a row of an outline's blocks tried, an edge
-// looked at while filling) costs a small share of a vertex through a union.
-constexpr double GRID_WORK_PER_STEP = 0.02;
-// Fitting a hull into a hole walks both once and clips a small polygon: a
-// tenth of a vertex through a union per vertex read (about a twelfth measured
-// on the mixed and duct sets, less where the memo knew the fit).
-constexpr double FIT_WORK_PER_VERTEX = 0.1;
+// looked at while filling).
+constexpr double GRID_WORK_PER_STEP = 0.006;
+// Fitting a hull into a hole walks both once and clips a small polygon, per
+// vertex read (less where the memo knew the fit).
+constexpr double FIT_WORK_PER_VERTEX = 0.02;
 // Finding the slits a union closed, as shares of a vertex through a union:
 // per edge filed, and per vertex read testing a point or
 // meeting a slit (measured on the strip-packing instances).
@@ -454,12 +463,17 @@ struct PlacementMemo {
 // The placer's overlap test: the exact test, skipped where the outlines
 // plainly keep apart or plainly cross. A strict crossing blocks even where
 // the shared area is below the checks' tolerance, so the placer errs apart. `first` is asked first (the entry
-// that blocked last).
+// that blocked last). Counts into `work` what it looked at: a box per entry,
+// the vertices of both outlines per neighbour tested, an area per touching one.
 bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<Entry>& entries, size_t skip,
-                 size_t* first = nullptr) {
+                 double& work, size_t* first = nullptr) {
+  const double ownVertices = vertexCount(polys);
+  double boxes = 0, vertices = 0, areas = 0;
   auto blocks = [&](size_t i) {
     const Entry& e = entries[i];
+    ++boxes;
     if (i == skip || !boxesOverlap(box, e.netBox)) return false;
+    vertices += ownVertices + vertexCount(e.net);
     switch (contactOf(polys, box, e.net, e.netBox)) {
       case Contact::Apart:
         return false;
@@ -468,15 +482,20 @@ bool overlapsAny(const GridPaths& polys, const GridBox& box, const std::vector<E
       case Contact::Unknown:
         break;
     }
+    ++areas;
     return polysOverlap(polys, box, e.net, e.netBox);
   };
-  if (first && *first < entries.size() && blocks(*first)) return true;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if ((!first || i != *first) && blocks(i)) {
-      if (first) *first = i;
-      return true;
-    }
-  return false;
+  const auto blocked = [&] {
+    if (first && *first < entries.size() && blocks(*first)) return true;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if ((!first || i != *first) && blocks(i)) {
+        if (first) *first = i;
+        return true;
+      }
+    return false;
+  }();
+  work += EXACT_WORK_PER_BOX * boxes + EXACT_WORK_PER_VERTEX * vertices + EXACT_WORK_PER_AREA * areas;
+  return blocked;
 }
 
 // The height an angle choice compares: of the gap box's bottom or top, or of
@@ -512,12 +531,13 @@ struct Position {
 
 // The entry for the moving part placed so, if the exact tests allow it there.
 std::optional<Entry> entryPlaced(const Moving& mv, const Pose& pose, const PartTransform& placed,
-                                 const Band& band, const std::vector<Entry>& entries) {
+                                 const Band& band, const std::vector<Entry>& entries, double& work) {
   const GridPoint t{gridStep(placed.dx), gridStep(placed.dy)};
   Entry e;
   e.gap = placePolys(mv.ownGap, placed);
   e.gapBox = geometry::gridBox(e.gap);
-  if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size())) return std::nullopt;
+  work += PLACE_WORK_PER_VERTEX * vertexCount(e.gap);
+  if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size(), work)) return std::nullopt;
   e.id = mv.item->part;
   e.item = mv.item;
   e.net = placePolys(mv.item->polys, placed);
@@ -533,10 +553,10 @@ std::optional<Entry> entryPlaced(const Moving& mv, const Pose& pose, const PartT
 
 // The same with its coarse outline's corner at `corner`.
 std::optional<Entry> entryAt(const Moving& mv, double angle, const Pose& pose, const GridPoint& corner,
-                             const Band& band, const std::vector<Entry>& entries) {
+                             const Band& band, const std::vector<Entry>& entries, double& work) {
   const GridPoint t{corner.X - pose.coarseCorner.X, corner.Y - pose.coarseCorner.Y};
   return entryPlaced(mv, pose, {angle, mv.mirrorX, mv.mirrorY, t.X / NEST_SCALE, t.Y / NEST_SCALE}, band,
-                     entries);
+                     entries, work);
 }
 
 ClipperLib::cInt settleRise(const Pose& p) {
@@ -701,8 +721,7 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
       }
       if (!settle.near(candidate.at)) continue;
       if (!mayBeFree(candidate, region)) continue;
-      memo.work += vertexCount(mv.ownGap);
-      if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries)) {
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, candidate.at, band, run.entries, memo.work)) {
         if (!settle.best) floor = candidate.at.Y;
         if (settle.offer(std::move(*e), candidate.at)) return settle.take();
       }
@@ -773,8 +792,7 @@ std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pos
             [](const GridPoint& a, const GridPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (const GridPoint& at : candidates) {
-    memo.work += vertexCount(mv.ownGap);
-    if (std::optional<Entry> e = entryAt(mv, angle, pose, at, band, entries)) return e;
+    if (std::optional<Entry> e = entryAt(mv, angle, pose, at, band, entries, memo.work)) return e;
   }
   return std::nullopt;
 }
@@ -830,8 +848,7 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
     for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
                        interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox);
          ++i) {
-      memo.work += vertexCount(mv.ownGap);
-      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, entries)) {
+      if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, entries, memo.work)) {
         best = std::move(e);
         bestArea = corners[i].pairArea;
         break;
@@ -868,7 +885,7 @@ std::optional<PairShape> pairShapeOf(const Moving& mv, const std::vector<double>
   const PartTransform upright{0, mv.mirrorX, mv.mirrorY, 0, 0};
   const Pose& pose = memo.pose(mv, 0);
   const Band anywhere{-1e18, -1e18, 1e18, 1e18};
-  std::optional<Entry> fixed = entryPlaced(mv, pose, upright, anywhere, {});
+  std::optional<Entry> fixed = entryPlaced(mv, pose, upright, anywhere, {}, memo.work);
   // Turns between allowed angles: the twin may differ from its partner by any of them.
   std::vector<double> turns;
   for (double a : rotations)
@@ -926,13 +943,13 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
   };
   const PartTransform firstAt = placedInPair(at, {0, a.mirrorX, a.mirrorY, 0, 0}, at.angle, offsetOf(a.item));
   std::optional<Entry> first =
-      entryPlaced(a, memo.pose(a, at.angle), firstAt, bandOf(s, *a.item), run.entries);
+      entryPlaced(a, memo.pose(a, at.angle), firstAt, bandOf(s, *a.item), run.entries, memo.work);
   if (!first) return std::nullopt;
   const double twinAngle = *allowedAngle(at.angle, pair.twin.angle, s.rotations);
   const PartTransform twinAt = placedInPair(at, pair.twin, twinAngle, offsetOf(b.item));
   run.entries.push_back(std::move(*first));
   std::optional<Entry> twin =
-      entryPlaced(b, memo.pose(b, twinAngle), twinAt, bandOf(s, *b.item), run.entries);
+      entryPlaced(b, memo.pose(b, twinAngle), twinAt, bandOf(s, *b.item), run.entries, memo.work);
   EntryPair out{std::move(run.entries.back()), {}};
   run.entries.pop_back();
   if (!twin) return std::nullopt;
@@ -1109,11 +1126,12 @@ bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const
   // the rare case that rounding makes the two differ).
   GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
   GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
-  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, &blocker)) return false;
+  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, work, &blocker)) return false;
+  work += PLACE_WORK_PER_VERTEX * (vertexCount(ownGap) + vertexCount(item.polys));
   if (GridPaths exact = placePolys(ownGap, t); exact != gap) {
     gap = std::move(exact);
     gapBox = geometry::gridBox(gap);
-    if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, &blocker)) return false;
+    if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, work, &blocker)) return false;
   }
   e.transform = t;
   e.gap = std::move(gap);
