@@ -165,6 +165,10 @@ struct Pose {
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
   SolidCells solid;               // of coarseGap, on the memo's cell grid
   GridPaths reach;                // coarseGap grown by the reach of the contact score
+  // The gap and net outlines at the origin, where a quarter turn places them
+  // on whole grid units: placed by a whole grid step, they are only shifted.
+  std::optional<GridPaths> gapAtOrigin, netAtOrigin;
+  PartTransform origin;  // the pose's turn and mirroring, unshifted
 };
 
 // The height of the area centre of even-odd outlines (holes turn the other way).
@@ -327,10 +331,15 @@ struct PlacementMemo {
     Pose p;
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
     const GridPaths gap = placePolys(mv.ownGap, at);
+    const GridPaths net = placePolys(mv.item->polys, at);
     p.gapBox = geometry::gridBox(gap);
-    p.middle = static_cast<ClipperLib::cInt>(std::floor(middleHeightOf(placePolys(mv.item->polys, at)))) -
-               p.gapBox.minY;
+    p.middle = static_cast<ClipperLib::cInt>(std::floor(middleHeightOf(net))) - p.gapBox.minY;
     const int turns = quarterTurnsOf(angle);
+    p.origin = at;
+    if (turns >= 0) {
+      p.gapAtOrigin = gap;
+      p.netAtOrigin = net;
+    }
     if (turns > 0) {
       // The upright pose's coarse outlines, turned exactly, so no-fit polygons are shared.
       const Pose& upright = pose(mv, 0);
@@ -529,18 +538,42 @@ struct Position {
   double angle;
 };
 
+// Far inside the range where a double holds a grid coordinate to well under
+// half a unit, so a turned point plus a whole shift rounds to exactly that.
+constexpr ClipperLib::cInt SHIFT_EXACT_LIMIT = 1'000'000'000'000;
+
+bool withinShiftLimit(const GridBox& b, const GridPoint& t) {
+  const auto small = [](ClipperLib::cInt v) { return v > -SHIFT_EXACT_LIMIT && v < SHIFT_EXACT_LIMIT; };
+  return small(b.minX + t.X) && small(b.maxX + t.X) && small(b.minY + t.Y) && small(b.maxY + t.Y) &&
+         small(b.minX) && small(b.maxX) && small(b.minY) && small(b.maxY);
+}
+
+// `own` placed at `placed`: where the pose lies on whole grid units and the
+// shift is a whole number of them, the outline at the origin shifted (the
+// same points placePolys gives, without turning and rounding each again).
+GridPaths placedOutline(const GridPaths& own, const std::optional<GridPaths>& atOrigin, const Pose& pose,
+                        const PartTransform& placed, const GridPoint& t) {
+  const bool samePose = placed.angle == pose.origin.angle && placed.mirrorX == pose.origin.mirrorX &&
+                        placed.mirrorY == pose.origin.mirrorY;
+  const bool wholeShift = static_cast<double>(t.X) / NEST_SCALE == placed.dx &&
+                          static_cast<double>(t.Y) / NEST_SCALE == placed.dy;
+  if (atOrigin && samePose && wholeShift && withinShiftLimit(pose.gapBox, t))
+    return shiftPolys(*atOrigin, t.X, t.Y);
+  return placePolys(own, placed);
+}
+
 // The entry for the moving part placed so, if the exact tests allow it there.
 std::optional<Entry> entryPlaced(const Moving& mv, const Pose& pose, const PartTransform& placed,
                                  const Band& band, const std::vector<Entry>& entries, double& work) {
   const GridPoint t{gridStep(placed.dx), gridStep(placed.dy)};
   Entry e;
-  e.gap = placePolys(mv.ownGap, placed);
+  e.gap = placedOutline(mv.ownGap, pose.gapAtOrigin, pose, placed, t);
   e.gapBox = geometry::gridBox(e.gap);
   work += PLACE_WORK_PER_VERTEX * vertexCount(e.gap);
   if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size(), work)) return std::nullopt;
   e.id = mv.item->part;
   e.item = mv.item;
-  e.net = placePolys(mv.item->polys, placed);
+  e.net = placedOutline(mv.item->polys, pose.netAtOrigin, pose, placed, t);
   e.netBox = geometry::gridBox(e.net);
   e.coarseNet = shiftPolys(pose.coarseNet, t.X, t.Y);
   e.coarseBox = geometry::gridBox(e.coarseNet);
