@@ -46,10 +46,11 @@ constexpr ClipperLib::cInt WINDOW_STEPS = 4;
 constexpr int MAX_BUDGET_PASSES = 1000;
 constexpr double DEFAULT_BUDGET_MS = 1700;
 constexpr double MAX_BUDGET_MS = 600000;
-// Work (outline vertices through unions, exact tests and compaction steps)
-// done in a millisecond by the WebAssembly build on the slower of the
-// benchmark sets (the strip-packing instances with many-sided parts).
-constexpr double WORK_PER_MS = 1200;
+// Work (outline vertices through unions and the counters weighed against
+// them below) done in a millisecond by the WebAssembly build on the slower of
+// the benchmark sets: 1,570 on duct 500, whose first pass also works out the
+// no-fit polygons, which are not counted; 1,840 to 2,790 on the others.
+constexpr double WORK_PER_MS = 1500;
 // The other counters are weighed as shares of a vertex through a union, each
 // fitted to its measured time over the benchmark sets (strip-packing
 // instances, duct and mixed sets, equal squares), so that a pass counts what
