@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/nesting/fixed_sequence.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -13,15 +14,6 @@ constexpr size_t MOST_AGAIN = 10;
 // A try costs about as much as placing its parts; this many in a row that
 // do no work at all mean there is nothing left to try.
 constexpr int IDLE_TRIES = 64;
-
-// A small linear congruential sequence: the same numbers on every platform.
-struct Sequence {
-  uint64_t state;
-  size_t below(size_t n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<size_t>((state >> 33) % n);
-  }
-};
 
 int64_t topOf(const std::vector<PlacedBox>& boxes) {
   int64_t top = 0;
@@ -88,7 +80,7 @@ std::vector<size_t> clusterAround(const std::vector<PlacedBox>& boxes, size_t se
 }
 
 // Largest first, highest first (as taken out), or shuffled.
-void orderToPlace(std::vector<size_t>& again, const std::vector<PlacedBox>& boxes, Sequence& seq) {
+void orderToPlace(std::vector<size_t>& again, const std::vector<PlacedBox>& boxes, FixedSequence& seq) {
   const auto area = [&](size_t i) {
     const PlacedBox& b = boxes[i];
     return static_cast<double>(b.maxX - b.minX) * static_cast<double>(b.maxY - b.minY);
@@ -111,7 +103,7 @@ void orderToPlace(std::vector<size_t>& again, const std::vector<PlacedBox>& boxe
 // from anywhere: it may take the room they leave, and they may find other
 // room lower down. At most a few, the highest.
 std::vector<size_t> partsToTakeOut(const std::vector<PlacedBox>& boxes, int64_t top, int64_t height,
-                                   Sequence& seq) {
+                                   FixedSequence& seq) {
   std::vector<size_t> out;
   switch (seq.below(4)) {
     case 0:
@@ -153,7 +145,7 @@ std::vector<size_t> partsToTakeOut(const std::vector<PlacedBox>& boxes, int64_t 
 
 int repackRaggedEnd(Repacking& layout, double budget) {
   const double start = layout.work();
-  Sequence seq{0x5eed};
+  FixedSequence seq{0x5eed};
   std::vector<PlacedBox> boxes = layout.boxes();
   if (boxes.size() < 2) return 0;
   const int64_t height = medianHeight(boxes);
