@@ -223,6 +223,20 @@ TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
     }
     EXPECT_EQ(layouts[1], layouts[0]) << gap;
   }
+  // Asked to stop while it searches (the passes report fewer parts placed
+  // than there are), the layout is left as it was.
+  NestingLayout l = mixedLayout();
+  const std::string before = serializeProject(l);
+  NestOptions o{2.0};
+  o.budgetMs = 400;
+  bool searching = false;
+  o.progress = [&](const NestProgress& p) {
+    searching = searching || p.placed == p.total;
+    return !searching;
+  };
+  EXPECT_TRUE(autoNest(l, o).stopped);
+  EXPECT_TRUE(searching);
+  EXPECT_EQ(serializeProject(l), before);
 }
 
 TEST(AutoNestPasses, APartGoesIntoARingsHoleWhereItFitsAndPassesTheChecks) {
