@@ -24,6 +24,7 @@
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/nesting/pairing.hpp"
 #include "sheetmetal/nesting/pockets.hpp"
+#include "sheetmetal/nesting/ragged_end.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -45,6 +46,13 @@ constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
 constexpr int MAX_BUDGET_PASSES = 1000;
 constexpr double DEFAULT_BUDGET_MS = 1700;
+// Of a budget, what the ragged end's search may spend after the passes
+// (a fifth to two fifths measured alike; more starves the passes).
+constexpr double REPACK_SHARE = 0.3;
+// On larger sets a try places its parts through a long layout and a budget
+// holds a few dozen, none of which shortened the 200-part mixed set: the
+// passes (which run side by side) keep the whole budget there.
+constexpr size_t REPACK_MOST_PARTS = 150;
 constexpr double MAX_BUDGET_MS = 600000;
 // Work (outline vertices through unions and the counters weighed against
 // them below) done in a millisecond by the WebAssembly build on the slower of
@@ -1291,6 +1299,105 @@ std::vector<const PackItem*> itemsOfEntries(const Run& run) {
   return out;
 }
 
+// The finished run as the ragged end's search sees it: a try copies the
+// run without the parts taken out and places them again as a pass would,
+// searching from the bottom, so they may also fill room left lower down.
+// The cell grid follows the kept run: a try empties the parts it takes out
+// and fills them again after, as refilling it whole costs more than a try.
+class RunRepacking final : public Repacking {
+ public:
+  RunRepacking(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo, Control& control,
+               int pass)
+      : run_(run), s_(s), layout_(layout), memo_(memo), control_(control), pass_(pass) {
+    memo_.forgetEntries();
+    memo_.syncGrid(run_.entries);
+  }
+
+  std::vector<PlacedBox> boxes() const override { return boxesOf(run_); }
+
+  std::optional<std::vector<PlacedBox>> repack(const std::vector<Again>& again, AngleChoice choice,
+                                               int64_t limit) override {
+    tried_.reset();
+    out_.assign(run_.entries.size(), false);
+    for (const Again& a : again) out_[a.part] = true;
+    Run t;
+    t.unplaced = run_.unplaced;
+    t.approx = run_.approx;
+    for (size_t i = 0; i < run_.entries.size(); ++i)
+      if (!out_[i]) t.entries.push_back(run_.entries[i]);
+    kept_ = t.entries.size();
+    memo_.forgetRegions();
+    for (const Again& a : again) emptyCells(run_.entries[a.part]);
+    memo_.grid.covered = kept_;
+    const bool placed = placeAgain(t, again, choice, limit);
+    // Back to the kept run's cells.
+    for (size_t i = kept_; i < std::min(memo_.grid.covered, t.entries.size()); ++i) emptyCells(t.entries[i]);
+    for (const Again& a : again) fillCells(run_.entries[a.part]);
+    memo_.grid.covered = run_.entries.size();
+    if (!placed) return std::nullopt;
+    t.usedHeight = usedHeightOf(t.entries);
+    tried_ = std::move(t);
+    return boxesOf(*tried_);
+  }
+
+  void keep() override {
+    for (size_t i = 0; i < run_.entries.size(); ++i)
+      if (out_[i]) emptyCells(run_.entries[i]);
+    for (size_t i = kept_; i < tried_->entries.size(); ++i) fillCells(tried_->entries[i]);
+    run_ = std::move(*tried_);
+    tried_.reset();
+  }
+
+  double work() const override { return memo_.work; }
+
+  bool stopped() override { return !control_.placed(static_cast<int>(run_.entries.size()), pass_); }
+
+ private:
+  static std::vector<PlacedBox> boxesOf(const Run& run) {
+    std::vector<PlacedBox> out;
+    for (const Entry& e : run.entries)
+      out.push_back({e.netBox.minX, e.netBox.minY, e.netBox.maxX, e.netBox.maxY});
+    return out;
+  }
+
+  void emptyCells(const Entry& e) {
+    if (s_.cell) memo_.grid.empty(e.coarseNet);
+  }
+  void fillCells(const Entry& e) {
+    if (s_.cell) memo_.grid.fill(e.coarseNet);
+  }
+
+  // Each part of `again` at its best place by `choice`, with its top no higher than `limit`.
+  bool placeAgain(Run& t, const std::vector<Again>& again, AngleChoice choice, int64_t limit) {
+    for (const Again& a : again) {
+      const Entry& old = run_.entries[a.part];
+      const PartTransform& current = layout_.part(old.item->part)->transform;
+      const Moving mv{old.item, memo_.ownGap(old.item), current.mirrorX, current.mirrorY};
+      const std::vector<double> angles =
+          a.angle < 0 ? s_.rotations
+                      : std::vector<double>{s_.rotations[static_cast<size_t>(a.angle) % s_.rotations.size()]};
+      std::optional<Entry> best;
+      for (double angle : angles) {
+        std::optional<Entry> e = placeAtAngle(mv, angle, t, s_, memo_, best ? &*best : nullptr, choice);
+        if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
+      }
+      if (!best || best->netBox.maxY > limit) return false;
+      t.entries.push_back(std::move(*best));
+    }
+    return true;
+  }
+
+  Run& run_;
+  const Sheet& s_;
+  const NestingLayout& layout_;
+  PlacementMemo& memo_;
+  Control& control_;
+  int pass_;
+  std::optional<Run> tried_;
+  std::vector<bool> out_;  // of the last try: the kept run's entries it took out
+  size_t kept_ = 0;        // entries of the last try that stayed where they were
+};
+
 // One pass: its packing run and, unless it already lost, its compaction.
 // `kept` is false when it lost or was stopped.
 struct PassOutcome {
@@ -1323,7 +1430,8 @@ PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout
 // work so far and one more pass of average work fit the budget.
 struct PassPlan {
   int count;
-  double budget;  // placement work; unbounded with a count given
+  double budget;      // placement work; unbounded with a count given
+  double repack = 0;  // for the ragged end's search, with what the passes leave
 };
 
 // Passes run in waves, one per thread slot, each slot with its memo. After a
@@ -1428,7 +1536,18 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
-  if (best) lowerTheTop(*best, s, layout, memos[bestMemo]);
+  if (best) {
+    lowerTheTop(*best, s, layout, memos[bestMemo]);
+    // What the passes left of their share goes to the search too.
+    if (plan.repack > 0) {
+      RunRepacking repacking(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
+      repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent));
+      if (control.stopped()) return std::nullopt;
+      // Parts the search moved along a level stretch may have room down or left.
+      compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
+      best->usedHeight = usedHeightOf(best->entries);
+    }
+  }
   return best;
 }
 
@@ -1459,7 +1578,7 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
-PassPlan passPlanOf(const NestOptions& o) {
+PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
   if (o.passes) {
     const double p = *o.passes;
     if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
@@ -1467,7 +1586,9 @@ PassPlan passPlanOf(const NestOptions& o) {
   }
   const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
   if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
-  return {MAX_BUDGET_PASSES, ms * WORK_PER_MS};
+  const double work = ms * WORK_PER_MS;
+  if (partCount >= REPACK_MOST_PARTS) return {MAX_BUDGET_PASSES, work};
+  return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE), work * REPACK_SHARE};
 }
 
 // A part wholly inside the sheet or wholly off it needs no clipping; only
@@ -1589,7 +1710,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
-  const PassPlan plan = passPlanOf(options);
+  const PassPlan plan = passPlanOf(options, items.size());
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   s.cell = cellOf(s, items);

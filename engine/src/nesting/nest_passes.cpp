@@ -5,6 +5,7 @@
 
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
+#include "sheetmetal/nesting/fixed_sequence.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -12,15 +13,6 @@ namespace {
 double longerSide(const PackItem& i) {
   return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
 }
-
-// A small linear congruential sequence: the same numbers on every platform.
-struct Sequence {
-  uint64_t state;
-  size_t below(size_t n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<size_t>((state >> 33) % n);
-  }
-};
 
 }  // namespace
 
@@ -100,7 +92,7 @@ NestPass changedPass(const NestPass& from, int seed, int angleCount, const PartK
   const size_t n = p.order.size();
   if (n < 2) return p;
   p.angles.resize(n, -1);
-  Sequence seq{static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1};
+  FixedSequence seq{static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ULL + 1};
   const size_t changes = 1 + seq.below(3);
   for (size_t k = 0; k < changes; ++k) {
     const size_t kind = seq.below(10);

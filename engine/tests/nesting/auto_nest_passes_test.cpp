@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -190,6 +192,51 @@ void expectChecksPass(const NestingLayout& l, double gap) {
     EXPECT_TRUE(canPlace(l, p.id, p.transform.dx, p.transform.dy, {gap, p.transform.angle}).ok) << p.id;
   EXPECT_TRUE(overlapReport(layoutCutPaths(l)).empty());
   EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+}
+
+// After the passes a budget runs, the search at the ragged end never makes
+// the layout longer than those passes alone (a count of passes runs no
+// search), keeps it valid as checked outside our code, and gives the same
+// layout on any thread count.
+TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
+  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
+  const std::string dir = freshDir();
+  for (const double gap : {0.0, 2.0}) {
+    std::string layouts[2];
+    for (int k = 0; k < 2; ++k) {
+      NestingLayout searched = mixedLayout(), passesOnly = mixedLayout();
+      NestOptions o{gap};
+      o.budgetMs = 400;
+      o.threads = k == 0 ? 1 : 3;
+      const NestResult r = autoNest(searched, o);
+      layouts[k] = serializeProject(searched);
+      if (k == 1) continue;
+      NestOptions counted{gap};
+      counted.passes = r.passes;
+      const NestResult p = autoNest(passesOnly, counted);
+      EXPECT_EQ(r.placed, p.placed) << gap;
+      EXPECT_LE(r.usedHeight, p.usedHeight) << gap;
+      expectChecksPass(searched, gap);
+      const std::string file = dir + "searched" + std::to_string(static_cast<int>(gap)) + ".json";
+      std::ofstream(file, std::ios::binary) << layouts[k];
+      EXPECT_EQ(std::system(("/usr/bin/python3 " + check + " " + file + " > /dev/null").c_str()), 0) << gap;
+    }
+    EXPECT_EQ(layouts[1], layouts[0]) << gap;
+  }
+  // Asked to stop while it searches (the passes report fewer parts placed
+  // than there are), the layout is left as it was.
+  NestingLayout l = mixedLayout();
+  const std::string before = serializeProject(l);
+  NestOptions o{2.0};
+  o.budgetMs = 400;
+  bool searching = false;
+  o.progress = [&](const NestProgress& p) {
+    searching = searching || p.placed == p.total;
+    return !searching;
+  };
+  EXPECT_TRUE(autoNest(l, o).stopped);
+  EXPECT_TRUE(searching);
+  EXPECT_EQ(serializeProject(l), before);
 }
 
 TEST(AutoNestPasses, APartGoesIntoARingsHoleWhereItFitsAndPassesTheChecks) {

@@ -1,7 +1,8 @@
 // Automatic nesting of a layout's sheet parts: greedy lowest-then-leftmost
 // placement over the allowed angles, tried in two part orders and then in
 // small changes of the best pass so far (orders and kept angles), each
-// followed by a compaction; parts that do not fit are parked beside the sheet.
+// followed by a compaction, then parts at the ragged end of the best taken
+// out and placed again; parts that do not fit are parked beside the sheet.
 #pragma once
 
 #include <functional>
@@ -28,7 +29,7 @@ struct NestOptions {
   // pass's order and angle choices. More passes, denser layouts; the same count, the same layout.
   // Without a count, passes go on while their work fits the budget.
   std::optional<double> passes;
-  // Milliseconds the restarts may take. The budget is counted in placement
+  // Milliseconds the restarts and the search at the ragged end may take. The budget is counted in placement
   // work at a fixed rate, never on a clock, so the layout does not depend on
   // the machine's speed or load; the time taken only comes near it.
   std::optional<double> budgetMs;

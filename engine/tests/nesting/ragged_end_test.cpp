@@ -1,0 +1,116 @@
+// The ragged end's search against a stand-in placer whose tries come out
+// shorter, level or refused in a fixed pattern: what it keeps, and when it stops.
+#include "sheetmetal/nesting/ragged_end.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace sm::nesting;
+
+int64_t topOf(const std::vector<PlacedBox>& boxes) {
+  int64_t top = 0;
+  for (const PlacedBox& b : boxes) top = std::max(top, b.maxY);
+  return top;
+}
+
+// Parts in a column; a try moves the parts it takes out by an amount drawn
+// from its own counter: down, up past the limit (refused, as the placer
+// refuses), or level, sideways. Every call is written down.
+class StandIn final : public Repacking {
+ public:
+  explicit StandIn(size_t parts, double costPerTry = 10, int stopAfter = -1)
+      : cost_(costPerTry), stopAfter_(stopAfter) {
+    for (size_t i = 0; i < parts; ++i)
+      kept_.push_back({0, static_cast<int64_t>(100 * i), 90, static_cast<int64_t>(100 * i + 90)});
+  }
+
+  std::vector<PlacedBox> boxes() const override { return kept_; }
+
+  std::optional<std::vector<PlacedBox>> repack(const std::vector<Again>& again, AngleChoice choice,
+                                               int64_t limit) override {
+    work_ += cost_;
+    ++tries;
+    log += "try";
+    for (const Again& a : again) log += " " + std::to_string(a.part) + "@" + std::to_string(a.angle);
+    log += " c" + std::to_string(static_cast<int>(choice)) + " <=" + std::to_string(limit) + "\n";
+    std::vector<PlacedBox> out = kept_;
+    const int64_t shift = std::vector<int64_t>{-7, 40, 0, 13, 0, -3}[static_cast<size_t>(tries % 6)];
+    for (const Again& a : again) {
+      PlacedBox& b = out[a.part];
+      b.minY += shift;
+      b.maxY += shift;
+      if (shift == 0) b.minX += 5, b.maxX += 5;
+    }
+    if (topOf(out) > limit) return std::nullopt;
+    tried_ = out;
+    return out;
+  }
+
+  void keep() override {
+    const int64_t before = topOf(kept_);
+    kept_ = *tried_;
+    ++keeps;
+    everLonger = everLonger || topOf(kept_) > before;
+    log += "keep\n";
+  }
+
+  double work() const override { return work_; }
+  bool stopped() override { return stopAfter_ >= 0 && tries >= stopAfter_; }
+
+  int tries = 0, keeps = 0;
+  bool everLonger = false;
+  std::string log;
+
+ private:
+  std::vector<PlacedBox> kept_;
+  std::optional<std::vector<PlacedBox>> tried_;
+  double work_ = 0, cost_;
+  int stopAfter_;
+};
+
+TEST(RaggedEnd, NeverKeepsALongerLayoutAndShortensWhereATryIsShorter) {
+  for (size_t parts : {2, 5, 30}) {
+    StandIn layout(parts);
+    const int64_t start = topOf(layout.boxes());
+    const int kept = repackRaggedEnd(layout, 400);
+    EXPECT_EQ(kept, layout.keeps);
+    EXPECT_FALSE(layout.everLonger) << parts;
+    EXPECT_LT(topOf(layout.boxes()), start) << parts;
+    // Level tries that push parts sideways only are kept too: the search walks on.
+    EXPECT_GT(layout.keeps, 0);
+  }
+}
+
+TEST(RaggedEnd, StopsAtItsBudgetOrWhenAskedAndLeavesASinglePartAlone) {
+  StandIn budgeted(10, 25);
+  repackRaggedEnd(budgeted, 100);
+  EXPECT_EQ(budgeted.tries, 4);  // the try that reaches the budget is the last
+
+  StandIn asked(10, 1, 3);
+  repackRaggedEnd(asked, 1e9);
+  EXPECT_EQ(asked.tries, 3);
+
+  StandIn alone(1);
+  EXPECT_EQ(repackRaggedEnd(alone, 1e9), 0);
+  EXPECT_EQ(alone.tries, 0);
+
+  StandIn none(10);
+  repackRaggedEnd(none, 0);
+  EXPECT_EQ(none.tries, 0);
+}
+
+// The same layout and budget, the same tries in the same order: the answer
+// must not depend on anything but its input.
+TEST(RaggedEnd, TriesTheSameSequenceEveryTime) {
+  StandIn a(12), b(12);
+  repackRaggedEnd(a, 300);
+  repackRaggedEnd(b, 300);
+  EXPECT_EQ(a.log, b.log);
+  EXPECT_NE(a.log.find("keep"), std::string::npos);
+}
+
+}  // namespace
