@@ -1291,7 +1291,9 @@ std::vector<const PackItem*> itemsOfEntries(const Run& run) {
   return out;
 }
 
-// One pass: its packing run and, unless it already lost, its compaction.
+// One pass: its packing run and, unless it already lost, its compaction and
+// its top lowered, so passes compare by the length they end with: a pass
+// that only loses before its top is lowered is not dropped for it.
 // `kept` is false when it lost or was stopped.
 struct PassOutcome {
   Run run;
@@ -1312,7 +1314,7 @@ PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout
     trail->packed = out.run;
     out.trail = std::move(trail);
     compact(out.run, s, itemsOfEntries(out.run), memo);
-    out.run.usedHeight = usedHeightOf(out.run.entries);
+    lowerTheTop(out.run, s, layout, memo);
     out.kept = true;
   }
   out.run.work = memo.work;
@@ -1345,7 +1347,6 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
   std::optional<Run> best;
-  size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
   // the best of each generation no longer than it, so the search also moves
   // along a level stretch.
@@ -1416,10 +1417,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       if (!o.kept) continue;
       const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight, o.trail};
       if (shorter(candidate, generationBest)) generationBest = candidate;
-      if (!best || betterRun(o.run, *best)) {
-        best = std::move(o.run);
-        bestMemo = static_cast<size_t>(k);
-      }
+      if (!best || betterRun(o.run, *best)) best = std::move(o.run);
     }
     if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
     if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
@@ -1428,7 +1426,6 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
-  if (best) lowerTheTop(*best, s, layout, memos[bestMemo]);
   return best;
 }
 
