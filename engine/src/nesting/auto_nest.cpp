@@ -1398,7 +1398,9 @@ class RunRepacking final : public Repacking {
   size_t kept_ = 0;        // entries of the last try that stayed where they were
 };
 
-// One pass: its packing run and, unless it already lost, its compaction.
+// One pass: its packing run and, unless it already lost, its compaction and
+// its top lowered, so passes compare by the length they end with: a pass
+// that only loses before its top is lowered is not dropped for it.
 // `kept` is false when it lost or was stopped.
 struct PassOutcome {
   Run run;
@@ -1419,7 +1421,7 @@ PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout
     trail->packed = out.run;
     out.trail = std::move(trail);
     compact(out.run, s, itemsOfEntries(out.run), memo);
-    out.run.usedHeight = usedHeightOf(out.run.entries);
+    lowerTheTop(out.run, s, layout, memo);
     out.kept = true;
   }
   out.run.work = memo.work;
@@ -1536,17 +1538,14 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
-  if (best) {
-    lowerTheTop(*best, s, layout, memos[bestMemo]);
-    // What the passes left of their share goes to the search too.
-    if (plan.repack > 0) {
-      RunRepacking repacking(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
-      repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent));
-      if (control.stopped()) return std::nullopt;
-      // Parts the search moved along a level stretch may have room down or left.
-      compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
-      best->usedHeight = usedHeightOf(best->entries);
-    }
+  // What the passes left of their share goes to the search too.
+  if (best && plan.repack > 0) {
+    RunRepacking repacking(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
+    repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent));
+    if (control.stopped()) return std::nullopt;
+    // Parts the search moved along a level stretch may have room down or left.
+    compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
+    best->usedHeight = usedHeightOf(best->entries);
   }
   return best;
 }

@@ -1,6 +1,7 @@
 #include "sheetmetal/nesting/nest_passes.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "sheetmetal/merge_sort.hpp"
@@ -10,6 +11,12 @@
 namespace sm::nesting {
 namespace {
 
+// The area of a part's convex hull: how much room it takes from parts that
+// cannot reach into its bays.
+double hullArea(const PackItem& i) {
+  return std::fabs(geometry::gridArea(geometry::convexHull(i.polys))) / (NEST_SCALE * NEST_SCALE);
+}
+
 double longerSide(const PackItem& i) {
   return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
 }
@@ -17,9 +24,16 @@ double longerSide(const PackItem& i) {
 }  // namespace
 
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
-  std::vector<const PackItem*> byArea, bySide;
+  std::vector<const PackItem*> byArea, bySide, byHull;
   for (const auto& i : items) byArea.push_back(&i);
-  bySide = byArea;
+  bySide = byHull = byArea;
+  std::vector<double> hulls;
+  for (const auto& i : items) hulls.push_back(hullArea(i));
+  const auto hullOf = [&](const PackItem* i) { return hulls[static_cast<size_t>(i - items.data())]; };
+  stableMergeSort(byHull, [&](const PackItem* a, const PackItem* b) {
+    if (hullOf(a) != hullOf(b)) return hullOf(a) > hullOf(b);
+    return a->area > b->area;
+  });
   stableMergeSort(byArea, [](const PackItem* a, const PackItem* b) {
     if (a->area != b->area) return a->area > b->area;
     return longerSide(*a) > longerSide(*b);
@@ -32,7 +46,7 @@ std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
   for (const Pairing pairing : {Pairing::Hooked, Pairing::Whole})
     for (const AngleChoice choice :
          {AngleChoice::LowestMiddle, AngleChoice::LowestBottom, AngleChoice::LowestTop})
-      for (const auto* order : {&byArea, &bySide}) out.push_back({*order, choice, pairing, {}});
+      for (const auto* order : {&byArea, &byHull, &bySide}) out.push_back({*order, choice, pairing, {}});
   return out;
 }
 

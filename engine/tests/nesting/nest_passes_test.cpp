@@ -47,6 +47,26 @@ TEST(NestPasses, AChangedPassKeepsEveryPartOnceAndAnAllowedAngle) {
   }
 }
 
+// The second plain pass takes parts by the room their hulls take: an L whose
+// area is smaller than a square's but whose hull is larger comes first.
+TEST(NestPasses, TheSecondPlainPassTakesPartsByTheirHulls) {
+  const auto mm = [](double v) { return static_cast<ClipperLib::cInt>(v * 10000); };
+  std::vector<PackItem> items(2);
+  items[0].part = "square";
+  items[0].polys = {{{0, 0}, {mm(50), 0}, {mm(50), mm(50)}, {0, mm(50)}}};
+  items[0].area = 2500;
+  items[1].part = "L";
+  items[1].polys = {{{0, 0}, {mm(100), 0}, {mm(100), mm(10)}, {mm(10), mm(10)}, {mm(10), mm(100)}, {0, mm(100)}}};
+  items[1].area = 1900;
+  for (auto& i : items) i.box = sm::geometry::gridBox(i.polys);
+  const std::vector<NestPass> plain = plainPasses(items);
+  ASSERT_GE(plain.size(), 2u);
+  EXPECT_EQ(plain[0].order[0]->part, "square");
+  EXPECT_EQ(plain[1].order[0]->part, "L");
+  EXPECT_EQ(plain[1].choice, plain[0].choice);
+  EXPECT_EQ(plain[1].pairing, plain[0].pairing);
+}
+
 // Copies of a few outlines, each drawn at its own place.
 std::vector<PackItem> copiesOf(int n, int outlines) {
   std::vector<PackItem> items(static_cast<size_t>(n));

@@ -2,7 +2,9 @@
 // shapely places it and measures gaps and sheet bounds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "nest_fixtures.hpp"
@@ -10,6 +12,23 @@
 namespace {
 
 int run(const std::string& command) { return std::system(command.c_str()); }
+
+// What a command prints.
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+double usedHeightIn(const std::string& result) {
+  std::smatch m;
+  if (!std::regex_search(result, m, std::regex("\"usedHeight\":([0-9.]+)"))) return -1;
+  return std::stod(m[1]);
+}
 
 TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
   const std::string cli = SM_CLI;
@@ -25,6 +44,27 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
       EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested), 0) << n << " parts, gap " << gap;
       EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << n << " parts, gap " << gap;
     }
+  }
+}
+
+// Passes compare by the length they end with, after the top part is lowered:
+// on this set, four passes once ended longer than two (the pass that was best
+// before lowering was not the best after it).
+TEST(OutsideLayoutCheck, MorePassesNeverEndLongerOnAMixedSet) {
+  const std::string cli = SM_CLI;
+  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
+  const std::string dir = sm::nesting::test::freshDir();
+  const std::string set = dir + "mixed100.json";
+  ASSERT_EQ(run(cli + " flat-set 100 > " + set), 0);
+  double before = 1e9;
+  for (int passes : {2, 4, 8}) {
+    const std::string nested = set + ".passes" + std::to_string(passes) + ".json";
+    const double used = usedHeightIn(output(cli + " nest " + set + " --sheet 1500x3000 --gap 2 --passes " +
+                                            std::to_string(passes) + " 2>&1 > " + nested));
+    ASSERT_GT(used, 0) << passes;
+    EXPECT_LE(used, before) << passes << " passes";
+    EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested + " > /dev/null"), 0) << passes << " passes";
+    before = used;
   }
 }
 

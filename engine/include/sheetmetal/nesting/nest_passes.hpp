@@ -41,8 +41,10 @@ struct PartKinds {
 
 PartKinds partKindsOf(const std::vector<PackItem>& items);
 
-// By area, then by longer side, with each angle choice (the area centre's first);
-// twins hooked where the part landed, then twins placed as one outline.
+// By area, by the area of the convex hull (parts with deep bays come earlier,
+// so smaller ones still find room in them), then by longer side, with each
+// angle choice (the area centre's first); twins hooked where the part landed,
+// then twins placed as one outline.
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
 
 // `from` with a few parts of different kinds trading places, or keeping to
