@@ -116,18 +116,26 @@ test('the page shows the rolled view of its pose, painted by a worker or on the 
   }
 });
 
-// Where the page paints the rolled view itself (the desktop shell; here the
-// worker cannot load), its canvas lies over the flat drawing, which stays in
-// the box hidden: a roll and its unroll leave the box where and as big as it
-// was and show the same drawing again, the hidden drawing answers no taps,
-// and the box stops turning once flat.
-test('on the page thread a roll and its unroll keep the flat drawing and the layout', async (t) => {
+// Whoever paints the rolled view, a worker or the page (here the worker
+// cannot load), its canvas lies over the flat drawing, which stays in the box
+// hidden: a roll and its unroll leave the box where and as big as it was and
+// show the same drawing again, the hidden drawing answers no taps, and the
+// box stops turning once flat.
+const PAINTERS = [
+  { worker: true },
+  { worker: false, beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })) },
+];
+
+for (const painter of PAINTERS) {
+  test(`a roll and its unroll keep the flat drawing and the layout, painted ${painter.worker ? 'by a worker' : 'on the page'}`, async (t) => {
+    await rollAndUnroll(t, painter);
+  });
+}
+
+async function rollAndUnroll(t, painter) {
   const site = await startSite(t);
   const k = 't2';
-  const { page, errors } = await openPage(site, {
-    storage: CHOSEN, query: `?screen=${k}`, csp: true,
-    beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })),
-  });
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true, beforeGoto: painter.beforeGoto });
   const state = () => page.evaluate(() => {
     const box = document.querySelector('#figbox');
     const svg = box.querySelector(':scope > svg.dwg');
@@ -160,6 +168,8 @@ test('on the page thread a roll and its unroll keep the flat drawing and the lay
 
   await page.click('#roll');
   await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
+  // The worker's last picture lands a frame or two after the page's.
+  await frames(page, 4);
   await tap();
   const formed = await state();
   assert.deepEqual(formed.box, flat.box, 'the box stays as it was when rolled');
@@ -184,6 +194,7 @@ test('on the page thread a roll and its unroll keep the flat drawing and the lay
   for (const [when, r] of [['rolled again', again.rolled], ['turned again', again.turned]]) {
     assert.ok(r.same <= SAME_AT_MOST, `${when}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
     assert.ok(r.fitted, `${when}: the canvas covers the drawing`);
+    assert.equal(r.worker, painter.worker, `${when}: painted by ${r.worker ? 'the worker' : 'the page'}`);
   }
   assert.deepEqual(errors, []);
-});
+}

@@ -1,7 +1,9 @@
 // Acts on the real page inside the shell (injected by shell_test_host --inject
 // at document start): rolls a cone, turns it by dragging, opens a flat figure
 // fullscreen, zooms it with the wheel and closes it with Escape, then reports
-// what the page showed.
+// what the page showed: after the roll and the drag, how much of the rolled
+// canvas differs from the pose painted here on a plain canvas, and from that
+// pose a little turned and tilted.
 // Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
 (function () {
   'use strict';
@@ -17,6 +19,52 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* reported below through the page's own state */ }
 
+  // Shares of the shown canvas's pixels differing from the page's pose
+  // painted here and from that pose tilted; whether a worker paints it (its
+  // canvas was handed over and has no context here).
+  async function shownAgainstPainted(k) {
+    for (let i = 0; i < 4; i++) await frame();
+    const { paintRolledView, inksOf } = await import(new URL('/figures/rolled-canvas.js', location.href).href);
+    const box = $('#figbox');
+    const shown = box.querySelector('canvas');
+    const size = { width: shown.width, height: shown.height, scale: 1 };
+    const inks = inksOf(box);
+    const ground = getComputedStyle(box.closest('.sheet')).backgroundColor;
+    const pixelsOf = (draw) => {
+      const c = document.createElement('canvas');
+      c.width = size.width;
+      c.height = size.height;
+      const ctx = c.getContext('2d');
+      draw(ctx);
+      ctx.globalCompositeOperation = 'destination-over';
+      ctx.fillStyle = ground;
+      ctx.fillRect(0, 0, size.width, size.height);
+      return ctx.getImageData(0, 0, size.width, size.height).data;
+    };
+    const painted = (yaw, el) => pixelsOf((ctx) => Engine.useNumbers('rolledView',
+      { request: engineRequest(k), tau: S.tau[k], view: { yaw, el } },
+      (view, numbers) => paintRolledView(ctx, view, numbers, size, inks)));
+    const screen = pixelsOf((ctx) => ctx.drawImage(shown, 0, 0));
+    const differing = (a, b) => {
+      let n = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) n++;
+      }
+      return n / (a.length / 4);
+    };
+    let worker = true;
+    try {
+      worker = !shown.getContext('2d');
+    } catch (e) {
+      worker = true;
+    }
+    return {
+      same: differing(screen, painted(S.rot.yaw, S.rot.el)),
+      tilted: differing(screen, painted(S.rot.yaw + 0.1, S.rot.el > 0.3 ? S.rot.el - 0.12 : S.rot.el + 0.12)),
+      worker,
+    };
+  }
+
   async function roll(r) {
     go('calc', 'r3');
     $('#roll').click();
@@ -24,6 +72,7 @@
     await until(() => S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
     // The formed view stays on the rolled canvas once the roll ends.
     r.formed = !!$('#figbox svg, #figbox canvas');
+    r.rolled = await shownAgainstPainted('r3');
   }
 
   async function drag(r) {
@@ -42,6 +91,7 @@
     pointer(box, 'pointerup', x + 100, y + 2000);
     r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el,
       redrawn: picture() !== before };
+    r.turned = await shownAgainstPainted('r3');
   }
 
   async function viewer(r) {
