@@ -143,7 +143,17 @@
     $('#roll').click();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
     const unroll = await stop();
-    return { roll, drag, unroll, warm, script: await scriptOnly(k) };
+    // A page drawn formed (as opened after a formed view was saved), unrolled:
+    // its formed drawing gives way to the flat one.
+    S.tau[k] = 1;
+    redraw();
+    await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
+    await pause(300);
+    stop = recorder();
+    $('#roll').click();
+    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
+    const drawnFormed = await stop();
+    return { roll, drag, unroll, drawnFormed, warm, script: await scriptOnly(k) };
   }
 
   (async () => {
