@@ -68,7 +68,10 @@ let rollWarmed = false;
 function warmRollSoon(k) {
   if (rollWarmed) return;
   rollWarmed = true;
-  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+  // The shell's WebKit has no idle callback: there it runs once the page's
+  // next frame is shown (a fixed 200 ms left the worker starting just as a
+  // quick first click came).
+  const idle = window.requestIdleCallback || ((f) => requestAnimationFrame(() => setTimeout(f, 0)));
   idle(() => {
     const box = $('#figbox');
     if (!box || S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU || calcOutput(k, true).err) return;
