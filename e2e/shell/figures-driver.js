@@ -4,7 +4,7 @@
 // what the page showed: after the roll and the drag, how much of the rolled
 // canvas differs from the pose painted here on a plain canvas, and from that
 // pose a little turned and tilted.
-// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
+// Runs after driver-prelude.js (post, pause, $, until) and rolledPictureShares, as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
@@ -19,50 +19,12 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* reported below through the page's own state */ }
 
-  // Shares of the shown canvas's pixels differing from the page's pose
-  // painted here and from that pose tilted; whether a worker paints it (its
-  // canvas was handed over and has no context here).
+  // The rolled canvas against the page's pose painted here (rolled-picture.js,
+  // put before this driver); the worker's last picture lands a frame or two
+  // after the page's.
   async function shownAgainstPainted(k) {
     for (let i = 0; i < 4; i++) await frame();
-    const { paintRolledView, inksOf } = await import(new URL('/figures/rolled-canvas.js', location.href).href);
-    const box = $('#figbox');
-    const shown = box.querySelector('canvas');
-    const size = { width: shown.width, height: shown.height, scale: 1 };
-    const inks = inksOf(box);
-    const ground = getComputedStyle(box.closest('.sheet')).backgroundColor;
-    const pixelsOf = (draw) => {
-      const c = document.createElement('canvas');
-      c.width = size.width;
-      c.height = size.height;
-      const ctx = c.getContext('2d');
-      draw(ctx);
-      ctx.globalCompositeOperation = 'destination-over';
-      ctx.fillStyle = ground;
-      ctx.fillRect(0, 0, size.width, size.height);
-      return ctx.getImageData(0, 0, size.width, size.height).data;
-    };
-    const painted = (yaw, el) => pixelsOf((ctx) => Engine.useNumbers('rolledView',
-      { request: engineRequest(k), tau: S.tau[k], view: { yaw, el } },
-      (view, numbers) => paintRolledView(ctx, view, numbers, size, inks)));
-    const screen = pixelsOf((ctx) => ctx.drawImage(shown, 0, 0));
-    const differing = (a, b) => {
-      let n = 0;
-      for (let i = 0; i < a.length; i += 4) {
-        if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) n++;
-      }
-      return n / (a.length / 4);
-    };
-    let worker = true;
-    try {
-      worker = !shown.getContext('2d');
-    } catch (e) {
-      worker = true;
-    }
-    return {
-      same: differing(screen, painted(S.rot.yaw, S.rot.el)),
-      tilted: differing(screen, painted(S.rot.yaw + 0.1, S.rot.el > 0.3 ? S.rot.el - 0.12 : S.rot.el + 0.12)),
-      worker,
-    };
+    return rolledPictureShares(k, $('#figbox canvas'));
   }
 
   async function roll(r) {
@@ -89,9 +51,10 @@
     await frame();
     await frame();
     pointer(box, 'pointerup', x + 100, y + 2000);
-    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el,
-      redrawn: picture() !== before };
+    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el };
     r.turned = await shownAgainstPainted('r3');
+    // Read once the worker's picture of the last pose has landed.
+    r.drag.redrawn = picture() !== before;
   }
 
   async function viewer(r) {

@@ -7,7 +7,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 
-const DRIVER = driverScript('figures-driver.js', 30000);
+const { rolledPictureShares } = require('../rolled-picture.js');
+
+const DRIVER = driverScript('figures-driver.js', 30000, [rolledPictureShares]);
 
 test('a cone rolls and turns, a flat figure opens fullscreen, zooms about the wheel and closes on Escape', async () => {
   const { dir, env } = profile();
