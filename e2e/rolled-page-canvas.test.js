@@ -10,62 +10,26 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startSite, openPage } = require('./page-helpers.js');
 const { CHOSEN, drag, frames } = require('./figure-helpers.js');
+const { rolledPictureShares } = require('./rolled-picture.js');
 
 const SAME_AT_MOST = 0.002;
 // Views are small in the page's box: a tilted pose moves a percent or two of its pixels.
 const TILTED_AT_LEAST = 0.005;
 
-// In the page: the share of pixels of the screenshot (PNG, base64) differing
-// from the view painted at the page's pose and at that pose tilted.
+// In the page: the shares of pixels of the screenshot (PNG, base64)
+// differing from the view painted at the page's pose and at that pose
+// tilted (rolled-picture.js), and whether the canvas covers the drawing.
 async function compareShown({ k, png }) {
-  const { paintRolledView, inksOf } = await import('/figures/rolled-canvas.js');
   const box = document.querySelector('#figbox');
   const shown = box.querySelector('canvas');
-  const { width, height } = shown.getBoundingClientRect();
-  const size = { width: Math.round(width), height: Math.round(height), scale: 1 };
-  const inks = inksOf(box);
-  const ground = getComputedStyle(box.closest('.sheet')).backgroundColor;
-  const pixelsOf = (draw) => {
-    const c = document.createElement('canvas');
-    c.width = size.width;
-    c.height = size.height;
-    const ctx = c.getContext('2d');
-    draw(ctx);
-    ctx.globalCompositeOperation = 'destination-over';
-    ctx.fillStyle = ground;
-    ctx.fillRect(0, 0, size.width, size.height);
-    return ctx.getImageData(0, 0, size.width, size.height).data;
-  };
-  const painted = (yaw, el) => pixelsOf((ctx) => Engine.useNumbers('rolledView',
-    { request: engineRequest(k), tau: S.tau[k], view: { yaw, el } },
-    (view, numbers) => paintRolledView(ctx, view, numbers, size, inks)));
   const img = new Image();
   img.src = 'data:image/png;base64,' + png;
   await img.decode();
-  // A box at a fraction of a pixel gives a screenshot a row or column more.
-  const screen = pixelsOf((ctx) => ctx.drawImage(img, 0, 0));
-  const differing = (a, b) => {
-    let n = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) n++;
-    }
-    return n / (a.length / 4);
-  };
+  const shares = await window.rolledPictureShares(k, shown, img);
   const svg = box.querySelector(':scope > svg.dwg');
   const under = svg ? svg.getBoundingClientRect() : null;
   const over = shown.getBoundingClientRect();
-  let worker = true;
-  try {
-    worker = !shown.getContext('2d');
-  } catch (e) {
-    worker = true; // a canvas handed to a worker has no context here
-  }
-  return {
-    same: differing(screen, painted(S.rot.yaw, S.rot.el)),
-    tilted: differing(screen, painted(S.rot.yaw + 0.1, S.rot.el > 0.3 ? S.rot.el - 0.12 : S.rot.el + 0.12)),
-    fitted: !under || ['left', 'top', 'width', 'height'].every((s) => Math.abs(under[s] - over[s]) < 1),
-    worker,
-  };
+  return { ...shares, fitted: !under || ['left', 'top', 'width', 'height'].every((s) => Math.abs(under[s] - over[s]) < 1) };
 }
 
 async function shownAgainstPainted(page, k) {
@@ -75,6 +39,7 @@ async function shownAgainstPainted(page, k) {
   await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = 'hidden'; });
   const png = (await page.locator('#figbox canvas').screenshot()).toString('base64');
   await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = ''; });
+  await page.evaluate(`window.rolledPictureShares = ${rolledPictureShares}`);
   return page.evaluate(compareShown, { k, png });
 }
 
@@ -116,18 +81,26 @@ test('the page shows the rolled view of its pose, painted by a worker or on the 
   }
 });
 
-// Where the page paints the rolled view itself (the desktop shell; here the
-// worker cannot load), its canvas lies over the flat drawing, which stays in
-// the box hidden: a roll and its unroll leave the box where and as big as it
-// was and show the same drawing again, the hidden drawing answers no taps,
-// and the box stops turning once flat.
-test('on the page thread a roll and its unroll keep the flat drawing and the layout', async (t) => {
+// Whoever paints the rolled view, a worker or the page (here the worker
+// cannot load), its canvas lies over the flat drawing, which stays in the box
+// hidden: a roll and its unroll leave the box where and as big as it was and
+// show the same drawing again, the hidden drawing answers no taps, and the
+// box stops turning once flat.
+const PAINTERS = [
+  { worker: true },
+  { worker: false, beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })) },
+];
+
+for (const painter of PAINTERS) {
+  test(`a roll and its unroll keep the flat drawing and the layout, painted ${painter.worker ? 'by a worker' : 'on the page'}`, async (t) => {
+    await rollAndUnroll(t, painter);
+  });
+}
+
+async function rollAndUnroll(t, painter) {
   const site = await startSite(t);
   const k = 't2';
-  const { page, errors } = await openPage(site, {
-    storage: CHOSEN, query: `?screen=${k}`, csp: true,
-    beforeGoto: (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({ status: 404, body: '' })),
-  });
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true, beforeGoto: painter.beforeGoto });
   const state = () => page.evaluate(() => {
     const box = document.querySelector('#figbox');
     const svg = box.querySelector(':scope > svg.dwg');
@@ -160,6 +133,8 @@ test('on the page thread a roll and its unroll keep the flat drawing and the lay
 
   await page.click('#roll');
   await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
+  // The worker's last picture lands a frame or two after the page's.
+  await frames(page, 4);
   await tap();
   const formed = await state();
   assert.deepEqual(formed.box, flat.box, 'the box stays as it was when rolled');
@@ -184,6 +159,7 @@ test('on the page thread a roll and its unroll keep the flat drawing and the lay
   for (const [when, r] of [['rolled again', again.rolled], ['turned again', again.turned]]) {
     assert.ok(r.same <= SAME_AT_MOST, `${when}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
     assert.ok(r.fitted, `${when}: the canvas covers the drawing`);
+    assert.equal(r.worker, painter.worker, `${when}: painted by ${r.worker ? 'the worker' : 'the page'}`);
   }
   assert.deepEqual(errors, []);
-});
+}

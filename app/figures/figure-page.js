@@ -6,10 +6,9 @@ import {
 } from '../calculator/main-component.js';
 import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
-import { isDesktopHost } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
-import { createRolledCanvas, drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
+import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
 import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
@@ -69,7 +68,10 @@ let rollWarmed = false;
 function warmRollSoon(k) {
   if (rollWarmed) return;
   rollWarmed = true;
-  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+  // The shell's WebKit has no idle callback: there it runs once the page's
+  // next frame is shown (a fixed 200 ms left the worker starting just as a
+  // quick first click came).
+  const idle = window.requestIdleCallback || ((f) => requestAnimationFrame(() => setTimeout(f, 0)));
   idle(() => {
     const box = $('#figbox');
     if (!box || S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU || calcOutput(k, true).err) return;
@@ -77,15 +79,10 @@ function warmRollSoon(k) {
   });
 }
 
-// A worker paints the rolled view, off the page thread, except in the desktop
-// shell: its WebKit took 50-100 ms over the frame that ends a roll with a
-// worker's canvas on the page, where its own canvas keeps to the frame.
-const paintInWorker = () => !isDesktopHost();
-
 // The rolled view of `request` painted in `box` at the roll fraction tauOf().
+// A worker paints it, off the page thread, where the browser allows.
 function rolledCanvas(box, request, tauOf) {
-  const create = paintInWorker() ? createOffscreenRolledCanvas : createRolledCanvas;
-  return create(box, (paintWith) => Engine.useNumbers('rolledView', {
+  return createOffscreenRolledCanvas(box, (paintWith) => Engine.useNumbers('rolledView', {
     request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
   }, paintWith));
 }
@@ -104,33 +101,35 @@ function settleRoll(k, target) {
   const key = sect.querySelector('.key');
   if (key) key.innerHTML = figLegendHTML(formed, out.figName || (formed ? '立体样' : '展开图'));
   for (const note of sect.querySelectorAll(':scope > .exnote')) note.remove();
-  if (formed) {
-    // Under the worker's opaque canvas the flat drawing goes (left there, it
-    // would be painted again with every change nearby). The shell's canvas
-    // keeps it, hidden: its WebKit repaints the whole page when the figure's
-    // flow changes.
-    const under = box.querySelector(':scope > svg.dwg');
-    if (under && !drawingHidden(box) && box.querySelector(':scope > canvas.dwg-over')) under.remove();
-  } else if (box.dataset.drawn === 'flat' && drawingHidden(box)) {
+  // A formed view stays on the canvas, the flat drawing hidden under it: the
+  // shell's WebKit repaints the whole page when the figure's flow changes.
+  if (!formed && !showFlat(k, box, key)) return;
+  bindFig();
+}
+
+// The flat figure shown again at the end of an unroll; answers false when
+// the page had to be drawn again instead.
+function showFlat(k, box, key) {
+  if (box.dataset.drawn === 'flat' && drawingHidden(box)) {
     // The flat drawing hidden under the formed view is this page's own: shown
     // again where it is, the page's layout does not change.
     FIG_IX.detachRotate(box);
     hideRolledCanvas(box);
     if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(box.innerHTML));
-  } else {
-    // A fresh box: the turning handlers of the formed view go with the old one.
-    const fresh = document.createElement('div');
-    fresh.id = 'figbox';
-    try {
-      fresh.innerHTML = renderFigure(k, 'fig', 0);
-    } catch (e) {
-      redraw();
-      return;
-    }
-    box.replaceWith(fresh);
-    if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(fresh.innerHTML));
+    return true;
   }
-  bindFig();
+  // A fresh box: the turning handlers of the formed view go with the old one.
+  const fresh = document.createElement('div');
+  fresh.id = 'figbox';
+  try {
+    fresh.innerHTML = renderFigure(k, 'fig', 0);
+  } catch (e) {
+    redraw();
+    return false;
+  }
+  box.replaceWith(fresh);
+  if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(fresh.innerHTML));
+  return true;
 }
 
 // The figure's name and tools say where a roll goes from its click on. The

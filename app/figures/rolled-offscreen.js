@@ -1,12 +1,12 @@
 // The rolled view painted by a worker: the page's canvas is handed to the
 // worker once, laid over the box's drawing while a figure rolls or turns,
 // and each frame only asks the engine for the pose and posts the numbers.
-// The drawing stays under the canvas, so showing it changes no layout and
-// no painted content of the page; the canvas paints itself opaque with the
-// sheet's ground once the worker's first picture lands. Where a browser
-// cannot paint a canvas from a worker, or the worker fails, the canvas
-// painted on the page thread (rolled-canvas.js) takes over.
-import { createRolledCanvas, inksOf } from './rolled-canvas.js';
+// The canvas waits hidden over the drawing until the worker's first picture
+// of the view lands, then shows, opaque with the sheet's ground, and the
+// drawing under it is hidden: the page's layout never changes. Where a
+// browser cannot paint a canvas from a worker, or the worker fails, the
+// canvas painted on the page thread (rolled-canvas.js) takes over.
+import { createRolledCanvas, hideDrawing, inksOf } from './rolled-canvas.js';
 
 // One worker and one canvas for the page, made on the first rolled view.
 let shared = null;
@@ -18,6 +18,8 @@ function canPaintInWorker(win) {
 
 function fail(painter) {
   painter.failed = true;
+  // The drawing the canvas hid shows again until the page paints the view.
+  if (painter.canvas.parentNode) hideDrawing(painter.canvas.parentNode, false);
   painter.canvas.remove();
   try { painter.worker.terminate(); } catch (e) { /* already gone */ }
 }
@@ -38,15 +40,22 @@ function startPainter(doc) {
       return;
     }
     if (m.painted) painter.painted = m.painted;
-    if (painter.showAt && painter.painted >= painter.showAt) {
-      painter.showAt = 0;
-      canvas.style.visibility = '';
-    }
+    revealIfPainted(painter);
     for (const b of m.buffers || []) painter.buffers.push(b);
   };
   worker.onerror = () => fail(painter);
   worker.postMessage({ canvas: offscreen }, [offscreen]);
   return painter;
+}
+
+// Shows the canvas once the picture it waits for has landed, and hides the
+// drawing under it.
+function revealIfPainted(painter) {
+  const { canvas } = painter;
+  if (!painter.showAt || painter.painted < painter.showAt) return;
+  painter.showAt = 0;
+  canvas.style.visibility = '';
+  if (canvas.parentNode) hideDrawing(canvas.parentNode, true);
 }
 
 function painterFor(doc) {
@@ -113,15 +122,17 @@ export function createOffscreenRolledCanvas(box, draw) {
     ground = groundOf(box);
   }
 
-  // A canvas come from elsewhere still holds the last picture it showed
-  // there: it stays hidden over the drawing until this view's first lands.
+  // A canvas come from elsewhere, or hidden at the end of an unroll, still
+  // holds the last picture it showed: it stays hidden over the drawing until
+  // this view's first lands.
   function place() {
-    if (canvas.parentNode === box) return;
-    canvas.style.visibility = 'hidden';
+    if (canvas.parentNode === box && !canvas.style.visibility) return;
+    if (canvas.parentNode !== box) {
+      canvas.style.visibility = 'hidden';
+      box.appendChild(canvas);
+    }
     painter.showAt = firstId || painter.posted + 1;
-    box.appendChild(canvas);
-    const under = box.querySelector(':scope > svg.dwg');
-    if (under) under.setAttribute('aria-hidden', 'true');
+    revealIfPainted(painter);
   }
 
   function post(view, numbers) {

@@ -1,8 +1,10 @@
 // Acts on the real page inside the shell (injected by shell_test_host --inject
 // at document start): rolls a cone, turns it by dragging, opens a flat figure
 // fullscreen, zooms it with the wheel and closes it with Escape, then reports
-// what the page showed.
-// Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
+// what the page showed: after the roll and the drag, how much of the rolled
+// canvas differs from the pose painted here on a plain canvas, and from that
+// pose a little turned and tilted.
+// Runs after driver-prelude.js (post, pause, $, until) and rolledPictureShares, as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
@@ -17,6 +19,14 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* reported below through the page's own state */ }
 
+  // The rolled canvas against the page's pose painted here (rolled-picture.js,
+  // put before this driver); the worker's last picture lands a frame or two
+  // after the page's.
+  async function shownAgainstPainted(k) {
+    for (let i = 0; i < 4; i++) await frame();
+    return rolledPictureShares(k, $('#figbox canvas'));
+  }
+
   async function roll(r) {
     go('calc', 'r3');
     $('#roll').click();
@@ -24,6 +34,7 @@
     await until(() => S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
     // The formed view stays on the rolled canvas once the roll ends.
     r.formed = !!$('#figbox svg, #figbox canvas');
+    r.rolled = await shownAgainstPainted('r3');
   }
 
   async function drag(r) {
@@ -40,8 +51,10 @@
     await frame();
     await frame();
     pointer(box, 'pointerup', x + 100, y + 2000);
-    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el,
-      redrawn: picture() !== before };
+    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el };
+    r.turned = await shownAgainstPainted('r3');
+    // Read once the worker's picture of the last pose has landed.
+    r.drag.redrawn = picture() !== before;
   }
 
   async function viewer(r) {

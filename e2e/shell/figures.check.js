@@ -7,7 +7,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 
-const DRIVER = driverScript('figures-driver.js', 30000);
+const { rolledPictureShares } = require('../rolled-picture.js');
+
+const DRIVER = driverScript('figures-driver.js', 30000, [rolledPictureShares]);
 
 test('a cone rolls and turns, a flat figure opens fullscreen, zooms about the wheel and closes on Escape', async () => {
   const { dir, env } = profile();
@@ -21,6 +23,13 @@ test('a cone rolls and turns, a flat figure opens fullscreen, zooms about the wh
   assert.equal(r.formed, true);
   assert.ok(Math.abs(r.drag.turned - 1.1) < 1e-9, JSON.stringify(r.drag));
   assert.deepEqual([r.drag.el, r.drag.saved, r.drag.redrawn], [0.1, 0.1, true]);
+  if (process.env.ROLL_SHARES) console.log(JSON.stringify([r.rolled, r.turned]));
+  // The worker's canvas shows the pose the page is at, as painted on the page.
+  for (const [when, shown] of [['rolled', r.rolled], ['turned', r.turned]]) {
+    assert.ok(shown.same <= 0.002, `${when}: ${(100 * shown.same).toFixed(2)} % of pixels differ`);
+    assert.ok(shown.tilted > 0.005, `${when}: a tilted pose is not told apart (${(100 * shown.tilted).toFixed(2)} %)`);
+    assert.equal(shown.worker, true, `${when}: painted by the worker`);
+  }
   assert.ok(Math.abs(r.wheel.zoom - 1.15) < 1e-5, JSON.stringify(r.wheel));
   assert.ok(r.wheel.drift <= 0.5, JSON.stringify(r.wheel));
   assert.deepEqual([r.wheel.sideways, r.wheel.sameDrawing], [true, true]);

@@ -21,6 +21,7 @@ const MAKE_FILES = path.join(ROOT, 'e2e', 'tools', 'outside_dxf_files.py');
 const CLI = path.join(ROOT, 'build', 'bin', 'sheetmetal-cli');
 const WORKER = 'ovsm://app/workspace/nesting-worker.js';
 const RECORD_WRITER = 'ovsm://app/platform/record-writer-worker.js';
+const ROLLED_PAINTER = 'ovsm://app/figures/rolled-paint-worker.js';
 
 async function drive(phase, env, extra, seconds = 240) {
   const answer = await runHost('/app.html?phase=' + phase, env, ['--inject', DRIVER, ...extra], seconds);
@@ -38,7 +39,7 @@ async function drive(phase, env, extra, seconds = 240) {
 function workersAnswered(r) {
   assert.ok(r.workers.some((w) => w.url === WORKER), 'the long work ran in a worker');
   for (const w of r.workers) {
-    assert.ok([WORKER, RECORD_WRITER].includes(w.url), w.url);
+    assert.ok([WORKER, RECORD_WRITER, ROLLED_PAINTER].includes(w.url), w.url);
     assert.deepEqual([w.errors, w.failed], [0, []], JSON.stringify(w));
   }
 }

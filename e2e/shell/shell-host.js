@@ -43,9 +43,10 @@ async function runHost(start, env, extra = [], seconds = 60) {
 // A driver with the shared helpers before it, joined into one function so
 // the page sees none of their names; `waitMs` bounds each wait. The page's
 // module exports are copied onto window for the drivers. `name` is a driver
-// here, or a path to one elsewhere (the benchmarks keep theirs).
+// here, or a path to one elsewhere (the benchmarks keep theirs); `helpers`
+// are named functions of the other tests' that the driver calls too.
 let driverDir = null;
-function driverScript(name, waitMs) {
+function driverScript(name, waitMs, helpers = []) {
   if (!driverDir) {
     driverDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ovsm-drivers-'));
     process.on('exit', () => fs.rmSync(driverDir, { recursive: true, force: true }));
@@ -54,7 +55,7 @@ function driverScript(name, waitMs) {
   const file = path.join(driverDir, path.basename(name));
   fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n'
     + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + read('driver-prelude.js') + '\n'
-    + read(name) + '\n})();\n');
+    + helpers.map((f) => f + '\n').join('') + read(name) + '\n})();\n');
   return file;
 }
 

@@ -7,7 +7,10 @@
 // frame times do not. Prints; asserts nothing. WebKit composites with GL only
 // where the shell finds a GPU; --compositing forces the GL compositor on (under
 // Xvfb that GL is software) and --no-compositing forces it off, to show the
-// compositor's share.
+// compositor's share. Where a worker paints the view, its pictures as the
+// page hears of them: how many of the poses posted, the longest gap between
+// two and the longest wait from a pose to its picture. ROLL_LIST=1 lists the
+// frames over 20 ms apart or 12 ms of work (interval, work, start after the act).
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
@@ -57,6 +60,14 @@ const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
       + `longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}, unroll ${ratio(c.unroll.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
+    const d = c.drawnFormed;
+    console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}), `
+      + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}`);
+    const w = (a) => `${a.worker.pictures} of ${a.worker.posted} poses, gap ${f(a.worker.gap)} ms, lag ${f(a.worker.lag)} ms`;
+    if (c.roll.worker.pictures) {
+      console.log(`     painting worker${c.warm ? ' (started before the roll)' : ''}: roll ${w(c.roll)}; drag ${w(c.drag)}; unroll ${w(c.unroll)}`);
+    }
+    if (process.env.ROLL_LIST) console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}; unroll drawn formed ${JSON.stringify(d.list)}`);
   }
   const frames = report.results.cases.reduce((n, { frames: c }) => n + (c ? c.roll.frames + c.drag.frames + c.unroll.frames : 0), 0);
   const total = times.reduce((sum, t) => sum + t.seconds, 0);

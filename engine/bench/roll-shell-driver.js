@@ -18,20 +18,64 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* the report says what failed */ }
 
+  // The painting worker's pictures as the page hears of them: when each pose
+  // was posted and when its picture landed. A worker that cannot keep up
+  // shows as long gaps between pictures and poses skipped.
+  const posted = new Map();
+  const pictures = [];
+  let workerStarted = 0;
+  if (typeof window.Worker === 'function') {
+    const PageWorker = window.Worker;
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        super(url, options);
+        workerStarted = performance.now();
+        this.addEventListener('message', (ev) => {
+          const id = ev.data && ev.data.painted;
+          if (id) pictures.push([performance.now(), id]);
+        });
+      }
+
+      postMessage(message, transfer) {
+        if (message && message.id) posted.set(message.id, performance.now());
+        super.postMessage(message, transfer);
+      }
+    };
+  }
+
+  // The worker's pictures since `from`: how many, of how many poses posted,
+  // the longest gap between two and the longest wait from a pose's post to
+  // its picture.
+  function workerSince(from) {
+    const got = pictures.filter(([t]) => t >= from);
+    const sent = [...posted.values()].filter((t) => t >= from).length;
+    let gap = 0;
+    let lag = 0;
+    for (let i = 0; i < got.length; i++) {
+      if (i > 0) gap = Math.max(gap, got[i][0] - got[i - 1][0]);
+      if (posted.has(got[i][1])) lag = Math.max(lag, got[i][0] - posted.get(got[i][1]));
+    }
+    return { pictures: got.length, posted: sent, gap, lag };
+  }
+
   // recordFrames() comes from frame-recorder.js, put before this driver. The
   // typical frame is the median work of the frames that began before the act
-  // ended: under load the longest frame says more about the machine.
+  // ended: under load the longest frame says more about the machine. The slow
+  // frames are listed as [interval, work, start after the act].
   function recorder() {
     const stop = recordFrames();
+    const began = performance.now();
     return async () => {
       const ended = performance.now();
       const done = await stop(400);
       const most = (i) => done.reduce((m, f) => Math.max(m, f[i]), 0);
       const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
       return {
+        worker: workerSince(began),
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
         first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
+        list: done.map((f) => [Math.round(f[0]), Math.round(f[1]), Math.round(f[2] - began)]).filter((f) => f[0] > 20 || f[1] > 12),
       };
     };
   }
@@ -75,6 +119,8 @@
     await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
     if (!$('#roll')) return null;
     await pause(300);
+    // Whether the page readied the worker before the first roll.
+    const warm = workerStarted > 0;
     let stop = recorder();
     $('#roll').click();
     await until(() => S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
@@ -97,7 +143,17 @@
     $('#roll').click();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
     const unroll = await stop();
-    return { roll, drag, unroll, script: await scriptOnly(k) };
+    // A page drawn formed (as opened after a formed view was saved), unrolled:
+    // its formed drawing gives way to the flat one.
+    S.tau[k] = 1;
+    redraw();
+    await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
+    await pause(300);
+    stop = recorder();
+    $('#roll').click();
+    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
+    const drawnFormed = await stop();
+    return { roll, drag, unroll, drawnFormed, warm, script: await scriptOnly(k) };
   }
 
   (async () => {
