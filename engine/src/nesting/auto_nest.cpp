@@ -803,6 +803,23 @@ bool placedBetter(const Entry& e, const Entry& best, AngleChoice choice) {
   return a < b || (a == b && e.gapBox.minX < best.gapBox.minX);
 }
 
+// The best of the part's places at `angles` by `choice`.
+std::optional<Entry> bestPlace(const Moving& mv, const std::vector<double>& angles, Run& run, const Sheet& s,
+                               PlacementMemo& memo, AngleChoice choice) {
+  std::optional<Entry> best;
+  for (double angle : angles) {
+    std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, choice);
+    if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
+  }
+  return best;
+}
+
+// The part as it moves, mirrored as the layout has it.
+Moving movingOf(const PackItem* item, const NestingLayout& layout, PlacementMemo& memo) {
+  const PartTransform& current = layout.part(item->part)->transform;
+  return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
+}
+
 // The moving part in a pocket at this angle: the lowest, then leftmost
 // corner of where it fits inside the hole and clear of the parts already
 // there, that the exact tests allow.
@@ -1097,10 +1114,6 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   }
   const size_t every = std::max<size_t>(1, pass.order.size() / CHECKPOINTS);
   size_t nextCheckpoint = trail && !trail->checkpoints.empty() ? start + every : start;
-  const auto movingOf = [&](const PackItem* item) {
-    const PartTransform& current = layout.part(item->part)->transform;
-    return Moving{item, memo.ownGap(item), current.mirrorX, current.mirrorY};
-  };
   // The allowed angle the k-th part keeps to, if any.
   const auto keptAngle = [&](size_t k) -> std::optional<double> {
     const int kept = k < pass.angles.size() ? pass.angles[k] : -1;
@@ -1123,13 +1136,14 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
       nextCheckpoint = k + every;
     }
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
-    const Moving mv = movingOf(item);
+    const Moving mv = movingOf(item, layout, memo);
     const std::optional<double> kept = keptAngle(k);
     std::optional<Entry> best = placeInPocket(mv, anglesOf(k), run, s, memo, pass.choice);
     const bool twinNext = k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item);
     if (!best && pass.pairing == Pairing::Whole && twinNext)
-      if (std::optional<EntryPair> both = placedPair(mv, movingOf(pass.order[k + 1]), kinds.of(item),
-                                                     anglesOf(k), run, s, memo, pass.choice)) {
+      if (std::optional<EntryPair> both =
+              placedPair(mv, movingOf(pass.order[k + 1], layout, memo), kinds.of(item), anglesOf(k), run, s,
+                         memo, pass.choice)) {
         take(item, std::move(both->first));
         ++k;
         take(pass.order[k], std::move(both->twin));
@@ -1137,18 +1151,15 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
       }
     if (!best && kept) best = placeAtAngle(mv, *kept, run, s, memo, nullptr, pass.choice);
     // A part kept to an angle where it finds no room takes the best of the others.
-    if (!best)
-      for (double angle : s.rotations) {
-        std::optional<Entry> e = placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, pass.choice);
-        if (e && (!best || placedBetter(*e, *best, pass.choice))) best = std::move(e);
-      }
+    if (!best) best = bestPlace(mv, s.rotations, run, s, memo, pass.choice);
     if (!best) {
       run.unplaced.push_back(item->part);
       continue;
     }
     take(item, std::move(*best));
     if (pass.pairing != Pairing::Apart && twinNext)
-      if (std::optional<Entry> e = partnerEntry(movingOf(pass.order[k + 1]), anglesOf(k + 1), run, s, memo)) {
+      if (std::optional<Entry> e =
+              partnerEntry(movingOf(pass.order[k + 1], layout, memo), anglesOf(k + 1), run, s, memo)) {
         ++k;
         take(pass.order[k], std::move(*e));
       }
@@ -1267,14 +1278,8 @@ void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, Placemen
     if (s.cell) memo.grid.empty(old.coarseNet);
     memo.grid.covered = run.entries.size();
     memo.forgetRegions();
-    const PartTransform& current = layout.part(old.item->part)->transform;
-    const Moving mv{old.item, memo.ownGap(old.item), current.mirrorX, current.mirrorY};
-    std::optional<Entry> best;
-    for (double angle : s.rotations) {
-      std::optional<Entry> e =
-          placeAtAngle(mv, angle, run, s, memo, best ? &*best : nullptr, AngleChoice::LowestTop);
-      if (e && (!best || placedBetter(*e, *best, AngleChoice::LowestTop))) best = std::move(e);
-    }
+    std::optional<Entry> best =
+        bestPlace(movingOf(old.item, layout, memo), s.rotations, run, s, memo, AngleChoice::LowestTop);
     if (best && best->netBox.maxY < old.netBox.maxY) {
       run.entries.push_back(std::move(*best));
       continue;
@@ -1370,17 +1375,11 @@ class RunRepacking final : public Repacking {
   // Each part of `again` at its best place by `choice`, with its top no higher than `limit`.
   bool placeAgain(Run& t, const std::vector<Again>& again, AngleChoice choice, int64_t limit) {
     for (const Again& a : again) {
-      const Entry& old = run_.entries[a.part];
-      const PartTransform& current = layout_.part(old.item->part)->transform;
-      const Moving mv{old.item, memo_.ownGap(old.item), current.mirrorX, current.mirrorY};
       const std::vector<double> angles =
           a.angle < 0 ? s_.rotations
                       : std::vector<double>{s_.rotations[static_cast<size_t>(a.angle) % s_.rotations.size()]};
-      std::optional<Entry> best;
-      for (double angle : angles) {
-        std::optional<Entry> e = placeAtAngle(mv, angle, t, s_, memo_, best ? &*best : nullptr, choice);
-        if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
-      }
+      std::optional<Entry> best =
+          bestPlace(movingOf(run_.entries[a.part].item, layout_, memo_), angles, t, s_, memo_, choice);
       if (!best || best->netBox.maxY > limit) return false;
       t.entries.push_back(std::move(*best));
     }
