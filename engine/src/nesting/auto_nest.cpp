@@ -231,11 +231,11 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
 // Two parts hooked into each other, nested as one outline: twins, or a cluster
 // of two kinds.
 struct PairShape {
-  PackItem item;                     // both outlines, in `first`'s frame
-  const PackItem* first = nullptr;   // the copy whose frame it is
-  const PackItem* second = nullptr;  // the copy whose outline the partner's is
+  PackItem item;                          // both outlines, in `first`'s frame
+  const PackItem* first = nullptr;        // the copy whose frame it is
+  const PackItem* second = nullptr;       // the copy whose outline the partner's is
   bool mirrorX = false, mirrorY = false;  // of `first`
-  PartTransform twin;                // of the partner's outline within the pair
+  PartTransform twin;                     // of the partner's outline within the pair
 };
 
 // Cells small against a typical part (a 48th of the median shorter
@@ -915,12 +915,11 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
     const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
     memo.work += vertexCount(nfp);
     // Tightest first: past the first place that would not interlock, none does.
-    const std::vector<PartnerCorner> corners = snug == Snug::Box
-                                                   ? partnerCorners(nfp, fixed.gapBox, atOrigin)
-                                                   : hullCorners(nfp, geometry::convexHull(fixed.gap),
-                                                                 shiftPolys({memo.hull(mv, angle).path},
-                                                                            -pose.coarseCorner.X,
-                                                                            -pose.coarseCorner.Y)[0]);
+    const std::vector<PartnerCorner> corners =
+        snug == Snug::Box ? partnerCorners(nfp, fixed.gapBox, atOrigin)
+                          : hullCorners(nfp, geometry::convexHull(fixed.gap),
+                                        shiftPolys({memo.hull(mv, angle).path}, -pose.coarseCorner.X,
+                                                   -pose.coarseCorner.Y)[0]);
     for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
                        (snug == Snug::Hull || interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox));
          ++i) {
@@ -1102,8 +1101,9 @@ struct ClusterPlaced {
 // at the best of `angles` (the part's), if it finds room.
 std::optional<ClusterPlaced> placedCluster(const PackItem* item, const std::vector<double>& angles,
                                            const ClusterTable& t, const PartKinds& kinds,
-                                           const std::vector<bool>& done, const NestingLayout& layout, Run& run,
-                                           const Sheet& s, PlacementMemo& memo, AngleChoice choice) {
+                                           const std::vector<bool>& done, const NestingLayout& layout,
+                                           Run& run, const Sheet& s, PlacementMemo& memo,
+                                           AngleChoice choice) {
   const auto self = static_cast<size_t>(item - kinds.first);
   const std::optional<ClusterPick> pick =
       pickCluster(t.options[static_cast<size_t>(kinds.of(item))], t.byKind, done, self);
@@ -1139,7 +1139,8 @@ std::vector<NestPass> withClusterPasses(std::vector<NestPass> plain, const Clust
 
 ClusterTables clusterTablesOf(const std::vector<PackItem>& items, const PartKinds& kinds,
                               const NestingLayout& layout, const Sheet& s) {
-  return {clusterTableOf(items, kinds, layout, s, Snug::Box), clusterTableOf(items, kinds, layout, s, Snug::Hull)};
+  return {clusterTableOf(items, kinds, layout, s, Snug::Box),
+          clusterTableOf(items, kinds, layout, s, Snug::Hull)};
 }
 
 // Where a packing run stood at the top of one step of its loop: enough to

@@ -41,13 +41,7 @@ std::vector<PartnerCorner> hullCorners(const geometry::GridPaths& nfp, const geo
     }
     c.pairArea = std::fabs(geometry::gridArea(geometry::convexHull({fixedHull, moved})));
   }
-  stableMergeSort(out, [](const PartnerCorner& a, const PartnerCorner& b) {
-    if (a.pairArea != b.pairArea) return a.pairArea < b.pairArea;
-    return a.at.Y != b.at.Y ? a.at.Y < b.at.Y : a.at.X < b.at.X;
-  });
-  out.erase(std::unique(out.begin(), out.end(),
-                        [](const PartnerCorner& a, const PartnerCorner& b) { return a.at == b.at; }),
-            out.end());
+  rankCorners(out);
   return out;
 }
 
@@ -80,7 +74,8 @@ std::vector<std::vector<ClusterOption>> optionsByKind(const std::vector<KindPair
     out[static_cast<size_t>(kept[i].second)].push_back({i, kept[i].first, shares[i]});
   }
   for (auto& options : out)
-    stableMergeSort(options, [](const ClusterOption& a, const ClusterOption& b) { return a.share < b.share; });
+    stableMergeSort(options,
+                    [](const ClusterOption& a, const ClusterOption& b) { return a.share < b.share; });
   return out;
 }
 

@@ -144,14 +144,8 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
 // Plugs and C-shapes of two kinds, upright only, which only passes with
 // clusters pack in three rows: the same layout in both builds too.
 TEST(CrossBuild, NestsClustersTheSameNativelyAndInWebAssembly) {
-  using sm::nesting::test::polyline;
   TempFolder dir;
-  sm::nesting::NestingLayout l({225, 2000});
-  for (int i = 0; i < 3; ++i) {
-    l.addEntities({polyline({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}})});
-    l.addEntities(
-        {polyline({{30, 25}, {100, 25}, {100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 75}, {30, 75}})});
-  }
+  const sm::nesting::NestingLayout l = sm::nesting::test::plugsAndCs(225, 3);
   const std::string set = dir.file("clusters.json"), native = dir.file("clusters-native.json"),
                     inWasm = dir.file("clusters-wasm.json");
   std::ofstream(set, std::ios::binary) << sm::nesting::serializeProject(l);

@@ -365,31 +365,17 @@ TEST(AutoNestPasses, CShapesPairUpOnASheetOnePairWide) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// Plugs and C-shapes of two kinds, upright only: a plug's tongue closes a
-// C's bay, the pair a box 200 wide on a sheet a little wider. The plugs are
-// the larger parts, so every plain order places them first, where no C can
-// reach round their tongues, and rows of single parts stand 100 high each.
-NestingLayout plugsAndCs(double gap, int pairs) {
-  NestingLayout l({205 + 10 * gap, 2000});
-  for (int i = 0; i < pairs; ++i) {
-    l.addEntities({polyline({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}})});
-    l.addEntities(
-        {polyline({{30, 25}, {100, 25}, {100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 75}, {30, 75}})});
-  }
-  return l;
-}
-
-// Nested as clusters the pairs fill three rows exactly; the passes that
-// only change the order come close but leave slivers between the rows.
+// Plugs and C-shapes upright on a sheet a little wider than a cluster: the
+// plugs are the larger parts, so every plain order places them first, where
+// no C can reach round their tongues, and rows of single parts stand 100
+// high each. Nested as clusters the pairs fill three rows exactly; the
+// passes that only change the order come close but leave slivers between
+// the rows.
 TEST(AutoNestPasses, PlugsCloseCShapesAsClusters) {
   for (const double gap : {1.0, 2.0}) {
     std::string layouts[2];
     for (const int threads : {1, 3}) {
-      NestingLayout l = plugsAndCs(gap, 3);
+      NestingLayout l = plugsAndCs(205 + 10 * gap, 3);
       NestOptions o{gap};
       o.rotations = std::vector<double>{0};
       o.threads = threads;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_paths.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 
 namespace {
@@ -11,17 +12,7 @@ namespace {
 using namespace sm::nesting;
 using sm::geometry::GridPath;
 using sm::geometry::GridPaths;
-
-double clippedArea(const GridPath& a, const GridPath& b, ClipperLib::ClipType type) {
-  ClipperLib::Clipper c;
-  c.AddPath(a, ClipperLib::ptSubject, true);
-  c.AddPath(b, ClipperLib::ptClip, true);
-  GridPaths out;
-  c.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  double area = 0;
-  for (const auto& p : out) area += ClipperLib::Area(p);
-  return area;
-}
+using sm::nesting::test::clippedArea;
 
 // The partner's outline with its box corner at the origin, as the no-fit
 // polygon's reference point is.
