@@ -29,18 +29,16 @@ int kindCount(const PartKinds& kinds) {
 
 std::vector<PartnerCorner> hullCorners(const geometry::GridPaths& nfp, const geometry::GridPath& fixedHull,
                                        const geometry::GridPath& partnerHull) {
-  // Where the boxes line up as well as the corners: two parts that close
-  // exactly meet along an edge, mid-way along the no-fit polygon's side.
-  std::vector<PartnerCorner> out = partnerCorners(nfp, geometry::gridBox(geometry::GridPaths{fixedHull}),
-                                                  geometry::gridBox(geometry::GridPaths{partnerHull}));
-  for (PartnerCorner& c : out) {
-    geometry::GridPath moved = partnerHull;
-    for (auto& q : moved) {
-      q.X += c.at.X;
-      q.Y += c.at.Y;
+  std::vector<PartnerCorner> out;
+  for (const auto& path : nfp)
+    for (const geometry::GridPoint& at : path) {
+      geometry::GridPath moved = partnerHull;
+      for (auto& q : moved) {
+        q.X += at.X;
+        q.Y += at.Y;
+      }
+      out.push_back({at, std::fabs(geometry::gridArea(geometry::convexHull({fixedHull, moved})))});
     }
-    c.pairArea = std::fabs(geometry::gridArea(geometry::convexHull({fixedHull, moved})));
-  }
   rankCorners(out);
   return out;
 }

@@ -28,20 +28,22 @@ TEST(Clusters, TheTightestHullClosesTwoKindsWithoutOverlap) {
     GridPath fixed, partner;
     double hullArea;  // of the tightest cluster
   };
+  const GridPath lShape{{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}};
   for (const Case& c : std::vector<Case>{
-           {"a triangle closes another into a square",
-            {{0, 0}, {100, 0}, {0, 100}},
-            {{100, 0}, {100, 100}, {0, 100}},
-            100 * 100},
-           // A box would not count this: the hull is the diamond and the triangle.
-           {"a triangle against a diamond's side",
-            {{50, 0}, {100, 50}, {50, 100}, {0, 50}},
-            {{0, 0}, {50, 50}, {0, 50}},
-            100 * 100 / 2 + 50 * 50 / 2},
            {"a block in a C-shape's bay",
             {{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}},
             {{0, 0}, {70, 0}, {70, 50}, {0, 50}},
             100 * 100},
+           // The L's hull already holds the square: the cluster costs nothing.
+           {"a small square in an L-shape's notch",
+            lShape,
+            {{0, 0}, {20, 0}, {20, 20}, {0, 20}},
+            100 * 100 - 50 * 50 / 2},
+           // In the notch's corner the square's far corner alone stands out.
+           {"a larger square in the notch's corner",
+            lShape,
+            {{0, 0}, {40, 0}, {40, 40}, {0, 40}},
+            9500},
        }) {
     const GridPath partner = cornered(c.partner);
     const std::vector<PartnerCorner> corners =

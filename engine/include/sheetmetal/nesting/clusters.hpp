@@ -15,12 +15,14 @@
 
 namespace sm::nesting {
 
-// The touching places on `nfp` (the partner's forbidden places round the
-// fixed part) ranked by the convex hull round both parts, given as the fixed
+// The corners of `nfp` (the partner's forbidden places round the fixed
+// part) ranked by the convex hull round both parts, given as the fixed
 // part's hull and the partner's with its reference corner at the origin:
 // smallest first, then lowest, then leftmost, without repeats. `pairArea` is
-// that hull's area. A hull, unlike a box, also counts a slant closed: a
-// triangle against a diamond's side.
+// that hull's area. A hull, unlike a box, also counts a part tucked into a
+// notch or against a slant. Corners only: also weighing the places along
+// the sides where the boxes line up (as the box measure does) made tighter
+// clusters that packed the strip-packing instances longer.
 std::vector<PartnerCorner> hullCorners(const geometry::GridPaths& nfp, const geometry::GridPath& fixedHull,
                                        const geometry::GridPath& partnerHull);
 
