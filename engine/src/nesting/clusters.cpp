@@ -13,7 +13,7 @@ namespace {
 constexpr size_t LARGEST_KINDS = 8;
 constexpr size_t MOST_PAIRS = 200;
 // Sets this large skip clusters: each pair's no-fit polygons cost time the
-// passes need, and such sets are mostly copies the twins' pairing serves.
+// passes need (the mixed and duct sets keep their times).
 constexpr size_t MOST_PARTS = 150;
 
 // Sets of mostly copies skip them too: there the twins' own pairing serves,
