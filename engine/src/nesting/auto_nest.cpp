@@ -1,6 +1,7 @@
 #include "sheetmetal/nesting/auto_nest.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
+#include "sheetmetal/nesting/clusters.hpp"
 #include "sheetmetal/nesting/contact_area.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/editing.hpp"
@@ -226,11 +228,14 @@ ClipperLib::cInt windowHeightOf(ClipperLib::cInt partHeight, const Sheet& s) {
   return WINDOW_STEPS * std::max<ClipperLib::cInt>({partHeight, gridStep(s.width) / 16, 1});
 }
 
-// Twins hooked into each other, nested as one outline.
+// Two parts hooked into each other, nested as one outline: twins, or a cluster
+// of two kinds.
 struct PairShape {
-  PackItem item;                    // both outlines, in `first`'s frame
-  const PackItem* first = nullptr;  // the copy whose frame it is
-  PartTransform twin;               // of the twin's outline within the pair
+  PackItem item;                          // both outlines, in `first`'s frame
+  const PackItem* first = nullptr;        // the copy whose frame it is
+  const PackItem* second = nullptr;       // the copy whose outline the partner's is
+  bool mirrorX = false, mirrorY = false;  // of `first`
+  PartTransform twin;                     // of the partner's outline within the pair
 };
 
 // Cells small against a typical part (a 48th of the median shorter
@@ -890,11 +895,18 @@ void addPockets(Run& run, NoFitCache& shapes) {
     run.pockets.push_back({e.net[i], geometry::gridBox(e.net[i]), shapes.shapeId({e.net[i]}), {}, {}});
 }
 
-// The twin of `fixed`, where it hooks into it: the touching place with the
-// smallest box round both, if the pair saves enough.
+// How a partner's tightest place is measured: by the box round both parts,
+// where it must save enough on their boxes side by side, or by their convex
+// hull, where the cluster is judged after.
+enum class Snug { Box, Hull };
+
+// The partner of `fixed` (its twin, or a part of another kind), where it
+// hooks into it: the touching place with the smallest box (or hull) round
+// both, if the pair saves enough.
+
 std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const std::vector<double>& angles,
-                                     const Band& band, const std::vector<Entry>& entries,
-                                     PlacementMemo& memo) {
+                                     const Band& band, const std::vector<Entry>& entries, PlacementMemo& memo,
+                                     Snug snug = Snug::Box) {
   std::optional<Entry> best;
   double bestArea = std::numeric_limits<double>::infinity();
   for (double angle : angles) {
@@ -903,9 +915,13 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
     const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
     memo.work += vertexCount(nfp);
     // Tightest first: past the first place that would not interlock, none does.
-    const std::vector<PartnerCorner> corners = partnerCorners(nfp, fixed.gapBox, atOrigin);
+    const std::vector<PartnerCorner> corners =
+        snug == Snug::Box ? partnerCorners(nfp, fixed.gapBox, atOrigin)
+                          : hullCorners(nfp, geometry::convexHull(fixed.gap),
+                                        shiftPolys({memo.hull(mv, angle).path}, -pose.coarseCorner.X,
+                                                   -pose.coarseCorner.Y)[0]);
     for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
-                       interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox);
+                       (snug == Snug::Hull || interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox));
          ++i) {
       if (std::optional<Entry> e = entryAt(mv, angle, pose, corners[i].at, band, entries, memo.work)) {
         best = std::move(e);
@@ -936,15 +952,15 @@ std::optional<double> allowedAngle(double pairAngle, double inPair, const std::v
   return std::nullopt;
 }
 
-// A part and its twin hooked into it as one outline, in the frame of the
-// copy of its kind met first (mirrored as the part is) at angle 0: where the pair
-// finds room, both parts do. None when no hook saves enough.
-std::optional<PairShape> pairShapeOf(const Moving& mv, const std::vector<double>& rotations,
-                                     PlacementMemo& memo) {
-  const PartTransform upright{0, mv.mirrorX, mv.mirrorY, 0, 0};
-  const Pose& pose = memo.pose(mv, 0);
+// A part and its partner (a twin, or a part of another kind) hooked into it
+// as one outline, in the frame of `a` (mirrored as the part is) at angle 0:
+// where the pair finds room, both parts do. None when no hook saves enough.
+std::optional<PairShape> pairShapeOf(const Moving& a, const Moving& b, const std::vector<double>& rotations,
+                                     PlacementMemo& memo, Snug snug = Snug::Box) {
+  const PartTransform upright{0, a.mirrorX, a.mirrorY, 0, 0};
+  const Pose& pose = memo.pose(a, 0);
   const Band anywhere{-1e18, -1e18, 1e18, 1e18};
-  std::optional<Entry> fixed = entryPlaced(mv, pose, upright, anywhere, {}, memo.work);
+  std::optional<Entry> fixed = entryPlaced(a, pose, upright, anywhere, {}, memo.work);
   // Turns between allowed angles: the twin may differ from its partner by any of them.
   std::vector<double> turns;
   for (double a : rotations)
@@ -954,15 +970,20 @@ std::optional<PairShape> pairShapeOf(const Moving& mv, const std::vector<double>
         turns.push_back(t);
     }
   const std::vector<Entry> alone{*fixed};
-  std::optional<Entry> twin = tightestPartner(*fixed, mv, turns, anywhere, alone, memo);
+  std::optional<Entry> twin = tightestPartner(*fixed, b, turns, anywhere, alone, memo, snug);
   if (!twin) return std::nullopt;
   PairShape out;
-  out.item = *mv.item;
+  out.item = *a.item;
   out.item.polys = fixed->net;
   out.item.polys.insert(out.item.polys.end(), twin->net.begin(), twin->net.end());
   out.item.box = geometry::gridBox(out.item.polys);
-  out.item.area = 2 * mv.item->area;
-  out.first = mv.item;
+  out.item.area = a.item->area + b.item->area;
+  out.item.curved = a.item->curved || b.item->curved;
+  out.item.overhang = std::max(a.item->overhang, b.item->overhang);
+  out.first = a.item;
+  out.second = b.item;
+  out.mirrorX = a.mirrorX;
+  out.mirrorY = a.mirrorY;
   out.twin = twin->transform;
   return out;
 }
@@ -971,8 +992,44 @@ struct EntryPair {
   Entry first, twin;
 };
 
-// A part and its twin nested as one hooked pair at the best of `angles`,
+// `a` and `b` nested as `pair` at the best of `angles` (the angles of `a`),
 // then parted again; each part confirmed by the exact tests where it lands.
+std::optional<EntryPair> placedAsOne(const PairShape& pair, const Moving& a, const Moving& b,
+                                     const std::vector<double>& angles, Run& run, const Sheet& s,
+                                     PlacementMemo& memo, AngleChoice choice) {
+  if (a.mirrorX != pair.mirrorX || a.mirrorY != pair.mirrorY || b.mirrorX != pair.twin.mirrorX ||
+      b.mirrorY != pair.twin.mirrorY)
+    return std::nullopt;
+  const Moving whole{&pair.item, memo.ownGap(&pair.item), false, false};
+  std::optional<Entry> best;
+  for (double angle : angles) {
+    if (!allowedAngle(angle, pair.twin.angle, s.rotations)) continue;
+    std::optional<Entry> e = placeAtAngle(whole, angle, run, s, memo, best ? &*best : nullptr, choice);
+    if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
+  }
+  if (!best) return std::nullopt;
+  const PartTransform& at = best->transform;
+  const auto offsetOf = [](const PackItem* item, const PackItem* copy) {
+    return GridPoint{item->box.minX - copy->box.minX, item->box.minY - copy->box.minY};
+  };
+  const PartTransform firstAt =
+      placedInPair(at, {0, a.mirrorX, a.mirrorY, 0, 0}, at.angle, offsetOf(a.item, pair.first));
+  std::optional<Entry> first =
+      entryPlaced(a, memo.pose(a, at.angle), firstAt, bandOf(s, *a.item), run.entries, memo.work);
+  if (!first) return std::nullopt;
+  const double twinAngle = *allowedAngle(at.angle, pair.twin.angle, s.rotations);
+  const PartTransform twinAt = placedInPair(at, pair.twin, twinAngle, offsetOf(b.item, pair.second));
+  run.entries.push_back(std::move(*first));
+  std::optional<Entry> twin =
+      entryPlaced(b, memo.pose(b, twinAngle), twinAt, bandOf(s, *b.item), run.entries, memo.work);
+  EntryPair out{std::move(run.entries.back()), {}};
+  run.entries.pop_back();
+  if (!twin) return std::nullopt;
+  out.twin = std::move(*twin);
+  return out;
+}
+
+// A part and its twin nested as one hooked pair at the best of `angles`.
 std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
                                     const std::vector<double>& angles, Run& run, const Sheet& s,
                                     PlacementMemo& memo, AngleChoice choice) {
@@ -983,37 +1040,107 @@ std::optional<EntryPair> placedPair(const Moving& a, const Moving& b, int kind,
     // Worked out once per memo, so not counted: which pass meets it first
     // depends on the thread the memo serves.
     const double work = memo.work;
-    it = memo.pairShapes.emplace(key, pairShapeOf(a, s.rotations, memo)).first;
+    it = memo.pairShapes.emplace(key, pairShapeOf(a, a, s.rotations, memo)).first;
     memo.work = work;
   }
   if (!it->second) return std::nullopt;
-  const PairShape& pair = *it->second;
-  const Moving whole{&pair.item, memo.ownGap(&pair.item), false, false};
-  std::optional<Entry> best;
-  for (double angle : angles) {
-    if (!allowedAngle(angle, pair.twin.angle, s.rotations)) continue;
-    std::optional<Entry> e = placeAtAngle(whole, angle, run, s, memo, best ? &*best : nullptr, choice);
-    if (e && (!best || placedBetter(*e, *best, choice))) best = std::move(e);
+  return placedAsOne(*it->second, a, b, angles, run, s, memo, choice);
+}
+
+// The clusters kept before the passes, shared by them all: the memos know
+// their outlines by address, so none moves once the table is made.
+struct ClusterTable {
+  std::vector<PairShape> shapes;
+  std::vector<std::vector<ClusterOption>> options;  // by kind
+  std::vector<std::vector<size_t>> byKind;          // items, by position
+};
+
+// Clusters by the box round both parts, and by their hull: passes choose.
+using ClusterTables = std::array<ClusterTable, CLUSTER_MEASURES>;
+
+double boxArea(const GridBox& b) {
+  return static_cast<double>(b.maxX - b.minX) * static_cast<double>(b.maxY - b.minY);
+}
+
+// The weighed pairs of kinds whose cluster fills its box more densely than
+// either part fills its own. Worked out on a memo of its own, once.
+ClusterTable clusterTableOf(const std::vector<PackItem>& items, const PartKinds& kinds,
+                            const NestingLayout& layout, const Sheet& s, Snug snug) {
+  ClusterTable t;
+  const std::vector<KindPair> pairs = kindPairsWeighed(items, kinds);
+  if (pairs.empty()) return t;
+  t.byKind = itemsByKind(kinds);
+  PlacementMemo memo(s);
+  std::vector<KindPair> kept;
+  std::vector<double> shares;
+  for (const KindPair& p : pairs) {
+    const PackItem* a = &items[t.byKind[static_cast<size_t>(p.first)].front()];
+    const PackItem* b = &items[t.byKind[static_cast<size_t>(p.second)].front()];
+    std::optional<PairShape> shape =
+        pairShapeOf(movingOf(a, layout, memo), movingOf(b, layout, memo), s.rotations, memo, snug);
+    if (!shape) continue;
+    const double pairBox = boxArea(shape->item.box), boxA = boxArea(a->box), boxB = boxArea(b->box);
+    if (!(pairBox > 0 && boxA > 0 && boxB > 0)) continue;
+    // Areas are in mm², boxes in grid units: the same scale on both sides.
+    const double density = shape->item.area / pairBox;
+    if (density <= a->area / boxA || density <= b->area / boxB) continue;
+    kept.push_back(p);
+    shares.push_back(pairBox / (boxA + boxB));
+    t.shapes.push_back(std::move(*shape));
   }
-  if (!best) return std::nullopt;
-  const PartTransform& at = best->transform;
-  const auto offsetOf = [&pair](const PackItem* item) {
-    return GridPoint{item->box.minX - pair.first->box.minX, item->box.minY - pair.first->box.minY};
-  };
-  const PartTransform firstAt = placedInPair(at, {0, a.mirrorX, a.mirrorY, 0, 0}, at.angle, offsetOf(a.item));
-  std::optional<Entry> first =
-      entryPlaced(a, memo.pose(a, at.angle), firstAt, bandOf(s, *a.item), run.entries, memo.work);
-  if (!first) return std::nullopt;
-  const double twinAngle = *allowedAngle(at.angle, pair.twin.angle, s.rotations);
-  const PartTransform twinAt = placedInPair(at, pair.twin, twinAngle, offsetOf(b.item));
-  run.entries.push_back(std::move(*first));
-  std::optional<Entry> twin =
-      entryPlaced(b, memo.pose(b, twinAngle), twinAt, bandOf(s, *b.item), run.entries, memo.work);
-  EntryPair out{std::move(run.entries.back()), {}};
-  run.entries.pop_back();
-  if (!twin) return std::nullopt;
-  out.twin = std::move(*twin);
-  return out;
+  t.options = optionsByKind(kept, shares, t.byKind.size());
+  return t;
+}
+
+struct ClusterPlaced {
+  const PackItem* partner;
+  Entry own, other;
+};
+
+// The part and its densest partner still to place, nested as their cluster
+// at the best of `angles` (the part's), if it finds room.
+std::optional<ClusterPlaced> placedCluster(const PackItem* item, const std::vector<double>& angles,
+                                           const ClusterTable& t, const PartKinds& kinds,
+                                           const std::vector<bool>& done, const NestingLayout& layout,
+                                           Run& run, const Sheet& s, PlacementMemo& memo,
+                                           AngleChoice choice) {
+  const auto self = static_cast<size_t>(item - kinds.first);
+  const std::optional<ClusterPick> pick =
+      pickCluster(t.options[static_cast<size_t>(kinds.of(item))], t.byKind, done, self);
+  if (!pick) return std::nullopt;
+  const PairShape& shape = t.shapes[pick->option.cluster];
+  const PackItem* partner = kinds.first + pick->partner;
+  const Moving own = movingOf(item, layout, memo), other = movingOf(partner, layout, memo);
+  if (kinds.of(item) == kinds.of(shape.first)) {
+    std::optional<EntryPair> both = placedAsOne(shape, own, other, angles, run, s, memo, choice);
+    if (!both) return std::nullopt;
+    return ClusterPlaced{partner, std::move(both->first), std::move(both->twin)};
+  }
+  std::optional<EntryPair> both = placedAsOne(shape, other, own, s.rotations, run, s, memo, choice);
+  if (!both) return std::nullopt;
+  return ClusterPlaced{partner, std::move(both->twin), std::move(both->first)};
+}
+
+// The plain passes, and where clusters were kept, those that place twins as
+// one outline and lower the area centre again with the clusters of each
+// measure (more of them took passes the search needed more).
+std::vector<NestPass> withClusterPasses(std::vector<NestPass> plain, const ClusterTables& tables) {
+  const size_t n = plain.size();
+  for (size_t measure = 0; measure < tables.size(); ++measure) {
+    if (tables[measure].shapes.empty()) continue;
+    for (size_t i = 0; i < n; ++i)
+      if (plain[i].pairing == Pairing::Whole && plain[i].choice == AngleChoice::LowestMiddle) {
+        plain.push_back(plain[i]);
+        plain.back().clusters = static_cast<int>(measure) + 1;
+      }
+  }
+  return plain;
+}
+
+ClusterTables clusterTablesOf(const std::vector<PackItem>& items, const PartKinds& kinds,
+                              const NestingLayout& layout, const Sheet& s) {
+  return {clusterTableOf(items, kinds, layout, s, Snug::Box),
+          clusterTableOf(items, kinds, layout, s, Snug::Hull)};
 }
 
 // Where a packing run stood at the top of one step of its loop: enough to
@@ -1041,7 +1168,9 @@ constexpr size_t CHECKPOINTS = 64;
 // The first index of the order whose placing may differ between the two
 // passes: each step reads its own part and the next (twins), with their angles.
 size_t firstDifference(const NestPass& a, const NestPass& b) {
-  if (a.choice != b.choice || a.pairing != b.pairing || a.order.size() != b.order.size()) return 0;
+  if (a.choice != b.choice || a.pairing != b.pairing || a.clusters != b.clusters ||
+      a.order.size() != b.order.size())
+    return 0;
   const auto angleOf = [](const NestPass& p, size_t i) { return i < p.angles.size() ? p.angles[i] : -1; };
   for (size_t i = 0; i < a.order.size(); ++i)
     if (a.order[i] != b.order[i] || angleOf(a, i) != angleOf(b, i)) return i;
@@ -1098,8 +1227,8 @@ Checkpoint checkpointOf(const Run& run, size_t step) {
 // Packs `pass`, from a checkpoint of `parent` where it shares one; records
 // its own checkpoints into `trail` when given.
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
-               PlacementMemo& memo, Control& control, const PartKinds& kinds, const Trail* parent,
-               Trail* trail) {
+               PlacementMemo& memo, Control& control, const PartKinds& kinds, const ClusterTables& clusters,
+               const Trail* parent, Trail* trail) {
   Run run;
   memo.forgetEntries();
   memo.work = 0;
@@ -1124,7 +1253,18 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     const std::optional<double> kept = keptAngle(k);
     return kept ? std::vector<double>{*kept} : s.rotations;
   };
-  const auto take = [&run, &memo](const PackItem* item, Entry e) {
+  // With clusters, the parts placed or parked so far: a cluster places its
+  // partner ahead of its turn, and the partner's own turn is then skipped.
+  std::vector<bool> done;
+  const auto positionOf = [&kinds](const PackItem* item) { return static_cast<size_t>(item - kinds.first); };
+  if (pass.clusters > 0) {
+    done.assign(kinds.kinds.size(), false);
+    for (size_t k = 0; k < start; ++k) done[positionOf(pass.order[k])] = true;
+    for (const Entry& e : run.entries) done[positionOf(e.item)] = true;
+  }
+  const auto isDone = [&](const PackItem* item) { return !done.empty() && done[positionOf(item)]; };
+  const auto take = [&](const PackItem* item, Entry e) {
+    if (!done.empty()) done[positionOf(item)] = true;
     if (item->approx) run.approx.push_back(item->part);
     run.entries.push_back(std::move(e));
     addPockets(run, memo.nfps);
@@ -1136,10 +1276,13 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
       nextCheckpoint = k + every;
     }
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
+    if (isDone(item)) continue;
+    if (!done.empty()) done[positionOf(item)] = true;
     const Moving mv = movingOf(item, layout, memo);
     const std::optional<double> kept = keptAngle(k);
     std::optional<Entry> best = placeInPocket(mv, anglesOf(k), run, s, memo, pass.choice);
-    const bool twinNext = k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item);
+    const bool twinNext = k + 1 < pass.order.size() && kinds.of(pass.order[k + 1]) == kinds.of(item) &&
+                          !isDone(pass.order[k + 1]);
     if (!best && pass.pairing == Pairing::Whole && twinNext)
       if (std::optional<EntryPair> both =
               placedPair(mv, movingOf(pass.order[k + 1], layout, memo), kinds.of(item), anglesOf(k), run, s,
@@ -1147,6 +1290,14 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
         take(item, std::move(both->first));
         ++k;
         take(pass.order[k], std::move(both->twin));
+        continue;
+      }
+    if (!best && pass.clusters > 0)
+      if (std::optional<ClusterPlaced> both =
+              placedCluster(item, anglesOf(k), clusters[static_cast<size_t>(pass.clusters - 1)], kinds, done,
+                            layout, run, s, memo, pass.choice)) {
+        take(item, std::move(both->own));
+        take(both->partner, std::move(both->other));
         continue;
       }
     if (!best && kept) best = placeAtAngle(mv, *kept, run, s, memo, nullptr, pass.choice);
@@ -1409,10 +1560,10 @@ struct PassOutcome {
 
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                     PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds,
-                    const Trail* parent) {
+                    const ClusterTables& clusters, const Trail* parent) {
   auto trail = std::make_shared<Trail>();
   PassOutcome out;
-  out.run = packingRun(pass, index, layout, s, memo, control, kinds, parent, trail.get());
+  out.run = packingRun(pass, index, layout, s, memo, control, kinds, clusters, parent, trail.get());
   // Compaction never changes how many parts fit: a run with more parked
   // parts than the best of the generations before loses either way.
   if (!control.stopped() && out.run.unplaced.size() <= fewestUnplaced) {
@@ -1446,8 +1597,9 @@ constexpr int GENERATION = 8;
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads,
                                 int& passesRun) {
-  const std::vector<NestPass> plain = plainPasses(items);
   const PartKinds kinds = partKindsOf(items);
+  const ClusterTables clusters = clusterTablesOf(items, kinds, layout, s);
+  const std::vector<NestPass> plain = withClusterPasses(plainPasses(items), clusters);
   const int total = plan.count;
   const int slots = std::max(1, std::min(threads, total));
   const int angleCount = static_cast<int>(s.rotations.size());
@@ -1500,7 +1652,8 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
       const Trail* parent = next + k < plainCount ? nullptr : current.trail.get();
-      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, parent);
+      outcomes[i] =
+          passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, clusters, parent);
     };
     std::vector<std::thread> pool;
     try {

@@ -58,14 +58,18 @@ std::vector<PartnerCorner> partnerCorners(const geometry::GridPaths& nfp, const 
       for (ClipperLib::cInt y : ys)
         if (auto p = crossing(a, b, y, false)) add(*p);
     }
-  stableMergeSort(out, [](const PartnerCorner& a, const PartnerCorner& b) {
+  rankCorners(out);
+  return out;
+}
+
+void rankCorners(std::vector<PartnerCorner>& corners) {
+  stableMergeSort(corners, [](const PartnerCorner& a, const PartnerCorner& b) {
     if (a.pairArea != b.pairArea) return a.pairArea < b.pairArea;
     return a.at.Y != b.at.Y ? a.at.Y < b.at.Y : a.at.X < b.at.X;
   });
-  out.erase(std::unique(out.begin(), out.end(),
-                        [](const PartnerCorner& a, const PartnerCorner& b) { return a.at == b.at; }),
-            out.end());
-  return out;
+  corners.erase(std::unique(corners.begin(), corners.end(),
+                            [](const PartnerCorner& a, const PartnerCorner& b) { return a.at == b.at; }),
+                corners.end());
 }
 
 sheet::PartTransform placedInPair(const sheet::PartTransform& pairAt, const sheet::PartTransform& inPair,

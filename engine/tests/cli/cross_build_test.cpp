@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "../nesting/nest_fixtures.hpp"
 #include "cli_run.hpp"
 #include "entries.hpp"
 #include "sheetmetal/machine/project_file.hpp"
@@ -138,6 +139,22 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
     // The parts' stored drawings too: arcs written from bulges read alike.
     EXPECT_EQ(readText(inWasm), readText(native)) << name;
   }
+}
+
+// Plugs and C-shapes of two kinds, upright only, which only passes with
+// clusters pack in three rows: the same layout in both builds too.
+TEST(CrossBuild, NestsClustersTheSameNativelyAndInWebAssembly) {
+  TempFolder dir;
+  const sm::nesting::NestingLayout l = sm::nesting::test::plugsAndCs(225, 3);
+  const std::string set = dir.file("clusters.json"), native = dir.file("clusters-native.json"),
+                    inWasm = dir.file("clusters-wasm.json");
+  std::ofstream(set, std::ios::binary) << sm::nesting::serializeProject(l);
+  ASSERT_EQ(runCli({"nest", set, "--gap", "2", "--rotations", "0", "--threads", "3"},
+                   "> " + native + " 2>/dev/null")
+                .status,
+            0);
+  ASSERT_EQ(wasm("nest", set, inWasm, "2 0"), "");
+  EXPECT_EQ(readText(inWasm), readText(native));
 }
 
 }  // namespace

@@ -365,4 +365,29 @@ TEST(AutoNestPasses, CShapesPairUpOnASheetOnePairWide) {
     }
 }
 
+// Plugs and C-shapes upright on a sheet a little wider than a cluster: the
+// plugs are the larger parts, so every plain order places them first, where
+// no C can reach round their tongues, and rows of single parts stand 100
+// high each. Nested as clusters the pairs fill three rows exactly; the
+// passes that only change the order come close but leave slivers between
+// the rows.
+TEST(AutoNestPasses, PlugsCloseCShapesAsClusters) {
+  for (const double gap : {1.0, 2.0}) {
+    std::string layouts[2];
+    for (const int threads : {1, 3}) {
+      NestingLayout l = plugsAndCs(205 + 10 * gap, 3);
+      NestOptions o{gap};
+      o.rotations = std::vector<double>{0};
+      o.threads = threads;
+      o.budgetMs = 300;
+      const NestResult r = autoNest(l, o);
+      EXPECT_EQ(r.placed, 6) << gap;
+      EXPECT_LE(r.usedHeight, 3 * (100 + gap) + 0.01) << gap;
+      expectChecksPass(l, gap);
+      layouts[threads == 1 ? 0 : 1] = serializeProject(l);
+    }
+    EXPECT_EQ(layouts[0], layouts[1]) << gap;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../temp_folder.hpp"
+#include "sheetmetal/nesting/nesting_layout.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting::test {
@@ -44,6 +45,19 @@ inline sheet::SheetEntity line(double x0, double y0, double x1, double y1, std::
   e.layer = std::move(layer);
   e.points = {{x0, y0}, {x1, y1}};
   return e;
+}
+
+// Plugs and C-shapes of two kinds on a sheet `width` wide: a plug's tongue
+// closes a C's bay, the pair a box 200 wide and 100 high.
+inline NestingLayout plugsAndCs(double width, int pairs) {
+  NestingLayout l({width, 2000});
+  for (int i = 0; i < pairs; ++i) {
+    l.addEntities(
+        {polyline({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}})});
+    l.addEntities(
+        {polyline({{30, 25}, {100, 25}, {100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 75}, {30, 75}})});
+  }
+  return l;
 }
 
 template <typename F>

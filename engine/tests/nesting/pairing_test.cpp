@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_paths.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 
@@ -14,21 +15,11 @@ using sm::geometry::GridBox;
 using sm::geometry::GridPath;
 using sm::geometry::GridPaths;
 using sm::geometry::GridPoint;
+using sm::nesting::test::clippedArea;
 
 GridPath halfTurned(GridPath p) {
   for (auto& q : p) q = {-q.X, -q.Y};
   return p;
-}
-
-double clippedArea(const GridPath& a, const GridPath& b, ClipperLib::ClipType type) {
-  ClipperLib::Clipper c;
-  c.AddPath(a, ClipperLib::ptSubject, true);
-  c.AddPath(b, ClipperLib::ptClip, true);
-  GridPaths out;
-  c.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  double area = 0;
-  for (const auto& p : out) area += ClipperLib::Area(p);
-  return area;
 }
 
 TEST(Pairing, TwinsHookInWithoutOverlapWhereTheirShapesAllow) {

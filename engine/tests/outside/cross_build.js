@@ -1,7 +1,8 @@
 // The WebAssembly build's half of the cross-build table: it writes projects
 // and reads and re-saves projects the native build wrote.
 //   node cross_build.js resave <in> <out>      read, write again
-//   node cross_build.js nest <in> <out> [gap]  read, nest (gap 2 unless given), write
+//   node cross_build.js nest <in> <out> [gap] [angles]  read, nest (gap 2 unless given; angles
+//                                                as 0,180, all four unless given), write
 //   node cross_build.js components <out>       every component's parts, one project
 'use strict';
 const fs = require('node:fs');
@@ -39,13 +40,15 @@ function componentProject(call) {
 }
 
 async function main() {
-  const [verb, a, b, gap] = process.argv.slice(2);
+  const [verb, a, b, gap, angles] = process.argv.slice(2);
   const call = await engine();
   let handle;
   if (verb === 'resave') handle = readProject(call, a);
   else if (verb === 'nest') {
     handle = readProject(call, a);
-    call('nesting.autoNest', { handle, options: { gap: gap === undefined ? 2 : Number(gap) } });
+    const options = { gap: gap === undefined ? 2 : Number(gap) };
+    if (angles !== undefined) options.rotations = angles.split(',').map(Number);
+    call('nesting.autoNest', { handle, options });
   } else if (verb === 'components') handle = componentProject(call);
   else throw new Error(`unknown verb ${verb}`);
   fs.writeFileSync(verb === 'components' ? a : b, call('nesting.serialize', { handle }));

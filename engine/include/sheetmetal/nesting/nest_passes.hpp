@@ -21,6 +21,8 @@ inline constexpr int ANGLE_CHOICES = 3;
 // first and the pair placed as one outline (where the pair interlocks).
 enum class Pairing { Apart, Hooked, Whole };
 inline constexpr int PAIRINGS = 3;
+// Clusters of two kinds are measured by the box round both, or by their hull.
+inline constexpr int CLUSTER_MEASURES = 2;
 
 struct NestPass {
   std::vector<const PackItem*> order;
@@ -29,6 +31,10 @@ struct NestPass {
   // Per part of `order`: the allowed angle it keeps to, by index, or -1 for
   // the best of them. Empty: every part takes the best.
   std::vector<int> angles;
+  // Whether a part is nested together with its densest partner of another
+  // kind still to place, where the two close into a cluster: 0 never, else
+  // with the clusters of one measure (1 and up, below CLUSTER_MEASURES + 1).
+  int clusters = 0;
 };
 
 // Parts with the same outline share a kind: trading their places changes

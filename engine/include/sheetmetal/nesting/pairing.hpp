@@ -26,6 +26,10 @@ struct PartnerCorner {
 std::vector<PartnerCorner> partnerCorners(const geometry::GridPaths& nfp, const geometry::GridBox& fixedBox,
                                           const geometry::GridBox& partnerBox);
 
+// Corners ordered as partnerCorners gives them: smallest pair first, then
+// lowest, then leftmost, without repeats.
+void rankCorners(std::vector<PartnerCorner>& corners);
+
 // Whether a pair's box is enough smaller than its parts' boxes side by side
 // for the pair to beat placing the partner on its own.
 bool interlocks(double pairArea, const geometry::GridBox& fixedBox, const geometry::GridBox& partnerBox);
