@@ -171,20 +171,27 @@ TEST(AutoNestPasses, RefusesAPassCountThatIsNoWholeNumber) {
 TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
   NestingLayout l = mixedLayout();
   const std::string before = serializeProject(l);
-  std::vector<NestProgress> seen;
+  // Stopped in a plain pass, in a generation's fresh pass (the 19th) and in
+  // a pass changing the held one (which may take it up past its fifth part).
+  for (const int stopIn : {2, 19, 30}) {
+    std::vector<NestProgress> seen;
+    NestOptions o{2.0};
+    o.passes = stopIn + 1;
+    o.threads = 2;
+    o.progress = [&](const NestProgress& p) {
+      seen.push_back(p);
+      return !(p.pass == stopIn && p.placed >= 5);
+    };
+    const NestResult r = autoNest(l, o);
+    EXPECT_TRUE(r.stopped) << stopIn;
+    EXPECT_EQ(serializeProject(l), before) << stopIn;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().total, static_cast<int>(l.parts.size()));
+    EXPECT_EQ(seen.front().passes, stopIn + 1);
+    EXPECT_EQ(seen.back().pass, stopIn);
+  }
   NestOptions o{2.0};
   o.passes = 3;
-  o.progress = [&](const NestProgress& p) {
-    seen.push_back(p);
-    return !(p.pass == 2 && p.placed == 5);
-  };
-  const NestResult r = autoNest(l, o);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_EQ(serializeProject(l), before);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front().total, static_cast<int>(l.parts.size()));
-  EXPECT_EQ(seen.front().passes, 3);
-  EXPECT_EQ(seen.back().pass, 2);
 
   // Never asked to stop: every pass reports every part, and the layout changes.
   int reports = 0;
