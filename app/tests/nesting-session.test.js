@@ -83,9 +83,10 @@ test('a change takes one step and one write; a change that alters nothing takes 
   assert.deepEqual(f.statuses, ['saving']);
 
   f.session.act('common-edge', { enabled: false });
-  const at = f.layout.parts[0].transform;
-  assert.equal(at.dx, 0);
-  f.session.act('move', { id: 'part-1', dx: -0, dy: at.dy });
+  // Either copy may take the sheet's left edge.
+  const left = f.layout.parts.find((p) => p.transform.dx === 0);
+  assert.ok(left);
+  f.session.act('move', { id: left.id, dx: -0, dy: left.transform.dy });
   assert.equal(f.state.history.length, 1);
   assert.equal(repo.writes.length, 1);
 

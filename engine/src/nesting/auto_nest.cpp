@@ -1589,10 +1589,22 @@ struct PassPlan {
 // Passes run in waves, one per thread slot, each slot with its memo. After a
 // wave the passes are taken in order while the plan allows them; the rest of
 // the wave is dropped. Past the plain passes they come in generations, each
-// changing the best pass found before it, and a wave never spans two. Every
-// decision reads only the work and layouts of earlier passes and ties go to
-// the earlier pass, so the answer is the same for any number of threads.
+// a fresh pass and passes changing the held one, and a wave never spans two.
+// Every decision reads only the work and layouts of earlier passes and ties
+// go to the earlier pass, so the answer is the same for any number of threads.
 constexpr int GENERATION = 8;
+// The held pass also moves to a generation's best up to this share longer
+// than itself: the way off a level stretch often leads over a slightly
+// longer layout first. The share shrinks with the generations (half of it
+// after GENERATIONS_PER_SHRINK, a third after twice as many), not with the
+// budget, so a larger budget runs the same passes and more.
+constexpr double LONGER_ACCEPTED = 0.03;
+constexpr int GENERATIONS_PER_SHRINK = 4;
+
+// The share longer than the held pass that the best of generation `g` may be.
+double longerAccepted(int g) {
+  return LONGER_ACCEPTED / (1 + static_cast<double>(g) / GENERATIONS_PER_SHRINK);
+}
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control, int threads,
@@ -1608,8 +1620,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   std::optional<Run> best;
   size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then
-  // the best of each generation no longer than it, so the search also moves
-  // along a level stretch.
+  // the best of each generation no longer than it, or longer by less than
+  // the share accepted, so the search also moves along a level stretch and
+  // over small rises.
   struct Held {
     NestPass pass;
     size_t unplaced = SIZE_MAX;
@@ -1620,6 +1633,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const auto shorter = [](const Held& a, const Held& b) {
     if (a.unplaced != b.unplaced) return a.unplaced < b.unplaced;
     return a.height < b.height - 1e-6;
+  };
+  const auto acceptedLonger = [](const Held& a, const Held& held, int generation) {
+    return a.unplaced == held.unplaced && a.height <= held.height * (1 + longerAccepted(generation));
   };
   double spent = 0;
   // Fewest parked parts of the generations before this one: whether a pass is
@@ -1645,9 +1661,15 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       }
     if (wave == 0) break;
     std::vector<NestPass> passes;
-    for (int k = 0; k < wave; ++k)
-      passes.push_back(next + k < plainCount ? plain[static_cast<size_t>(next + k)]
-                                             : changedPass(current.pass, next + k, angleCount, kinds));
+    for (int k = 0; k < wave; ++k) {
+      const int index = next + k;
+      if (index < plainCount)
+        passes.push_back(plain[static_cast<size_t>(index)]);
+      else if ((index - plainCount) % GENERATION == 0)
+        passes.push_back(freshPass(plain, index));
+      else
+        passes.push_back(changedPass(current.pass, index, angleCount, kinds));
+    }
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
@@ -1685,7 +1707,9 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
     if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
     if (next == generationEnd && generationBest.unplaced != SIZE_MAX) {
-      if (!shorter(current, generationBest)) current = generationBest;
+      const int generation = (next - plainCount) / GENERATION;
+      if (!shorter(current, generationBest) || acceptedLonger(generationBest, current, generation))
+        current = generationBest;
       generationBest = Held{plain[0]};
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -48,6 +49,21 @@ std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
          {AngleChoice::LowestMiddle, AngleChoice::LowestBottom, AngleChoice::LowestTop})
       for (const auto* order : {&byArea, &byHull, &bySide}) out.push_back({*order, choice, pairing, {}});
   return out;
+}
+
+NestPass freshPass(const std::vector<NestPass>& plain, int seed) {
+  FixedSequence seq{static_cast<uint64_t>(seed) * 0xD1B54A32D192ED03ULL + 7};
+  NestPass p = plain[seq.below(plain.size())];
+  std::vector<std::pair<double, const PackItem*>> keyed;
+  for (const PackItem* i : p.order) {
+    const double u = static_cast<double>(seq.below(1000001)) / 1000000.0;
+    keyed.push_back({i->area * (1 + FRESH_SPREAD * (u - 0.5)), i});
+  }
+  stableMergeSort(keyed, [](const auto& a, const auto& b) { return a.first > b.first; });
+  p.order.clear();
+  for (const auto& k : keyed) p.order.push_back(k.second);
+  p.angles.clear();
+  return p;
 }
 
 PartKinds partKindsOf(const std::vector<PackItem>& items) {

@@ -53,7 +53,10 @@ TEST(AutoNestPasses, SameLayoutOnOneOrSeveralThreads) {
   // Generations of changed passes, most taken up part-way through the pass
   // they change, which another thread's memo may have packed.
   changed.passes = 44;
-  for (const NestOptions& o : {counted, budgeted, small, none, changed}) {
+  // Many generations: fresh passes, and held passes longer than the best.
+  NestOptions searched{2.0};
+  searched.passes = 90;
+  for (const NestOptions& o : {counted, budgeted, small, none, changed, searched}) {
     const std::string one = nested(o, 1);
     EXPECT_EQ(nested(o, 4), one);
     EXPECT_EQ(nested(o, 3), one);
@@ -111,16 +114,22 @@ TEST(AutoNestPasses, ALargeSetOfManyShapesIsValidAndTheSameOnOneOrSeveralThreads
   EXPECT_EQ(layouts[1], layouts[0]);
 }
 
+// Past the plain passes the search may hold a pass longer than the best,
+// but what it ends with is never longer than fewer passes gave.
 TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {
-  NestingLayout two = mixedLayout(), many = mixedLayout();
-  NestOptions o{2.0};
-  o.passes = 2;
-  const NestResult a = autoNest(two, o);
-  o.passes = 12;
-  const NestResult b = autoNest(many, o);
-  EXPECT_EQ(b.placed, a.placed);
-  EXPECT_LE(b.usedHeight, a.usedHeight);
-  EXPECT_EQ(messageOf([&] { validateCutLayout(many, {}); }), "");
+  NestResult before;
+  for (const int count : {2, 12, 18, 60}) {
+    NestingLayout l = mixedLayout();
+    NestOptions o{2.0};
+    o.passes = count;
+    const NestResult r = autoNest(l, o);
+    if (count > 2) {
+      EXPECT_EQ(r.placed, before.placed) << count;
+      EXPECT_LE(r.usedHeight, before.usedHeight) << count;
+    }
+    EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "") << count;
+    before = r;
+  }
 }
 
 // A budget takes passes in order while they fit, so a larger one runs the
@@ -162,20 +171,27 @@ TEST(AutoNestPasses, RefusesAPassCountThatIsNoWholeNumber) {
 TEST(AutoNestPasses, ReportsProgressAndStopsLeavingTheLayoutAsItWas) {
   NestingLayout l = mixedLayout();
   const std::string before = serializeProject(l);
-  std::vector<NestProgress> seen;
+  // Stopped in a plain pass, in a generation's fresh pass (the 19th) and in
+  // a pass changing the held one (which may take it up past its fifth part).
+  for (const int stopIn : {2, 19, 30}) {
+    std::vector<NestProgress> seen;
+    NestOptions o{2.0};
+    o.passes = stopIn + 1;
+    o.threads = 2;
+    o.progress = [&](const NestProgress& p) {
+      seen.push_back(p);
+      return !(p.pass == stopIn && p.placed >= 5);
+    };
+    const NestResult r = autoNest(l, o);
+    EXPECT_TRUE(r.stopped) << stopIn;
+    EXPECT_EQ(serializeProject(l), before) << stopIn;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().total, static_cast<int>(l.parts.size()));
+    EXPECT_EQ(seen.front().passes, stopIn + 1);
+    EXPECT_EQ(seen.back().pass, stopIn);
+  }
   NestOptions o{2.0};
   o.passes = 3;
-  o.progress = [&](const NestProgress& p) {
-    seen.push_back(p);
-    return !(p.pass == 2 && p.placed == 5);
-  };
-  const NestResult r = autoNest(l, o);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_EQ(serializeProject(l), before);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front().total, static_cast<int>(l.parts.size()));
-  EXPECT_EQ(seen.front().passes, 3);
-  EXPECT_EQ(seen.back().pass, 2);
 
   // Never asked to stop: every pass reports every part, and the layout changes.
   int reports = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -101,6 +102,34 @@ TEST(NestPasses, EveryChangedPassPacksDifferentlyFromItsParent) {
       EXPECT_TRUE(differs) << count << " parts, " << outlines << " outlines, seed " << seed;
       pass = std::move(next);
     }
+  }
+}
+
+// A fresh pass holds every part once and takes the angle choice and pairing
+// of a plain pass; the same seed gives the same pass. A part larger than any
+// other by more than the spread allows stays first, yet over a few seeds the
+// rest come in more than one order.
+TEST(NestPasses, AFreshPassKeepsLargePartsEarlyAndDrawsTheRest) {
+  for (const int count : {1, 2, 25, 99}) {
+    std::vector<PackItem> items = itemsOf(count);
+    items.back().area = 700.0 * (1 + FRESH_SPREAD / 2) / (1 - FRESH_SPREAD / 2) + 1;
+    const std::vector<NestPass> plain = plainPasses(items);
+    std::set<std::vector<const PackItem*>> orders;
+    for (int seed = 18; seed < 60; ++seed) {
+      const NestPass p = freshPass(plain, seed), again = freshPass(plain, seed);
+      EXPECT_EQ(p.order, again.order);
+      EXPECT_TRUE(std::any_of(plain.begin(), plain.end(), [&](const NestPass& q) {
+        return q.choice == p.choice && q.pairing == p.pairing;
+      }));
+      EXPECT_TRUE(p.angles.empty());
+      std::vector<const PackItem*> sorted = p.order, expected;
+      for (const auto& i : items) expected.push_back(&i);
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, expected) << count;
+      EXPECT_EQ(p.order.front(), &items.back()) << count << " parts, seed " << seed;
+      orders.insert(p.order);
+    }
+    if (count > 2) EXPECT_GT(orders.size(), 1u) << count;
   }
 }
 

@@ -1,7 +1,8 @@
 // The packing passes of automatic nesting: the order the parts come in and
 // how each part's angle is chosen. The first few are the plain orderings;
-// every later one changes the best pass found so far a little, from a fixed
-// sequence, so the same count of passes always gives the same layouts.
+// later ones start afresh from a shaken plain order or change the pass the
+// search holds a little, from a fixed sequence, so the same count of passes
+// always gives the same layouts.
 #pragma once
 
 #include <vector>
@@ -52,6 +53,13 @@ PartKinds partKindsOf(const std::vector<PackItem>& items);
 // angle choice (the area centre's first); twins hooked where the part landed,
 // then twins placed as one outline.
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
+
+// A pass that starts afresh: the angle choice and pairing of one of the
+// plain passes, the parts by their areas each scaled by a factor drawn from
+// a fixed sequence numbered `seed` (up to FRESH_SPREAD / 2 either way), so
+// large parts still come early while the rest take a new order.
+inline constexpr double FRESH_SPREAD = 0.6;
+NestPass freshPass(const std::vector<NestPass>& plain, int seed);
 
 // `from` with a few parts of different kinds trading places, or keeping to
 // another angle, drawn from a fixed sequence numbered `seed`. It always
