@@ -9,7 +9,7 @@ import { Engine } from '../platform/engine-client.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
-import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
+import { createOffscreenRolledCanvas, startRolledPainter } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -61,13 +61,16 @@ export function bindFig() {
 
 // The first roll after the page opens sets up what later rolls find ready:
 // the painting worker started, the engine's rolled view and the paint
-// compiled (their first run took several ms more). Done once, when the page
-// is idle, for the first page shown with a roll: its first pose is painted
-// off the page, where nothing shows it.
+// compiled (their first run took several ms more). Done once, for the first
+// page shown with a roll: the worker starts at once (it loads on its own
+// thread; a click soon after the page showed found it starting), and when
+// the page is idle its first pose is painted off the page, where nothing
+// shows it.
 let rollWarmed = false;
 function warmRollSoon(k) {
   if (rollWarmed) return;
   rollWarmed = true;
+  startRolledPainter(document);
   // The shell's WebKit has no idle callback: there it runs once the page's
   // next frame is shown (a fixed 200 ms left the worker starting just as a
   // quick first click came).
