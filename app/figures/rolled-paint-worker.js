@@ -10,7 +10,7 @@
 
 let canvas = null;
 let ctx = null;
-let paintRolledView = null;
+let paint = null; // the module that traces and paints
 let latest = null;
 let scheduled = false;
 let spent = [];
@@ -54,7 +54,7 @@ function warmOnce() {
   warmView ||= madeUpView();
   const { view, numbers, size, inks, ctx: scratch } = warmView;
   try {
-    paintRolledView(scratch, view, numbers, size, inks);
+    paint.paintTraced(scratch, paint.traceRolledView(view, numbers, size), inks);
     warmPaints++;
   } catch (e) {
     warmPaints = WARM_PAINTS; // no warm-up is worth a failure
@@ -79,27 +79,36 @@ function fitCanvas(size) {
   return { width, height };
 }
 
+// A pose's paths are made when it comes, and its frame only paints them: the
+// frame's task is then mostly the raster. The numbers' buffer goes back then.
+function trace(pose) {
+  if (pose.traced || !paint) return;
+  pose.traced = paint.traceRolledView(pose.view, pose.numbers, pose.size);
+  spent.push(pose.numbers.buffer);
+  pose.numbers = null;
+}
+
 function paintLatest() {
   scheduled = false;
-  if (!latest || !ctx || !paintRolledView) return;
-  const { id, view, numbers, size, inks, ground } = latest;
+  if (!latest || !ctx || !paint) return;
+  const pose = latest;
   latest = null;
-  const { width, height } = fitCanvas(size);
-  paintRolledView(ctx, view, numbers, size, inks);
+  const { width, height } = fitCanvas(pose.size);
+  trace(pose);
+  paint.paintTraced(ctx, pose.traced, pose.inks);
   paintedAny = true;
   // Opaque, so the drawing the canvas lies over stays hidden.
   ctx.globalCompositeOperation = 'destination-over';
-  ctx.fillStyle = ground;
+  ctx.fillStyle = pose.ground;
   ctx.fillRect(0, 0, width, height);
   ctx.globalCompositeOperation = 'source-over';
-  spent.push(numbers.buffer);
   const buffers = spent;
   spent = [];
-  self.postMessage({ painted: id, buffers }, buffers);
+  self.postMessage({ painted: pose.id, buffers }, buffers);
 }
 
 function schedule() {
-  if (scheduled || !latest || !ctx || !paintRolledView) return;
+  if (scheduled || !latest || !ctx || !paint) return;
   scheduled = true;
   nextFrame(paintLatest);
 }
@@ -111,15 +120,17 @@ self.onmessage = (ev) => {
     ctx = canvas.getContext('2d');
   } else if (m.view) {
     // A pose not painted yet gives way to a newer one.
-    if (latest) spent.push(latest.numbers.buffer);
+    if (latest && latest.numbers) spent.push(latest.numbers.buffer);
     latest = m;
     if (ctx && !paintedAny) fitCanvas(m.size);
+    trace(m);
   }
   schedule();
 };
 
 import('./rolled-canvas.js').then((module) => {
-  paintRolledView = module.paintRolledView;
+  paint = module;
+  if (latest) trace(latest);
   schedule();
   setTimeout(warmOnce, 0);
 }, (e) => self.postMessage({ failed: String((e && e.message) || e) }));
