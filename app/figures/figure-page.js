@@ -64,10 +64,10 @@ export function bindFig() {
 // loads on its own thread; a click soon after the page showed found it
 // starting), and once the page is idle the first pose is painted off the
 // page, where nothing shows it, and the view is asked for at a few more roll
-// fractions, one a task. The script engine compiles the engine's hot code
-// again, optimised, on several threads once it has run a while: left to the
-// first roll, that compiling took the cores from the page thread there (the
-// shell's first roll of h1 had frames of 20-45 ms; warmed, 8-11 ms).
+// fractions. The script engine compiles the engine's hot code again,
+// optimised, on several threads once it has run a while: left to the first
+// roll, that compiling took the cores from the page thread there (the
+// shell's first roll of h1 had frames of 25-45 ms; warmed, 7-16 ms).
 const WARM_VIEWS = 8;
 const WARM_TASK_MS = 8;
 const warmedComponents = new Set();
@@ -91,11 +91,11 @@ function warmRollSoon(k) {
     const run = ROLL_RUN;
     let views = 1;
     // As many views as fit in a few ms a task: the sooner they run, the
-    // sooner the compiling they start is done.
+    // sooner the compiling they start is done. A roll, another page or the
+    // page drawn again (values typed) ends them.
     const more = () => {
       const until = performance.now() + WARM_TASK_MS;
-      // A roll or another page takes over.
-      while (views < WARM_VIEWS && run === ROLL_RUN && stillFlat()) {
+      while (views < WARM_VIEWS && run === ROLL_RUN && stillFlat() === box) {
         views++;
         try {
           Engine.useNumbers('rolledView', { request, tau: views / WARM_VIEWS, view: { yaw: S.rot.yaw, el: S.rot.el } }, () => 0);
