@@ -213,9 +213,11 @@ test('faces painted in batches give the picture painted face by face', async (t)
 
 // In the page: one canvas of the page's shape painted pose after pose, each
 // paint clearing only what the last one inked, against each pose painted on
-// a fresh canvas. Answers, per pose, the largest difference in any channel.
-async function keptAgainstFresh({ request, poses, width, height, scale, inks }) {
-  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+// a fresh canvas. `ahead`: the kept canvas is painted from paths made ahead
+// (as the painting worker does). Answers, per pose, the largest difference
+// in any channel.
+async function keptAgainstFresh({ request, poses, width, height, scale, inks, ahead }) {
+  const { paintRolledView, traceRolledView, paintTraced } = await import('/figures/rolled-canvas.js');
   const engine = window.__engine;
   const size = { width, height, scale };
   const canvasOf = () => {
@@ -231,7 +233,8 @@ async function keptAgainstFresh({ request, poses, width, height, scale, inks }) 
     const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
     if (!a.ok) throw new Error(a.message);
     const numbers = engine.numbers().slice();
-    paintRolledView(kept, a.value, numbers, size, inks, drawn);
+    if (ahead) paintTraced(kept, traceRolledView(a.value, numbers, size), inks, drawn);
+    else paintRolledView(kept, a.value, numbers, size, inks, drawn);
     const fresh = canvasOf();
     paintRolledView(fresh, a.value, numbers, size, inks);
     const x = kept.getImageData(0, 0, width * scale, height * scale).data;
@@ -249,17 +252,19 @@ const ROLL_AND_TURN = [
   { tau: 1, yaw: 1.2, el: 0.1 }, { tau: 1, yaw: 2.6, el: 0.52 }, { tau: 0.2, yaw: -2.1, el: 0.45 },
 ];
 
-test('a canvas cleared only where the last pose inked shows each pose as a fresh one does', async (t) => {
+test('a canvas cleared only where the last pose inked shows each pose as a fresh one does, its paths made ahead or not', async (t) => {
   const { page, requests } = await enginePage(t);
   const problems = [];
   // The page's wide box, a tall one, where the figure spans the width, and a
   // screen of two device pixels to a CSS pixel.
   for (const [width, height, scale] of [[696, 150, 1], [150, 260, 1], [348, 75, 2]]) {
     for (const request of requests) {
-      const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS });
-      most.forEach((d, i) => {
-        if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}, pose ${i}: differs by up to ${d}`);
-      });
+      for (const ahead of [false, true]) {
+        const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS, ahead });
+        most.forEach((d, i) => {
+          if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}${ahead ? ', paths made ahead' : ''}, pose ${i}: differs by up to ${d}`);
+        });
+      }
     }
   }
   assert.ok(requests.length > 0, 'some component rolls');

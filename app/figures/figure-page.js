@@ -9,7 +9,7 @@ import { Engine } from '../platform/engine-client.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
-import { createOffscreenRolledCanvas } from './rolled-offscreen.js';
+import { createOffscreenRolledCanvas, startRolledPainter } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
 const FLAT_TAU = 0.001;
@@ -59,23 +59,56 @@ export function bindFig() {
   if (box2) FIG_IX.attachTap(box2, $('#popslot2'));
 }
 
-// The first roll after the page opens sets up what later rolls find ready:
-// the painting worker started, the engine's rolled view and the paint
-// compiled (their first run took several ms more). Done once, when the page
-// is idle, for the first page shown with a roll: its first pose is painted
-// off the page, where nothing shows it.
-let rollWarmed = false;
+// A component's first roll finds the engine's rolled view and the paint
+// ready: the painting worker starts as soon as a page with a roll shows (it
+// loads on its own thread; a click soon after the page showed found it
+// starting), and once the page is idle the first pose is painted off the
+// page, where nothing shows it, and the view is asked for at a few more roll
+// fractions. The script engine compiles the engine's hot code again,
+// optimised, on several threads once it has run a while: left to the first
+// roll, that compiling took the cores from the page thread there (the
+// shell's first roll of h1 had frames of 25-45 ms; warmed, 7-16 ms).
+const WARM_VIEWS = 8;
+const WARM_TASK_MS = 8;
+const warmedComponents = new Set();
 function warmRollSoon(k) {
-  if (rollWarmed) return;
-  rollWarmed = true;
+  if (warmedComponents.has(k)) return;
+  warmedComponents.add(k);
+  startRolledPainter(document);
   // The shell's WebKit has no idle callback: there it runs once the page's
   // next frame is shown (a fixed 200 ms left the worker starting just as a
   // quick first click came).
   const idle = window.requestIdleCallback || ((f) => requestAnimationFrame(() => setTimeout(f, 0)));
-  idle(() => {
+  const stillFlat = () => {
     const box = $('#figbox');
-    if (!box || S.view !== 'calc' || S.cur !== k || (S.tau[k] || 0) > FLAT_TAU || calcOutput(k, true).err) return;
-    rolledCanvas(box, frozenRequest(k), () => WARM_TAU).prepare();
+    return box && S.view === 'calc' && S.cur === k && (S.tau[k] || 0) <= FLAT_TAU && !calcOutput(k, true).err ? box : null;
+  };
+  idle(() => {
+    const box = stillFlat();
+    if (!box) return;
+    const request = frozenRequest(k);
+    rolledCanvas(box, request, () => WARM_TAU).prepare();
+    const run = ROLL_RUN;
+    let views = 1;
+    // As many views as fit in a few ms a task: the sooner they run, the
+    // sooner the compiling they start is done. A roll, another page or the
+    // page drawn again (values typed) ends them.
+    const more = () => {
+      const until = performance.now() + WARM_TASK_MS;
+      while (views < WARM_VIEWS && run === ROLL_RUN && stillFlat() === box) {
+        views++;
+        try {
+          Engine.useNumbers('rolledView', { request, tau: views / WARM_VIEWS, view: { yaw: S.rot.yaw, el: S.rot.el } }, () => 0);
+        } catch (e) {
+          return; // the roll says what is wrong
+        }
+        if (performance.now() >= until) {
+          setTimeout(more, 0);
+          return;
+        }
+      }
+    };
+    setTimeout(more, 0);
   });
 }
 

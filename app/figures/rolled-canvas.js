@@ -19,15 +19,16 @@ const SUBPIXEL = 256;
 // a typed array, since fractions passed between functions are boxed too.
 const place = new Float64Array(3);
 
-function addPath(ctx, numbers, at, count, closed) {
+// Adds a polyline to a context's path or a Path2D.
+function addPath(path, numbers, at, count, closed) {
   const k = place[0];
   const ox = place[1];
   const oy = place[2];
-  ctx.moveTo(Math.round(numbers[at] * k + ox), Math.round(numbers[at + 1] * k + oy));
+  path.moveTo(Math.round(numbers[at] * k + ox), Math.round(numbers[at + 1] * k + oy));
   for (let i = 1; i < count; i++) {
-    ctx.lineTo(Math.round(numbers[at + 2 * i] * k + ox), Math.round(numbers[at + 2 * i + 1] * k + oy));
+    path.lineTo(Math.round(numbers[at + 2 * i] * k + ox), Math.round(numbers[at + 2 * i + 1] * k + oy));
   }
-  if (closed) ctx.closePath();
+  if (closed) path.closePath();
 }
 
 // Every face is filled and stroked in the one ink `--fig`, and painting one
@@ -171,24 +172,44 @@ function clearInked(ctx, drawn, width, height) {
   if (x1 > x0 && y1 > y0) ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
 }
 
-// Paints `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) with
-// its numbers on a context already sized to width × height (CSS pixels times
-// scale), centred and fitted as the markup's square viewBox is. The canvas is
-// cleared first: all of it, or, given `drawn` (a Float64Array(4) the caller
-// keeps for this canvas, NaN at first), only what the last paint with it
-// inked; `drawn` then holds what this paint inked. Only a caller that alone
-// paints its canvas may pass one.
-export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
+// Fits `view` ({frame, faceWidth, faceStrokeOpacity, faces, strokes}) to a
+// context sized to width × height (CSS pixels times scale), centred as the
+// markup's square viewBox is: sets `place` and `fitted` ([pixels a unit,
+// x offset, y offset], device pixels), and batches the faces.
+const fitted = new Float64Array(3);
+function fitView(view, numbers, size) {
   const { width, height, scale } = size;
   const [fx, fy, side] = view.frame;
   const k = (Math.min(width, height) / side) * scale;
-  const ks = k * SUBPIXEL;
-  const ox = (width * scale) / 2 - (fx + side / 2) * k;
-  const oy = (height * scale) / 2 - (fy + side / 2) * k;
-  place[0] = ks;
-  place[1] = ox * SUBPIXEL;
-  place[2] = oy * SUBPIXEL;
-  clearInked(ctx, drawn, width * scale, height * scale);
+  fitted[0] = k;
+  fitted[1] = (width * scale) / 2 - (fx + side / 2) * k;
+  fitted[2] = (height * scale) / 2 - (fy + side / 2) * k;
+  place[0] = k * SUBPIXEL;
+  place[1] = fitted[1] * SUBPIXEL;
+  place[2] = fitted[2] * SUBPIXEL;
+  // Smoothing reaches under a pixel's diagonal past an edge.
+  return batchFaces(view, numbers, view.faceWidth / 2 + 0.75 / k);
+}
+
+// Where the view's strokes start in its numbers, once its faces are batched.
+function strokesAt(view, numbers) {
+  const { at } = scratch;
+  return view.faces > 0 ? at[view.faces - 1] + 2 + 2 * numbers[at[view.faces - 1]] : 0;
+}
+
+// What a paint inked (`inked`), in device pixels, a pixel more each side for rounding.
+function inkedPixels(out) {
+  const [k, ox, oy] = fitted;
+  out[0] = Math.floor(inked[0] * k + ox) - 1;
+  out[1] = Math.floor(inked[1] * k + oy) - 1;
+  out[2] = Math.ceil(inked[2] * k + ox) + 1;
+  out[3] = Math.ceil(inked[3] * k + oy) + 1;
+  return out;
+}
+
+// Clears the canvas (see clearInked) and sets it up for paths in whole subpixels.
+function beginPaint(ctx, drawn, width, height, inks, faceWidth) {
+  clearInked(ctx, drawn, width, height);
   // Not known again until this paint ends.
   if (drawn) drawn.fill(NaN);
   ctx.setTransform(1 / SUBPIXEL, 0, 0, 1 / SUBPIXEL, 0, 0);
@@ -196,9 +217,23 @@ export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
   ctx.lineCap = 'round';
   ctx.fillStyle = inks.fig;
   ctx.strokeStyle = inks.fig;
-  ctx.lineWidth = view.faceWidth * ks;
-  // Smoothing reaches under a pixel's diagonal past an edge.
-  const batches = batchFaces(view, numbers, view.faceWidth / 2 + 0.75 / k);
+  ctx.lineWidth = faceWidth;
+}
+
+function endPaint(ctx) {
+  ctx.globalAlpha = 1;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+}
+
+// Paints `view` with its numbers on a context sized as `size` says, fitted
+// as fitView does. The canvas is cleared first: all of it, or, given `drawn`
+// (a Float64Array(4) the caller keeps for this canvas, NaN at first), only
+// what the last paint with it inked; `drawn` then holds what this paint
+// inked. Only a caller that alone paints its canvas may pass one.
+export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
+  const batches = fitView(view, numbers, size);
+  const ks = place[0];
+  beginPaint(ctx, drawn, size.width * size.scale, size.height * size.scale, inks, view.faceWidth * ks);
   const { at, next, head, alpha } = scratch;
   for (let b = 0; b < batches; b++) {
     ctx.beginPath();
@@ -208,7 +243,7 @@ export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
     ctx.globalAlpha = view.faceStrokeOpacity;
     ctx.stroke();
   }
-  let p = view.faces > 0 ? at[view.faces - 1] + 2 + 2 * numbers[at[view.faces - 1]] : 0;
+  let p = strokesAt(view, numbers);
   for (let s = 0; s < view.strokes; s++) {
     const count = numbers[p];
     ctx.strokeStyle = numbers[p + 1] === 1 ? inks.mark : inks.fig;
@@ -217,18 +252,66 @@ export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
     ctx.beginPath();
     addPath(ctx, numbers, p + 5, count, numbers[p + 4] === 1);
     ctx.stroke();
-    if (drawn) inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / k);
+    if (drawn) inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / fitted[0]);
     p += 5 + 2 * count;
   }
-  ctx.globalAlpha = 1;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  if (drawn) {
-    // A pixel more each side for rounding.
-    drawn[0] = Math.floor(inked[0] * k + ox) - 1;
-    drawn[1] = Math.floor(inked[1] * k + oy) - 1;
-    drawn[2] = Math.ceil(inked[2] * k + ox) + 1;
-    drawn[3] = Math.ceil(inked[3] * k + oy) + 1;
+  endPaint(ctx);
+  if (drawn) inkedPixels(drawn);
+}
+
+// The paths paintRolledView paints, made ahead as Path2D objects, with what
+// paintTraced needs to paint them: a worker makes them when a pose comes and
+// only paints in its frame.
+export function traceRolledView(view, numbers, size) {
+  const batches = fitView(view, numbers, size);
+  const ks = place[0];
+  const { at, next, head, alpha } = scratch;
+  const faces = new Array(batches);
+  for (let b = 0; b < batches; b++) {
+    const path = new Path2D();
+    for (let f = head[b]; f >= 0; f = next[f]) addPath(path, numbers, at[f] + 2, numbers[at[f]], true);
+    faces[b] = path;
   }
+  const strokes = new Array(view.strokes);
+  let p = strokesAt(view, numbers);
+  for (let s = 0; s < view.strokes; s++) {
+    const count = numbers[p];
+    const path = new Path2D();
+    addPath(path, numbers, p + 5, count, numbers[p + 4] === 1);
+    strokes[s] = { path, mark: numbers[p + 1] === 1, width: numbers[p + 2] * ks, opacity: numbers[p + 3] };
+    inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / fitted[0]);
+    p += 5 + 2 * count;
+  }
+  return {
+    width: size.width * size.scale,
+    height: size.height * size.scale,
+    faces,
+    alphas: alpha.slice(0, batches),
+    faceWidth: view.faceWidth * ks,
+    faceStrokeOpacity: view.faceStrokeOpacity,
+    strokes,
+    inked: inkedPixels(new Float64Array(4)),
+  };
+}
+
+// Paints what traceRolledView made, as paintRolledView would have.
+export function paintTraced(ctx, traced, inks, drawn = null) {
+  beginPaint(ctx, drawn, traced.width, traced.height, inks, traced.faceWidth);
+  const { faces, alphas } = traced;
+  for (let b = 0; b < faces.length; b++) {
+    ctx.globalAlpha = alphas[b] / 255;
+    ctx.fill(faces[b]);
+    ctx.globalAlpha = traced.faceStrokeOpacity;
+    ctx.stroke(faces[b]);
+  }
+  for (const s of traced.strokes) {
+    ctx.strokeStyle = s.mark ? inks.mark : inks.fig;
+    ctx.lineWidth = s.width;
+    ctx.globalAlpha = s.opacity;
+    ctx.stroke(s.path);
+  }
+  endPaint(ctx);
+  if (drawn) drawn.set(traced.inked);
 }
 
 // The page's colours for the view's two inks, read where the figure sits.

@@ -69,6 +69,12 @@ function painterFor(doc) {
   return shared;
 }
 
+// Starts the page's painting worker ahead of its first view, so that it has
+// loaded and readied its paint by the time a roll starts.
+export function startRolledPainter(doc) {
+  painterFor(doc);
+}
+
 // A buffer the worker gave back, big enough for n numbers, or a new one.
 function numbersOf(painter, source) {
   const n = source.length;

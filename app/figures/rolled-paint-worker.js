@@ -10,39 +10,105 @@
 
 let canvas = null;
 let ctx = null;
-let paintRolledView = null;
+let paint = null; // the module that traces and paints
 let latest = null;
 let scheduled = false;
 let spent = [];
+let paintedAny = false;
 
 const nextFrame = typeof self.requestAnimationFrame === 'function'
   ? (f) => self.requestAnimationFrame(f)
   : (f) => setTimeout(f, 0);
 
-function paintLatest() {
-  scheduled = false;
-  if (!latest || !ctx || !paintRolledView) return;
-  const { id, view, numbers, size, inks, ground } = latest;
-  latest = null;
+// The paint runs as interpreted script until the script engine has seen it
+// a few times: a fresh worker's first paint of h1 took 16 ms of script, a
+// warm one 1.5. Once loaded, the worker paints a made-up view as big as the
+// largest a few times on a canvas of one pixel, one paint a task, so a pose
+// that comes meanwhile waits for one paint at most.
+const WARM_PAINTS = 8;
+let warmPaints = 0;
+let warmView = null;
+
+// Faces of four corners on a grid, with fill opacities of every kind and
+// a few strokes of both inks, open and closed: the paths the real views take.
+function madeUpView() {
+  const side = 54;
+  const faces = side * side;
+  const strokes = 4;
+  const numbers = new Float64Array(faces * 10 + strokes * 13);
+  let p = 0;
+  for (let f = 0; f < faces; f++, p += 10) {
+    const x = (f % side) * 2;
+    const y = Math.floor(f / side) * 2;
+    numbers.set([4, 0.15 + 0.7 * ((f * 37) % 101) / 101, x, y, x + 1.5, y + 0.1, x + 1.4, y + 1.6, x - 0.1, y + 1.5], p);
+  }
+  for (let s = 0; s < strokes; s++, p += 13) {
+    numbers.set([4, s % 2, 0.05, 0.5 + s / 8, s >> 1, 0, s, side, s + 1, side * 2, s, side * 2, s + 9], p);
+  }
+  const view = { frame: [0, 0, 2 * side], faceWidth: 0.02, faceStrokeOpacity: 0.35, faces, strokes };
+  return { view, numbers, size: { width: 300, height: 150, scale: 1 }, inks: { fig: '#000', mark: '#c00' }, ctx: new OffscreenCanvas(1, 1).getContext('2d') };
+}
+
+function warmOnce() {
+  if (warmPaints >= WARM_PAINTS) return;
+  warmView ||= madeUpView();
+  const { view, numbers, size, inks, ctx: scratch } = warmView;
+  try {
+    paint.paintTraced(scratch, paint.traceRolledView(view, numbers, size), inks);
+    warmPaints++;
+  } catch (e) {
+    warmPaints = WARM_PAINTS; // no warm-up is worth a failure
+  }
+  if (warmPaints < WARM_PAINTS) setTimeout(warmOnce, 0);
+  else warmView = null;
+}
+
+// Sizes the canvas for a view of `size`; answers its size in device pixels.
+// Setting a size, even the same one, drops the canvas's pixels and store.
+// The first drawing on a canvas makes its store (about 15 ms in Chromium,
+// more under load): for the first pose it is made as soon as the pose comes,
+// while nothing shows the canvas, not in the frame that paints it.
+function fitCanvas(size) {
   const width = Math.round(size.width * size.scale);
   const height = Math.round(size.height * size.scale);
-  // Setting a size, even the same one, drops the canvas's pixels.
-  if (canvas.width !== width) canvas.width = width;
-  if (canvas.height !== height) canvas.height = height;
-  paintRolledView(ctx, view, numbers, size, inks);
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    ctx.clearRect(0, 0, width, height);
+  }
+  return { width, height };
+}
+
+// A pose's paths are made when it comes, and its frame only paints them: the
+// frame's task is then mostly the raster. The numbers' buffer goes back then.
+function trace(pose) {
+  if (pose.traced || !paint) return;
+  pose.traced = paint.traceRolledView(pose.view, pose.numbers, pose.size);
+  spent.push(pose.numbers.buffer);
+  pose.numbers = null;
+}
+
+function paintLatest() {
+  scheduled = false;
+  if (!latest || !ctx || !paint) return;
+  const pose = latest;
+  latest = null;
+  const { width, height } = fitCanvas(pose.size);
+  trace(pose);
+  paint.paintTraced(ctx, pose.traced, pose.inks);
+  paintedAny = true;
   // Opaque, so the drawing the canvas lies over stays hidden.
   ctx.globalCompositeOperation = 'destination-over';
-  ctx.fillStyle = ground;
+  ctx.fillStyle = pose.ground;
   ctx.fillRect(0, 0, width, height);
   ctx.globalCompositeOperation = 'source-over';
-  spent.push(numbers.buffer);
   const buffers = spent;
   spent = [];
-  self.postMessage({ painted: id, buffers }, buffers);
+  self.postMessage({ painted: pose.id, buffers }, buffers);
 }
 
 function schedule() {
-  if (scheduled || !latest || !ctx || !paintRolledView) return;
+  if (scheduled || !latest || !ctx || !paint) return;
   scheduled = true;
   nextFrame(paintLatest);
 }
@@ -54,13 +120,17 @@ self.onmessage = (ev) => {
     ctx = canvas.getContext('2d');
   } else if (m.view) {
     // A pose not painted yet gives way to a newer one.
-    if (latest) spent.push(latest.numbers.buffer);
+    if (latest && latest.numbers) spent.push(latest.numbers.buffer);
     latest = m;
+    if (ctx && !paintedAny) fitCanvas(m.size);
+    trace(m);
   }
   schedule();
 };
 
 import('./rolled-canvas.js').then((module) => {
-  paintRolledView = module.paintRolledView;
+  paint = module;
+  if (latest) trace(latest);
   schedule();
+  setTimeout(warmOnce, 0);
 }, (e) => self.postMessage({ failed: String((e && e.message) || e) }));

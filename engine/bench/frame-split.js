@@ -136,14 +136,19 @@ const describe = (s) => (s
   : 'no split (the trace lost its clock mark)');
 
 // The page's workers' longest task while it acted: wall and CPU ms, or null
-// when no worker ran.
+// when no worker ran; with how many tasks of 2 ms or more ran, how many of
+// them went over 16 ms, and their median, since under load one stretched
+// task says more about the machine than about the paint.
 function longestWorkerTask(traced) {
   if (!traced.workers || !traced.workers.length) return null;
-  return traced.workers.reduce((m, e) => (e.dur > m.dur ? e : m), traced.workers[0]);
+  const longest = traced.workers.reduce((m, e) => (e.dur > m.dur ? e : m), traced.workers[0]);
+  const real = traced.workers.filter((e) => e.dur >= 2000).map((e) => e.dur).sort((a, b) => a - b);
+  return { ...longest, tasks: real.length, over: real.filter((d) => d > 16000).length, median: real.length ? real[real.length >> 1] : 0 };
 }
 
 const describeWorker = (e) => (e
-  ? `longest worker task ${(e.dur / 1000).toFixed(1)} ms (cpu ${e.tdur !== undefined ? (e.tdur / 1000).toFixed(1) : '?'} ms, ratio ${(e.dur / 16000).toFixed(2)})`
+  ? `longest worker task ${(e.dur / 1000).toFixed(1)} ms (cpu ${e.tdur !== undefined ? (e.tdur / 1000).toFixed(1) : '?'} ms, ratio ${(e.dur / 16000).toFixed(2)}); `
+    + `${e.over} of ${e.tasks} tasks over 16 ms, median ${(e.median / 1000).toFixed(1)} ms`
   : 'no worker task');
 
 module.exports = { traceDuring, split, describe, longestCpu, longestWorkerTask, describeWorker };

@@ -9,7 +9,7 @@
 // a frame the worker cannot paint in time is as late as one the page cannot.
 // The cases run in a row, so the last ones roll after other figure pages.
 // Prints numbers and ratios to the 16 ms frame; asserts nothing.
-// Usage: node engine/bench/roll-page-bench.js   (after make wasm)
+// Usage: [ROLL_SETTLE_MS=500] node engine/bench/roll-page-bench.js [cases…]   (after make wasm)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -20,6 +20,9 @@ const { traceDuring, split, describe, longestCpu, longestWorkerTask, describeWor
 // Cases may be named on the command line (node roll-page-bench.js h1 r1).
 const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
 const FRAME = 16;
+// ROLL_SETTLE_MS=500 rolls that long after the page shows, as a person
+// would; by default the roll follows at once.
+const SETTLE_MS = Number(process.env.ROLL_SETTLE_MS || 0);
 
 const RECORDER = fs.readFileSync(path.join(__dirname, 'frame-recorder.js'), 'utf8');
 
@@ -60,6 +63,7 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
     for (const k of CASES) {
       await page.evaluate((key) => { S.tau[key] = 0; go('calc', key); }, k);
+      if (SETTLE_MS) await page.waitForTimeout(SETTLE_MS);
       if (!(await page.$('#roll'))) {
         console.log(`${k.padEnd(4)} no rolled view`);
         continue;

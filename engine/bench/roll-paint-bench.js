@@ -7,6 +7,7 @@
 // ratio of engine + script + raster to the 16 ms frame; asserts nothing.
 // Usage: node engine/bench/roll-paint-bench.js [components…]
 //   ROLL_COMPARE=/figures/other.js  also paints with that module, side by side.
+//   ROLL_TAUS=0.002,0.5,1  paints those roll fractions instead (yaw -0.62, el 0.3).
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');
@@ -14,7 +15,7 @@ const { launchBrowser } = require('../../e2e/browser.js');
 
 const FRAME = 16;
 const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
-const POSES = [{ tau: 1, yaw: 0.6, el: 0.3 }, { tau: 0.5, yaw: -0.62, el: 0.3 }, { tau: 0.2, yaw: 2.1, el: 0.45 }];
+const POSES = process.env.ROLL_TAUS ? process.env.ROLL_TAUS.split(',').map((t) => ({ tau: +t, yaw: -0.62, el: 0.3 })) : [{ tau: 1, yaw: 0.6, el: 0.3 }, { tau: 0.5, yaw: -0.62, el: 0.3 }, { tau: 0.2, yaw: 2.1, el: 0.45 }];
 // The figure box of the component page at 1300 × 900.
 const SIZE = { width: 696, height: 150, scale: 1 };
 const MODULES = ['/figures/rolled-canvas.js', ...(process.env.ROLL_COMPARE ? [process.env.ROLL_COMPARE] : [])];
