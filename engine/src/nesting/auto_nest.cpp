@@ -157,6 +157,7 @@ struct Run {
   // Outline vertices through unions and exact tests while packing: the same
   // for the same pass however it is run, so it can count against a budget.
   double work = 0;
+  bool gaveUp = false;  // stopped packing: already longer than it could win by
 };
 
 struct Moving {
@@ -1228,7 +1229,7 @@ Checkpoint checkpointOf(const Run& run, size_t step) {
 // its own checkpoints into `trail` when given.
 Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                PlacementMemo& memo, Control& control, const PartKinds& kinds, const ClusterTables& clusters,
-               const Trail* parent, Trail* trail) {
+               const Trail* parent, Trail* trail, double giveUpAbove) {
   Run run;
   memo.forgetEntries();
   memo.work = 0;
@@ -1263,7 +1264,10 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
     for (const Entry& e : run.entries) done[positionOf(e.item)] = true;
   }
   const auto isDone = [&](const PackItem* item) { return !done.empty() && done[positionOf(item)]; };
+  ClipperLib::cInt top = 0;
+  for (const Entry& e : run.entries) top = std::max(top, e.netBox.maxY);
   const auto take = [&](const PackItem* item, Entry e) {
+    top = std::max(top, e.netBox.maxY);
     if (!done.empty()) done[positionOf(item)] = true;
     if (item->approx) run.approx.push_back(item->part);
     run.entries.push_back(std::move(e));
@@ -1276,6 +1280,10 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
       nextCheckpoint = k + every;
     }
     if (!control.placed(static_cast<int>(run.entries.size()), index)) break;
+    if (static_cast<double>(top) / NEST_SCALE > giveUpAbove) {
+      run.gaveUp = true;
+      break;
+    }
     if (isDone(item)) continue;
     if (!done.empty()) done[positionOf(item)] = true;
     const Moving mv = movingOf(item, layout, memo);
@@ -1560,13 +1568,14 @@ struct PassOutcome {
 
 PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout, const Sheet& s,
                     PlacementMemo& memo, Control& control, size_t fewestUnplaced, const PartKinds& kinds,
-                    const ClusterTables& clusters, const Trail* parent) {
+                    const ClusterTables& clusters, const Trail* parent, double giveUpAbove) {
   auto trail = std::make_shared<Trail>();
   PassOutcome out;
-  out.run = packingRun(pass, index, layout, s, memo, control, kinds, clusters, parent, trail.get());
+  out.run =
+      packingRun(pass, index, layout, s, memo, control, kinds, clusters, parent, trail.get(), giveUpAbove);
   // Compaction never changes how many parts fit: a run with more parked
   // parts than the best of the generations before loses either way.
-  if (!control.stopped() && out.run.unplaced.size() <= fewestUnplaced) {
+  if (!control.stopped() && !out.run.gaveUp && out.run.unplaced.size() <= fewestUnplaced) {
     trail->pass = pass;
     trail->packed = out.run;
     out.trail = std::move(trail);
@@ -1604,6 +1613,22 @@ constexpr int GENERATIONS_PER_SHRINK = 4;
 // The share longer than the held pass that the best of generation `g` may be.
 double longerAccepted(int g) {
   return LONGER_ACCEPTED / (1 + static_cast<double>(g) / GENERATIONS_PER_SHRINK);
+}
+
+// A pass changing the held one stops packing once its parts already reach
+// this share past the longest layout its generation could still move to:
+// compaction and a lowered top seldom win that much back, and the work it
+// saves runs more passes (a fifth to two thirds more on the strip-packing
+// instances, whose seven widths packed 0.9072 of the records against 0.9062
+// without; 0.02 and 0.05 gave 0.9065, no slack at all 0.9050).
+constexpr double GIVE_UP_PAST = 0.03;
+
+// The used length past which pass `index` stops packing, in mm: none for the
+// plain passes, nor while the held pass leaves parts parked, since a longer
+// layout that parks fewer wins.
+double giveUpHeight(size_t heldUnplaced, double heldHeight, int index, int plainCount) {
+  if (index < plainCount || heldUnplaced != 0) return std::numeric_limits<double>::infinity();
+  return heldHeight * (1 + longerAccepted((index - plainCount) / GENERATION)) * (1 + GIVE_UP_PAST);
 }
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
@@ -1671,11 +1696,12 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
         passes.push_back(changedPass(current.pass, index, angleCount, kinds));
     }
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
+    const double giveUpAbove = giveUpHeight(current.unplaced, current.height, next, plainCount);
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
       const Trail* parent = next + k < plainCount ? nullptr : current.trail.get();
-      outcomes[i] =
-          passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, clusters, parent);
+      outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, clusters,
+                            parent, giveUpAbove);
     };
     std::vector<std::thread> pool;
     try {
