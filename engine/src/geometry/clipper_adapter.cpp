@@ -197,9 +197,12 @@ GridPaths minkowskiSum(const GridPath& a, const GridPath& b) {
 GridPath convexHull(const GridPaths& paths) {
   GridPath pts;
   for (const auto& path : paths) pts.insert(pts.end(), path.begin(), path.end());
-  std::sort(pts.begin(), pts.end(),
-            [](const GridPoint& p, const GridPoint& q) { return p.X < q.X || (p.X == q.X && p.Y < q.Y); });
+  std::sort(pts.begin(), pts.end(), leftThenLower);
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  return hullOfSorted(pts);
+}
+
+GridPath hullOfSorted(const GridPath& pts) {
   if (pts.size() < 3) return pts;
   // Andrew's monotone chain.
   GridPath hull(2 * pts.size());

@@ -73,6 +73,11 @@ constexpr double EXACT_WORK_PER_BOX = 0.005;
 constexpr double EXACT_WORK_PER_VERTEX = 0.027;
 constexpr double EXACT_WORK_PER_AREA = 6;
 constexpr double PLACE_WORK_PER_VERTEX = 0.15;
+// A convex hull of the two parts per corner of their no-fit polygon.
+constexpr double HULL_WORK_PER_POINT = 0.01;
+// What one table of clusters may take: five times what the strip-packing
+// instances' tables take whole, a few tens of ms.
+constexpr double CLUSTER_WORK_MOST = 30000;
 constexpr double COMPACTION_WORK_PER_VERTEX = 0.005;
 // A step of the cell grid (a row of an outline's blocks tried, an edge
 // looked at while filling).
@@ -916,11 +921,16 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
     const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
     memo.work += vertexCount(nfp);
     // Tightest first: past the first place that would not interlock, none does.
-    const std::vector<PartnerCorner> corners =
-        snug == Snug::Box ? partnerCorners(nfp, fixed.gapBox, atOrigin)
-                          : hullCorners(nfp, geometry::convexHull(fixed.gap),
-                                        shiftPolys({memo.hull(mv, angle).path}, -pose.coarseCorner.X,
-                                                   -pose.coarseCorner.Y)[0]);
+    std::vector<PartnerCorner> corners;
+    if (snug == Snug::Box) {
+      corners = partnerCorners(nfp, fixed.gapBox, atOrigin);
+    } else {
+      const GridPath fixedHull = geometry::convexHull(fixed.gap);
+      const GridPath partnerHull =
+          shiftPolys({memo.hull(mv, angle).path}, -pose.coarseCorner.X, -pose.coarseCorner.Y)[0];
+      corners = hullCorners(nfp, fixedHull, partnerHull);
+      memo.work += HULL_WORK_PER_POINT * vertexCount(nfp) * static_cast<double>(fixedHull.size() + partnerHull.size());
+    }
     for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
                        (snug == Snug::Hull || interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox));
          ++i) {
@@ -1075,6 +1085,9 @@ ClusterTable clusterTableOf(const std::vector<PackItem>& items, const PartKinds&
   std::vector<KindPair> kept;
   std::vector<double> shares;
   for (const KindPair& p : pairs) {
+    // The largest kinds' pairs come first; round outlines make many-cornered
+    // no-fit polygons, and weighing every pair of them cost more than the passes.
+    if (memo.work > CLUSTER_WORK_MOST) break;
     const PackItem* a = &items[t.byKind[static_cast<size_t>(p.first)].front()];
     const PackItem* b = &items[t.byKind[static_cast<size_t>(p.second)].front()];
     std::optional<PairShape> shape =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "sheetmetal/merge_sort.hpp"
 
@@ -29,15 +30,25 @@ int kindCount(const PartKinds& kinds) {
 
 std::vector<PartnerCorner> hullCorners(const geometry::GridPaths& nfp, const geometry::GridPath& fixedHull,
                                        const geometry::GridPath& partnerHull) {
+  // Both hulls ordered once: a shift keeps the partner's order, so each
+  // corner's hull only merges the two lists instead of sorting them again.
+  const auto sorted = [](geometry::GridPath p) {
+    std::sort(p.begin(), p.end(), geometry::leftThenLower);
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    return p;
+  };
+  const geometry::GridPath fixedPoints = sorted(fixedHull), partnerPoints = sorted(partnerHull);
+  geometry::GridPath moved(partnerPoints.size()), both;
   std::vector<PartnerCorner> out;
   for (const auto& path : nfp)
     for (const geometry::GridPoint& at : path) {
-      geometry::GridPath moved = partnerHull;
-      for (auto& q : moved) {
-        q.X += at.X;
-        q.Y += at.Y;
-      }
-      out.push_back({at, std::fabs(geometry::gridArea(geometry::convexHull({fixedHull, moved})))});
+      for (size_t i = 0; i < partnerPoints.size(); ++i)
+        moved[i] = {partnerPoints[i].X + at.X, partnerPoints[i].Y + at.Y};
+      both.clear();
+      std::merge(fixedPoints.begin(), fixedPoints.end(), moved.begin(), moved.end(), std::back_inserter(both),
+                 geometry::leftThenLower);
+      both.erase(std::unique(both.begin(), both.end()), both.end());
+      out.push_back({at, std::fabs(geometry::gridArea(geometry::hullOfSorted(both)))});
     }
   rankCorners(out);
   return out;

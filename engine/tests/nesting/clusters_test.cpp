@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "grid_paths.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 
@@ -57,6 +59,13 @@ TEST(Clusters, TheTightestHullClosesTwoKindsWithoutOverlap) {
     for (size_t i = 1; i < corners.size(); ++i) {
       EXPECT_LE(corners[i - 1].pairArea, corners[i].pairArea) << c.name;
       EXPECT_FALSE(corners[i - 1].at == corners[i].at) << c.name;
+    }
+    // Each corner's area is the hull of both parts' own points, found afresh.
+    for (const PartnerCorner& corner : corners) {
+      GridPath moved = partner;
+      for (auto& q : moved) q = {q.X + corner.at.X, q.Y + corner.at.Y};
+      EXPECT_EQ(corner.pairArea, std::fabs(sm::geometry::gridArea(sm::geometry::convexHull({c.fixed, moved}))))
+          << c.name;
     }
   }
 }
