@@ -7,6 +7,7 @@
 // rolled view answered as numbers for the canvas). The canvas is painted by
 // a worker where the browser allows: its longest task is printed too, since
 // a frame the worker cannot paint in time is as late as one the page cannot.
+// Last, the unroll of the page drawn formed, as opened after a formed view.
 // The cases run in a row, so the last ones roll after other figure pages.
 // Prints numbers and ratios to the 16 ms frame; asserts nothing.
 // Usage: [ROLL_SETTLE_MS=500] node engine/bench/roll-page-bench.js [cases…]   (after make wasm)
@@ -86,6 +87,16 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         for (let i = 1; i <= 20; i++) await page.mouse.move(box.x + box.width / 2 + i * 6, box.y + box.height / 2 + i * 2);
         await page.mouse.up();
       }));
+      // A page drawn formed (as opened after a formed view was saved),
+      // unrolled once it has been idle a while: its formed drawing gives way
+      // to the flat one.
+      await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+      await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
+      await page.waitForTimeout(300);
+      const unrolledFormed = await traceDuring(cdp, page, () => framesDuring(page, async () => {
+        await page.click('#roll');
+        await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+      }));
       const line = (name, traced) => {
         const frames = traced.result;
         const worst = frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
@@ -98,7 +109,7 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
           + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`
           + `\n    painting worker: ${describeWorker(longestWorkerTask(traced))}`;
       };
-      console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}`);
+      console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}\n${line('unroll of a page drawn formed', unrolledFormed)}`);
     }
   } finally {
     await browser.close();
