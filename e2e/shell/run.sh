@@ -4,9 +4,7 @@
 # shell's test host.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-export HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
-printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+source src/tests/private-keyring.sh
 node --test --test-concurrency=1 e2e/shell/shell-host.check.js e2e/shell/documents.check.js e2e/shell/lists.check.js \
   e2e/shell/figures.check.js e2e/shell/focus.check.js e2e/shell/account.check.js e2e/shell/reopen.check.js \
   e2e/shell/nesting.check.js

@@ -8,9 +8,7 @@ cd "$(dirname "$0")/../.."
 if [ -z "${ROLL_SHELL_INSIDE:-}" ]; then
   exec env ROLL_SHELL_INSIDE=1 xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash "$0" "$@"
 fi
-export HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
-printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+source src/tests/private-keyring.sh
 node engine/bench/roll-shell-bench.js "$@"
 # ROLL_SHELL_SHIPPED=1 measures the shell as shipped only.
 [ -n "${ROLL_SHELL_SHIPPED:-}" ] || node engine/bench/roll-shell-bench.js --compositing "$@"

@@ -4,9 +4,7 @@
 # Runs inside dbus-run-session with a private, unlocked keyring.
 set -euo pipefail
 C=$1
-export HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
-printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+source "$(dirname "$0")/private-keyring.sh"
 cd "$HOME"
 failures=0
 
