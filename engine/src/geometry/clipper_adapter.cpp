@@ -194,13 +194,15 @@ GridPaths minkowskiSum(const GridPath& a, const GridPath& b) {
   return unite(parts, Fill::NonZero);
 }
 
-GridPath convexHull(const GridPaths& paths) {
+GridPath orderedPoints(const GridPaths& paths) {
   GridPath pts;
   for (const auto& path : paths) pts.insert(pts.end(), path.begin(), path.end());
   std::sort(pts.begin(), pts.end(), leftThenLower);
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-  return hullOfSorted(pts);
+  return pts;
 }
+
+GridPath convexHull(const GridPaths& paths) { return hullOfSorted(orderedPoints(paths)); }
 
 GridPath hullOfSorted(const GridPath& pts) {
   if (pts.size() < 3) return pts;

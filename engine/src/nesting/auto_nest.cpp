@@ -1490,10 +1490,10 @@ class RunRepacking final : public Repacking {
     memo_.syncGrid(run_.entries);
   }
 
-  std::vector<PlacedBox> boxes() const override { return boxesOf(run_); }
+  std::vector<GridBox> boxes() const override { return boxesOf(run_); }
 
-  std::optional<std::vector<PlacedBox>> repack(const std::vector<Again>& again, AngleChoice choice,
-                                               int64_t limit) override {
+  std::optional<std::vector<GridBox>> repack(const std::vector<Again>& again, AngleChoice choice,
+                                             ClipperLib::cInt limit) override {
     tried_.reset();
     out_.assign(run_.entries.size(), false);
     for (const Again& a : again) out_[a.part] = true;
@@ -1530,10 +1530,9 @@ class RunRepacking final : public Repacking {
   bool stopped() override { return !control_.placed(static_cast<int>(run_.entries.size()), pass_); }
 
  private:
-  static std::vector<PlacedBox> boxesOf(const Run& run) {
-    std::vector<PlacedBox> out;
-    for (const Entry& e : run.entries)
-      out.push_back({e.netBox.minX, e.netBox.minY, e.netBox.maxX, e.netBox.maxY});
+  static std::vector<GridBox> boxesOf(const Run& run) {
+    std::vector<GridBox> out;
+    for (const Entry& e : run.entries) out.push_back(e.netBox);
     return out;
   }
 

@@ -32,12 +32,8 @@ std::vector<PartnerCorner> hullCorners(const geometry::GridPaths& nfp, const geo
                                        const geometry::GridPath& partnerHull) {
   // Both hulls ordered once: a shift keeps the partner's order, so each
   // corner's hull only merges the two lists instead of sorting them again.
-  const auto sorted = [](geometry::GridPath p) {
-    std::sort(p.begin(), p.end(), geometry::leftThenLower);
-    p.erase(std::unique(p.begin(), p.end()), p.end());
-    return p;
-  };
-  const geometry::GridPath fixedPoints = sorted(fixedHull), partnerPoints = sorted(partnerHull);
+  const geometry::GridPath fixedPoints = geometry::orderedPoints({fixedHull}),
+                           partnerPoints = geometry::orderedPoints({partnerHull});
   geometry::GridPath moved(partnerPoints.size()), both;
   std::vector<PartnerCorner> out;
   for (const auto& path : nfp)

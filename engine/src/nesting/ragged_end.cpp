@@ -9,57 +9,59 @@
 namespace sm::nesting {
 namespace {
 
+using geometry::GridBox;
+
 // More parts taken out at once seldom all find room lower again.
 constexpr size_t MOST_AGAIN = 10;
 // A try costs about as much as placing its parts; this many in a row that
 // do no work at all mean there is nothing left to try.
 constexpr int IDLE_TRIES = 64;
 
-int64_t topOf(const std::vector<PlacedBox>& boxes) {
-  int64_t top = 0;
-  for (const PlacedBox& b : boxes) top = std::max(top, b.maxY);
+ClipperLib::cInt topOf(const std::vector<GridBox>& boxes) {
+  ClipperLib::cInt top = 0;
+  for (const GridBox& b : boxes) top = std::max(top, b.maxY);
   return top;
 }
 
-int64_t medianHeight(const std::vector<PlacedBox>& boxes) {
-  std::vector<int64_t> heights;
-  for (const PlacedBox& b : boxes) heights.push_back(b.maxY - b.minY);
+ClipperLib::cInt medianHeight(const std::vector<GridBox>& boxes) {
+  std::vector<ClipperLib::cInt> heights;
+  for (const GridBox& b : boxes) heights.push_back(b.maxY - b.minY);
   std::sort(heights.begin(), heights.end());
-  return std::max<int64_t>(1, heights[heights.size() / 2]);
+  return std::max<ClipperLib::cInt>(1, heights[heights.size() / 2]);
 }
 
 // How far apart two boxes are (0 where they meet).
-int64_t boxDistance(const PlacedBox& a, const PlacedBox& b) {
-  const int64_t dx = std::max<int64_t>({0, a.minX - b.maxX, b.minX - a.maxX});
-  const int64_t dy = std::max<int64_t>({0, a.minY - b.maxY, b.minY - a.maxY});
+ClipperLib::cInt boxDistance(const GridBox& a, const GridBox& b) {
+  const ClipperLib::cInt dx = std::max<ClipperLib::cInt>({0, a.minX - b.maxX, b.minX - a.maxX});
+  const ClipperLib::cInt dy = std::max<ClipperLib::cInt>({0, a.minY - b.maxY, b.minY - a.maxY});
   return std::max(dx, dy);
 }
 
 // Box area above `line`: what a level stretch compares, lower is better.
-double areaAbove(const std::vector<PlacedBox>& boxes, int64_t line) {
+double areaAbove(const std::vector<GridBox>& boxes, ClipperLib::cInt line) {
   double area = 0;
-  for (const PlacedBox& b : boxes)
+  for (const GridBox& b : boxes)
     if (b.maxY > line)
       area += static_cast<double>(b.maxY - std::max(b.minY, line)) * static_cast<double>(b.maxX - b.minX);
   return area;
 }
 
-std::tuple<int64_t, int64_t, int64_t, int64_t> cornersOf(const PlacedBox& b) {
+std::tuple<ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt> cornersOf(const GridBox& b) {
   return {b.minY, b.minX, b.maxY, b.maxX};
 }
 
 // Whether two layouts fill the same boxes: a try that only traded equal
 // parts is no step.
-bool sameRoom(const std::vector<PlacedBox>& a, const std::vector<PlacedBox>& b) {
-  std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> x, y;
-  for (const PlacedBox& box : a) x.push_back(cornersOf(box));
-  for (const PlacedBox& box : b) y.push_back(cornersOf(box));
+bool sameRoom(const std::vector<GridBox>& a, const std::vector<GridBox>& b) {
+  std::vector<std::tuple<ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt>> x, y;
+  for (const GridBox& box : a) x.push_back(cornersOf(box));
+  for (const GridBox& box : b) y.push_back(cornersOf(box));
   std::sort(x.begin(), x.end());
   std::sort(y.begin(), y.end());
   return x == y;
 }
 
-std::vector<size_t> reachingAbove(const std::vector<PlacedBox>& boxes, int64_t line) {
+std::vector<size_t> reachingAbove(const std::vector<GridBox>& boxes, ClipperLib::cInt line) {
   std::vector<size_t> out;
   for (size_t i = 0; i < boxes.size(); ++i)
     if (boxes[i].maxY > line) out.push_back(i);
@@ -67,7 +69,7 @@ std::vector<size_t> reachingAbove(const std::vector<PlacedBox>& boxes, int64_t l
 }
 
 // `seed` and the parts nearest to it, `count` in all.
-std::vector<size_t> clusterAround(const std::vector<PlacedBox>& boxes, size_t seed, size_t count) {
+std::vector<size_t> clusterAround(const std::vector<GridBox>& boxes, size_t seed, size_t count) {
   std::vector<size_t> others;
   for (size_t i = 0; i < boxes.size(); ++i)
     if (i != seed) others.push_back(i);
@@ -80,9 +82,9 @@ std::vector<size_t> clusterAround(const std::vector<PlacedBox>& boxes, size_t se
 }
 
 // Largest first, highest first (as taken out), or shuffled.
-void orderToPlace(std::vector<size_t>& again, const std::vector<PlacedBox>& boxes, FixedSequence& seq) {
+void orderToPlace(std::vector<size_t>& again, const std::vector<GridBox>& boxes, FixedSequence& seq) {
   const auto area = [&](size_t i) {
-    const PlacedBox& b = boxes[i];
+    const GridBox& b = boxes[i];
     return static_cast<double>(b.maxX - b.minX) * static_cast<double>(b.maxY - b.minY);
   };
   switch (seq.below(3)) {
@@ -102,12 +104,12 @@ void orderToPlace(std::vector<size_t>& again, const std::vector<PlacedBox>& boxe
 // largest first, or shuffled), or the top part first and then a few parts
 // from anywhere: it may take the room they leave, and they may find other
 // room lower down. At most a few, the highest.
-std::vector<size_t> partsToTakeOut(const std::vector<PlacedBox>& boxes, int64_t top, int64_t height,
+std::vector<size_t> partsToTakeOut(const std::vector<GridBox>& boxes, ClipperLib::cInt top, ClipperLib::cInt height,
                                    FixedSequence& seq) {
   std::vector<size_t> out;
   switch (seq.below(4)) {
     case 0:
-      out = reachingAbove(boxes, top - height * static_cast<int64_t>(2 + seq.below(5)) / 4);
+      out = reachingAbove(boxes, top - height * static_cast<ClipperLib::cInt>(2 + seq.below(5)) / 4);
       break;
     case 1: {
       const std::vector<size_t> high = reachingAbove(boxes, top - height);
@@ -146,25 +148,25 @@ std::vector<size_t> partsToTakeOut(const std::vector<PlacedBox>& boxes, int64_t 
 int repackRaggedEnd(Repacking& layout, double budget) {
   const double start = layout.work();
   FixedSequence seq{0x5eed};
-  std::vector<PlacedBox> boxes = layout.boxes();
+  std::vector<GridBox> boxes = layout.boxes();
   if (boxes.size() < 2) return 0;
-  const int64_t height = medianHeight(boxes);
+  const ClipperLib::cInt height = medianHeight(boxes);
   int kept = 0, idle = 0;
   while (layout.work() - start < budget && idle < IDLE_TRIES && !layout.stopped()) {
-    const int64_t top = topOf(boxes);
+    const ClipperLib::cInt top = topOf(boxes);
     const std::vector<size_t> out = partsToTakeOut(boxes, top, height, seq);
     const auto choice = static_cast<AngleChoice>(seq.below(ANGLE_CHOICES));
     // Half of them keep to one allowed angle, so the try differs in more than order.
     std::vector<Again> again;
     for (size_t i : out) again.push_back({i, seq.below(2) ? -1 : static_cast<int>(seq.below(4))});
     const double before = layout.work();
-    const std::optional<std::vector<PlacedBox>> tried = layout.repack(again, choice, top);
+    const std::optional<std::vector<GridBox>> tried = layout.repack(again, choice, top);
     idle = layout.work() > before ? 0 : idle + 1;
     if (!tried || sameRoom(*tried, boxes)) continue;
     // A level try is kept too where the parts near the top sit no higher:
     // the search walks along the level stretch instead of stopping on it
     // (the caller slides the parts down and left after).
-    const int64_t line = top - height;
+    const ClipperLib::cInt line = top - height;
     if (topOf(*tried) < top || areaAbove(*tried, line) <= areaAbove(boxes, line)) {
       layout.keep();
       boxes = *tried;

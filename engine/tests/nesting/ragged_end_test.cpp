@@ -10,10 +10,11 @@
 namespace {
 
 using namespace sm::nesting;
+using sm::geometry::GridBox;
 
-int64_t topOf(const std::vector<PlacedBox>& boxes) {
-  int64_t top = 0;
-  for (const PlacedBox& b : boxes) top = std::max(top, b.maxY);
+ClipperLib::cInt topOf(const std::vector<GridBox>& boxes) {
+  ClipperLib::cInt top = 0;
+  for (const GridBox& b : boxes) top = std::max(top, b.maxY);
   return top;
 }
 
@@ -25,22 +26,22 @@ class StandIn final : public Repacking {
   explicit StandIn(size_t parts, double costPerTry = 10, int stopAfter = -1)
       : cost_(costPerTry), stopAfter_(stopAfter) {
     for (size_t i = 0; i < parts; ++i)
-      kept_.push_back({0, static_cast<int64_t>(100 * i), 90, static_cast<int64_t>(100 * i + 90)});
+      kept_.push_back({0, static_cast<ClipperLib::cInt>(100 * i), 90, static_cast<ClipperLib::cInt>(100 * i + 90)});
   }
 
-  std::vector<PlacedBox> boxes() const override { return kept_; }
+  std::vector<GridBox> boxes() const override { return kept_; }
 
-  std::optional<std::vector<PlacedBox>> repack(const std::vector<Again>& again, AngleChoice choice,
-                                               int64_t limit) override {
+  std::optional<std::vector<GridBox>> repack(const std::vector<Again>& again, AngleChoice choice,
+                                               ClipperLib::cInt limit) override {
     work_ += cost_;
     ++tries;
     log += "try";
     for (const Again& a : again) log += " " + std::to_string(a.part) + "@" + std::to_string(a.angle);
     log += " c" + std::to_string(static_cast<int>(choice)) + " <=" + std::to_string(limit) + "\n";
-    std::vector<PlacedBox> out = kept_;
-    const int64_t shift = std::vector<int64_t>{-7, 40, 0, 13, 0, -3}[static_cast<size_t>(tries % 6)];
+    std::vector<GridBox> out = kept_;
+    const ClipperLib::cInt shift = std::vector<ClipperLib::cInt>{-7, 40, 0, 13, 0, -3}[static_cast<size_t>(tries % 6)];
     for (const Again& a : again) {
-      PlacedBox& b = out[a.part];
+      GridBox& b = out[a.part];
       b.minY += shift;
       b.maxY += shift;
       if (shift == 0) b.minX += 5, b.maxX += 5;
@@ -51,7 +52,7 @@ class StandIn final : public Repacking {
   }
 
   void keep() override {
-    const int64_t before = topOf(kept_);
+    const ClipperLib::cInt before = topOf(kept_);
     kept_ = *tried_;
     ++keeps;
     everLonger = everLonger || topOf(kept_) > before;
@@ -66,8 +67,8 @@ class StandIn final : public Repacking {
   std::string log;
 
  private:
-  std::vector<PlacedBox> kept_;
-  std::optional<std::vector<PlacedBox>> tried_;
+  std::vector<GridBox> kept_;
+  std::optional<std::vector<GridBox>> tried_;
   double work_ = 0, cost_;
   int stopAfter_;
 };
@@ -75,7 +76,7 @@ class StandIn final : public Repacking {
 TEST(RaggedEnd, NeverKeepsALongerLayoutAndShortensWhereATryIsShorter) {
   for (size_t parts : {2, 5, 30}) {
     StandIn layout(parts);
-    const int64_t start = topOf(layout.boxes());
+    const ClipperLib::cInt start = topOf(layout.boxes());
     const int kept = repackRaggedEnd(layout, 400);
     EXPECT_EQ(kept, layout.keeps);
     EXPECT_FALSE(layout.everLonger) << parts;

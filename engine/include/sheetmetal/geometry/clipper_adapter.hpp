@@ -82,10 +82,12 @@ bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, co
 
 // Convex hull, counter-clockwise, collinear points dropped.
 GridPath convexHull(const GridPaths& paths);
-// Points ordered by x, then y, each once.
+// Points ordered by x, then y.
 inline bool leftThenLower(const GridPoint& p, const GridPoint& q) { return p.X < q.X || (p.X == q.X && p.Y < q.Y); }
-// The convex hull of points already ordered by `leftThenLower` without repeats:
-// what convexHull answers for them, without sorting again.
+// Every point of `paths` once, ordered by `leftThenLower`.
+GridPath orderedPoints(const GridPaths& paths);
+// The convex hull of points as `orderedPoints` answers them: what convexHull
+// answers for them, without sorting again.
 GridPath hullOfSorted(const GridPath& points);
 
 // Every turn to the same side (collinear runs allowed).

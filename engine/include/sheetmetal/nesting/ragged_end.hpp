@@ -7,18 +7,13 @@
 // so the search may walk along a level stretch. It never lengthens a layout.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "sheetmetal/geometry/clipper_adapter.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
 
 namespace sm::nesting {
-
-// A placed part's net box, grid units.
-struct PlacedBox {
-  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
 
 // A part to place again (an index into the boxes) and the allowed angle it
 // keeps to, counted round the allowed ones, or -1 for the best of them.
@@ -32,13 +27,13 @@ class Repacking {
  public:
   virtual ~Repacking() = default;
   // Of the layout kept so far, by part.
-  virtual std::vector<PlacedBox> boxes() const = 0;
+  virtual std::vector<geometry::GridBox> boxes() const = 0;
   // The kept layout with the parts `again` (indices into boxes()) taken out
   // and placed again in that order, each at the place `choice` prefers; the
   // boxes of the whole try, or nothing when a part finds no room with its top
   // at or below `limit`. The try is held until the next one.
-  virtual std::optional<std::vector<PlacedBox>> repack(const std::vector<Again>& again, AngleChoice choice,
-                                                       int64_t limit) = 0;
+  virtual std::optional<std::vector<geometry::GridBox>> repack(const std::vector<Again>& again, AngleChoice choice,
+                                                       ClipperLib::cInt limit) = 0;
   virtual void keep() = 0;  // the last try becomes the kept layout
   // Placement work done so far, as the passes count it.
   virtual double work() const = 0;
