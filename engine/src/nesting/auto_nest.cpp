@@ -1366,6 +1366,40 @@ bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const
   return true;
 }
 
+// One step of a slide: the gap outline shifted by whole grid steps, kept
+// where it stays clear. The part is placed exactly only where its slide ends
+// (placedWhereSlid), not at every step on the way.
+bool slideStep(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band, size_t& blocker,
+               double& work) {
+  Entry& e = entries[i];
+  work += COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
+  GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
+  const GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
+  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, work, &blocker)) return false;
+  e.transform.dx += ox;
+  e.transform.dy += oy;
+  e.gap = std::move(gap);
+  e.gapBox = gapBox;
+  return true;
+}
+
+// The slid entry placed exactly at its transform: false where rounding made
+// that outline differ from the shifted one and it no longer keeps clear.
+bool placedWhereSlid(std::vector<Entry>& entries, size_t i, const Band& band, const GridPaths& ownGap,
+                     const PackItem& item, size_t& blocker, double& work) {
+  Entry& e = entries[i];
+  work += PLACE_WORK_PER_VERTEX * (vertexCount(ownGap) + vertexCount(item.polys));
+  if (GridPaths exact = placePolys(ownGap, e.transform); exact != e.gap) {
+    const GridBox box = geometry::gridBox(exact);
+    if (!band.holds(box) || overlapsAny(exact, box, entries, i, work, &blocker)) return false;
+    e.gap = std::move(exact);
+    e.gapBox = box;
+  }
+  e.net = placePolys(item.polys, e.transform);
+  e.netBox = geometry::gridBox(e.net);
+  return true;
+}
+
 // Net boxes of an entry before and after one of its compaction turns.
 struct Move {
   GridBox before, after;
@@ -1397,12 +1431,27 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
       const GridPaths& ownGap = memo.ownGap(&item);
       const Band band = bandOf(s, item);
       const GridBox before = run.entries[k].netBox;
+      const PartTransform startAt = run.entries[k].transform;
+      const GridPaths startGap = run.entries[k].gap;
+      const GridBox startGapBox = run.entries[k].gapBox;
       bool movedNow = false;
       for (double step : COMPACTION_STEPS) {
-        while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k], memo.work))
-          movedNow = true;
-        while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k], memo.work))
-          movedNow = true;
+        while (slideStep(run.entries, k, 0, -step, band, blockers[k], memo.work)) movedNow = true;
+        while (slideStep(run.entries, k, -step, 0, band, blockers[k], memo.work)) movedNow = true;
+      }
+      if (movedNow && !placedWhereSlid(run.entries, k, band, ownGap, item, blockers[k], memo.work)) {
+        // Rounding got in the way: slide again from the start, each step placed exactly.
+        Entry& e = run.entries[k];
+        e.transform = startAt;
+        e.gap = startGap;
+        e.gapBox = startGapBox;
+        movedNow = false;
+        for (double step : COMPACTION_STEPS) {
+          while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k], memo.work))
+            movedNow = true;
+          while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k], memo.work))
+            movedNow = true;
+        }
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
       settledAt[k] = movedNow ? UNSETTLED : moves.size();
