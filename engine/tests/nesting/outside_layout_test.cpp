@@ -68,6 +68,26 @@ TEST(OutsideLayoutCheck, MorePassesNeverEndLongerOnAMixedSet) {
   }
 }
 
+// Compaction slides a part by its shifted outline and places it exactly only
+// where the slide ends; at turns off the quarter turns the placed outline is
+// rounded afresh and may differ from the shifted one, and must still keep clear.
+TEST(OutsideLayoutCheck, PartsTurnedOffTheQuarterTurnsKeepTheirGapsAfterSliding) {
+  const std::string cli = SM_CLI;
+  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
+  const std::string dir = sm::nesting::test::freshDir();
+  const std::string set = dir + "mixed60.json";
+  ASSERT_EQ(run(cli + " flat-set 60 > " + set), 0);
+  for (const char* rotations : {"0,37,143", "0,30,60,90"}) {
+    const std::string nested = set + "." + rotations + ".json";
+    ASSERT_EQ(run(cli + " nest " + set + " --sheet 1500x3000 --gap 2 --rotations " + rotations + " > " + nested +
+                  " 2>/dev/null"),
+              0)
+        << rotations;
+    EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested + " > /dev/null"), 0) << rotations;
+    EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << rotations;
+  }
+}
+
 TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string cli = SM_CLI;
   const std::string dir = sm::nesting::test::freshDir();
