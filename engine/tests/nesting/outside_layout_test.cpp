@@ -24,6 +24,15 @@ std::string output(const std::string& command) {
   return out;
 }
 
+const std::string CHECK = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
+
+// A fresh project of n mixed flat parts; its path.
+std::string flatSetFile(int n) {
+  const std::string set = sm::nesting::test::freshDir() + "mixed" + std::to_string(n) + ".json";
+  EXPECT_EQ(run(std::string(SM_CLI) + " flat-set " + std::to_string(n) + " > " + set), 0);
+  return set;
+}
+
 double usedHeightIn(const std::string& result) {
   std::smatch m;
   if (!std::regex_search(result, m, std::regex("\"usedHeight\":([0-9.]+)"))) return -1;
@@ -32,7 +41,6 @@ double usedHeightIn(const std::string& result) {
 
 TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
   const std::string cli = SM_CLI;
-  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
   const std::string dir = sm::nesting::test::freshDir();
   for (int n : {50, 200}) {
     const std::string set = dir + "duct" + std::to_string(n) + ".json";
@@ -41,7 +49,7 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
       const std::string nested = set + ".gap" + gap + ".json";
       ASSERT_EQ(run(cli + " nest " + set + " --gap " + gap + " > " + nested + " 2>/dev/null"), 0)
           << n << " " << gap;
-      EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested), 0) << n << " parts, gap " << gap;
+      EXPECT_EQ(run("/usr/bin/python3 " + CHECK + " " + nested), 0) << n << " parts, gap " << gap;
       EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << n << " parts, gap " << gap;
     }
   }
@@ -52,10 +60,7 @@ TEST(OutsideLayoutCheck, NestedDuctSetsKeepTheirGapsOnTheSheet) {
 // before lowering was not the best after it).
 TEST(OutsideLayoutCheck, MorePassesNeverEndLongerOnAMixedSet) {
   const std::string cli = SM_CLI;
-  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
-  const std::string dir = sm::nesting::test::freshDir();
-  const std::string set = dir + "mixed100.json";
-  ASSERT_EQ(run(cli + " flat-set 100 > " + set), 0);
+  const std::string set = flatSetFile(100);
   double before = 1e9;
   for (int passes : {2, 4, 8}) {
     const std::string nested = set + ".passes" + std::to_string(passes) + ".json";
@@ -63,7 +68,7 @@ TEST(OutsideLayoutCheck, MorePassesNeverEndLongerOnAMixedSet) {
                                             std::to_string(passes) + " 2>&1 > " + nested));
     ASSERT_GT(used, 0) << passes;
     EXPECT_LE(used, before) << passes << " passes";
-    EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested + " > /dev/null"), 0) << passes << " passes";
+    EXPECT_EQ(run("/usr/bin/python3 " + CHECK + " " + nested + " > /dev/null"), 0) << passes << " passes";
     before = used;
   }
 }
@@ -73,17 +78,14 @@ TEST(OutsideLayoutCheck, MorePassesNeverEndLongerOnAMixedSet) {
 // rounded afresh and may differ from the shifted one, and must still keep clear.
 TEST(OutsideLayoutCheck, PartsTurnedOffTheQuarterTurnsKeepTheirGapsAfterSliding) {
   const std::string cli = SM_CLI;
-  const std::string check = std::string(SM_SOURCE_DIR) + "/engine/tests/outside/check_layout.py";
-  const std::string dir = sm::nesting::test::freshDir();
-  const std::string set = dir + "mixed60.json";
-  ASSERT_EQ(run(cli + " flat-set 60 > " + set), 0);
+  const std::string set = flatSetFile(60);
   for (const char* rotations : {"0,37,143", "0,30,60,90"}) {
     const std::string nested = set + "." + rotations + ".json";
     ASSERT_EQ(run(cli + " nest " + set + " --sheet 1500x3000 --gap 2 --rotations " + rotations + " > " + nested +
                   " 2>/dev/null"),
               0)
         << rotations;
-    EXPECT_EQ(run("/usr/bin/python3 " + check + " " + nested + " > /dev/null"), 0) << rotations;
+    EXPECT_EQ(run("/usr/bin/python3 " + CHECK + " " + nested + " > /dev/null"), 0) << rotations;
     EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << rotations;
   }
 }
