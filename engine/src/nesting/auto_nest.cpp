@@ -278,7 +278,10 @@ struct PlacementMemo {
   // by every shape that holds such a box, so a new shape skips the rows
   // already too full for it without uniting their no-fit polygons.
   std::map<std::pair<int, int>, ForbiddenRegion> innerRegions;
-  std::map<int, ClipperLib::cInt> innerFloors;
+  struct InnerFloor {
+    ClipperLib::cInt width, height, floor;
+  };
+  std::map<int, InnerFloor> innerFloors;  // by inner box shape
   std::map<int, SolidCells> innerSolids;  // by inner box shape
   const SolidCells& innerSolid(const InnerBox& inner) {
     auto it = innerSolids.find(inner.shape);
@@ -423,13 +426,27 @@ struct PlacementMemo {
     grid.clear();
   }
 
+  // Where a new inner box size starts its search: a box that holds a smaller
+  // one has room only where the smaller one has, so no lower than any of
+  // theirs (a new size would otherwise search again from the sheet's bottom).
+  ClipperLib::cInt firstInnerFloor(const InnerBox& inner, const GridBox& band) const {
+    ClipperLib::cInt floor = band.minY;
+    for (const auto& [shape, known] : innerFloors)
+      if (known.width <= inner.width && known.height <= inner.height) floor = std::max(floor, known.floor);
+    return floor;
+  }
+
   // The lowest height an inner box's corner may still take among the
   // entries: every place below lies strictly inside its region.
   ClipperLib::cInt innerFloor(const InnerBox& inner, const std::vector<Entry>& entries) {
     const auto in = static_cast<ClipperLib::cInt>(std::floor(sheet.margin * NEST_SCALE)) - 1;
     const GridBox band{in, in, gridStep(sheet.width) - in - inner.width,
                        gridStep(sheet.height) - in - inner.height};
-    ClipperLib::cInt& floor = innerFloors.try_emplace(inner.shape, band.minY).first->second;
+    auto it = innerFloors.find(inner.shape);
+    if (it == innerFloors.end())
+      it = innerFloors.emplace(inner.shape, InnerFloor{inner.width, inner.height, firstInnerFloor(inner, band)})
+               .first;
+    ClipperLib::cInt& floor = it->second.floor;
     const ClipperLib::cInt height = windowHeightOf(inner.height, sheet);
     const ShapeRef shape{inner.shape, 0};
     while (floor <= band.maxY) {
