@@ -1417,6 +1417,18 @@ bool placedWhereSlid(std::vector<Entry>& entries, size_t i, const Band& band, co
   return true;
 }
 
+// Down, then left, by each of the shrinking steps while `shift` takes them;
+// whether any was taken.
+template <typename Shift>
+bool slidDownAndLeft(Shift shift) {
+  bool moved = false;
+  for (double step : COMPACTION_STEPS) {
+    while (shift(0, -step)) moved = true;
+    while (shift(-step, 0)) moved = true;
+  }
+  return moved;
+}
+
 // Net boxes of an entry before and after one of its compaction turns.
 struct Move {
   GridBox before, after;
@@ -1451,24 +1463,17 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
       const PartTransform startAt = run.entries[k].transform;
       const GridPaths startGap = run.entries[k].gap;
       const GridBox startGapBox = run.entries[k].gapBox;
-      bool movedNow = false;
-      for (double step : COMPACTION_STEPS) {
-        while (slideStep(run.entries, k, 0, -step, band, blockers[k], memo.work)) movedNow = true;
-        while (slideStep(run.entries, k, -step, 0, band, blockers[k], memo.work)) movedNow = true;
-      }
+      bool movedNow = slidDownAndLeft(
+          [&](double ox, double oy) { return slideStep(run.entries, k, ox, oy, band, blockers[k], memo.work); });
       if (movedNow && !placedWhereSlid(run.entries, k, band, ownGap, item, blockers[k], memo.work)) {
         // Rounding got in the way: slide again from the start, each step placed exactly.
         Entry& e = run.entries[k];
         e.transform = startAt;
         e.gap = startGap;
         e.gapBox = startGapBox;
-        movedNow = false;
-        for (double step : COMPACTION_STEPS) {
-          while (tryShift(run.entries, k, 0, -step, band, ownGap, item, blockers[k], memo.work))
-            movedNow = true;
-          while (tryShift(run.entries, k, -step, 0, band, ownGap, item, blockers[k], memo.work))
-            movedNow = true;
-        }
+        movedNow = slidDownAndLeft([&](double ox, double oy) {
+          return tryShift(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
+        });
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
       settledAt[k] = movedNow ? UNSETTLED : moves.size();
