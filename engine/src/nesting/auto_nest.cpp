@@ -57,11 +57,11 @@ constexpr double REPACK_SHARE = 0.3;
 // passes (which run side by side) keep the whole budget there.
 constexpr size_t REPACK_MOST_PARTS = 150;
 // Of a budget, what squeezing the best layout shorter may spend after the
-// passes (over seven widths of the strip-packing instances a tenth packed
-// 0.9085 of the records, 0.15 0.9103, a fifth 0.9098, 0.3 0.9077, none
-// 0.9072). Its moves weigh every part against every other, so on larger
-// sets a budget holds too few of them: shirts (99 parts) never came shorter
-// and only lost the passes' share.
+// passes (over seven widths of the strip-packing instances 0.15 packed
+// 0.9102 of the records, a fifth 0.9095, none 0.9072; a tenth and 0.3 did
+// worse than 0.15 too). Its moves weigh every part against every other, so
+// on larger sets a budget holds too few of them: shirts (99 parts) never
+// came shorter and only lost the passes' share.
 constexpr double SQUEEZE_SHARE = 0.15;
 constexpr size_t SQUEEZE_MOST_PARTS = 60;
 constexpr double MAX_BUDGET_MS = 600000;
