@@ -14,23 +14,43 @@ using geometry::GridBox;
 using geometry::GridPaths;
 using geometry::GridPoint;
 
-double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
+namespace {
+
+// The winding number of the outlines about p, or nothing where p lies on an edge.
+std::optional<int> windingAbout(const GridPaths& polys, const GridPoint& p) {
   int winding = 0;
+  for (const auto& path : polys) {
+    const size_t n = path.size();
+    for (size_t k = 0; k < n; ++k) {
+      const GridPoint& a = path[k];
+      const GridPoint& b = path[(k + 1) % n];
+      // Only edges that span p's height or hold it can count.
+      if ((a.Y > p.Y && b.Y > p.Y) || (a.Y < p.Y && b.Y < p.Y)) continue;
+      const int64_t cross = (b.X - a.X) * (p.Y - a.Y) - (p.X - a.X) * (b.Y - a.Y);
+      if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X)) return std::nullopt;
+      if (a.Y <= p.Y) {
+        if (b.Y > p.Y && cross > 0) ++winding;
+      } else if (b.Y <= p.Y && cross < 0) {
+        --winding;
+      }
+    }
+  }
+  return winding;
+}
+
+}  // namespace
+
+// Points outside are by far the most asked, so the distances are worked out
+// only for a point found inside.
+double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
+  const std::optional<int> winding = windingAbout(polys, p);
+  if (!winding || *winding == 0) return 0;
   double nearest = std::numeric_limits<double>::infinity();
   for (const auto& path : polys) {
     const size_t n = path.size();
     for (size_t k = 0; k < n; ++k) {
       const GridPoint& a = path[k];
       const GridPoint& b = path[(k + 1) % n];
-      const int64_t cross = (b.X - a.X) * (p.Y - a.Y) - (p.X - a.X) * (b.Y - a.Y);
-      if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-          p.Y <= std::max(a.Y, b.Y))
-        return 0;
-      if (a.Y <= p.Y) {
-        if (b.Y > p.Y && cross > 0) ++winding;
-      } else if (b.Y <= p.Y && cross < 0) {
-        --winding;
-      }
       const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
       const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
       const double length2 = dx * dx + dy * dy;
@@ -39,7 +59,7 @@ double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
       nearest = std::min(nearest, ex * ex + ey * ey);
     }
   }
-  return winding == 0 ? 0 : std::sqrt(nearest);
+  return std::sqrt(nearest);
 }
 
 namespace {
@@ -60,10 +80,10 @@ constexpr double CONTACT_REACH = 0.5;
 constexpr ClipperLib::cInt FINEST_STEP = 500;  // grid units: 0.05 mm
 // Work, as shares of an outline vertex through a union: a pair's boxes
 // compared, and a vertex of a no-fit polygon read. Fitted so that the
-// WebAssembly build squeezes the strip-packing instances at 1,400 to 2,500
-// units a millisecond (natively 3,100 to 4,400), as the passes run.
-constexpr double WORK_PER_PAIR = 0.011;
-constexpr double WORK_PER_VERTEX = 0.045;
+// WebAssembly build squeezes the strip-packing instances at 1,550 to 2,050
+// units a millisecond (natively 2,000 to 3,200), as the passes run.
+constexpr double WORK_PER_PAIR = 0.0085;
+constexpr double WORK_PER_VERTEX = 0.035;
 
 double vertexCount(const GridPaths& polys) {
   double n = 0;
