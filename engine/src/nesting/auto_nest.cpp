@@ -27,6 +27,7 @@
 #include "sheetmetal/nesting/pairing.hpp"
 #include "sheetmetal/nesting/pockets.hpp"
 #include "sheetmetal/nesting/ragged_end.hpp"
+#include "sheetmetal/nesting/squeeze.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -55,6 +56,14 @@ constexpr double REPACK_SHARE = 0.3;
 // holds a few dozen, none of which shortened the 200-part mixed set: the
 // passes (which run side by side) keep the whole budget there.
 constexpr size_t REPACK_MOST_PARTS = 150;
+// Of a budget, what squeezing the best layout shorter may spend after the
+// passes (over seven widths of the strip-packing instances 0.15 packed
+// 0.9102 of the records, a fifth 0.9095, none 0.9072; a tenth and 0.3 did
+// worse than 0.15 too). Its moves weigh every part against every other, so
+// on larger sets a budget holds too few of them: shirts (99 parts) never
+// came shorter and only lost the passes' share.
+constexpr double SQUEEZE_SHARE = 0.15;
+constexpr size_t SQUEEZE_MOST_PARTS = 60;
 constexpr double MAX_BUDGET_MS = 600000;
 // Work (outline vertices through unions and the counters weighed against
 // them below) done in a millisecond by the WebAssembly build on the slower of
@@ -720,6 +729,23 @@ struct Settling {
   }
 };
 
+// Where the pose's coarse outline's corner may go with the part inside the
+// band: the frame candidates and no-fit polygons are read in. None where
+// the part is wider or taller than the sheet.
+std::optional<GridBox> cornerBandOf(const Pose& pose, const Band& band, const Sheet& s) {
+  const GridBox& g0 = pose.gapBox;
+  if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
+      (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
+    return std::nullopt;
+  const GridPoint c = pose.coarseCorner;
+  const GridBox corners{static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)) + c.X,
+                        static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)) + c.Y,
+                        static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)) + c.X,
+                        static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
+  if (corners.minX > corners.maxX || corners.minY > corners.maxY) return std::nullopt;
+  return corners;
+}
+
 // The snuggest of the few lowest candidates that pass the exact test at this
 // angle, if any; the lowest one alone where the angle is chosen by the lowest
 // top, so passes differ in kind and the search keeps the better. The search
@@ -729,17 +755,11 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
                                   PlacementMemo& memo, const Entry* rival, AngleChoice choice) {
   const Pose& pose = memo.pose(mv, angle);
   const GridBox& g0 = pose.gapBox;
-  if ((g0.maxX - g0.minX) / NEST_SCALE > s.width - 2 * s.margin + 1e-6 ||
-      (g0.maxY - g0.minY) / NEST_SCALE > s.height - 2 * s.margin + 1e-6)
-    return std::nullopt;
   const Band band = bandOf(s, *mv.item);
-  // Candidates in the region's frame: where the coarse outline's corner goes.
+  const std::optional<GridBox> corners = cornerBandOf(pose, band, s);
+  if (!corners) return std::nullopt;
+  const GridBox& cornerBand = *corners;
   const GridPoint c = pose.coarseCorner;
-  const GridBox cornerBand{static_cast<ClipperLib::cInt>(std::ceil(band.minX - g0.minX)) + c.X,
-                           static_cast<ClipperLib::cInt>(std::ceil(band.minY - g0.minY)) + c.Y,
-                           static_cast<ClipperLib::cInt>(std::floor(band.maxX - g0.maxX)) + c.X,
-                           static_cast<ClipperLib::cInt>(std::floor(band.maxY - g0.maxY)) + c.Y};
-  if (cornerBand.minX > cornerBand.maxX || cornerBand.minY > cornerBand.maxY) return std::nullopt;
   // Later searches of the same shape start where it last went.
   ClipperLib::cInt& floor =
       memo.floors
@@ -1639,6 +1659,130 @@ class RunRepacking final : public Repacking {
   size_t kept_ = 0;        // entries of the last try that stayed where they were
 };
 
+// The finished run as the squeeze sees it: each part at each allowed angle,
+// its reference the corner of its coarse gap outline, overlaps read from the
+// no-fit polygons of coarse outlines. A layout it offers is placed again
+// part by part through the exact tests, compacted, and kept where shorter.
+class RunSqueezing final : public SqueezeShapes {
+ public:
+  RunSqueezing(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo, Control& control,
+               int pass)
+      : run_(run), s_(s), memo_(memo), control_(control), pass_(pass) {
+    for (const Entry& e : run_.entries) {
+      Part part{movingOf(e.item, layout, memo_), {}, {}, {}};
+      const Band band = bandOf(s_, *e.item);
+      std::optional<SqueezePlace> at;
+      for (double angle : s_.rotations) {
+        const Pose& pose = memo_.pose(part.moving, angle);
+        const std::optional<GridBox> corners = cornerBandOf(pose, band, s_);
+        if (!corners) continue;
+        if (!at && sameAngle(angle, e.transform.angle))
+          at = SqueezePlace{part.angles.size(), {pose.coarseCorner.X + gridStep(e.transform.dx),
+                                                 pose.coarseCorner.Y + gridStep(e.transform.dy)}};
+        part.angles.push_back(angle);
+        part.poses.push_back(&pose);
+        part.squeezed.push_back({*corners, netTopOf(part.moving, pose) - pose.coarseCorner.Y, kindOf(pose)});
+      }
+      if (!at) return;
+      start_.push_back(*at);
+      parts_.push_back(std::move(part));
+    }
+    ready_ = true;
+  }
+
+  // Whether every part's place was read.
+  bool ready() const { return ready_; }
+
+  double run(double budget) {
+    std::vector<std::vector<SqueezePose>> poses;
+    for (const Part& p : parts_) poses.push_back(p.squeezed);
+    return squeeze(poses, kinds_.size(), start_, *this, budget);
+  }
+
+  const NoFitArea& noFit(size_t fixed, size_t moving) override {
+    auto it = areas_.find({fixed, moving});
+    if (it != areas_.end()) return it->second;
+    const Pose& f = *kinds_[fixed];
+    const Pose& m = *kinds_[moving];
+    NoFitArea area;
+    area.polys = memo_.nfps.get(f.coarseNetShape, shiftPolys(f.coarseNet, -f.coarseCorner.X, -f.coarseCorner.Y),
+                                m.coarseGapShape);
+    area.box = geometry::gridBox(area.polys);
+    return areas_.emplace(std::pair{fixed, moving}, std::move(area)).first->second;
+  }
+
+  double offer(const std::vector<SqueezePlace>& places) override {
+    const double before = memo_.work;
+    Run t;
+    t.unplaced = run_.unplaced;
+    t.approx = run_.approx;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      const Part& p = parts_[i];
+      const size_t k = places[i].pose;
+      std::optional<Entry> e = nudgedEntry(p, k, places[i].at, t.entries);
+      if (!e) return memo_.work - before;
+      t.entries.push_back(std::move(*e));
+    }
+    compact(t, s_, itemsOfEntries(t), memo_);
+    t.usedHeight = usedHeightOf(t.entries);
+    if (betterRun(t, run_)) run_ = std::move(t);
+    return memo_.work - before;
+  }
+
+  bool stopped() override { return !control_.placed(static_cast<int>(run_.entries.size()), pass_); }
+
+ private:
+  struct Part {
+    Moving moving;
+    std::vector<double> angles;
+    std::vector<const Pose*> poses;
+    std::vector<SqueezePose> squeezed;
+  };
+
+  // The part at its place, or a few grid units off it: outlines that touch
+  // there may cross by the rounding of the placed outline, and the exact
+  // test refuses a crossing however small.
+  std::optional<Entry> nudgedEntry(const Part& p, size_t k, const GridPoint& at, const std::vector<Entry>& entries) {
+    const Band band = bandOf(s_, *p.moving.item);
+    for (const ClipperLib::cInt step : {0, 2, 8})
+      for (const GridPoint dir : {GridPoint{0, 1}, GridPoint{1, 0}, GridPoint{-1, 0}, GridPoint{0, -1}}) {
+        const GridPoint q{at.X + dir.X * step, at.Y + dir.Y * step};
+        if (std::optional<Entry> e = entryAt(p.moving, p.angles[k], *p.poses[k], q, band, entries, memo_.work))
+          return e;
+        if (step == 0) break;
+      }
+    return std::nullopt;
+  }
+
+  static ClipperLib::cInt netTopOf(const Moving& mv, const Pose& pose) {
+    if (pose.netAtOrigin) return geometry::gridBox(*pose.netAtOrigin).maxY;
+    return geometry::gridBox(placePolys(mv.item->polys, pose.origin)).maxY;
+  }
+
+  // Poses whose coarse outlines are the same shapes at the same offset share their no-fit polygons.
+  size_t kindOf(const Pose& pose) {
+    const GridBox net = geometry::gridBox(pose.coarseNet);
+    const std::array<ClipperLib::cInt, 6> key{pose.coarseNetShape.id,         pose.coarseNetShape.turns,
+                                              pose.coarseGapShape.id,         pose.coarseGapShape.turns,
+                                              net.minX - pose.coarseCorner.X, net.minY - pose.coarseCorner.Y};
+    const auto [it, added] = kindIds_.try_emplace(key, kinds_.size());
+    if (added) kinds_.push_back(&pose);
+    return it->second;
+  }
+
+  Run& run_;
+  const Sheet& s_;
+  PlacementMemo& memo_;
+  Control& control_;
+  int pass_;
+  bool ready_ = false;
+  std::vector<Part> parts_;
+  std::vector<SqueezePlace> start_;
+  std::map<std::array<ClipperLib::cInt, 6>, size_t> kindIds_;
+  std::vector<const Pose*> kinds_;
+  std::map<std::pair<size_t, size_t>, NoFitArea> areas_;
+};
+
 // One pass: its packing run and, unless it already lost, its compaction and
 // its top lowered, so passes compare by the length they end with: a pass
 // that only loses before its top is lowered is not dropped for it.
@@ -1674,8 +1818,9 @@ PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout
 // work so far and one more pass of average work fit the budget.
 struct PassPlan {
   int count;
-  double budget;      // placement work; unbounded with a count given
-  double repack = 0;  // for the ragged end's search, with what the passes leave
+  double budget;       // placement work; unbounded with a count given
+  double repack = 0;   // for the ragged end's search, with what the passes leave
+  double squeeze = 0;  // for squeezing the best layout shorter, after
 };
 
 // Passes run in waves, one per thread slot, each slot with its memo. After a
@@ -1832,6 +1977,11 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
     best->usedHeight = usedHeightOf(best->entries);
   }
+  if (best && best->unplaced.empty() && plan.squeeze > 0) {
+    RunSqueezing squeezing(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
+    if (squeezing.ready()) squeezing.run(plan.squeeze);
+    if (control.stopped()) return std::nullopt;
+  }
   return best;
 }
 
@@ -1871,8 +2021,10 @@ PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
   const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
   if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
   const double work = ms * WORK_PER_MS;
-  if (partCount >= REPACK_MOST_PARTS) return {MAX_BUDGET_PASSES, work};
-  return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE), work * REPACK_SHARE};
+  const double squeezeShare = partCount > SQUEEZE_MOST_PARTS ? 0 : SQUEEZE_SHARE;
+  if (partCount >= REPACK_MOST_PARTS)
+    return {MAX_BUDGET_PASSES, work * (1 - squeezeShare), 0, work * squeezeShare};
+  return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE - squeezeShare), work * REPACK_SHARE, work * squeezeShare};
 }
 
 // A part wholly inside the sheet or wholly off it needs no clipping; only

@@ -141,6 +141,20 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
   }
 }
 
+// A strip-packing instance on a strip where squeezing the best layout
+// shortens it: the squeezed layout is the same in both builds.
+TEST(CrossBuild, SqueezesTheSameLayoutNativelyAndInWebAssembly) {
+  TempFolder dir;
+  Json project = Json::parse(readText(std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/fixtures/strip-fu.json"));
+  project["stock"] = Json{{"width", 1490}, {"height", 22495.5}};
+  const std::string set = dir.file("fu.json"), native = dir.file("fu-native.json"),
+                    inWasm = dir.file("fu-wasm.json");
+  std::ofstream(set, std::ios::binary) << project.dump();
+  ASSERT_EQ(runCli({"nest", set, "--gap", "0", "--threads", "3"}, "> " + native + " 2>/dev/null").status, 0);
+  ASSERT_EQ(wasm("nest", set, inWasm, "0"), "");
+  EXPECT_EQ(readText(inWasm), readText(native));
+}
+
 // Plugs and C-shapes of two kinds, upright only, which only passes with
 // clusters pack in three rows: the same layout in both builds too.
 TEST(CrossBuild, NestsClustersTheSameNativelyAndInWebAssembly) {

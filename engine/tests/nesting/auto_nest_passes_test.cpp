@@ -255,6 +255,28 @@ TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
   EXPECT_EQ(serializeProject(l), before);
 }
 
+// The squeeze runs last, after the ragged end's search, and asks for a stop
+// as it goes: stopped at the last report of a whole run, which is its own,
+// the layout is left as it was; stopped nowhere, the same run finishes.
+TEST(AutoNestPasses, AStopWhileSqueezingLeavesTheLayoutAsItWas) {
+  NestOptions o{0.0};
+  o.budgetMs = 300;
+  o.threads = 1;
+  int reports = 0;
+  o.progress = [&](const NestProgress&) { return ++reports > 0; };
+  NestingLayout whole = mixedLayout();
+  const std::string before = serializeProject(whole);
+  EXPECT_FALSE(autoNest(whole, o).stopped);
+  EXPECT_NE(serializeProject(whole), before);
+  const int last = reports;
+  reports = 0;
+  o.progress = [&](const NestProgress&) { return ++reports < last; };
+  NestingLayout l = mixedLayout();
+  EXPECT_TRUE(autoNest(l, o).stopped);
+  EXPECT_EQ(reports, last);
+  EXPECT_EQ(serializeProject(l), before);
+}
+
 TEST(AutoNestPasses, APartGoesIntoARingsHoleWhereItFitsAndPassesTheChecks) {
   // A 60 mm square fits a hole of radius 80 at any of these gaps, and not one
   // of radius 42 (its diagonal is 84.9 mm): the sheet holds nothing beside the ring.

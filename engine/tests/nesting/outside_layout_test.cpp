@@ -90,6 +90,32 @@ TEST(OutsideLayoutCheck, PartsTurnedOffTheQuarterTurnsKeepTheirGapsAfterSliding)
   }
 }
 
+// A strip-packing instance (12 parts at their own angles) on a strip where
+// squeezing the best layout shortens it by 3 %: the squeezed layout keeps
+// every part apart and on the sheet, is the same on one thread or three, and
+// is no longer than the passes alone give.
+TEST(OutsideLayoutCheck, ASqueezedLayoutKeepsItsPartsApart) {
+  const std::string cli = SM_CLI;
+  const std::string set = std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/fixtures/strip-fu.json";
+  const std::string dir = sm::nesting::test::freshDir();
+  const std::string nest = cli + " nest " + set + " --sheet 1490x22495.5 --gap 0 --rotations 0,90,180,270";
+  double used[2] = {0, 0};
+  for (int threads : {1, 3}) {
+    const std::string nested = dir + "fu" + std::to_string(threads) + ".json";
+    used[threads == 1 ? 0 : 1] =
+        usedHeightIn(output(nest + " --threads " + std::to_string(threads) + " 2>&1 > " + nested));
+    EXPECT_EQ(run("/usr/bin/python3 " + CHECK + " " + nested + " > /dev/null"), 0) << threads;
+    EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << threads;
+  }
+  EXPECT_EQ(run("cmp -s " + dir + "fu1.json " + dir + "fu3.json"), 0);
+  const std::string result = output(nest + " --threads 1 2>&1 > /dev/null");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(result, m, std::regex("\"passes\":([0-9]+)")));
+  const double passesOnly = usedHeightIn(output(nest + " --passes " + m[1].str() + " 2>&1 > /dev/null"));
+  ASSERT_GT(used[0], 0);
+  EXPECT_LE(used[0], passesOnly);
+}
+
 TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string cli = SM_CLI;
   const std::string dir = sm::nesting::test::freshDir();

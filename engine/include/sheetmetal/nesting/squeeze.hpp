@@ -1,0 +1,59 @@
+// Shortening a finished layout by letting its parts overlap for a while:
+// the length is cut below the best one, parts past it are moved inside, and
+// overlapping parts keep moving to where they overlap the others least,
+// pairs that stay overlapped weighing more each round, until none overlaps
+// (then the length is cut again) or the work allowed runs out.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "sheetmetal/geometry/clipper_adapter.hpp"
+
+namespace sm::nesting {
+
+// How deep `p` lies inside outlines filled by the non-zero rule: its distance
+// to their nearest edge, in grid units; 0 outside and on an edge.
+double penetrationDepth(const geometry::GridPaths& polys, const geometry::GridPoint& p);
+
+// A no-fit polygon as the squeeze reads it: with its box, so parts far
+// apart are passed without reading it.
+struct NoFitArea {
+  geometry::GridPaths polys;
+  geometry::GridBox box;
+};
+
+// One way a part may lie: where its reference corner may go on the sheet and
+// how high its top reaches above that corner.
+// Parts of one kind share their no-fit polygons.
+struct SqueezePose {
+  geometry::GridBox corners;
+  ClipperLib::cInt top = 0;
+  size_t kind = 0;  // below the number of kinds given to the squeeze
+};
+
+struct SqueezePlace {
+  size_t pose = 0;
+  geometry::GridPoint at;
+};
+
+// What the squeeze asks of the placer.
+class SqueezeShapes {
+ public:
+  virtual ~SqueezeShapes() = default;
+  // Where the corner of a part of kind `moving` may not go with the corner
+  // of one of kind `fixed` at the origin: strictly inside, the two overlap.
+  virtual const NoFitArea& noFit(size_t fixed, size_t moving) = 0;
+  // A layout none of whose parts overlap, shorter than the last one
+  // offered; returns the work taking it cost.
+  virtual double offer(const std::vector<SqueezePlace>& places) = 0;
+  virtual bool stopped() = 0;
+};
+
+// Squeezes the layout `start` (one pose list per part, `kinds` kinds of
+// pose in all) while the work done stays within `budget`; returns the work
+// done, in the placer's units.
+double squeeze(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds,
+               const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget);
+
+}  // namespace sm::nesting
