@@ -12,6 +12,8 @@
 // two and the longest wait from a pose to its picture. ROLL_LIST=1 lists the
 // frames over 20 ms apart or 12 ms of work (interval, work, start after the act),
 // and when each unroll of a page drawn formed was clicked, on the wall clock.
+// A page drawn formed rests 300 ms before it is unrolled or dragged, or
+// ROLL_WAIT ms.
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
@@ -37,7 +39,7 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
   }
   // The frame recorder goes before the driver, in the profile's folder (removed on exit).
   const joined = path.join(dir, 'roll-shell-driver.js');
-  const named = (CASES.length ? `var ROLL_CASES = ${JSON.stringify(CASES)};\n` : '') + `var ROLL_FORMED = ${FORMED};\n` + (process.env.ROLL_EXP ? `var ROLL_EXP = ${process.env.ROLL_EXP};\n` : '');
+  const named = (CASES.length ? `var ROLL_CASES = ${JSON.stringify(CASES)};\n` : '') + `var ROLL_FORMED = ${FORMED};\n` + (process.env.ROLL_WAIT ? `var ROLL_WAIT = ${process.env.ROLL_WAIT};\n` : '');
   fs.writeFileSync(joined, named + ['frame-recorder.js', 'roll-shell-driver.js']
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);

@@ -11,9 +11,10 @@
   if (!location.pathname.endsWith('/app.html')) return;
   // roll-shell-bench.js puts the cases named on its command line before this driver.
   const CASES = typeof ROLL_CASES !== 'undefined' ? ROLL_CASES : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
-  // How many times a page drawn formed is unrolled (--formed=N on the bench's command line).
+  // How many times a page drawn formed is unrolled (--formed=N on the bench's
+  // command line), and how long it rests before (ROLL_WAIT ms).
   const FORMED = typeof ROLL_FORMED !== 'undefined' ? ROLL_FORMED : 1;
-  if (typeof ROLL_EXP !== 'undefined') window.__exp = ROLL_EXP;
+  const WAIT = typeof ROLL_WAIT !== 'undefined' ? ROLL_WAIT : 300;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   try {
@@ -137,7 +138,7 @@
     S.tau[k] = 1;
     redraw();
     await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
-    await pause(300);
+    await pause(WAIT);
   }
 
   async function one(k) {
