@@ -167,11 +167,14 @@ async function rollAndUnroll(t, painter) {
 // A page drawn formed (opened after a formed view was kept) unrolls to the
 // flat drawing a page drawn flat shows: the same markup, the same pixels, in
 // the box's place, answering taps; the formed drawing no longer shows nor
-// speaks. At the input steps the drawings keep one height; at the last step
-// a drawing's height follows its shape and the box takes the flat one's.
+// speaks. The desktop shell (marked so here) readies the flat drawing in the
+// box ahead and keeps the box; at the input steps the drawings keep one
+// height, at the last step a drawing's height follows its shape and the box
+// takes the flat one's, as it does in a browser.
 const FLOW_STEPS = [
-  { kind: 'input', keepsBox: true },
-  { kind: 'export', keepsBox: false },
+  { kind: 'input', shell: true, keepsBox: true },
+  { kind: 'export', shell: true, keepsBox: false },
+  { kind: 'input', shell: false, keepsBox: false },
 ];
 
 // The share of pixels two screenshots (PNG) differ in, decoded in the page,
@@ -206,10 +209,11 @@ async function shotsDiffer(page, a, b) {
 }
 
 for (const step of FLOW_STEPS) {
-  test(`a page drawn formed unrolls to the flat drawing, at the ${step.kind} step`, async (t) => {
+  test(`a page drawn formed unrolls to the flat drawing, at the ${step.kind} step${step.shell ? ' in the desktop shell' : ''}`, async (t) => {
     const site = await startSite(t);
     const k = 'h1';
     const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true });
+    if (step.shell) await page.evaluate(() => document.documentElement.setAttribute('data-shell', 'desktop'));
     for (let i = 0; i < 6 && await page.evaluate(() => document.querySelector('main').dataset.flowKind) !== step.kind; i++) {
       await page.click('[data-flow="next"]');
     }

@@ -6,6 +6,7 @@ import {
 } from '../calculator/main-component.js';
 import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
+import { isDesktopShell } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
@@ -48,7 +49,7 @@ export function bindFig() {
       // Turning paints the canvas; a failed paint leaves the last view up.
       const view = rolledCanvas(box, frozenRequest(k), () => 1);
       FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
-      if ($('#roll')) flatAheadSoon(k, box);
+      if ($('#roll') && isDesktopShell()) flatAheadSoon(k, box);
     }
   } else if (box) {
     // The drawing a roll from here hides, and its unroll shows again.
@@ -71,11 +72,15 @@ function whenIdle(f) {
 // The flat drawings laid ahead under pages drawn formed, by box.
 const flatAhead = new WeakMap();
 
-// A page drawn formed lays its flat drawing in the box while idle, hidden,
-// first and out of the flow, so that its unroll ends by showing it, as a
-// page drawn flat does. Putting a drawing in the figure's flow, or taking
-// one out, made the shell's WebKit repaint the whole page (40-60 ms in the
-// frame after the unroll's last pose); hiding and showing repaints the box.
+// In the desktop shell a page drawn formed lays its flat drawing in the box
+// while idle, hidden, first and out of the flow, so that its unroll ends by
+// showing it, as a page drawn flat does. Putting a drawing in the figure's
+// flow, or taking one out, made the shell's WebKit repaint the whole page
+// (40-60 ms in the frame after the unroll's last pose); hiding and showing
+// repaints the box. A browser draws a fresh box at the end of the unroll
+// instead: there the formed drawing kept hidden in the box was styled again
+// whenever the box's own style changed (15-25 ms for h1's), more than a
+// fresh box costs it.
 function flatAheadSoon(k, box) {
   whenIdle(() => {
     // Not in the middle of a roll, where it would take a frame's time.
