@@ -328,9 +328,10 @@ function spareCanvas(doc) {
   return spare && spare.ownerDocument === doc && !spare.isConnected ? spare : null;
 }
 
-// The box's drawing, shown or hidden under a rolled canvas: its first. A box
-// unrolled from a page drawn formed keeps the formed drawing after it, hidden
-// (figure-page.js), as taking it out cost the shell's WebKit a repaint of the
+// The box's drawing, shown or hidden under a rolled canvas: its first. In the
+// desktop shell a box drawn formed holds the flat drawing first, laid ahead
+// hidden, and the formed one after it, which stays hidden once unrolled
+// (figure-page.js): taking it out cost the shell's WebKit a repaint of the
 // whole page.
 function drawingUnder(box) {
   return box.querySelector(':scope > svg.dwg');
