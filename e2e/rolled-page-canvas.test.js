@@ -163,3 +163,144 @@ async function rollAndUnroll(t, painter) {
   }
   assert.deepEqual(errors, []);
 }
+
+// A page drawn formed (opened after a formed view was kept) unrolls to the
+// flat drawing a page drawn flat shows: the same markup, the same pixels, in
+// the box's place, answering taps; the formed drawing no longer shows nor
+// speaks. The desktop shell (marked so here) readies the flat drawing in the
+// box ahead and keeps the box; at the input steps the drawings keep one
+// height, at the last step a drawing's height follows its shape and the box
+// takes the flat one's, as it does in a browser.
+const FLOW_STEPS = [
+  { kind: 'input', shell: true, keepsBox: true },
+  { kind: 'export', shell: true, keepsBox: false },
+  { kind: 'input', shell: false, keepsBox: false },
+];
+
+// The share of pixels two screenshots (PNG) differ in, decoded in the page,
+// and the box around them (text lands a little differently where the page
+// scrolled, a few pixels).
+async function shotsDiffer(page, a, b) {
+  return page.evaluate(async ([pa, pb]) => {
+    const pixels = async (png) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + png;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, data: ctx.getImageData(0, 0, img.width, img.height).data };
+    };
+    const [x, y] = [await pixels(pa), await pixels(pb)];
+    if (x.w !== y.w || x.h !== y.h) return { share: 1, size: [x.w, x.h, y.w, y.h] };
+    let n = 0;
+    const at = [Infinity, Infinity, -1, -1];
+    for (let i = 0; i < x.data.length; i += 4) {
+      if (x.data[i] === y.data[i] && x.data[i + 1] === y.data[i + 1] && x.data[i + 2] === y.data[i + 2]) continue;
+      n++;
+      const px = (i / 4) % x.w;
+      const py = Math.floor(i / 4 / x.w);
+      at[0] = Math.min(at[0], px); at[1] = Math.min(at[1], py); at[2] = Math.max(at[2], px); at[3] = Math.max(at[3], py);
+    }
+    return { share: n / (x.w * x.h), at };
+  }, [a.toString('base64'), b.toString('base64')]);
+}
+
+for (const step of FLOW_STEPS) {
+  test(`a page drawn formed unrolls to the flat drawing, at the ${step.kind} step${step.shell ? ' in the desktop shell' : ''}`, async (t) => {
+    const site = await startSite(t);
+    const k = 'h1';
+    const { page, errors } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true });
+    if (step.shell) await page.evaluate(() => document.documentElement.setAttribute('data-shell', 'desktop'));
+    for (let i = 0; i < 6 && await page.evaluate(() => document.querySelector('main').dataset.flowKind) !== step.kind; i++) {
+      await page.click('[data-flow="next"]');
+    }
+    assert.equal(await page.evaluate(() => document.querySelector('main').dataset.flowKind), step.kind);
+    // The figure's tools sit over the box's corner, and the pointer leaves the roll's button.
+    const boxShot = async () => {
+      await page.mouse.move(0, 0);
+      await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = 'hidden'; });
+      const png = await page.locator('#figbox').screenshot();
+      await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = ''; });
+      return png;
+    };
+    const boxRect = () => page.evaluate(() => {
+      const r = document.querySelector('#figbox').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map(Math.round);
+    });
+    // The page drawn flat, as the unroll must end.
+    const flatRect = await boxRect();
+    const flatShot = await boxShot();
+
+    await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+    await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
+    // Idle time, in which the page readies its unroll.
+    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => resolve()))));
+    const formedRect = await boxRect();
+    // What the check below tells apart: the formed drawing is not the flat one.
+    const formedShot = await boxShot();
+    assert.ok((await shotsDiffer(page, formedShot, flatShot)).share > 20 * SAME_AT_MOST, 'the formed drawing differs from the flat one');
+    await page.click('#roll');
+    await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+    await frames(page, 4);
+
+    const shown = await page.evaluate((key) => {
+      const box = document.querySelector('#figbox');
+      const drawings = [...box.querySelectorAll(':scope > svg.dwg')];
+      const visible = drawings.filter((d) => getComputedStyle(d).visibility === 'visible');
+      // Each render names its figure and patterns afresh.
+      const bare = (svg) => {
+        const c = svg.cloneNode(true);
+        c.removeAttribute('style');
+        const names = new Map();
+        return c.outerHTML.replace(/\bg\d+\b/g, (name) => {
+          if (!names.has(name)) names.set(name, `n${names.size}`);
+          return names.get(name);
+        });
+      };
+      const fresh = document.createElement('div');
+      fresh.innerHTML = renderFigure(key, 'fig', 0);
+      const canvas = box.querySelector(':scope > canvas');
+      return {
+        visible: visible.length,
+        first: visible[0] === drawings[0],
+        sameMarkup: visible.length === 1 && bare(visible[0]) === bare(fresh.firstElementChild),
+        hiddenSilent: drawings.filter((d) => !visible.includes(d)).every((d) => d.getAttribute('aria-hidden') === 'true'),
+        canvas: canvas ? getComputedStyle(canvas).visibility : 'none',
+      };
+    }, k);
+    assert.deepEqual(shown, { visible: 1, first: true, sameMarkup: true, hiddenSilent: true, canvas: step.keepsBox ? 'hidden' : 'none' });
+    const unrolledRect = await boxRect();
+    assert.deepEqual(unrolledRect.slice(2), flatRect.slice(2), 'the box is as big as the flat page\'s');
+    if (step.keepsBox) assert.deepEqual(unrolledRect, formedRect, 'the box stays where it was');
+    const d1 = await shotsDiffer(page, await boxShot(), flatShot);
+    assert.ok(d1.share <= SAME_AT_MOST, `the box shows what the page drawn flat shows: ${JSON.stringify(d1)}`);
+
+    // The shown drawing answers taps.
+    const onLine = await page.evaluate(() => {
+      const svg = document.querySelector('#figbox > svg.dwg');
+      const zone = HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
+      const p = new DOMPoint(zone.segs[0], zone.segs[1]).matrixTransform(svg.getScreenCTM());
+      return { x: p.x, y: p.y };
+    });
+    await page.mouse.click(onLine.x, onLine.y);
+    assert.ok(await page.evaluate(() => !!document.querySelector('#popslot .pop')), 'a tap on the flat drawing shows its card');
+
+    // It rolls and turns again, and unrolls to the same drawing.
+    const again = await rollAndTurn(page, k);
+    for (const [when, r] of [['rolled again', again.rolled], ['turned again', again.turned]]) {
+      assert.ok(r.same <= SAME_AT_MOST, `${when}: ${(100 * r.same).toFixed(2)} % of pixels differ`);
+      assert.ok(r.fitted, `${when}: the canvas covers the drawing`);
+    }
+    await page.click('#roll');
+    await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+    await frames(page, 4);
+    await page.evaluate(() => { for (const p of document.querySelectorAll('#popslot .pop')) p.remove(); });
+    const d2 = await shotsDiffer(page, await boxShot(), flatShot);
+    assert.ok(d2.share <= SAME_AT_MOST, `unrolled again, the box shows the flat drawing: ${JSON.stringify(d2)}`);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  });
+}

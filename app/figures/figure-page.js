@@ -6,6 +6,7 @@ import {
 } from '../calculator/main-component.js';
 import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
+import { isDesktopShell } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
 import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
@@ -48,6 +49,7 @@ export function bindFig() {
       // Turning paints the canvas; a failed paint leaves the last view up.
       const view = rolledCanvas(box, frozenRequest(k), () => 1);
       FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
+      if ($('#roll') && isDesktopShell()) flatAheadSoon(k, box);
     }
   } else if (box) {
     // The drawing a roll from here hides, and its unroll shows again.
@@ -57,6 +59,57 @@ export function bindFig() {
   }
   const box2 = $('#figbox2');
   if (box2) FIG_IX.attachTap(box2, $('#popslot2'));
+}
+
+// The shell's WebKit has no idle callback: there it runs once the page's
+// next frame is shown (a fixed 200 ms left the worker starting just as a
+// quick first click came).
+function whenIdle(f) {
+  if (window.requestIdleCallback) window.requestIdleCallback(f);
+  else requestAnimationFrame(() => setTimeout(f, 0));
+}
+
+// The flat drawings laid ahead under pages drawn formed, by box.
+const flatAhead = new WeakMap();
+
+// In the desktop shell a page drawn formed lays its flat drawing in the box
+// while idle, hidden, first and out of the flow, so that its unroll ends by
+// showing it, as a page drawn flat does. Putting a drawing in the figure's
+// flow, or taking one out, made the shell's WebKit repaint the whole page
+// (40-60 ms in the frame after the unroll's last pose); hiding and showing
+// repaints the box. A browser draws a fresh box at the end of the unroll
+// instead: there the formed drawing kept hidden in the box was styled again
+// whenever the box's own style changed (15-25 ms for h1's), more than a
+// fresh box costs it.
+function flatAheadSoon(k, box) {
+  whenIdle(() => {
+    // Not in the middle of a roll, where it would take a frame's time.
+    if (!box.isConnected || flatAhead.has(box) || box.dataset.drawn === 'flat' || S.view !== 'calc' || S.cur !== k || S.tau[k] !== 1) return;
+    const formed = box.querySelector(':scope > svg.dwg');
+    if (!formed) return;
+    const holder = document.createElement('div');
+    try {
+      holder.innerHTML = renderFigure(k, 'fig', 0);
+    } catch (e) {
+      return; // the unroll draws the page again and says what is wrong
+    }
+    const flat = holder.querySelector(':scope > svg.dwg');
+    if (!flat) return;
+    flat.style.position = 'absolute';
+    flat.style.left = '0';
+    flat.style.top = '0';
+    flat.style.visibility = 'hidden';
+    flat.setAttribute('aria-hidden', 'true');
+    box.prepend(flat);
+    // Where a drawing's height follows its shape, the flat one would not
+    // fill the formed one's place, and the canvas takes the first drawing's.
+    if (!sameHeight(flat, box)) {
+      flat.remove();
+      flatAhead.set(box, null);
+      return;
+    }
+    flatAhead.set(box, { flat, note: stretchNoteHTML(holder.innerHTML) });
+  });
 }
 
 // A component's first roll finds the engine's rolled view and the paint
@@ -75,15 +128,11 @@ function warmRollSoon(k) {
   if (warmedComponents.has(k)) return;
   warmedComponents.add(k);
   startRolledPainter(document);
-  // The shell's WebKit has no idle callback: there it runs once the page's
-  // next frame is shown (a fixed 200 ms left the worker starting just as a
-  // quick first click came).
-  const idle = window.requestIdleCallback || ((f) => requestAnimationFrame(() => setTimeout(f, 0)));
   const stillFlat = () => {
     const box = $('#figbox');
     return box && S.view === 'calc' && S.cur === k && (S.tau[k] || 0) <= FLAT_TAU && !calcOutput(k, true).err ? box : null;
   };
-  idle(() => {
+  whenIdle(() => {
     const box = stillFlat();
     if (!box) return;
     const request = frozenRequest(k);
@@ -151,6 +200,15 @@ function showFlat(k, box, key) {
     if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(box.innerHTML));
     return true;
   }
+  const ahead = flatAhead.get(box);
+  if (ahead && ahead.flat.parentNode === box && sameHeight(ahead.flat, box)) {
+    // The flat drawing laid ahead shows where it lies, over the formed one,
+    // which stays hidden in the flow: the page's layout does not change.
+    FIG_IX.detachRotate(box);
+    hideRolledCanvas(box);
+    if (key) key.insertAdjacentHTML('afterend', ahead.note);
+    return true;
+  }
   // A fresh box: the turning handlers of the formed view go with the old one.
   const fresh = document.createElement('div');
   fresh.id = 'figbox';
@@ -163,6 +221,12 @@ function showFlat(k, box, key) {
   box.replaceWith(fresh);
   if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(fresh.innerHTML));
   return true;
+}
+
+// Whether a drawing laid out of the flow fills the box's height as it would
+// in the flow (where a drawing's height follows its shape, it may not).
+function sameHeight(drawing, box) {
+  return Math.abs(drawing.getBoundingClientRect().height - box.getBoundingClientRect().height) < 0.5;
 }
 
 // The figure's name and tools say where a roll goes from its click on. The

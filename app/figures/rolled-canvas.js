@@ -328,27 +328,40 @@ function spareCanvas(doc) {
   return spare && spare.ownerDocument === doc && !spare.isConnected ? spare : null;
 }
 
-// The box's drawing, shown or hidden under a rolled canvas.
+// The box's drawing, shown or hidden under a rolled canvas: its first. In the
+// desktop shell a box drawn formed holds the flat drawing first, laid ahead
+// hidden, and the formed one after it, which stays hidden once unrolled
+// (figure-page.js): taking it out cost the shell's WebKit a repaint of the
+// whole page.
 function drawingUnder(box) {
   return box.querySelector(':scope > svg.dwg');
 }
 
-// Whether a rolled canvas lies over the box's drawing and hides it.
-export function drawingHidden(box) {
-  const under = drawingUnder(box);
-  return !!under && under.style.visibility === 'hidden';
+function drawingsUnder(box) {
+  return box.querySelectorAll(':scope > svg.dwg');
 }
 
-// Hides the drawing under a rolled canvas, or shows it again, without
-// changing the page's layout: the shell's WebKit repaints the whole page
-// (some 50 ms a frame there) when an element in the figure's flow comes or
-// goes, and only the box when one is hidden or shown.
+function setHidden(el, hidden) {
+  if ((el.style.visibility === 'hidden') === hidden) return;
+  el.style.visibility = hidden ? 'hidden' : '';
+  if (hidden) el.setAttribute('aria-hidden', 'true');
+  else el.removeAttribute('aria-hidden');
+}
+
+// Whether a rolled canvas lies over the box's drawings and hides them.
+export function drawingHidden(box) {
+  const all = drawingsUnder(box);
+  return all.length > 0 && [...all].every((el) => el.style.visibility === 'hidden');
+}
+
+// Hides the drawings under a rolled canvas, or shows the first again (any
+// after it stay hidden), without changing the page's layout: the shell's
+// WebKit repaints the whole page (some 50 ms a frame there) when an element
+// in the figure's flow comes or goes, and only the box when one is hidden
+// or shown.
 export function hideDrawing(box, hidden) {
-  const under = drawingUnder(box);
-  if (!under) return;
-  under.style.visibility = hidden ? 'hidden' : '';
-  if (hidden) under.setAttribute('aria-hidden', 'true');
-  else under.removeAttribute('aria-hidden');
+  const all = drawingsUnder(box);
+  all.forEach((el, i) => setHidden(el, hidden || i > 0));
 }
 
 // Hides a box's rolled canvas and shows its drawing again. The canvas stays

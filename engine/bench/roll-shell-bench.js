@@ -10,7 +10,10 @@
 // compositor's share. Where a worker paints the view, its pictures as the
 // page hears of them: how many of the poses posted, the longest gap between
 // two and the longest wait from a pose to its picture. ROLL_LIST=1 lists the
-// frames over 20 ms apart or 12 ms of work (interval, work, start after the act).
+// frames over 20 ms apart or 12 ms of work (interval, work, start after the act),
+// and when each unroll of a page drawn formed was clicked, on the wall clock.
+// A page drawn formed rests 300 ms before it is unrolled or dragged, or
+// ROLL_WAIT ms.
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
@@ -21,6 +24,8 @@ const { threadTimes } = require('./thread-times.js');
 const FRAME = 16;
 // Cases may be named on the command line (roll-shell-bench.sh h1 t1).
 const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+// --formed=N unrolls a page drawn formed N times a case (once by default).
+const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=1').split('=')[1]) || 1;
 
 (async () => {
   const { dir, env } = profile();
@@ -34,7 +39,7 @@ const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
   }
   // The frame recorder goes before the driver, in the profile's folder (removed on exit).
   const joined = path.join(dir, 'roll-shell-driver.js');
-  const named = CASES.length ? `var ROLL_CASES = ${JSON.stringify(CASES)};\n` : '';
+  const named = (CASES.length ? `var ROLL_CASES = ${JSON.stringify(CASES)};\n` : '') + `var ROLL_FORMED = ${FORMED};\n` + (process.env.ROLL_WAIT ? `var ROLL_WAIT = ${process.env.ROLL_WAIT};\n` : '');
   fs.writeFileSync(joined, named + ['frame-recorder.js', 'roll-shell-driver.js']
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);
@@ -60,14 +65,20 @@ const CASES = process.argv.slice(2).filter((a) => !a.startsWith('--'));
       + `longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}, unroll ${ratio(c.unroll.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
-    const d = c.drawnFormed;
-    console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}), `
-      + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}`);
+    for (const d of c.drawnFormed) {
+      console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}), `
+        + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}`
+        + (process.env.ROLL_LIST ? `; clicked at ${(d.clicked / 1000).toFixed(3)} s (wall clock), slow frames ${JSON.stringify(d.list)}` : ''));
+    }
+    const g = c.dragFormed;
+    console.log(`     drag of a page drawn formed: interval ${f(g.interval)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}), `
+      + `${g.late} late of ${g.frames}; longest work to ${FRAME} ms ${ratio(g.work)}`
+      + (process.env.ROLL_LIST ? `; slow frames ${JSON.stringify(g.list)}` : ''));
     const w = (a) => `${a.worker.pictures} of ${a.worker.posted} poses, gap ${f(a.worker.gap)} ms, lag ${f(a.worker.lag)} ms`;
     if (c.roll.worker.pictures) {
       console.log(`     painting worker${c.warm ? ' (started before the roll)' : ''}: roll ${w(c.roll)}; drag ${w(c.drag)}; unroll ${w(c.unroll)}`);
     }
-    if (process.env.ROLL_LIST) console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}; unroll drawn formed ${JSON.stringify(d.list)}`);
+    if (process.env.ROLL_LIST) console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}`);
   }
   const frames = report.results.cases.reduce((n, { frames: c }) => n + (c ? c.roll.frames + c.drag.frames + c.unroll.frames : 0), 0);
   const total = times.reduce((sum, t) => sum + t.seconds, 0);

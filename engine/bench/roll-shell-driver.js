@@ -11,6 +11,10 @@
   if (!location.pathname.endsWith('/app.html')) return;
   // roll-shell-bench.js puts the cases named on its command line before this driver.
   const CASES = typeof ROLL_CASES !== 'undefined' ? ROLL_CASES : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+  // How many times a page drawn formed is unrolled (--formed=N on the bench's
+  // command line), and how long it rests before (ROLL_WAIT ms).
+  const FORMED = typeof ROLL_FORMED !== 'undefined' ? ROLL_FORMED : 1;
+  const WAIT = typeof ROLL_WAIT !== 'undefined' ? ROLL_WAIT : 300;
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   try {
@@ -113,6 +117,30 @@
     return { engine: engine / TURNS, paint: paint / TURNS };
   }
 
+  // A drag across the figure's box, turning the formed view.
+  async function dragged() {
+    const box = $('#figbox');
+    const rect = box.getBoundingClientRect();
+    const x = rect.left + rect.width / 2;
+    const y = rect.top + rect.height / 2;
+    const stop = recorder();
+    pointer(box, 'pointerdown', x, y);
+    for (let i = 1; i <= 20; i++) {
+      pointer(box, 'pointermove', x + i * 6, y + i * 2);
+      await frame();
+    }
+    pointer(box, 'pointerup', x + 120, y + 40);
+    return stop();
+  }
+
+  // A page drawn formed, as opened after a formed view was saved.
+  async function drawnFormedPage(k) {
+    S.tau[k] = 1;
+    redraw();
+    await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
+    await pause(WAIT);
+  }
+
   async function one(k) {
     S.tau[k] = 0;
     go('calc', k);
@@ -125,18 +153,7 @@
     $('#roll').click();
     await until(() => S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
     const roll = await stop();
-    const box = $('#figbox');
-    const rect = box.getBoundingClientRect();
-    const x = rect.left + rect.width / 2;
-    const y = rect.top + rect.height / 2;
-    stop = recorder();
-    pointer(box, 'pointerdown', x, y);
-    for (let i = 1; i <= 20; i++) {
-      pointer(box, 'pointermove', x + i * 6, y + i * 2);
-      await frame();
-    }
-    pointer(box, 'pointerup', x + 120, y + 40);
-    const drag = await stop();
+    const drag = await dragged();
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
@@ -144,16 +161,21 @@
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
     const unroll = await stop();
     // A page drawn formed (as opened after a formed view was saved), unrolled:
-    // its formed drawing gives way to the flat one.
-    S.tau[k] = 1;
-    redraw();
-    await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
-    await pause(300);
-    stop = recorder();
-    $('#roll').click();
-    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
-    const drawnFormed = await stop();
-    return { roll, drag, unroll, drawnFormed, warm, script: await scriptOnly(k) };
+    // its formed drawing gives way to the flat one. Each try says when its
+    // click came on the wall clock, to find its frames in a profile.
+    const drawnFormed = [];
+    for (let i = 0; i < FORMED; i++) {
+      await drawnFormedPage(k);
+      stop = recorder();
+      const clicked = performance.timeOrigin + performance.now();
+      $('#roll').click();
+      await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
+      drawnFormed.push({ ...await stop(), clicked });
+    }
+    // The same page turned before it is unrolled.
+    await drawnFormedPage(k);
+    const dragFormed = await dragged();
+    return { roll, drag, unroll, drawnFormed, dragFormed, warm, script: await scriptOnly(k) };
   }
 
   (async () => {
