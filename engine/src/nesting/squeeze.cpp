@@ -153,7 +153,10 @@ constexpr double SHRINK_MOST = 0.02;
 constexpr double SHRINK_LEAST = 0.001;
 constexpr double SHRINK_GROWTH = 1.5;  // after a success
 constexpr int SAMPLES = 8;            // places drawn over the strip per pose of a moving part
-constexpr int SWEEPS = 120;            // rounds of moves at one length before it counts as too short
+// Rounds of moves at one length before it counts as too short: with moves
+// this cheap, 80 gave up soon enough to try more lengths (seven-width means:
+// 60 0.9103, 70 0.9108, 80 0.9112, 90 0.9104, 120 0.9104, 200 0.9111).
+constexpr int SWEEPS = 80;
 // Parts whose no-fit polygon with the moving one, grown by this share of its
 // size on every side, holds the moving part's place lend their corners as
 // places to try: the neighbours and theirs, not the whole strip.
