@@ -224,16 +224,16 @@ class Squeezer {
     places_ = from;
     limit_ = limit;
     if (!pullInside()) return false;
+    std::vector<size_t> order = overlapping();
     for (int sweep = 0; sweep < SWEEPS; ++sweep) {
       if (spent() || shapes_.stopped()) return false;
-      std::vector<size_t> order = overlapping();
       if (order.empty()) return true;
       for (size_t k = order.size(); k-- > 1;) std::swap(order[k], order[seq_.below(k + 1)]);
       for (size_t i : order)
         if (costAt(i, places_[i].pose, places_[i].at, 0) > 0) move(i);
-      penalise();
+      order = penalise();
     }
-    return overlapping().empty();
+    return order.empty();
   }
 
   const std::vector<SqueezePlace>& places() const { return places_; }
@@ -396,20 +396,24 @@ class Squeezer {
     return out;
   }
 
+  static std::vector<size_t> marked(const std::vector<bool>& over) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < over.size(); ++i)
+      if (over[i]) out.push_back(i);
+    return out;
+  }
+
   std::vector<size_t> overlapping() {
     std::vector<bool> over(n_, false);
     for (size_t i = 0; i < n_; ++i)
       for (size_t j = i + 1; j < n_; ++j)
         if (depth(j, places_[j].pose, places_[j].at, i) > 0) over[i] = over[j] = true;
-    std::vector<size_t> out;
-    for (size_t i = 0; i < n_; ++i)
-      if (over[i]) out.push_back(i);
-    return out;
+    return marked(over);
   }
 
   // Pairs still overlapping weigh more, the deepest most, so the next moves
-  // part them before others.
-  void penalise() {
+  // part them before others. Returns the parts in them, as overlapping() would.
+  std::vector<size_t> penalise() {
     std::vector<std::pair<size_t, double>> deep;
     double deepest = 0;
     for (size_t i = 0; i < n_; ++i)
@@ -419,7 +423,12 @@ class Squeezer {
         deep.push_back({i * n_ + j, d});
         deepest = std::max(deepest, d);
       }
-    for (const auto& [pair, d] : deep) weights_[pair] += d / deepest;
+    std::vector<bool> over(n_, false);
+    for (const auto& [pair, d] : deep) {
+      weights_[pair] += d / deepest;
+      over[pair / n_] = over[pair % n_] = true;
+    }
+    return marked(over);
   }
 
   struct Tried {
