@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "sheetmetal/nesting/fixed_sequence.hpp"
@@ -17,25 +18,38 @@ using geometry::GridPoint;
 namespace {
 
 // The winding number of the outlines about p, or nothing where p lies on an edge.
+// What the edge a→b adds to the winding number about p; nothing where p
+// lies on it.
+std::optional<int> windingStep(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
+  // Only edges that span p's height or hold it can count.
+  if ((a.Y > p.Y && b.Y > p.Y) || (a.Y < p.Y && b.Y < p.Y)) return 0;
+  const int64_t cross = (b.X - a.X) * (p.Y - a.Y) - (p.X - a.X) * (b.Y - a.Y);
+  if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X)) return std::nullopt;
+  if (a.Y <= p.Y) return b.Y > p.Y && cross > 0 ? 1 : 0;
+  return b.Y <= p.Y && cross < 0 ? -1 : 0;
+}
+
 std::optional<int> windingAbout(const GridPaths& polys, const GridPoint& p) {
   int winding = 0;
   for (const auto& path : polys) {
     const size_t n = path.size();
     for (size_t k = 0; k < n; ++k) {
-      const GridPoint& a = path[k];
-      const GridPoint& b = path[(k + 1) % n];
-      // Only edges that span p's height or hold it can count.
-      if ((a.Y > p.Y && b.Y > p.Y) || (a.Y < p.Y && b.Y < p.Y)) continue;
-      const int64_t cross = (b.X - a.X) * (p.Y - a.Y) - (p.X - a.X) * (b.Y - a.Y);
-      if (cross == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X)) return std::nullopt;
-      if (a.Y <= p.Y) {
-        if (b.Y > p.Y && cross > 0) ++winding;
-      } else if (b.Y <= p.Y && cross < 0) {
-        --winding;
-      }
+      const std::optional<int> step = windingStep(path[k], path[(k + 1) % n], p);
+      if (!step) return std::nullopt;
+      winding += *step;
     }
   }
   return winding;
+}
+
+// The squared distance from p to the edge a→b.
+double distance2(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
+  const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+  const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+  const double ex = px - t * dx, ey = py - t * dy;
+  return ex * ex + ey * ey;
 }
 
 }  // namespace
@@ -48,16 +62,83 @@ double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
   double nearest = std::numeric_limits<double>::infinity();
   for (const auto& path : polys) {
     const size_t n = path.size();
-    for (size_t k = 0; k < n; ++k) {
-      const GridPoint& a = path[k];
-      const GridPoint& b = path[(k + 1) % n];
-      const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
-      const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
-      const double length2 = dx * dx + dy * dy;
-      const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
-      const double ex = px - t * dx, ey = py - t * dy;
-      nearest = std::min(nearest, ex * ex + ey * ey);
+    for (size_t k = 0; k < n; ++k) nearest = std::min(nearest, distance2(path[k], path[(k + 1) % n], p));
+  }
+  return std::sqrt(nearest);
+}
+
+namespace {
+constexpr size_t EDGES_PER_SLAB = 3;
+constexpr size_t MOST_SLABS = 64;
+}  // namespace
+
+DepthIndex::DepthIndex(const GridPaths& polys) {
+  for (const auto& path : polys) {
+    const size_t n = path.size();
+    for (size_t k = 0; k < n; ++k) edges_.push_back({path[k], path[(k + 1) % n]});
+  }
+  if (edges_.empty()) return;
+  minY_ = std::numeric_limits<ClipperLib::cInt>::max();
+  maxY_ = std::numeric_limits<ClipperLib::cInt>::min();
+  for (const Edge& e : edges_) {
+    minY_ = std::min({minY_, e.a.Y, e.b.Y});
+    maxY_ = std::max({maxY_, e.a.Y, e.b.Y});
+  }
+  const auto slabs = static_cast<ClipperLib::cInt>(std::clamp<size_t>(edges_.size() / EDGES_PER_SLAB, 1, MOST_SLABS));
+  slabHeight_ = (maxY_ - minY_ + slabs) / slabs;
+  std::vector<std::vector<size_t>> bySlab(static_cast<size_t>(slabs));
+  for (size_t id = 0; id < edges_.size(); ++id) {
+    const Edge& e = edges_[id];
+    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) bySlab[s].push_back(id);
+  }
+  starts_.push_back(0);
+  for (const auto& slab : bySlab) {
+    ids_.insert(ids_.end(), slab.begin(), slab.end());
+    starts_.push_back(ids_.size());
+  }
+}
+
+size_t DepthIndex::slabOf(ClipperLib::cInt y) const { return static_cast<size_t>((y - minY_) / slabHeight_); }
+
+// Every edge that spans p's height lies in p's slab, so the winding number
+// reads that slab alone; the nearest edge is sought slab by slab outwards
+// until the slabs left lie farther than the nearest found.
+double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) const {
+  if (p.Y < minY_ || p.Y > maxY_) return 0;
+  const size_t home = slabOf(p.Y);
+  int winding = 0;
+  for (size_t k = starts_[home]; k < starts_[home + 1]; ++k) {
+    const Edge& e = edges_[ids_[k]];
+    const std::optional<int> step = windingStep(e.a, e.b, p);
+    if (!step) {
+      edgesRead += k + 1 - starts_[home];
+      return 0;
     }
+    winding += *step;
+  }
+  edgesRead += starts_[home + 1] - starts_[home];
+  if (winding == 0) return 0;
+  double nearest = std::numeric_limits<double>::infinity();
+  const size_t slabs = starts_.size() - 1;
+  const auto read = [&](size_t s) {
+    for (size_t k = starts_[s]; k < starts_[s + 1]; ++k) {
+      const Edge& e = edges_[ids_[k]];
+      nearest = std::min(nearest, distance2(e.a, e.b, p));
+    }
+    edgesRead += starts_[s + 1] - starts_[s];
+  };
+  read(home);
+  for (size_t r = 1; r < slabs; ++r) {
+    const bool below = r <= home, above = home + r < slabs;
+    if (!below && !above) break;
+    // Edges first met r slabs off lie at least this far from p; a margin
+    // keeps rounding from dropping an edge the full reading would take.
+    const double belowGap = below ? static_cast<double>(p.Y - (minY_ + static_cast<ClipperLib::cInt>(home - r + 1) * slabHeight_ - 1)) : INFINITY;
+    const double aboveGap = above ? static_cast<double>(minY_ + static_cast<ClipperLib::cInt>(home + r) * slabHeight_ - p.Y) : INFINITY;
+    const double gap = std::min(belowGap, aboveGap);
+    if (gap > 0 && gap * gap > nearest * (1 + 1e-9) + 1) break;
+    if (below) read(home - r);
+    if (above) read(home + r);
   }
   return std::sqrt(nearest);
 }
@@ -72,18 +153,25 @@ constexpr double SHRINK_MOST = 0.02;
 constexpr double SHRINK_LEAST = 0.001;
 constexpr double SHRINK_GROWTH = 1.5;  // after a success
 constexpr int SAMPLES = 8;            // places drawn over the strip per pose of a moving part
-constexpr int SWEEPS = 120;            // rounds of moves at one length before it counts as too short
+// Rounds of moves at one length before it counts as too short: with moves
+// this cheap, 80 gave up soon enough to try more lengths (seven-width means:
+// 60 0.9103, 70 0.9108, 80 0.9112, 90 0.9104, 120 0.9104, 200 0.9111).
+constexpr int SWEEPS = 80;
 // Parts whose no-fit polygon with the moving one, grown by this share of its
 // size on every side, holds the moving part's place lend their corners as
 // places to try: the neighbours and theirs, not the whole strip.
 constexpr double CONTACT_REACH = 0.5;
+constexpr ClipperLib::cInt GRID_COLUMNS = 8;
+constexpr ClipperLib::cInt GRID_MOST_ROWS = 64;
 constexpr ClipperLib::cInt FINEST_STEP = 500;  // grid units: 0.05 mm
 // Work, as shares of an outline vertex through a union: a pair's boxes
-// compared, and a vertex of a no-fit polygon read. Fitted so that the
-// WebAssembly build squeezes the strip-packing instances at 1,550 to 2,050
-// units a millisecond (natively 2,000 to 3,200), as the passes run.
-constexpr double WORK_PER_PAIR = 0.0085;
-constexpr double WORK_PER_VERTEX = 0.035;
+// compared, a no-fit polygon's slab looked up, and an edge of it read.
+// Fitted so that the squeeze runs the strip-packing instances at about the
+// units a millisecond the passes do (natively 1,900 to 2,800).
+constexpr double WORK_PER_PAIR = 0.006;
+constexpr double WORK_PER_VERTEX = 0.0245;
+constexpr double WORK_PER_LOOKUP = 0.0245;
+constexpr double INDEX_VERTEX_SHARE = 4;  // a vertex filed by slab, against one read
 
 double vertexCount(const GridPaths& polys) {
   double n = 0;
@@ -115,7 +203,7 @@ class Squeezer {
         shapes_(shapes),
         budget_(budget),
         n_(poses.size()),
-        noFits_(kinds * kinds, nullptr),
+        noFits_(kinds * kinds),
         weights_(n_ * n_, 1.0) {}
 
   double work() const { return work_; }
@@ -136,16 +224,16 @@ class Squeezer {
     places_ = from;
     limit_ = limit;
     if (!pullInside()) return false;
+    std::vector<size_t> order = overlapping();
     for (int sweep = 0; sweep < SWEEPS; ++sweep) {
       if (spent() || shapes_.stopped()) return false;
-      std::vector<size_t> order = overlapping();
       if (order.empty()) return true;
       for (size_t k = order.size(); k-- > 1;) std::swap(order[k], order[seq_.below(k + 1)]);
       for (size_t i : order)
         if (costAt(i, places_[i].pose, places_[i].at, 0) > 0) move(i);
-      penalise();
+      order = penalise();
     }
-    return overlapping().empty();
+    return order.empty();
   }
 
   const std::vector<SqueezePlace>& places() const { return places_; }
@@ -177,9 +265,18 @@ class Squeezer {
     return true;
   }
 
-  const NoFitArea& noFit(size_t fixedKind, size_t movingKind) {
-    const NoFitArea*& known = noFits_[fixedKind * kinds_ + movingKind];
-    if (!known) known = &shapes_.noFit(fixedKind, movingKind);
+  struct KnownNoFit {
+    const NoFitArea& area;
+    DepthIndex index;
+  };
+
+  const KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
+    std::unique_ptr<KnownNoFit>& known = noFits_[fixedKind * kinds_ + movingKind];
+    if (!known) {
+      const NoFitArea& area = shapes_.noFit(fixedKind, movingKind);
+      work_ += WORK_PER_VERTEX * INDEX_VERTEX_SHARE * vertexCount(area.polys);
+      known = std::make_unique<KnownNoFit>(KnownNoFit{area, DepthIndex(area.polys)});
+    }
     return *known;
   }
 
@@ -188,6 +285,7 @@ class Squeezer {
   // part, so a pair measures alike from either side.
   struct PairView {
     const NoFitArea& area;
+    const DepthIndex& index;
     GridPoint offset;  // of the moving part's corner from the fixed one's
     bool otherFixed;
   };
@@ -195,16 +293,22 @@ class Squeezer {
     const SqueezePlace& other = places_[j];
     const size_t ownKind = poses_[i][k].kind, otherKind = poseOf(j, other).kind;
     work_ += WORK_PER_PAIR;
-    if (j < i) return {noFit(otherKind, ownKind), {p.X - other.at.X, p.Y - other.at.Y}, true};
-    return {noFit(ownKind, otherKind), {other.at.X - p.X, other.at.Y - p.Y}, false};
+    if (j < i) {
+      const KnownNoFit& known = noFit(otherKind, ownKind);
+      return {known.area, known.index, {p.X - other.at.X, p.Y - other.at.Y}, true};
+    }
+    const KnownNoFit& known = noFit(ownKind, otherKind);
+    return {known.area, known.index, {other.at.X - p.X, other.at.Y - p.Y}, false};
   }
 
   // The overlap of part i at pose k with its corner at p and part j where it lies.
   double depth(size_t i, size_t k, const GridPoint& p, size_t j) {
     const PairView pair = pairOf(i, k, p, j);
     if (!strictlyInside(pair.offset, pair.area.box)) return 0;
-    work_ += WORK_PER_VERTEX * vertexCount(pair.area.polys);
-    return penetrationDepth(pair.area.polys, pair.offset);
+    size_t edgesRead = 0;
+    const double d = pair.index.depth(pair.offset, edgesRead);
+    work_ += WORK_PER_LOOKUP + WORK_PER_VERTEX * static_cast<double>(edgesRead);
+    return d;
   }
 
   double weight(size_t i, size_t j) const { return weights_[std::min(i, j) * n_ + std::max(i, j)]; }
@@ -213,13 +317,90 @@ class Squeezer {
   // so far once it reaches `bound` (none when 0).
   double costAt(size_t i, size_t k, const GridPoint& p, double bound) {
     double sum = 0;
-    for (size_t j = 0; j < n_; ++j) {
-      if (j == i) continue;
+    const auto add = [&](size_t j) {
       const double d = depth(i, k, p, j);
       if (d > 0) sum += weight(i, j) * d;
-      if (bound > 0 && sum >= bound) break;
+      return bound > 0 && sum >= bound;
+    };
+    if (const std::vector<size_t>* near = near_.partsAbout(i, k, p)) {
+      for (size_t j : *near)
+        if (add(j)) break;
+      return sum;
     }
+    for (size_t j = 0; j < n_; ++j)
+      if (j != i && add(j)) break;
     return sum;
+  }
+
+  // Where on the band the moving part's corner overlaps each other part at
+  // most: the box of their no-fit polygon, filed by cells, so a place is
+  // weighed against the few parts whose boxes hold it. The parts of a cell
+  // keep their order, so sums come out as when weighing against them all.
+  class NeighbourGrid {
+   public:
+    void clear() { part_ = SIZE_MAX; }
+
+    void fill(size_t i, size_t k, const GridBox& band, const std::vector<GridBox>& boxes) {
+      part_ = i;
+      pose_ = k;
+      band_ = band;
+      const ClipperLib::cInt w = band.maxX - band.minX + 1, h = band.maxY - band.minY + 1;
+      cell_ = std::max<ClipperLib::cInt>(1, std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS));
+      columns_ = static_cast<size_t>((w + cell_ - 1) / cell_);
+      rows_ = static_cast<size_t>((h + cell_ - 1) / cell_);
+      cells_.assign(columns_ * rows_, {});
+      for (size_t j = 0; j < boxes.size(); ++j) {
+        const GridBox& b = boxes[j];
+        if (j == i || b.maxX < band.minX || b.minX > band.maxX || b.maxY < band.minY || b.minY > band.maxY) continue;
+        const size_t c0 = columnOf(b.minX), c1 = columnOf(b.maxX), r0 = rowOf(b.minY), r1 = rowOf(b.maxY);
+        for (size_t r = r0; r <= r1; ++r)
+          for (size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(j);
+      }
+    }
+
+    // The parts to weigh part i at pose k against at p; none where p lies
+    // off the grid, and all must be weighed.
+    const std::vector<size_t>* partsAbout(size_t i, size_t k, const GridPoint& p) const {
+      if (i != part_ || k != pose_ || p.X < band_.minX || p.X > band_.maxX || p.Y < band_.minY || p.Y > band_.maxY)
+        return nullptr;
+      return &cells_[rowOf(p.Y) * columns_ + columnOf(p.X)];
+    }
+
+   private:
+    size_t columnOf(ClipperLib::cInt x) const {
+      return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) / cell_);
+    }
+    size_t rowOf(ClipperLib::cInt y) const {
+      return static_cast<size_t>((std::clamp(y, band_.minY, band_.maxY) - band_.minY) / cell_);
+    }
+
+    size_t part_ = SIZE_MAX, pose_ = 0;
+    GridBox band_{};
+    ClipperLib::cInt cell_ = 1;
+    size_t columns_ = 0, rows_ = 0;
+    std::vector<std::vector<size_t>> cells_;
+  };
+
+  // The boxes where part i's corner at pose k overlaps each other part, as
+  // they lie now.
+  std::vector<GridBox> overlapBoxes(size_t i, size_t k) {
+    std::vector<GridBox> out(n_);
+    for (size_t j = 0; j < n_; ++j) {
+      if (j == i) continue;
+      const PairView pair = pairOf(i, k, places_[j].at, j);
+      const GridBox& b = pair.area.box;
+      const GridPoint& at = places_[j].at;
+      out[j] = pair.otherFixed ? GridBox{at.X + b.minX, at.Y + b.minY, at.X + b.maxX, at.Y + b.maxY}
+                               : GridBox{at.X - b.maxX, at.Y - b.maxY, at.X - b.minX, at.Y - b.minY};
+    }
+    return out;
+  }
+
+  static std::vector<size_t> marked(const std::vector<bool>& over) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < over.size(); ++i)
+      if (over[i]) out.push_back(i);
+    return out;
   }
 
   std::vector<size_t> overlapping() {
@@ -227,15 +408,12 @@ class Squeezer {
     for (size_t i = 0; i < n_; ++i)
       for (size_t j = i + 1; j < n_; ++j)
         if (depth(j, places_[j].pose, places_[j].at, i) > 0) over[i] = over[j] = true;
-    std::vector<size_t> out;
-    for (size_t i = 0; i < n_; ++i)
-      if (over[i]) out.push_back(i);
-    return out;
+    return marked(over);
   }
 
   // Pairs still overlapping weigh more, the deepest most, so the next moves
-  // part them before others.
-  void penalise() {
+  // part them before others. Returns the parts in them, as overlapping() would.
+  std::vector<size_t> penalise() {
     std::vector<std::pair<size_t, double>> deep;
     double deepest = 0;
     for (size_t i = 0; i < n_; ++i)
@@ -245,7 +423,12 @@ class Squeezer {
         deep.push_back({i * n_ + j, d});
         deepest = std::max(deepest, d);
       }
-    for (const auto& [pair, d] : deep) weights_[pair] += d / deepest;
+    std::vector<bool> over(n_, false);
+    for (const auto& [pair, d] : deep) {
+      weights_[pair] += d / deepest;
+      over[pair / n_] = over[pair % n_] = true;
+    }
+    return marked(over);
   }
 
   struct Tried {
@@ -302,6 +485,7 @@ class Squeezer {
     for (size_t k = 0; k < poses_[i].size() && best.cost > 0; ++k) {
       const std::optional<GridBox> band = bandOf(i, k);
       if (!band) continue;
+      near_.fill(i, k, *band, overlapBoxes(i, k));
       std::vector<GridPoint> places = contactPlaces(i, k, own.at, *band);
       for (int s = 0; s < SAMPLES; ++s)
         places.push_back({band->minX + static_cast<ClipperLib::cInt>(
@@ -323,6 +507,7 @@ class Squeezer {
       }
     }
     own = {bestPose, best.at};
+    near_.clear();
   }
 
   const std::vector<std::vector<SqueezePose>>& poses_;
@@ -330,8 +515,9 @@ class Squeezer {
   SqueezeShapes& shapes_;
   double budget_;
   size_t n_;
-  std::vector<const NoFitArea*> noFits_;  // by fixed and moving kind
+  std::vector<std::unique_ptr<KnownNoFit>> noFits_;  // by fixed and moving kind
   std::vector<double> weights_;            // by pair, the lower index first
+  NeighbourGrid near_;
   std::vector<SqueezePlace> places_;
   ClipperLib::cInt limit_ = 0;
   double work_ = 0;

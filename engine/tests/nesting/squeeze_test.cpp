@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -78,6 +79,62 @@ TEST(Squeeze, DepthIsTheShortestWayOut) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(penetrationDepth(nfp, {std::llround(c.x * MM), std::llround(c.y * MM)}) / MM, c.depth)
         << c.x << ", " << c.y;
+}
+
+// A disc of `n` corners about (cx, cy), in mm, wound as `ccw` says.
+GridPath disc(double cx, double cy, double r, int n, bool ccw) {
+  std::vector<std::pair<double, double>> pts;
+  for (int k = 0; k < n; ++k) {
+    const double a = (ccw ? 1 : -1) * 2 * M_PI * k / n;
+    pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return mm(pts);
+}
+
+// The slab index reads the depth of the full reading to the last bit, on
+// edges, at corners and deep inside, for outlines with many edges and with
+// holes; for points outside, the most asked, it reads far fewer edges than
+// there are.
+TEST(Squeeze, IndexedDepthIsThePlainDepth) {
+  struct Case {
+    const char* name;
+    GridPaths fixed;
+    GridPath moving;
+  };
+  const Case cases[] = {
+      {"squares", {mm({{0, 0}, {20, 0}, {20, 20}, {0, 20}})}, mm({{0, 0}, {10, 0}, {10, 10}, {0, 10}})},
+      {"U and plug", {mm({{0, 0}, {40, 0}, {40, 30}, {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}})},
+       mm({{0, 0}, {18, 0}, {18, 15}, {0, 15}})},
+      {"disc and triangle", {disc(0, 0, 25, 48, true)}, mm({{0, 0}, {12, 0}, {0, 9}})},
+      {"ring and small disc", {disc(0, 0, 40, 64, true), disc(0, 0, 28, 64, false)}, disc(0, 0, 5, 16, true)},
+      {"comb", {mm({{0, 0}, {60, 0}, {60, 40}, {52, 40}, {52, 8}, {44, 8}, {44, 40}, {36, 40}, {36, 8}, {28, 8},
+                    {28, 40}, {20, 40}, {20, 8}, {12, 8}, {12, 40}, {0, 40}})},
+       mm({{0, 0}, {6, 0}, {6, 20}, {0, 20}})},
+  };
+  for (const Case& c : cases) {
+    const GridPaths nfp = noFitPolygon(c.fixed, {c.moving});
+    const DepthIndex index(nfp);
+    const GridBox box = sm::geometry::gridBox(nfp);
+    size_t readOutside = 0, outside = 0, inside = 0;
+    // Steps of 0.5 mm land on the outlines' whole-millimetre edges and corners.
+    for (long long x = box.minX - MM; x <= box.maxX + MM; x += MM / 2)
+      for (long long y = box.minY - MM; y <= box.maxY + MM; y += MM / 2) {
+        const double plain = penetrationDepth(nfp, {x, y});
+        size_t read = 0;
+        EXPECT_EQ(index.depth({x, y}, read), plain) << c.name << " at " << x << ", " << y;
+        if (plain > 0) {
+          ++inside;
+        } else {
+          readOutside += read;
+          ++outside;
+        }
+      }
+    EXPECT_GT(inside, 0) << c.name;
+    if (index.edgeCount() >= 40)
+      EXPECT_LT(static_cast<double>(readOutside) / static_cast<double>(outside),
+                0.25 * static_cast<double>(index.edgeCount()))
+          << c.name;
+  }
 }
 
 // Rectangles on a strip, their no-fit polygons worked out here: every layout

@@ -16,6 +16,27 @@ namespace sm::nesting {
 // to their nearest edge, in grid units; 0 outside and on an edge.
 double penetrationDepth(const geometry::GridPaths& polys, const geometry::GridPoint& p);
 
+// The edges of outlines filed by the horizontal slabs they cross, so a point
+// is weighed against the few edges near its height, not all of them.
+class DepthIndex {
+ public:
+  explicit DepthIndex(const geometry::GridPaths& polys);
+  // As penetrationDepth on the outlines, to the last bit; `edgesRead`
+  // grows by the edges it looked at.
+  double depth(const geometry::GridPoint& p, size_t& edgesRead) const;
+  size_t edgeCount() const { return edges_.size(); }
+
+ private:
+  struct Edge {
+    geometry::GridPoint a, b;
+  };
+  size_t slabOf(ClipperLib::cInt y) const;
+  std::vector<Edge> edges_;
+  ClipperLib::cInt minY_ = 0, maxY_ = -1, slabHeight_ = 1;
+  std::vector<size_t> starts_;  // slab s holds ids_[starts_[s] .. starts_[s + 1])
+  std::vector<size_t> ids_;
+};
+
 // A no-fit polygon as the squeeze reads it: with its box, so parts far
 // apart are passed without reading it.
 struct NoFitArea {
