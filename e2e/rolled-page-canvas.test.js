@@ -242,6 +242,12 @@ for (const step of FLOW_STEPS) {
     // What the check below tells apart: the formed drawing is not the flat one.
     const formedShot = await boxShot();
     assert.ok((await shotsDiffer(page, formedShot, flatShot)).share > 20 * SAME_AT_MOST, 'the formed drawing differs from the flat one');
+    if (step.shell) {
+      // There the formed view waits on the canvas a drag turns, at the page's pose.
+      const shown = await shownAgainstPainted(page, k);
+      assert.ok(shown.same <= SAME_AT_MOST && shown.tilted >= TILTED_AT_LEAST && shown.fitted, `the canvas shows the page's pose: ${JSON.stringify(shown)}`);
+      assert.ok(await page.evaluate(() => [...document.querySelectorAll('#figbox > svg.dwg')].every((d) => getComputedStyle(d).visibility === 'hidden')), 'the drawings under the canvas are hidden');
+    }
     await page.click('#roll');
     await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
     await frames(page, 4);

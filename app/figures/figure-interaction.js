@@ -184,6 +184,19 @@ function create(options) {
     });
   }
 
+  // While a drag turns the view, the box's drawings keep the cursor they had
+  // (the box's own, as they show it at rest): the cursor is inherited, and a
+  // change on the box restyled every path of a formed drawing under it, shown
+  // or hidden (30-36 ms for h1's in the shell's WebKit, at the drag's start
+  // and end). Held and let go while equal to the box's, a drawing's own
+  // style alone is looked at again.
+  function holdDrawingsCursor(box, hold) {
+    const cursor = hold ? box.style.cursor : '';
+    for (const drawing of box.querySelectorAll(':scope > svg.dwg')) {
+      if (drawing.style.cursor !== cursor) drawing.style.cursor = cursor;
+    }
+  }
+
   // rot: {get() → {yaw, el}, set(yaw, el)}; elevations pass through clampEl.
   function attachRotate(box, render, rot, clampEl, save) {
     if (!box || box.dataset.rot === '1') return;
@@ -197,6 +210,7 @@ function create(options) {
     box.addEventListener('pointerdown', (ev) => {
       const r = rot.get();
       drag = { id: ev.pointerId, x: ev.clientX, y: ev.clientY, yaw: r.yaw, el: r.el };
+      holdDrawingsCursor(box, true);
       box.style.cursor = 'grabbing';
       try { box.setPointerCapture(ev.pointerId); } catch (e) { /* drag works uncaptured */ }
     }, on);
@@ -214,6 +228,7 @@ function create(options) {
       if (!drag || ev.pointerId !== drag.id) return;
       drag = null;
       box.style.cursor = 'grab';
+      holdDrawingsCursor(box, false);
       save();
     };
     box.addEventListener('pointerup', end, on);
@@ -228,6 +243,7 @@ function create(options) {
     rotations.delete(box);
     delete box.dataset.rot;
     box.style.touchAction = '';
+    holdDrawingsCursor(box, false);
     box.style.cursor = '';
   }
 

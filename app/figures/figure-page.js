@@ -49,7 +49,7 @@ export function bindFig() {
       // Turning paints the canvas; a failed paint leaves the last view up.
       const view = rolledCanvas(box, frozenRequest(k), () => 1);
       FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
-      if ($('#roll') && isDesktopShell()) flatAheadSoon(k, box);
+      if ($('#roll') && isDesktopShell()) flatAheadSoon(k, box, view);
     }
   } else if (box) {
     // The drawing a roll from here hides, and its unroll shows again.
@@ -81,35 +81,43 @@ const flatAhead = new WeakMap();
 // instead: there the formed drawing kept hidden in the box was styled again
 // whenever the box's own style changed (15-25 ms for h1's), more than a
 // fresh box costs it.
-function flatAheadSoon(k, box) {
+// The formed view then goes on the canvas that turns it, as a roll leaves
+// it: hiding the formed drawing restyles each of its paths, in the shell's
+// WebKit 20-45 ms for h1's, which held up a first drag's first picture.
+function flatAheadSoon(k, box, view) {
   whenIdle(() => {
     // Not in the middle of a roll, where it would take a frame's time.
     if (!box.isConnected || flatAhead.has(box) || box.dataset.drawn === 'flat' || S.view !== 'calc' || S.cur !== k || S.tau[k] !== 1) return;
     const formed = box.querySelector(':scope > svg.dwg');
     if (!formed) return;
-    const holder = document.createElement('div');
-    try {
-      holder.innerHTML = renderFigure(k, 'fig', 0);
-    } catch (e) {
-      return; // the unroll draws the page again and says what is wrong
-    }
-    const flat = holder.querySelector(':scope > svg.dwg');
-    if (!flat) return;
-    flat.style.position = 'absolute';
-    flat.style.left = '0';
-    flat.style.top = '0';
-    flat.style.visibility = 'hidden';
-    flat.setAttribute('aria-hidden', 'true');
-    box.prepend(flat);
-    // Where a drawing's height follows its shape, the flat one would not
-    // fill the formed one's place, and the canvas takes the first drawing's.
-    if (!sameHeight(flat, box)) {
-      flat.remove();
-      flatAhead.set(box, null);
-      return;
-    }
-    flatAhead.set(box, { flat, note: stretchNoteHTML(holder.innerHTML) });
+    layFlatAhead(k, box);
+    view.paint();
   });
+}
+
+function layFlatAhead(k, box) {
+  const holder = document.createElement('div');
+  try {
+    holder.innerHTML = renderFigure(k, 'fig', 0);
+  } catch (e) {
+    return; // the unroll draws the page again and says what is wrong
+  }
+  const flat = holder.querySelector(':scope > svg.dwg');
+  if (!flat) return;
+  flat.style.position = 'absolute';
+  flat.style.left = '0';
+  flat.style.top = '0';
+  flat.style.visibility = 'hidden';
+  flat.setAttribute('aria-hidden', 'true');
+  box.prepend(flat);
+  // Where a drawing's height follows its shape, the flat one would not
+  // fill the formed one's place, and the canvas takes the first drawing's.
+  if (!sameHeight(flat, box)) {
+    flat.remove();
+    flatAhead.set(box, null);
+    return;
+  }
+  flatAhead.set(box, { flat, note: stretchNoteHTML(holder.innerHTML) });
 }
 
 // A component's first roll finds the engine's rolled view and the paint
