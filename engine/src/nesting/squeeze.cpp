@@ -17,7 +17,6 @@ using geometry::GridPoint;
 
 namespace {
 
-// The winding number of the outlines about p, or nothing where p lies on an edge.
 // What the edge a→b adds to the winding number about p; nothing where p
 // lies on it.
 std::optional<int> windingStep(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
@@ -29,6 +28,7 @@ std::optional<int> windingStep(const GridPoint& a, const GridPoint& b, const Gri
   return b.Y <= p.Y && cross < 0 ? -1 : 0;
 }
 
+// The winding number of the outlines about p, or nothing where p lies on an edge.
 std::optional<int> windingAbout(const GridPaths& polys, const GridPoint& p) {
   int winding = 0;
   for (const auto& path : polys) {
