@@ -946,7 +946,6 @@ enum class Snug { Box, Hull };
 // The partner of `fixed` (its twin, or a part of another kind), where it
 // hooks into it: the touching place with the smallest box (or hull) round
 // both, if the pair saves enough.
-
 std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const std::vector<double>& angles,
                                      const Band& band, const std::vector<Entry>& entries, PlacementMemo& memo,
                                      Snug snug = Snug::Box) {
@@ -1376,33 +1375,6 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   return run;
 }
 
-bool tryShift(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band,
-              const GridPaths& ownGap, const PackItem& item, size_t& blocker, double& work) {
-  Entry& e = entries[i];
-  work += COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
-  PartTransform t = e.transform;
-  t.dx += ox;
-  t.dy += oy;
-  // Most steps are refused: those are tried on the outline shifted by whole
-  // grid steps, and only a step taken is placed exactly (and tried again in
-  // the rare case that rounding makes the two differ).
-  GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
-  GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
-  if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, work, &blocker)) return false;
-  work += PLACE_WORK_PER_VERTEX * (vertexCount(ownGap) + vertexCount(item.polys));
-  if (GridPaths exact = placePolys(ownGap, t); exact != gap) {
-    gap = std::move(exact);
-    gapBox = geometry::gridBox(gap);
-    if (!band.holds(gapBox) || overlapsAny(gap, gapBox, entries, i, work, &blocker)) return false;
-  }
-  e.transform = t;
-  e.gap = std::move(gap);
-  e.gapBox = gapBox;
-  e.net = placePolys(item.polys, t);
-  e.netBox = geometry::gridBox(e.net);
-  return true;
-}
-
 // One step of a slide: the gap outline shifted by whole grid steps, kept
 // where it stays clear. The part is placed exactly only where its slide ends
 // (placedWhereSlid), not at every step on the way.
@@ -1435,6 +1407,20 @@ bool placedWhereSlid(std::vector<Entry>& entries, size_t i, const Band& band, co
   e.net = placePolys(item.polys, e.transform);
   e.netBox = geometry::gridBox(e.net);
   return true;
+}
+
+// One step slid and placed exactly, or none where the placed outline no
+// longer keeps clear: the slide of a part that rounding got in the way of.
+bool placedStep(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band,
+                const GridPaths& ownGap, const PackItem& item, size_t& blocker, double& work) {
+  Entry& e = entries[i];
+  const PartTransform from = e.transform;
+  if (!slideStep(entries, i, ox, oy, band, blocker, work)) return false;
+  if (placedWhereSlid(entries, i, band, ownGap, item, blocker, work)) return true;
+  e.transform = from;
+  e.gap = shiftPolys(e.gap, -gridStep(ox), -gridStep(oy));
+  e.gapBox = shiftBox(e.gapBox, -gridStep(ox), -gridStep(oy));
+  return false;
 }
 
 // Down, then left, by each of the shrinking steps while `shift` takes them;
@@ -1492,7 +1478,7 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
         e.gap = startGap;
         e.gapBox = startGapBox;
         movedNow = slidDownAndLeft([&](double ox, double oy) {
-          return tryShift(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
+          return placedStep(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
         });
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
@@ -1699,16 +1685,14 @@ class RunSqueezing final : public SqueezeShapes {
     return squeeze(poses, kinds_.size(), start_, *this, budget);
   }
 
-  const NoFitArea& noFit(size_t fixed, size_t moving) override {
-    auto it = areas_.find({fixed, moving});
-    if (it != areas_.end()) return it->second;
+  NoFitArea noFit(size_t fixed, size_t moving) override {
     const Pose& f = *kinds_[fixed];
     const Pose& m = *kinds_[moving];
     NoFitArea area;
     area.polys = memo_.nfps.get(f.coarseNetShape, shiftPolys(f.coarseNet, -f.coarseCorner.X, -f.coarseCorner.Y),
                                 m.coarseGapShape);
     area.box = geometry::gridBox(area.polys);
-    return areas_.emplace(std::pair{fixed, moving}, std::move(area)).first->second;
+    return area;
   }
 
   double offer(const std::vector<SqueezePlace>& places) override {
@@ -1780,7 +1764,6 @@ class RunSqueezing final : public SqueezeShapes {
   std::vector<SqueezePlace> start_;
   std::map<std::array<ClipperLib::cInt, 6>, size_t> kindIds_;
   std::vector<const Pose*> kinds_;
-  std::map<std::pair<size_t, size_t>, NoFitArea> areas_;
 };
 
 // One pass: its packing run and, unless it already lost, its compaction and

@@ -266,16 +266,17 @@ class Squeezer {
   }
 
   struct KnownNoFit {
-    const NoFitArea& area;
+    NoFitArea area;
     DepthIndex index;
   };
 
   const KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
     std::unique_ptr<KnownNoFit>& known = noFits_[fixedKind * kinds_ + movingKind];
     if (!known) {
-      const NoFitArea& area = shapes_.noFit(fixedKind, movingKind);
+      NoFitArea area = shapes_.noFit(fixedKind, movingKind);
       work_ += WORK_PER_VERTEX * INDEX_VERTEX_SHARE * vertexCount(area.polys);
-      known = std::make_unique<KnownNoFit>(KnownNoFit{area, DepthIndex(area.polys)});
+      DepthIndex index(area.polys);
+      known = std::make_unique<KnownNoFit>(KnownNoFit{std::move(area), std::move(index)});
     }
     return *known;
   }

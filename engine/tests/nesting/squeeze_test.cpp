@@ -161,12 +161,9 @@ class Rectangles final : public SqueezeShapes {
     return kind < kinds_.size() ? r : Rect{r.h, r.w};
   }
 
-  const NoFitArea& noFit(size_t fixed, size_t moving) override {
-    auto it = areas_.find({fixed, moving});
-    if (it != areas_.end()) return it->second;
+  NoFitArea noFit(size_t fixed, size_t moving) override {
     const Rect f = sizeOf(fixed), m = sizeOf(moving);
-    NoFitArea a{{{{-m.w, -m.h}, {f.w, -m.h}, {f.w, f.h}, {-m.w, f.h}}}, {-m.w, -m.h, f.w, f.h}};
-    return areas_.emplace(std::pair{fixed, moving}, a).first->second;
+    return {{{{-m.w, -m.h}, {f.w, -m.h}, {f.w, f.h}, {-m.w, f.h}}}, {-m.w, -m.h, f.w, f.h}};
   }
 
   double offer(const std::vector<SqueezePlace>& places) override {
@@ -182,7 +179,6 @@ class Rectangles final : public SqueezeShapes {
   std::vector<Rect> kinds_;
   long long width_;
   int stopAfter_, asked_ = 0;
-  std::map<std::pair<size_t, size_t>, NoFitArea> areas_;
 };
 
 struct Strip {

@@ -64,7 +64,8 @@ class SqueezeShapes {
   virtual ~SqueezeShapes() = default;
   // Where the corner of a part of kind `moving` may not go with the corner
   // of one of kind `fixed` at the origin: strictly inside, the two overlap.
-  virtual const NoFitArea& noFit(size_t fixed, size_t moving) = 0;
+  // Asked once a pair: the squeeze keeps it.
+  virtual NoFitArea noFit(size_t fixed, size_t moving) = 0;
   // A layout none of whose parts overlap, shorter than the last one
   // offered; returns the work taking it cost.
   virtual double offer(const std::vector<SqueezePlace>& places) = 0;
