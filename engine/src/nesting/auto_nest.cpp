@@ -64,6 +64,17 @@ constexpr size_t REPACK_MOST_PARTS = 150;
 // came shorter and only lost the passes' share.
 constexpr double SQUEEZE_SHARE = 0.15;
 constexpr size_t SQUEEZE_MOST_PARTS = 60;
+// Larger sets squeeze only the parts reaching highest, the rest held where
+// they lie. On mixed sets of 150 to 300 parts 20 of them shortened all three
+// (10 to 30 shortened one or two), and a tenth of the budget as much as more
+// on 200 and 300 parts. Sets of 61 to 149 parts keep the passes and the
+// ragged end's search their shares: on mixed sets of 80 and 100 parts a
+// squeeze there cost more than it won, and on shirts it never came shorter.
+constexpr size_t SQUEEZE_TOP_PARTS = 20;
+constexpr double SQUEEZE_TOP_SHARE = 0.1;
+// How far below the lowest moving part a held part's top may lie and still
+// be shown to the squeeze, past the gap: coarse outlines reach a little out.
+constexpr auto SQUEEZE_FLOOR_MARGIN = static_cast<ClipperLib::cInt>(5 * NEST_SCALE);
 constexpr double MAX_BUDGET_MS = 600000;
 // Work (outline vertices through unions and the counters weighed against
 // them below) done in a millisecond by the WebAssembly build on the slower of
@@ -1452,15 +1463,17 @@ bool disturbed(const std::vector<Move>& moves, size_t since, const GridBox& gapB
 
 // Slides every part down and left in shrinking steps until nothing moves. An
 // entry that could not move is tried again only after a neighbour moved: the
-// same tests on the same outlines give the same answers.
-void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems, PlacementMemo& memo) {
+// same tests on the same outlines give the same answers. The first `still`
+// entries stay where they are.
+void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems, PlacementMemo& memo,
+             size_t still = 0) {
   constexpr size_t UNSETTLED = SIZE_MAX;
   std::vector<Move> moves;
   std::vector<size_t> settledAt(run.entries.size(), UNSETTLED);
   std::vector<size_t> blockers(run.entries.size(), SIZE_MAX);
   for (int pass = 0; pass < COMPACTION_PASSES; ++pass) {
     bool moved = false;
-    for (size_t k = run.entries.size(); k-- > 0;) {
+    for (size_t k = run.entries.size(); k-- > still;) {
       if (settledAt[k] != UNSETTLED && !disturbed(moves, settledAt[k], run.entries[k].gapBox)) continue;
       const PackItem& item = *placedItems[k];
       const GridPaths& ownGap = memo.ownGap(&item);
@@ -1670,6 +1683,7 @@ class RunSqueezing final : public SqueezeShapes {
         part.squeezed.push_back({*corners, netTopOf(part.moving, pose) - pose.coarseCorner.Y, kindOf(pose)});
       }
       if (!at) return;
+      startEntries_.push_back(e);
       start_.push_back(*at);
       parts_.push_back(std::move(part));
     }
@@ -1679,15 +1693,47 @@ class RunSqueezing final : public SqueezeShapes {
   // Whether every part's place was read.
   bool ready() const { return ready_; }
 
+  // Squeezes the parts reaching highest, all of them on a small set. On a
+  // large one the rest are held where they lie and only those reaching up
+  // to where the moving parts start are shown to the squeeze; the moving
+  // parts stay above that floor, so the ones not shown never meet them.
   double run(double budget) {
+    held_ = parts_.size() <= SQUEEZE_MOST_PARTS ? std::vector<bool>{} : heldBelowTop(SQUEEZE_TOP_PARTS);
+    ClipperLib::cInt floor = std::numeric_limits<ClipperLib::cInt>::max();
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (!held_[i]) floor = std::min(floor, start_[i].at.Y);
+    const ClipperLib::cInt reach = floor - gridStep(s_.gap) - SQUEEZE_FLOOR_MARGIN;
     std::vector<std::vector<SqueezePose>> poses;
-    for (const Part& p : parts_) poses.push_back(p.squeezed);
-    return squeeze(poses, kinds_.size(), start_, *this, budget);
+    std::vector<SqueezePlace> start;
+    std::vector<bool> held;
+    // Kinds renumbered over the parts shown: the squeeze keeps a table of
+    // every pair of kinds.
+    std::vector<size_t> shownKind(kinds_.size(), SIZE_MAX);
+    shown_.clear();
+    shownKinds_.clear();
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      const bool still = !held_.empty() && held_[i];
+      if (still && topOf(i) <= reach) continue;
+      shown_.push_back(i);
+      poses.push_back(parts_[i].squeezed);
+      for (SqueezePose& p : poses.back()) {
+        if (shownKind[p.kind] == SIZE_MAX) {
+          shownKind[p.kind] = shownKinds_.size();
+          shownKinds_.push_back(p.kind);
+        }
+        p.kind = shownKind[p.kind];
+        if (!held_.empty() && !still) p.corners.minY = std::max(p.corners.minY, floor);
+      }
+      start.push_back(start_[i]);
+      held.push_back(still);
+    }
+    return squeeze(poses, shownKinds_.size(), start, *this, budget,
+                   held_.empty() ? std::vector<bool>{} : held);
   }
 
   NoFitArea noFit(size_t fixed, size_t moving) override {
-    const Pose& f = *kinds_[fixed];
-    const Pose& m = *kinds_[moving];
+    const Pose& f = *kinds_[shownKinds_[fixed]];
+    const Pose& m = *kinds_[shownKinds_[moving]];
     NoFitArea area;
     area.polys = memo_.nfps.get(f.coarseNetShape, shiftPolys(f.coarseNet, -f.coarseCorner.X, -f.coarseCorner.Y),
                                 m.coarseGapShape);
@@ -1700,14 +1746,20 @@ class RunSqueezing final : public SqueezeShapes {
     Run t;
     t.unplaced = run_.unplaced;
     t.approx = run_.approx;
+    // Held parts lie as they did in the run, clear of each other: they come
+    // first, as they were, and compaction leaves them there.
+    std::vector<SqueezePlace> at = start_;
+    for (size_t k = 0; k < shown_.size(); ++k) at[shown_[k]] = places[k];
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (held_[i]) t.entries.push_back(startEntries_[i]);
     for (size_t i = 0; i < parts_.size(); ++i) {
-      const Part& p = parts_[i];
-      const size_t k = places[i].pose;
-      std::optional<Entry> e = nudgedEntry(p, k, places[i].at, t.entries);
+      if (!held_.empty() && held_[i]) continue;
+      std::optional<Entry> e = nudgedEntry(parts_[i], at[i].pose, at[i].at, t.entries);
       if (!e) return memo_.work - before;
       t.entries.push_back(std::move(*e));
     }
-    compact(t, s_, itemsOfEntries(t), memo_);
+    compact(t, s_, itemsOfEntries(t), memo_,
+            static_cast<size_t>(std::count(held_.begin(), held_.end(), true)));
     t.usedHeight = usedHeightOf(t.entries);
     if (betterRun(t, run_)) run_ = std::move(t);
     return memo_.work - before;
@@ -1738,6 +1790,40 @@ class RunSqueezing final : public SqueezeShapes {
     return std::nullopt;
   }
 
+  ClipperLib::cInt topOf(size_t i) const { return start_[i].at.Y + parts_[i].squeezed[start_[i].pose].top; }
+
+  // Whether one of the two parts' boxes holds the other's: a part in a
+  // hole, which the squeeze's outlines (without holes) read as overlapping.
+  bool nestedWithAny(size_t i) const {
+    const GridBox& a = startEntries_[i].netBox;
+    for (size_t j = 0; j < startEntries_.size(); ++j) {
+      const GridBox& b = startEntries_[j].netBox;
+      if (j != i && (boxHolds(a, b) || boxHolds(b, a))) return true;
+    }
+    return false;
+  }
+  static bool boxHolds(const GridBox& outer, const GridBox& inner) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+           inner.maxY <= outer.maxY;
+  }
+
+  // All but the `moving` parts reaching highest are held where they lie
+  // (ties to the later entry, placed later), and so are parts in a hole and
+  // the parts whose holes hold them; none held where all may move.
+  std::vector<bool> heldBelowTop(size_t moving) const {
+    if (parts_.size() <= moving) return {};
+    std::vector<std::pair<ClipperLib::cInt, size_t>> tops;
+    for (size_t i = 0; i < parts_.size(); ++i) tops.push_back({topOf(i), i});
+    std::sort(tops.begin(), tops.end(), std::greater<>());
+    std::vector<bool> held(parts_.size(), true);
+    for (size_t k = 0, freed = 0; k < tops.size() && freed < moving; ++k)
+      if (!nestedWithAny(tops[k].second)) {
+        held[tops[k].second] = false;
+        ++freed;
+      }
+    return held;
+  }
+
   static ClipperLib::cInt netTopOf(const Moving& mv, const Pose& pose) {
     if (pose.netAtOrigin) return geometry::gridBox(*pose.netAtOrigin).maxY;
     return geometry::gridBox(placePolys(mv.item->polys, pose.origin)).maxY;
@@ -1762,6 +1848,10 @@ class RunSqueezing final : public SqueezeShapes {
   bool ready_ = false;
   std::vector<Part> parts_;
   std::vector<SqueezePlace> start_;
+  std::vector<Entry> startEntries_;  // the run's entries, as start_ reads them
+  std::vector<bool> held_;           // parts the squeeze leaves where they are
+  std::vector<size_t> shown_;        // parts the squeeze sees, in its order
+  std::vector<size_t> shownKinds_;   // the kind of each kind the squeeze sees
   std::map<std::array<ClipperLib::cInt, 6>, size_t> kindIds_;
   std::vector<const Pose*> kinds_;
 };
@@ -1995,6 +2085,13 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
+// Small sets squeeze whole; large ones their top, where the passes are few
+// and the ragged end's search gets nothing; sets between squeeze nothing.
+double squeezeShareOf(size_t partCount) {
+  if (partCount <= SQUEEZE_MOST_PARTS) return SQUEEZE_SHARE;
+  return partCount >= REPACK_MOST_PARTS ? SQUEEZE_TOP_SHARE : 0;
+}
+
 PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
   if (o.passes) {
     const double p = *o.passes;
@@ -2004,7 +2101,7 @@ PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
   const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
   if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
   const double work = ms * WORK_PER_MS;
-  const double squeezeShare = partCount > SQUEEZE_MOST_PARTS ? 0 : SQUEEZE_SHARE;
+  const double squeezeShare = squeezeShareOf(partCount);
   if (partCount >= REPACK_MOST_PARTS)
     return {MAX_BUDGET_PASSES, work * (1 - squeezeShare), 0, work * squeezeShare};
   return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE - squeezeShare), work * REPACK_SHARE, work * squeezeShare};

@@ -197,12 +197,13 @@ GridPoint clamped(GridPoint p, const GridBox& b) {
 class Squeezer {
  public:
   Squeezer(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds, SqueezeShapes& shapes,
-           double budget)
+           double budget, const std::vector<bool>& held)
       : poses_(poses),
         kinds_(kinds),
         shapes_(shapes),
         budget_(budget),
         n_(poses.size()),
+        held_(held.empty() ? std::vector<bool>(n_, false) : held),
         noFits_(kinds * kinds),
         weights_(n_ * n_, 1.0) {}
 
@@ -214,6 +215,16 @@ class Squeezer {
     ClipperLib::cInt top = std::numeric_limits<ClipperLib::cInt>::min();
     for (size_t i = 0; i < places.size(); ++i) top = std::max(top, places[i].at.Y + poseOf(i, places[i]).top);
     return top;
+  }
+
+  // The lowest corner of a part that moves, where some are held: lengths
+  // are cut by shares of the height above it.
+  ClipperLib::cInt floorOfMoving(const std::vector<SqueezePlace>& places) const {
+    if (std::find(held_.begin(), held_.end(), true) == held_.end()) return 0;
+    ClipperLib::cInt lowest = std::numeric_limits<ClipperLib::cInt>::max();
+    for (size_t i = 0; i < n_; ++i)
+      if (!held_[i]) lowest = std::min(lowest, places[i].at.Y);
+    return lowest;
   }
 
   // The parts of `from` at `limit` or below, with no overlap: false when
@@ -256,6 +267,7 @@ class Squeezer {
     for (size_t i = 0; i < n_; ++i) {
       SqueezePlace& p = places_[i];
       if (p.at.Y + poseOf(i, p).top <= limit_) continue;
+      if (held_[i]) return false;
       std::optional<GridBox> band = bandOf(i, p.pose);
       for (size_t k = 0; !band && k < poses_[i].size(); ++k)
         if ((band = bandOf(i, k))) p.pose = k;
@@ -397,10 +409,11 @@ class Squeezer {
     return out;
   }
 
-  static std::vector<size_t> marked(const std::vector<bool>& over) {
+  // The parts marked that may move: a held part overlaps only ones that do.
+  std::vector<size_t> marked(const std::vector<bool>& over) const {
     std::vector<size_t> out;
     for (size_t i = 0; i < over.size(); ++i)
-      if (over[i]) out.push_back(i);
+      if (over[i] && !held_[i]) out.push_back(i);
     return out;
   }
 
@@ -408,7 +421,8 @@ class Squeezer {
     std::vector<bool> over(n_, false);
     for (size_t i = 0; i < n_; ++i)
       for (size_t j = i + 1; j < n_; ++j)
-        if (depth(j, places_[j].pose, places_[j].at, i) > 0) over[i] = over[j] = true;
+        if (!(held_[i] && held_[j]) && depth(j, places_[j].pose, places_[j].at, i) > 0)
+          over[i] = over[j] = true;
     return marked(over);
   }
 
@@ -419,6 +433,7 @@ class Squeezer {
     double deepest = 0;
     for (size_t i = 0; i < n_; ++i)
       for (size_t j = i + 1; j < n_; ++j) {
+        if (held_[i] && held_[j]) continue;
         const double d = depth(j, places_[j].pose, places_[j].at, i);
         if (d <= 0) continue;
         deep.push_back({i * n_ + j, d});
@@ -516,6 +531,7 @@ class Squeezer {
   SqueezeShapes& shapes_;
   double budget_;
   size_t n_;
+  std::vector<bool> held_;                           // parts that never move
   std::vector<std::unique_ptr<KnownNoFit>> noFits_;  // by fixed and moving kind
   std::vector<double> weights_;            // by pair, the lower index first
   NeighbourGrid near_;
@@ -528,15 +544,18 @@ class Squeezer {
 }  // namespace
 
 double squeeze(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds,
-               const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget) {
-  if (poses.size() < 2 || poses.size() != start.size()) return 0;
-  Squeezer s(poses, kinds, shapes, budget);
+               const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget,
+               const std::vector<bool>& held) {
+  if (poses.size() < 2 || poses.size() != start.size() || !(held.empty() || held.size() == start.size()))
+    return 0;
+  Squeezer s(poses, kinds, shapes, budget, held);
   std::vector<SqueezePlace> kept = start;
   ClipperLib::cInt length = s.lengthOf(kept);
   double shrink = SHRINK_FIRST;
   while (!s.spent() && !shapes.stopped()) {
     const double before = s.work();
-    const auto cut = static_cast<ClipperLib::cInt>(std::floor(static_cast<double>(length) * shrink));
+    const auto cut = static_cast<ClipperLib::cInt>(
+        std::floor(static_cast<double>(length - s.floorOfMoving(kept)) * shrink));
     if (s.resolve(kept, length - std::max<ClipperLib::cInt>(cut, 1))) {
       kept = s.places();
       length = s.lengthOf(kept);

@@ -116,6 +116,31 @@ TEST(OutsideLayoutCheck, ASqueezedLayoutKeepsItsPartsApart) {
   EXPECT_LE(used[0], passesOnly);
 }
 
+// A large mixed set, whose squeeze moves only its top parts against the
+// rest held still: the layout keeps every part apart and on the sheet, is the
+// same on one thread or two, and is no longer than the passes alone give.
+TEST(OutsideLayoutCheck, ALargeSetSqueezedAtItsTopKeepsItsPartsApart) {
+  const std::string cli = SM_CLI;
+  const std::string set = flatSetFile(200);
+  const std::string dir = sm::nesting::test::freshDir();
+  const std::string nest = cli + " nest " + set + " --sheet 1500x3000 --gap 2";
+  double used = 0;
+  std::string result;
+  for (int threads : {1, 2}) {
+    const std::string nested = dir + "mixed" + std::to_string(threads) + ".json";
+    result = output(nest + " --threads " + std::to_string(threads) + " 2>&1 > " + nested);
+    used = usedHeightIn(result);
+    EXPECT_EQ(run("/usr/bin/python3 " + CHECK + " " + nested + " > /dev/null"), 0) << threads;
+    EXPECT_EQ(run(cli + " check-layout " + nested + " > /dev/null"), 0) << threads;
+  }
+  EXPECT_EQ(run("cmp -s " + dir + "mixed1.json " + dir + "mixed2.json"), 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(result, m, std::regex("\"passes\":([0-9]+)")));
+  const double passesOnly = usedHeightIn(output(nest + " --passes " + m[1].str() + " 2>&1 > /dev/null"));
+  ASSERT_GT(used, 0);
+  EXPECT_LE(used, passesOnly);
+}
+
 TEST(OutsideLayoutCheck, SameCountSameBytes) {
   const std::string cli = SM_CLI;
   const std::string dir = sm::nesting::test::freshDir();

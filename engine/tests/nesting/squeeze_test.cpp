@@ -272,4 +272,40 @@ TEST(Squeeze, StopsWhenAskedAndOffersNothingWhereNothingIsShorter) {
   EXPECT_TRUE(bars.offered.empty());
 }
 
+// Held parts stay exactly where they start while the others squeeze down
+// onto them; a held part at the top leaves nothing to shorten.
+TEST(Squeeze, HeldPartsNeverMove) {
+  const long long width = 100 * MM;
+  struct Case {
+    const char* name;
+    std::vector<size_t> kinds;  // of each part, stacked bottom up
+    std::vector<bool> held;
+    bool shorter;  // whether a shorter layout must be offered
+  };
+  // Kinds: a full-width bar, a 40 × 30 block, a 25 × 25 square.
+  const Case cases[] = {
+      {"bars below, blocks above", {0, 0, 1, 2, 1, 2, 1}, {true, true, false, false, false, false, false}, true},
+      {"blocks held among moving squares", {1, 2, 1, 2, 2, 1}, {false, true, false, false, true, false}, true},
+      {"a held block at the top", {1, 2, 1, 2, 1}, {false, false, false, false, true}, false},
+  };
+  for (const Case& c : cases) {
+    Rectangles shapes({{100 * MM, 10 * MM}, {40 * MM, 30 * MM}, {25 * MM, 25 * MM}}, width);
+    const Strip s = stacked(shapes, c.kinds);
+    squeeze(s.poses, 6, s.start, shapes, 200000, c.held);
+    EXPECT_EQ(!shapes.offered.empty(), c.shorter) << c.name;
+    long long last = lengthOf(shapes, s, s.start);
+    for (const auto& places : shapes.offered) {
+      EXPECT_EQ(faultOf(shapes, s, places, width), "") << c.name;
+      for (size_t i = 0; i < places.size(); ++i)
+        if (c.held[i]) {
+          EXPECT_EQ(places[i].at, s.start[i].at) << c.name << " part " << i;
+          EXPECT_EQ(places[i].pose, s.start[i].pose) << c.name << " part " << i;
+        }
+      const long long length = lengthOf(shapes, s, places);
+      EXPECT_LT(length, last) << c.name;
+      last = length;
+    }
+  }
+}
+
 }  // namespace

@@ -74,8 +74,11 @@ class SqueezeShapes {
 
 // Squeezes the layout `start` (one pose list per part, `kinds` kinds of
 // pose in all) while the work done stays within `budget`; returns the work
-// done, in the placer's units.
+// done, in the placer's units. Parts marked in `held` (none when empty) stay
+// where they start and are weighed only against the parts that move, so a
+// large layout may squeeze its top alone.
 double squeeze(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds,
-               const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget);
+               const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget,
+               const std::vector<bool>& held = {});
 
 }  // namespace sm::nesting
