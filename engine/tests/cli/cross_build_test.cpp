@@ -126,7 +126,9 @@ TEST(CrossBuild, NestsTheSameLayoutNativelyAndInWebAssembly) {
       {{"duct-set", "60"}, "2"}, {{"flat-set", "60"}, "2"}, {{"squares", "60", "37"}, "0"},
       // twelve parts leave the budget room for changed passes, taken up from
       // checkpoints of the passes they change
-      {{"flat-set", "12"}, "2"}};
+      {{"flat-set", "12"}, "2"},
+      // 150 parts squeeze their top parts against the rest held still
+      {{"flat-set", "150"}, "2"}};
   for (const Case& c : cases) {
     const std::string name = c.made[0] + c.made[1] + "-" + c.gap;
     const std::string set = dir.file(name + ".json"), native = dir.file(name + "-native.json"),
