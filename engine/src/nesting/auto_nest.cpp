@@ -1792,8 +1792,9 @@ class RunSqueezing final : public SqueezeShapes {
 
   ClipperLib::cInt topOf(size_t i) const { return start_[i].at.Y + parts_[i].squeezed[start_[i].pose].top; }
 
-  // Whether one of the two parts' boxes holds the other's: a part in a
-  // hole, which the squeeze's outlines (without holes) read as overlapping.
+  // Whether part i's box holds another part's or lies in one, as with a part
+  // in another's hole: the squeeze's outlines have no holes and read such a
+  // pair as overlapping, so neither of them moves.
   bool nestedWithAny(size_t i) const {
     const GridBox& a = startEntries_[i].netBox;
     for (size_t j = 0; j < startEntries_.size(); ++j) {
