@@ -72,30 +72,52 @@ constexpr size_t EDGES_PER_SLAB = 3;
 constexpr size_t MOST_SLABS = 64;
 }  // namespace
 
+namespace {
+
+// As distance2 on the edge's own figures: where p lies off either end the
+// clamp is known from the comparison, so the division is left out (the
+// quotient would have been clamped to the same 0 or 1).
+template <typename Edge>
+double edgeDistance2(const Edge& e, const GridPoint& p) {
+  const double px = static_cast<double>(p.X - e.a.X), py = static_cast<double>(p.Y - e.a.Y);
+  const double along = px * e.dx + py * e.dy;
+  double t = 0;
+  if (e.length2 > 0 && along > 0) t = along >= e.length2 ? 1.0 : along / e.length2;
+  const double ex = px - t * e.dx, ey = py - t * e.dy;
+  return ex * ex + ey * ey;
+}
+
+}  // namespace
+
 DepthIndex::DepthIndex(const GridPaths& polys) {
+  std::vector<Edge> edges;
   for (const auto& path : polys) {
     const size_t n = path.size();
-    for (size_t k = 0; k < n; ++k) edges_.push_back({path[k], path[(k + 1) % n]});
+    for (size_t k = 0; k < n; ++k) {
+      const GridPoint& a = path[k];
+      const GridPoint& b = path[(k + 1) % n];
+      const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+      edges.push_back({a, b, dx, dy, dx * dx + dy * dy});
+    }
   }
-  if (edges_.empty()) return;
+  edgeCount_ = edges.size();
+  if (edges.empty()) return;
   minY_ = std::numeric_limits<ClipperLib::cInt>::max();
   maxY_ = std::numeric_limits<ClipperLib::cInt>::min();
-  for (const Edge& e : edges_) {
+  for (const Edge& e : edges) {
     minY_ = std::min({minY_, e.a.Y, e.b.Y});
     maxY_ = std::max({maxY_, e.a.Y, e.b.Y});
   }
-  const auto slabs = static_cast<ClipperLib::cInt>(std::clamp<size_t>(edges_.size() / EDGES_PER_SLAB, 1, MOST_SLABS));
+  const auto slabs = static_cast<ClipperLib::cInt>(std::clamp<size_t>(edges.size() / EDGES_PER_SLAB, 1, MOST_SLABS));
   slabHeight_ = (maxY_ - minY_ + slabs) / slabs;
-  std::vector<std::vector<size_t>> bySlab(static_cast<size_t>(slabs));
-  for (size_t id = 0; id < edges_.size(); ++id) {
-    const Edge& e = edges_[id];
-    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) bySlab[s].push_back(id);
-  }
-  starts_.push_back(0);
-  for (const auto& slab : bySlab) {
-    ids_.insert(ids_.end(), slab.begin(), slab.end());
-    starts_.push_back(ids_.size());
-  }
+  starts_.assign(static_cast<size_t>(slabs) + 1, 0);
+  for (const Edge& e : edges)
+    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) ++starts_[s + 1];
+  for (size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
+  edges_.resize(starts_.back());
+  std::vector<size_t> filled(starts_.begin(), starts_.end() - 1);
+  for (const Edge& e : edges)
+    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) edges_[filled[s]++] = e;
 }
 
 size_t DepthIndex::slabOf(ClipperLib::cInt y) const { return static_cast<size_t>((y - minY_) / slabHeight_); }
@@ -106,26 +128,24 @@ size_t DepthIndex::slabOf(ClipperLib::cInt y) const { return static_cast<size_t>
 double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) const {
   if (p.Y < minY_ || p.Y > maxY_) return 0;
   const size_t home = slabOf(p.Y);
+  const Edge* const edges = edges_.data();
+  const size_t* const starts = starts_.data();
   int winding = 0;
-  for (size_t k = starts_[home]; k < starts_[home + 1]; ++k) {
-    const Edge& e = edges_[ids_[k]];
-    const std::optional<int> step = windingStep(e.a, e.b, p);
+  for (size_t k = starts[home]; k < starts[home + 1]; ++k) {
+    const std::optional<int> step = windingStep(edges[k].a, edges[k].b, p);
     if (!step) {
-      edgesRead += k + 1 - starts_[home];
+      edgesRead += k + 1 - starts[home];
       return 0;
     }
     winding += *step;
   }
-  edgesRead += starts_[home + 1] - starts_[home];
+  edgesRead += starts[home + 1] - starts[home];
   if (winding == 0) return 0;
   double nearest = std::numeric_limits<double>::infinity();
   const size_t slabs = starts_.size() - 1;
   const auto read = [&](size_t s) {
-    for (size_t k = starts_[s]; k < starts_[s + 1]; ++k) {
-      const Edge& e = edges_[ids_[k]];
-      nearest = std::min(nearest, distance2(e.a, e.b, p));
-    }
-    edgesRead += starts_[s + 1] - starts_[s];
+    for (size_t k = starts[s]; k < starts[s + 1]; ++k) nearest = std::min(nearest, edgeDistance2(edges[k], p));
+    edgesRead += starts[s + 1] - starts[s];
   };
   read(home);
   for (size_t r = 1; r < slabs; ++r) {
@@ -285,8 +305,7 @@ class Squeezer {
   // their no-fit polygon reads them: the lower index is always the fixed
   // part, so a pair measures alike from either side.
   struct PairView {
-    const NoFitArea& area;
-    const DepthIndex& index;
+    const KnownNoFit& known;
     GridPoint offset;  // of the moving part's corner from the fixed one's
     bool otherFixed;
   };
@@ -294,20 +313,16 @@ class Squeezer {
     const SqueezePlace& other = places_[j];
     const size_t ownKind = poses_[i][k].kind, otherKind = poseOf(j, other).kind;
     work_ += WORK_PER_PAIR;
-    if (j < i) {
-      const KnownNoFit& known = noFit(otherKind, ownKind);
-      return {known.area, known.index, {p.X - other.at.X, p.Y - other.at.Y}, true};
-    }
-    const KnownNoFit& known = noFit(ownKind, otherKind);
-    return {known.area, known.index, {other.at.X - p.X, other.at.Y - p.Y}, false};
+    if (j < i) return {noFit(otherKind, ownKind), {p.X - other.at.X, p.Y - other.at.Y}, true};
+    return {noFit(ownKind, otherKind), {other.at.X - p.X, other.at.Y - p.Y}, false};
   }
 
   // The overlap of part i at pose k with its corner at p and part j where it lies.
   double depth(size_t i, size_t k, const GridPoint& p, size_t j) {
     const PairView pair = pairOf(i, k, p, j);
-    if (!strictlyInside(pair.offset, pair.area.box)) return 0;
+    if (!strictlyInside(pair.offset, pair.known.area.box)) return 0;
     size_t edgesRead = 0;
-    const double d = pair.index.depth(pair.offset, edgesRead);
+    const double d = pair.known.index.depth(pair.offset, edgesRead);
     work_ += WORK_PER_LOOKUP + WORK_PER_VERTEX * static_cast<double>(edgesRead);
     return d;
   }
@@ -318,19 +333,42 @@ class Squeezer {
   // so far once it reaches `bound` (none when 0).
   double costAt(size_t i, size_t k, const GridPoint& p, double bound) {
     double sum = 0;
-    const auto add = [&](size_t j) {
-      const double d = depth(i, k, p, j);
-      if (d > 0) sum += weight(i, j) * d;
-      return bound > 0 && sum >= bound;
-    };
-    if (const std::vector<size_t>* near = near_.partsAbout(i, k, p)) {
-      for (size_t j : *near)
-        if (add(j)) break;
+    if (const NeighbourGrid::Cell cell = near_.partsAbout(i, k, p); cell.first) {
+      for (const size_t* j = cell.first; j != cell.last; ++j) {
+        const double d = depthNear(near_.neighbour(*j), p);
+        if (d > 0) sum += near_.neighbour(*j).weight * d;
+        if (bound > 0 && sum >= bound) break;
+      }
       return sum;
     }
-    for (size_t j = 0; j < n_; ++j)
-      if (j != i && add(j)) break;
+    for (size_t j = 0; j < n_; ++j) {
+      if (j == i) continue;
+      const double d = depth(i, k, p, j);
+      if (d > 0) sum += weight(i, j) * d;
+      if (bound > 0 && sum >= bound) break;
+    }
     return sum;
+  }
+
+  // Another part as the moving one at the pose of a move meets it, read
+  // once a move instead of once a place.
+  struct Neighbour {
+    GridBox box;  // where the moving part's corner overlaps it
+    GridPoint at;
+    bool otherFixed = false;
+    const KnownNoFit* noFit = nullptr;
+    double weight = 0;
+  };
+
+  // As depth(), for a neighbour read ahead.
+  double depthNear(const Neighbour& n, const GridPoint& p) {
+    work_ += WORK_PER_PAIR;
+    if (!strictlyInside(p, n.box)) return 0;
+    const GridPoint offset = n.otherFixed ? GridPoint{p.X - n.at.X, p.Y - n.at.Y} : GridPoint{n.at.X - p.X, n.at.Y - p.Y};
+    size_t edgesRead = 0;
+    const double d = n.noFit->index.depth(offset, edgesRead);
+    work_ += WORK_PER_LOOKUP + WORK_PER_VERTEX * static_cast<double>(edgesRead);
+    return d;
   }
 
   // Where on the band the moving part's corner overlaps each other part at
@@ -339,35 +377,55 @@ class Squeezer {
   // keep their order, so sums come out as when weighing against them all.
   class NeighbourGrid {
    public:
+    // The parts filed in one cell, first to last.
+    struct Cell {
+      const size_t* first = nullptr;
+      const size_t* last = nullptr;
+    };
+
     void clear() { part_ = SIZE_MAX; }
 
-    void fill(size_t i, size_t k, const GridBox& band, const std::vector<GridBox>& boxes) {
+    void fill(size_t i, size_t k, const GridBox& band, std::vector<Neighbour>& neighbours) {
       part_ = i;
       pose_ = k;
       band_ = band;
+      neighbours_.swap(neighbours);
       const ClipperLib::cInt w = band.maxX - band.minX + 1, h = band.maxY - band.minY + 1;
       cell_ = std::max<ClipperLib::cInt>(1, std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS));
       columns_ = static_cast<size_t>((w + cell_ - 1) / cell_);
       rows_ = static_cast<size_t>((h + cell_ - 1) / cell_);
-      cells_.assign(columns_ * rows_, {});
-      for (size_t j = 0; j < boxes.size(); ++j) {
-        const GridBox& b = boxes[j];
-        if (j == i || b.maxX < band.minX || b.minX > band.maxX || b.maxY < band.minY || b.minY > band.maxY) continue;
-        const size_t c0 = columnOf(b.minX), c1 = columnOf(b.maxX), r0 = rowOf(b.minY), r1 = rowOf(b.maxY);
-        for (size_t r = r0; r <= r1; ++r)
-          for (size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(j);
-      }
+      starts_.assign(columns_ * rows_ + 1, 0);
+      forEachFiling([&](size_t cell, size_t) { ++starts_[cell + 1]; });
+      for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+      ids_.resize(starts_.back());
+      filled_.assign(starts_.begin(), starts_.end() - 1);
+      forEachFiling([&](size_t cell, size_t j) { ids_[filled_[cell]++] = j; });
     }
 
     // The parts to weigh part i at pose k against at p; none where p lies
     // off the grid, and all must be weighed.
-    const std::vector<size_t>* partsAbout(size_t i, size_t k, const GridPoint& p) const {
+    Cell partsAbout(size_t i, size_t k, const GridPoint& p) const {
       if (i != part_ || k != pose_ || p.X < band_.minX || p.X > band_.maxX || p.Y < band_.minY || p.Y > band_.maxY)
-        return nullptr;
-      return &cells_[rowOf(p.Y) * columns_ + columnOf(p.X)];
+        return {};
+      const size_t c = rowOf(p.Y) * columns_ + columnOf(p.X);
+      return {ids_.data() + starts_[c], ids_.data() + starts_[c + 1]};
     }
 
+    const Neighbour& neighbour(size_t j) const { return neighbours_[j]; }
+
    private:
+    // Calls f(cell, j) for each cell each other part's box meets, by part.
+    template <typename F>
+    void forEachFiling(F&& f) const {
+      for (size_t j = 0; j < neighbours_.size(); ++j) {
+        const GridBox& b = neighbours_[j].box;
+        if (j == part_ || b.maxX < band_.minX || b.minX > band_.maxX || b.maxY < band_.minY || b.minY > band_.maxY)
+          continue;
+        const size_t c0 = columnOf(b.minX), c1 = columnOf(b.maxX), r0 = rowOf(b.minY), r1 = rowOf(b.maxY);
+        for (size_t r = r0; r <= r1; ++r)
+          for (size_t c = c0; c <= c1; ++c) f(r * columns_ + c, j);
+      }
+    }
     size_t columnOf(ClipperLib::cInt x) const {
       return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) / cell_);
     }
@@ -379,22 +437,25 @@ class Squeezer {
     GridBox band_{};
     ClipperLib::cInt cell_ = 1;
     size_t columns_ = 0, rows_ = 0;
-    std::vector<std::vector<size_t>> cells_;
+    std::vector<Neighbour> neighbours_;  // by part
+    std::vector<size_t> starts_;         // cell c holds ids_[starts_[c] .. starts_[c + 1])
+    std::vector<size_t> ids_, filled_;
   };
 
-  // The boxes where part i's corner at pose k overlaps each other part, as
-  // they lie now.
-  std::vector<GridBox> overlapBoxes(size_t i, size_t k) {
-    std::vector<GridBox> out(n_);
+  // Each other part as part i's corner at pose k meets it where it lies
+  // now, with the box where the two overlap.
+  std::vector<Neighbour>& overlapBoxes(size_t i, size_t k) {
+    neighbours_.resize(n_);
     for (size_t j = 0; j < n_; ++j) {
       if (j == i) continue;
       const PairView pair = pairOf(i, k, places_[j].at, j);
-      const GridBox& b = pair.area.box;
+      const GridBox& b = pair.known.area.box;
       const GridPoint& at = places_[j].at;
-      out[j] = pair.otherFixed ? GridBox{at.X + b.minX, at.Y + b.minY, at.X + b.maxX, at.Y + b.maxY}
-                               : GridBox{at.X - b.maxX, at.Y - b.maxY, at.X - b.minX, at.Y - b.minY};
+      neighbours_[j] = {pair.otherFixed ? GridBox{at.X + b.minX, at.Y + b.minY, at.X + b.maxX, at.Y + b.maxY}
+                                        : GridBox{at.X - b.maxX, at.Y - b.maxY, at.X - b.minX, at.Y - b.minY},
+                        at, pair.otherFixed, &pair.known, weight(i, j)};
     }
-    return out;
+    return neighbours_;
   }
 
   static std::vector<size_t> marked(const std::vector<bool>& over) {
@@ -464,10 +525,10 @@ class Squeezer {
     for (size_t j = 0; j < n_; ++j) {
       if (j == i) continue;
       const PairView pair = pairOf(i, k, near, j);
-      if (!strictlyInside(pair.offset, grown(pair.area.box, CONTACT_REACH))) continue;
-      work_ += WORK_PER_VERTEX * vertexCount(pair.area.polys);
+      if (!strictlyInside(pair.offset, grown(pair.known.area.box, CONTACT_REACH))) continue;
+      work_ += WORK_PER_VERTEX * vertexCount(pair.known.area.polys);
       const GridPoint& at = places_[j].at;
-      for (const auto& path : pair.area.polys)
+      for (const auto& path : pair.known.area.polys)
         for (const GridPoint& v : path) {
           const GridPoint p = pair.otherFixed ? GridPoint{at.X + v.X, at.Y + v.Y} : GridPoint{at.X - v.X, at.Y - v.Y};
           if (p.X >= band.minX && p.X <= band.maxX && p.Y >= band.minY && p.Y <= band.maxY) out.push_back(p);
@@ -519,6 +580,7 @@ class Squeezer {
   std::vector<std::unique_ptr<KnownNoFit>> noFits_;  // by fixed and moving kind
   std::vector<double> weights_;            // by pair, the lower index first
   NeighbourGrid near_;
+  std::vector<Neighbour> neighbours_;  // read ahead for the next move, then the grid's
   std::vector<SqueezePlace> places_;
   ClipperLib::cInt limit_ = 0;
   double work_ = 0;

@@ -24,17 +24,19 @@ class DepthIndex {
   // As penetrationDepth on the outlines, to the last bit; `edgesRead`
   // grows by the edges it looked at.
   double depth(const geometry::GridPoint& p, size_t& edgesRead) const;
-  size_t edgeCount() const { return edges_.size(); }
+  size_t edgeCount() const { return edgeCount_; }
 
  private:
+  // An edge with what its distance from a point needs worked out once.
   struct Edge {
     geometry::GridPoint a, b;
+    double dx, dy, length2;
   };
   size_t slabOf(ClipperLib::cInt y) const;
-  std::vector<Edge> edges_;
+  size_t edgeCount_ = 0;
   ClipperLib::cInt minY_ = 0, maxY_ = -1, slabHeight_ = 1;
-  std::vector<size_t> starts_;  // slab s holds ids_[starts_[s] .. starts_[s + 1])
-  std::vector<size_t> ids_;
+  std::vector<size_t> starts_;  // slab s holds edges_[starts_[s] .. starts_[s + 1])
+  std::vector<Edge> edges_;     // by slab, an edge in every slab it crosses
 };
 
 // A no-fit polygon as the squeeze reads it: with its box, so parts far
