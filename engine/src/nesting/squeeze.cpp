@@ -42,6 +42,18 @@ std::optional<int> windingAbout(const GridPaths& polys, const GridPoint& p) {
   return winding;
 }
 
+// The same over edges that know their ends.
+template <typename Edge>
+std::optional<int> windingAbout(const std::vector<Edge>& edges, const GridPoint& p) {
+  int winding = 0;
+  for (const Edge& e : edges) {
+    const std::optional<int> step = windingStep(e.a, e.b, p);
+    if (!step) return std::nullopt;
+    winding += *step;
+  }
+  return winding;
+}
+
 // The squared distance from p to the edge a→b.
 double distance2(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
   const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
@@ -68,11 +80,13 @@ double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
 }
 
 namespace {
-constexpr size_t EDGES_PER_SLAB = 3;
-constexpr size_t MOST_SLABS = 64;
-}  // namespace
-
-namespace {
+// Cells over a no-fit polygon's box, per edge of it: finer cells hold fewer
+// edges that can be nearest, but each costs a reading of every edge to file.
+constexpr size_t CELLS_PER_EDGE = 4;
+constexpr size_t MOST_CELLS = 1024;
+// Readings an edge gets when a cell is filed (its distances to the four
+// corners, and its ends to the box), weighed as edges read at a point.
+constexpr size_t FILING_READS = 6;
 
 // As distance2 on the edge's own figures: where p lies off either end the
 // clamp is known from the comparison, so the division is left out (the
@@ -87,79 +101,145 @@ double edgeDistance2(const Edge& e, const GridPoint& p) {
   return ex * ex + ey * ey;
 }
 
+// The squared distance from p to the box, 0 inside it.
+double boxDistance2(const GridBox& b, const GridPoint& p) {
+  const auto gx = static_cast<double>(std::max<ClipperLib::cInt>({b.minX - p.X, 0, p.X - b.maxX}));
+  const auto gy = static_cast<double>(std::max<ClipperLib::cInt>({b.minY - p.Y, 0, p.Y - b.maxY}));
+  return gx * gx + gy * gy;
+}
+
+// Whether the edge a→b has a point in the box, edges and corners included.
+bool meets(const GridPoint& a, const GridPoint& b, const GridBox& box) {
+  if (std::max(a.X, b.X) < box.minX || std::min(a.X, b.X) > box.maxX || std::max(a.Y, b.Y) < box.minY ||
+      std::min(a.Y, b.Y) > box.maxY)
+    return false;
+  // Its line parts the box's corners unless they all lie on one side.
+  int above = 0, below = 0;
+  for (const GridPoint c : {GridPoint{box.minX, box.minY}, GridPoint{box.maxX, box.minY},
+                            GridPoint{box.minX, box.maxY}, GridPoint{box.maxX, box.maxY}}) {
+    const int64_t cross = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    above += cross > 0;
+    below += cross < 0;
+  }
+  return above < 4 && below < 4;
+}
+
+// Whether the edge a→b may count in the winding number about a point of
+// the box: it spans a height of the box and reaches its left side (an edge
+// wholly left of a point is not crossed by the ray to its right).
+bool mayCross(const GridPoint& a, const GridPoint& b, const GridBox& box) {
+  return std::min(a.Y, b.Y) <= box.maxY && std::max(a.Y, b.Y) >= box.minY && std::max(a.X, b.X) >= box.minX;
+}
+
 }  // namespace
 
 DepthIndex::DepthIndex(const GridPaths& polys) {
-  std::vector<Edge> edges;
   for (const auto& path : polys) {
     const size_t n = path.size();
     for (size_t k = 0; k < n; ++k) {
       const GridPoint& a = path[k];
       const GridPoint& b = path[(k + 1) % n];
       const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
-      edges.push_back({a, b, dx, dy, dx * dx + dy * dy});
+      edges_.push_back({a, b, dx, dy, dx * dx + dy * dy});
     }
   }
-  edgeCount_ = edges.size();
-  if (edges.empty()) return;
-  minY_ = std::numeric_limits<ClipperLib::cInt>::max();
-  maxY_ = std::numeric_limits<ClipperLib::cInt>::min();
-  for (const Edge& e : edges) {
-    minY_ = std::min({minY_, e.a.Y, e.b.Y});
-    maxY_ = std::max({maxY_, e.a.Y, e.b.Y});
-  }
-  const auto slabs = static_cast<ClipperLib::cInt>(std::clamp<size_t>(edges.size() / EDGES_PER_SLAB, 1, MOST_SLABS));
-  slabHeight_ = (maxY_ - minY_ + slabs) / slabs;
-  starts_.assign(static_cast<size_t>(slabs) + 1, 0);
-  for (const Edge& e : edges)
-    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) ++starts_[s + 1];
-  for (size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
-  edges_.resize(starts_.back());
-  std::vector<size_t> filled(starts_.begin(), starts_.end() - 1);
-  for (const Edge& e : edges)
-    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) edges_[filled[s]++] = e;
+  if (edges_.empty()) return;
+  box_ = {std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max(),
+          std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
+  for (const Edge& e : edges_)
+    for (const GridPoint& v : {e.a, e.b}) {
+      box_.minX = std::min(box_.minX, v.X);
+      box_.minY = std::min(box_.minY, v.Y);
+      box_.maxX = std::max(box_.maxX, v.X);
+      box_.maxY = std::max(box_.maxY, v.Y);
+    }
+  // Square cells, about as many as the edges allow.
+  const ClipperLib::cInt width = box_.maxX - box_.minX, height = box_.maxY - box_.minY;
+  const double cells = static_cast<double>(std::min(MOST_CELLS, CELLS_PER_EDGE * edges_.size()));
+  const double side = std::sqrt(static_cast<double>(width + 1) * static_cast<double>(height + 1) / cells);
+  while (cellShift_ < 62 && static_cast<double>(ClipperLib::cInt{1} << cellShift_) < side) ++cellShift_;
+  columns_ = static_cast<size_t>(width >> cellShift_) + 1;
+  rows_ = static_cast<size_t>(height >> cellShift_) + 1;
+  cells_.resize(columns_ * rows_);
+  least_.resize(edges_.size());
 }
 
-size_t DepthIndex::slabOf(ClipperLib::cInt y) const { return static_cast<size_t>((y - minY_) / slabHeight_); }
+GridBox DepthIndex::cellBox(size_t column, size_t row) const {
+  const ClipperLib::cInt x = box_.minX + (static_cast<ClipperLib::cInt>(column) << cellShift_);
+  const ClipperLib::cInt y = box_.minY + (static_cast<ClipperLib::cInt>(row) << cellShift_);
+  const ClipperLib::cInt side = ClipperLib::cInt{1} << cellShift_;
+  return {x, y, std::min(box_.maxX, x + side - 1), std::min(box_.maxY, y + side - 1)};
+}
 
-// Every edge that spans p's height lies in p's slab, so the winding number
-// reads that slab alone; the nearest edge is sought slab by slab outwards
-// until the slabs left lie farther than the nearest found.
-double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) const {
-  if (p.Y < minY_ || p.Y > maxY_) return 0;
-  const size_t home = slabOf(p.Y);
-  const Edge* const edges = edges_.data();
-  const size_t* const starts = starts_.data();
-  int winding = 0;
-  for (size_t k = starts[home]; k < starts[home + 1]; ++k) {
-    const std::optional<int> step = windingStep(edges[k].a, edges[k].b, p);
-    if (!step) {
-      edgesRead += k + 1 - starts[home];
-      return 0;
+// A point of the cell lies no farther from its nearest edge than the least,
+// over the edges, of the farthest corner (a distance to an edge is convex,
+// so greatest at a corner); edges whose least distance to the cell exceeds
+// that are never nearest there. A margin keeps rounding from dropping an
+// edge the full reading would take.
+void DepthIndex::file(Cell& cell, const GridBox& box, size_t& edgesRead) {
+  const GridPoint corners[] = {{box.minX, box.minY}, {box.maxX, box.minY}, {box.minX, box.maxY}, {box.maxX, box.maxY}};
+  double reach = std::numeric_limits<double>::infinity();
+  bool crossed = false;
+  for (size_t id = 0; id < edges_.size(); ++id) {
+    const Edge& e = edges_[id];
+    double nearCorner = std::numeric_limits<double>::infinity(), farCorner = 0;
+    for (const GridPoint& c : corners) {
+      const double d = edgeDistance2(e, c);
+      nearCorner = std::min(nearCorner, d);
+      farCorner = std::max(farCorner, d);
     }
-    winding += *step;
+    reach = std::min(reach, farCorner);
+    if (meets(e.a, e.b, box)) {
+      least_[id] = 0;
+      crossed = true;
+    } else {
+      least_[id] = std::min({nearCorner, boxDistance2(box, e.a), boxDistance2(box, e.b)});
+    }
   }
-  edgesRead += starts[home + 1] - starts[home];
-  if (winding == 0) return 0;
+  edgesRead += FILING_READS * edges_.size();
+  const double limit = reach * (1 + 1e-9) + 4;
+  cell.first = static_cast<uint32_t>(ids_.size());
+  for (size_t id = 0; id < edges_.size(); ++id)
+    if (least_[id] <= limit) ids_.push_back(static_cast<uint32_t>(id));
+  cell.nearCount = static_cast<uint32_t>(ids_.size() - cell.first);
+  cell.state = crossed ? Cell::Crossed : Cell::Clear;
+  if (crossed) {
+    for (size_t id = 0; id < edges_.size(); ++id)
+      if (mayCross(edges_[id].a, edges_[id].b, box)) ids_.push_back(static_cast<uint32_t>(id));
+    cell.crossCount = static_cast<uint32_t>(ids_.size() - cell.first - cell.nearCount);
+    return;
+  }
+  // No edge meets the cell: every point of it winds alike, its corner too.
+  cell.winding = *windingAbout(edges_, corners[0]);
+}
+
+double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) {
+  if (p.X < box_.minX || p.X > box_.maxX || p.Y < box_.minY || p.Y > box_.maxY) return 0;
+  const auto column = static_cast<size_t>((p.X - box_.minX) >> cellShift_);
+  const auto row = static_cast<size_t>((p.Y - box_.minY) >> cellShift_);
+  Cell& cell = cells_[row * columns_ + column];
+  if (cell.state == Cell::Unfiled) file(cell, cellBox(column, row), edgesRead);
+  const uint32_t* ids = ids_.data() + cell.first;
+  if (cell.state == Cell::Clear) {
+    if (cell.winding == 0) return 0;
+  } else {
+    int winding = 0;
+    const uint32_t* crossing = ids + cell.nearCount;
+    for (uint32_t k = 0; k < cell.crossCount; ++k) {
+      const Edge& e = edges_[crossing[k]];
+      const std::optional<int> step = windingStep(e.a, e.b, p);
+      if (!step) {
+        edgesRead += k + 1u;
+        return 0;
+      }
+      winding += *step;
+    }
+    edgesRead += cell.crossCount;
+    if (winding == 0) return 0;
+  }
   double nearest = std::numeric_limits<double>::infinity();
-  const size_t slabs = starts_.size() - 1;
-  const auto read = [&](size_t s) {
-    for (size_t k = starts[s]; k < starts[s + 1]; ++k) nearest = std::min(nearest, edgeDistance2(edges[k], p));
-    edgesRead += starts[s + 1] - starts[s];
-  };
-  read(home);
-  for (size_t r = 1; r < slabs; ++r) {
-    const bool below = r <= home, above = home + r < slabs;
-    if (!below && !above) break;
-    // Edges first met r slabs off lie at least this far from p; a margin
-    // keeps rounding from dropping an edge the full reading would take.
-    const double belowGap = below ? static_cast<double>(p.Y - (minY_ + static_cast<ClipperLib::cInt>(home - r + 1) * slabHeight_ - 1)) : INFINITY;
-    const double aboveGap = above ? static_cast<double>(minY_ + static_cast<ClipperLib::cInt>(home + r) * slabHeight_ - p.Y) : INFINITY;
-    const double gap = std::min(belowGap, aboveGap);
-    if (gap > 0 && gap * gap > nearest * (1 + 1e-9) + 1) break;
-    if (below) read(home - r);
-    if (above) read(home + r);
-  }
+  for (uint32_t k = 0; k < cell.nearCount; ++k) nearest = std::min(nearest, edgeDistance2(edges_[ids[k]], p));
+  edgesRead += cell.nearCount;
   return std::sqrt(nearest);
 }
 
@@ -290,7 +370,7 @@ class Squeezer {
     DepthIndex index;
   };
 
-  const KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
+  KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
     std::unique_ptr<KnownNoFit>& known = noFits_[fixedKind * kinds_ + movingKind];
     if (!known) {
       NoFitArea area = shapes_.noFit(fixedKind, movingKind);
@@ -305,7 +385,7 @@ class Squeezer {
   // their no-fit polygon reads them: the lower index is always the fixed
   // part, so a pair measures alike from either side.
   struct PairView {
-    const KnownNoFit& known;
+    KnownNoFit& known;
     GridPoint offset;  // of the moving part's corner from the fixed one's
     bool otherFixed;
   };
@@ -356,7 +436,7 @@ class Squeezer {
     GridBox box;  // where the moving part's corner overlaps it
     GridPoint at;
     bool otherFixed = false;
-    const KnownNoFit* noFit = nullptr;
+    KnownNoFit* noFit = nullptr;
     double weight = 0;
   };
 
@@ -391,9 +471,11 @@ class Squeezer {
       band_ = band;
       neighbours_.swap(neighbours);
       const ClipperLib::cInt w = band.maxX - band.minX + 1, h = band.maxY - band.minY + 1;
-      cell_ = std::max<ClipperLib::cInt>(1, std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS));
-      columns_ = static_cast<size_t>((w + cell_ - 1) / cell_);
-      rows_ = static_cast<size_t>((h + cell_ - 1) / cell_);
+      const ClipperLib::cInt side = std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS);
+      shift_ = 0;
+      while (shift_ < 62 && (ClipperLib::cInt{1} << shift_) < side) ++shift_;
+      columns_ = static_cast<size_t>((w - 1) >> shift_) + 1;
+      rows_ = static_cast<size_t>((h - 1) >> shift_) + 1;
       starts_.assign(columns_ * rows_ + 1, 0);
       forEachFiling([&](size_t cell, size_t) { ++starts_[cell + 1]; });
       for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
@@ -427,15 +509,15 @@ class Squeezer {
       }
     }
     size_t columnOf(ClipperLib::cInt x) const {
-      return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) / cell_);
+      return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) >> shift_);
     }
     size_t rowOf(ClipperLib::cInt y) const {
-      return static_cast<size_t>((std::clamp(y, band_.minY, band_.maxY) - band_.minY) / cell_);
+      return static_cast<size_t>((std::clamp(y, band_.minY, band_.maxY) - band_.minY) >> shift_);
     }
 
     size_t part_ = SIZE_MAX, pose_ = 0;
     GridBox band_{};
-    ClipperLib::cInt cell_ = 1;
+    int shift_ = 0;  // cells are powers of two wide, so a place's cell is a shift away
     size_t columns_ = 0, rows_ = 0;
     std::vector<Neighbour> neighbours_;  // by part
     std::vector<size_t> starts_;         // cell c holds ids_[starts_[c] .. starts_[c + 1])
