@@ -265,13 +265,17 @@ constexpr ClipperLib::cInt GRID_COLUMNS = 8;
 constexpr ClipperLib::cInt GRID_MOST_ROWS = 64;
 constexpr ClipperLib::cInt FINEST_STEP = 500;  // grid units: 0.05 mm
 // Work, as shares of an outline vertex through a union: a pair's boxes
-// compared, a no-fit polygon's slab looked up, and an edge of it read.
+// compared, a no-fit polygon's cell looked up, and an edge of it read.
 // Fitted so that the squeeze runs the strip-packing instances at about the
-// units a millisecond the passes do (natively 1,900 to 2,800).
+// units a millisecond the passes do (measured: WebAssembly 1,550 to 2,370,
+// natively 1,780 to 2,590).
 constexpr double WORK_PER_PAIR = 0.006;
 constexpr double WORK_PER_VERTEX = 0.0245;
 constexpr double WORK_PER_LOOKUP = 0.0245;
-constexpr double INDEX_VERTEX_SHARE = 4;  // a vertex filed by slab, against one read
+// A vertex of a no-fit polygon asked of the placer and indexed, against one
+// read: 0.16 to 0.56 us in WebAssembly on the jakobs instances, which ask
+// for thousands of them, some not yet worked out.
+constexpr double INDEX_VERTEX_SHARE = 16;
 
 double vertexCount(const GridPaths& polys) {
   double n = 0;
