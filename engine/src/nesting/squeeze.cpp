@@ -267,11 +267,12 @@ constexpr ClipperLib::cInt FINEST_STEP = 500;  // grid units: 0.05 mm
 // Work, as shares of an outline vertex through a union: a pair's boxes
 // compared, a no-fit polygon's cell looked up, and an edge of it read.
 // Fitted so that the squeeze runs the strip-packing instances at about the
-// units a millisecond the passes do (measured: WebAssembly 1,550 to 2,370,
-// natively 1,780 to 2,590).
+// units a millisecond the passes do: in WebAssembly, side by side in the
+// same runs on a loaded machine, the squeeze 1,330 to 2,460 and the passes
+// 1,400 to 2,890 (means 1,840 both); natively the squeeze 2,090 to 3,100.
 constexpr double WORK_PER_PAIR = 0.006;
-constexpr double WORK_PER_VERTEX = 0.0245;
-constexpr double WORK_PER_LOOKUP = 0.0245;
+constexpr double WORK_PER_VERTEX = 0.026;
+constexpr double WORK_PER_LOOKUP = 0.026;
 // A vertex of a no-fit polygon asked of the placer and indexed, against one
 // read: 0.16 to 0.56 us in WebAssembly on the jakobs instances, which ask
 // for thousands of them, some not yet worked out.
