@@ -42,6 +42,18 @@ std::optional<int> windingAbout(const GridPaths& polys, const GridPoint& p) {
   return winding;
 }
 
+// The same over edges that know their ends.
+template <typename Edge>
+std::optional<int> windingAbout(const std::vector<Edge>& edges, const GridPoint& p) {
+  int winding = 0;
+  for (const Edge& e : edges) {
+    const std::optional<int> step = windingStep(e.a, e.b, p);
+    if (!step) return std::nullopt;
+    winding += *step;
+  }
+  return winding;
+}
+
 // The squared distance from p to the edge a→b.
 double distance2(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
   const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
@@ -68,78 +80,166 @@ double penetrationDepth(const GridPaths& polys, const GridPoint& p) {
 }
 
 namespace {
-constexpr size_t EDGES_PER_SLAB = 3;
-constexpr size_t MOST_SLABS = 64;
+// Cells over a no-fit polygon's box, per edge of it: finer cells hold fewer
+// edges that can be nearest, but each costs a reading of every edge to file.
+constexpr size_t CELLS_PER_EDGE = 4;
+constexpr size_t MOST_CELLS = 1024;
+// Readings an edge gets when a cell is filed (its distances to the four
+// corners, and its ends to the box), weighed as edges read at a point.
+constexpr size_t FILING_READS = 6;
+
+// As distance2 on the edge's own figures: where p lies off either end the
+// clamp is known from the comparison, so the division is left out (the
+// quotient would have been clamped to the same 0 or 1).
+template <typename Edge>
+double edgeDistance2(const Edge& e, const GridPoint& p) {
+  const double px = static_cast<double>(p.X - e.a.X), py = static_cast<double>(p.Y - e.a.Y);
+  const double along = px * e.dx + py * e.dy;
+  double t = 0;
+  if (e.length2 > 0 && along > 0) t = along >= e.length2 ? 1.0 : along / e.length2;
+  const double ex = px - t * e.dx, ey = py - t * e.dy;
+  return ex * ex + ey * ey;
+}
+
+// The squared distance from p to the box, 0 inside it.
+double boxDistance2(const GridBox& b, const GridPoint& p) {
+  const auto gx = static_cast<double>(std::max<ClipperLib::cInt>({b.minX - p.X, 0, p.X - b.maxX}));
+  const auto gy = static_cast<double>(std::max<ClipperLib::cInt>({b.minY - p.Y, 0, p.Y - b.maxY}));
+  return gx * gx + gy * gy;
+}
+
+// Whether the edge a→b has a point in the box, edges and corners included.
+bool meets(const GridPoint& a, const GridPoint& b, const GridBox& box) {
+  if (std::max(a.X, b.X) < box.minX || std::min(a.X, b.X) > box.maxX || std::max(a.Y, b.Y) < box.minY ||
+      std::min(a.Y, b.Y) > box.maxY)
+    return false;
+  // Its line parts the box's corners unless they all lie on one side.
+  int above = 0, below = 0;
+  for (const GridPoint c : {GridPoint{box.minX, box.minY}, GridPoint{box.maxX, box.minY},
+                            GridPoint{box.minX, box.maxY}, GridPoint{box.maxX, box.maxY}}) {
+    const int64_t cross = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    above += cross > 0;
+    below += cross < 0;
+  }
+  return above < 4 && below < 4;
+}
+
+// Whether the edge a→b may count in the winding number about a point of
+// the box: it spans a height of the box and reaches its left side (an edge
+// wholly left of a point is not crossed by the ray to its right).
+bool mayCross(const GridPoint& a, const GridPoint& b, const GridBox& box) {
+  return std::min(a.Y, b.Y) <= box.maxY && std::max(a.Y, b.Y) >= box.minY && std::max(a.X, b.X) >= box.minX;
+}
+
 }  // namespace
 
 DepthIndex::DepthIndex(const GridPaths& polys) {
   for (const auto& path : polys) {
     const size_t n = path.size();
-    for (size_t k = 0; k < n; ++k) edges_.push_back({path[k], path[(k + 1) % n]});
+    for (size_t k = 0; k < n; ++k) {
+      const GridPoint& a = path[k];
+      const GridPoint& b = path[(k + 1) % n];
+      const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+      edges_.push_back({a, b, dx, dy, dx * dx + dy * dy});
+    }
   }
   if (edges_.empty()) return;
-  minY_ = std::numeric_limits<ClipperLib::cInt>::max();
-  maxY_ = std::numeric_limits<ClipperLib::cInt>::min();
-  for (const Edge& e : edges_) {
-    minY_ = std::min({minY_, e.a.Y, e.b.Y});
-    maxY_ = std::max({maxY_, e.a.Y, e.b.Y});
-  }
-  const auto slabs = static_cast<ClipperLib::cInt>(std::clamp<size_t>(edges_.size() / EDGES_PER_SLAB, 1, MOST_SLABS));
-  slabHeight_ = (maxY_ - minY_ + slabs) / slabs;
-  std::vector<std::vector<size_t>> bySlab(static_cast<size_t>(slabs));
-  for (size_t id = 0; id < edges_.size(); ++id) {
-    const Edge& e = edges_[id];
-    for (size_t s = slabOf(std::min(e.a.Y, e.b.Y)); s <= slabOf(std::max(e.a.Y, e.b.Y)); ++s) bySlab[s].push_back(id);
-  }
-  starts_.push_back(0);
-  for (const auto& slab : bySlab) {
-    ids_.insert(ids_.end(), slab.begin(), slab.end());
-    starts_.push_back(ids_.size());
-  }
+  box_ = {std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max(),
+          std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
+  for (const Edge& e : edges_)
+    for (const GridPoint& v : {e.a, e.b}) {
+      box_.minX = std::min(box_.minX, v.X);
+      box_.minY = std::min(box_.minY, v.Y);
+      box_.maxX = std::max(box_.maxX, v.X);
+      box_.maxY = std::max(box_.maxY, v.Y);
+    }
+  // Square cells, about as many as the edges allow.
+  const ClipperLib::cInt width = box_.maxX - box_.minX, height = box_.maxY - box_.minY;
+  const double cells = static_cast<double>(std::min(MOST_CELLS, CELLS_PER_EDGE * edges_.size()));
+  const double side = std::sqrt(static_cast<double>(width + 1) * static_cast<double>(height + 1) / cells);
+  while (cellShift_ < 62 && static_cast<double>(ClipperLib::cInt{1} << cellShift_) < side) ++cellShift_;
+  columns_ = static_cast<size_t>(width >> cellShift_) + 1;
+  rows_ = static_cast<size_t>(height >> cellShift_) + 1;
+  cells_.resize(columns_ * rows_);
+  least_.resize(edges_.size());
 }
 
-size_t DepthIndex::slabOf(ClipperLib::cInt y) const { return static_cast<size_t>((y - minY_) / slabHeight_); }
+GridBox DepthIndex::cellBox(size_t column, size_t row) const {
+  const ClipperLib::cInt x = box_.minX + (static_cast<ClipperLib::cInt>(column) << cellShift_);
+  const ClipperLib::cInt y = box_.minY + (static_cast<ClipperLib::cInt>(row) << cellShift_);
+  const ClipperLib::cInt side = ClipperLib::cInt{1} << cellShift_;
+  return {x, y, std::min(box_.maxX, x + side - 1), std::min(box_.maxY, y + side - 1)};
+}
 
-// Every edge that spans p's height lies in p's slab, so the winding number
-// reads that slab alone; the nearest edge is sought slab by slab outwards
-// until the slabs left lie farther than the nearest found.
-double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) const {
-  if (p.Y < minY_ || p.Y > maxY_) return 0;
-  const size_t home = slabOf(p.Y);
-  int winding = 0;
-  for (size_t k = starts_[home]; k < starts_[home + 1]; ++k) {
-    const Edge& e = edges_[ids_[k]];
-    const std::optional<int> step = windingStep(e.a, e.b, p);
-    if (!step) {
-      edgesRead += k + 1 - starts_[home];
-      return 0;
+// A point of the cell lies no farther from its nearest edge than the least,
+// over the edges, of the farthest corner (a distance to an edge is convex,
+// so greatest at a corner); edges whose least distance to the cell exceeds
+// that are never nearest there. A margin keeps rounding from dropping an
+// edge the full reading would take.
+void DepthIndex::file(Cell& cell, const GridBox& box, size_t& edgesRead) {
+  const GridPoint corners[] = {{box.minX, box.minY}, {box.maxX, box.minY}, {box.minX, box.maxY}, {box.maxX, box.maxY}};
+  double reach = std::numeric_limits<double>::infinity();
+  bool crossed = false;
+  for (size_t id = 0; id < edges_.size(); ++id) {
+    const Edge& e = edges_[id];
+    double nearCorner = std::numeric_limits<double>::infinity(), farCorner = 0;
+    for (const GridPoint& c : corners) {
+      const double d = edgeDistance2(e, c);
+      nearCorner = std::min(nearCorner, d);
+      farCorner = std::max(farCorner, d);
     }
-    winding += *step;
+    reach = std::min(reach, farCorner);
+    if (meets(e.a, e.b, box)) {
+      least_[id] = 0;
+      crossed = true;
+    } else {
+      least_[id] = std::min({nearCorner, boxDistance2(box, e.a), boxDistance2(box, e.b)});
+    }
   }
-  edgesRead += starts_[home + 1] - starts_[home];
-  if (winding == 0) return 0;
+  edgesRead += FILING_READS * edges_.size();
+  const double limit = reach * (1 + 1e-9) + 4;
+  cell.first = static_cast<uint32_t>(ids_.size());
+  for (size_t id = 0; id < edges_.size(); ++id)
+    if (least_[id] <= limit) ids_.push_back(static_cast<uint32_t>(id));
+  cell.nearCount = static_cast<uint32_t>(ids_.size() - cell.first);
+  cell.state = crossed ? Cell::Crossed : Cell::Clear;
+  if (crossed) {
+    for (size_t id = 0; id < edges_.size(); ++id)
+      if (mayCross(edges_[id].a, edges_[id].b, box)) ids_.push_back(static_cast<uint32_t>(id));
+    cell.crossCount = static_cast<uint32_t>(ids_.size() - cell.first - cell.nearCount);
+    return;
+  }
+  // No edge meets the cell: every point of it winds alike, its corner too.
+  cell.winding = *windingAbout(edges_, corners[0]);
+}
+
+double DepthIndex::depth(const GridPoint& p, size_t& edgesRead) {
+  if (p.X < box_.minX || p.X > box_.maxX || p.Y < box_.minY || p.Y > box_.maxY) return 0;
+  const auto column = static_cast<size_t>((p.X - box_.minX) >> cellShift_);
+  const auto row = static_cast<size_t>((p.Y - box_.minY) >> cellShift_);
+  Cell& cell = cells_[row * columns_ + column];
+  if (cell.state == Cell::Unfiled) file(cell, cellBox(column, row), edgesRead);
+  const uint32_t* ids = ids_.data() + cell.first;
+  if (cell.state == Cell::Clear) {
+    if (cell.winding == 0) return 0;
+  } else {
+    int winding = 0;
+    const uint32_t* crossing = ids + cell.nearCount;
+    for (uint32_t k = 0; k < cell.crossCount; ++k) {
+      const Edge& e = edges_[crossing[k]];
+      const std::optional<int> step = windingStep(e.a, e.b, p);
+      if (!step) {
+        edgesRead += k + 1u;
+        return 0;
+      }
+      winding += *step;
+    }
+    edgesRead += cell.crossCount;
+    if (winding == 0) return 0;
+  }
   double nearest = std::numeric_limits<double>::infinity();
-  const size_t slabs = starts_.size() - 1;
-  const auto read = [&](size_t s) {
-    for (size_t k = starts_[s]; k < starts_[s + 1]; ++k) {
-      const Edge& e = edges_[ids_[k]];
-      nearest = std::min(nearest, distance2(e.a, e.b, p));
-    }
-    edgesRead += starts_[s + 1] - starts_[s];
-  };
-  read(home);
-  for (size_t r = 1; r < slabs; ++r) {
-    const bool below = r <= home, above = home + r < slabs;
-    if (!below && !above) break;
-    // Edges first met r slabs off lie at least this far from p; a margin
-    // keeps rounding from dropping an edge the full reading would take.
-    const double belowGap = below ? static_cast<double>(p.Y - (minY_ + static_cast<ClipperLib::cInt>(home - r + 1) * slabHeight_ - 1)) : INFINITY;
-    const double aboveGap = above ? static_cast<double>(minY_ + static_cast<ClipperLib::cInt>(home + r) * slabHeight_ - p.Y) : INFINITY;
-    const double gap = std::min(belowGap, aboveGap);
-    if (gap > 0 && gap * gap > nearest * (1 + 1e-9) + 1) break;
-    if (below) read(home - r);
-    if (above) read(home + r);
-  }
+  for (uint32_t k = 0; k < cell.nearCount; ++k) nearest = std::min(nearest, edgeDistance2(edges_[ids[k]], p));
+  edgesRead += cell.nearCount;
   return std::sqrt(nearest);
 }
 
@@ -165,13 +265,18 @@ constexpr ClipperLib::cInt GRID_COLUMNS = 8;
 constexpr ClipperLib::cInt GRID_MOST_ROWS = 64;
 constexpr ClipperLib::cInt FINEST_STEP = 500;  // grid units: 0.05 mm
 // Work, as shares of an outline vertex through a union: a pair's boxes
-// compared, a no-fit polygon's slab looked up, and an edge of it read.
+// compared, a no-fit polygon's cell looked up, and an edge of it read.
 // Fitted so that the squeeze runs the strip-packing instances at about the
-// units a millisecond the passes do (natively 1,900 to 2,800).
+// units a millisecond the passes do: in WebAssembly, side by side in the
+// same runs on a loaded machine, the squeeze 1,330 to 2,460 and the passes
+// 1,400 to 2,890 (means 1,840 both); natively the squeeze 2,090 to 3,100.
 constexpr double WORK_PER_PAIR = 0.006;
-constexpr double WORK_PER_VERTEX = 0.0245;
-constexpr double WORK_PER_LOOKUP = 0.0245;
-constexpr double INDEX_VERTEX_SHARE = 4;  // a vertex filed by slab, against one read
+constexpr double WORK_PER_VERTEX = 0.026;
+constexpr double WORK_PER_LOOKUP = 0.026;
+// A vertex of a no-fit polygon asked of the placer and indexed, against one
+// read: 0.16 to 0.56 us in WebAssembly on the jakobs instances, which ask
+// for thousands of them, some not yet worked out.
+constexpr double INDEX_VERTEX_SHARE = 16;
 
 double vertexCount(const GridPaths& polys) {
   double n = 0;
@@ -282,7 +387,7 @@ class Squeezer {
     DepthIndex index;
   };
 
-  const KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
+  KnownNoFit& noFit(size_t fixedKind, size_t movingKind) {
     std::unique_ptr<KnownNoFit>& known = noFits_[fixedKind * kinds_ + movingKind];
     if (!known) {
       NoFitArea area = shapes_.noFit(fixedKind, movingKind);
@@ -297,8 +402,7 @@ class Squeezer {
   // their no-fit polygon reads them: the lower index is always the fixed
   // part, so a pair measures alike from either side.
   struct PairView {
-    const NoFitArea& area;
-    const DepthIndex& index;
+    KnownNoFit& known;
     GridPoint offset;  // of the moving part's corner from the fixed one's
     bool otherFixed;
   };
@@ -306,20 +410,16 @@ class Squeezer {
     const SqueezePlace& other = places_[j];
     const size_t ownKind = poses_[i][k].kind, otherKind = poseOf(j, other).kind;
     work_ += WORK_PER_PAIR;
-    if (j < i) {
-      const KnownNoFit& known = noFit(otherKind, ownKind);
-      return {known.area, known.index, {p.X - other.at.X, p.Y - other.at.Y}, true};
-    }
-    const KnownNoFit& known = noFit(ownKind, otherKind);
-    return {known.area, known.index, {other.at.X - p.X, other.at.Y - p.Y}, false};
+    if (j < i) return {noFit(otherKind, ownKind), {p.X - other.at.X, p.Y - other.at.Y}, true};
+    return {noFit(ownKind, otherKind), {other.at.X - p.X, other.at.Y - p.Y}, false};
   }
 
   // The overlap of part i at pose k with its corner at p and part j where it lies.
   double depth(size_t i, size_t k, const GridPoint& p, size_t j) {
     const PairView pair = pairOf(i, k, p, j);
-    if (!strictlyInside(pair.offset, pair.area.box)) return 0;
+    if (!strictlyInside(pair.offset, pair.known.area.box)) return 0;
     size_t edgesRead = 0;
-    const double d = pair.index.depth(pair.offset, edgesRead);
+    const double d = pair.known.index.depth(pair.offset, edgesRead);
     work_ += WORK_PER_LOOKUP + WORK_PER_VERTEX * static_cast<double>(edgesRead);
     return d;
   }
@@ -330,19 +430,42 @@ class Squeezer {
   // so far once it reaches `bound` (none when 0).
   double costAt(size_t i, size_t k, const GridPoint& p, double bound) {
     double sum = 0;
-    const auto add = [&](size_t j) {
-      const double d = depth(i, k, p, j);
-      if (d > 0) sum += weight(i, j) * d;
-      return bound > 0 && sum >= bound;
-    };
-    if (const std::vector<size_t>* near = near_.partsAbout(i, k, p)) {
-      for (size_t j : *near)
-        if (add(j)) break;
+    if (const NeighbourGrid::Cell cell = near_.partsAbout(i, k, p); cell.first) {
+      for (const size_t* j = cell.first; j != cell.last; ++j) {
+        const double d = depthNear(near_.neighbour(*j), p);
+        if (d > 0) sum += near_.neighbour(*j).weight * d;
+        if (bound > 0 && sum >= bound) break;
+      }
       return sum;
     }
-    for (size_t j = 0; j < n_; ++j)
-      if (j != i && add(j)) break;
+    for (size_t j = 0; j < n_; ++j) {
+      if (j == i) continue;
+      const double d = depth(i, k, p, j);
+      if (d > 0) sum += weight(i, j) * d;
+      if (bound > 0 && sum >= bound) break;
+    }
     return sum;
+  }
+
+  // Another part as the moving one at the pose of a move meets it, read
+  // once a move instead of once a place.
+  struct Neighbour {
+    GridBox box;  // where the moving part's corner overlaps it
+    GridPoint at;
+    bool otherFixed = false;
+    KnownNoFit* noFit = nullptr;
+    double weight = 0;
+  };
+
+  // As depth(), for a neighbour read ahead.
+  double depthNear(const Neighbour& n, const GridPoint& p) {
+    work_ += WORK_PER_PAIR;
+    if (!strictlyInside(p, n.box)) return 0;
+    const GridPoint offset = n.otherFixed ? GridPoint{p.X - n.at.X, p.Y - n.at.Y} : GridPoint{n.at.X - p.X, n.at.Y - p.Y};
+    size_t edgesRead = 0;
+    const double d = n.noFit->index.depth(offset, edgesRead);
+    work_ += WORK_PER_LOOKUP + WORK_PER_VERTEX * static_cast<double>(edgesRead);
+    return d;
   }
 
   // Where on the band the moving part's corner overlaps each other part at
@@ -351,62 +474,87 @@ class Squeezer {
   // keep their order, so sums come out as when weighing against them all.
   class NeighbourGrid {
    public:
+    // The parts filed in one cell, first to last.
+    struct Cell {
+      const size_t* first = nullptr;
+      const size_t* last = nullptr;
+    };
+
     void clear() { part_ = SIZE_MAX; }
 
-    void fill(size_t i, size_t k, const GridBox& band, const std::vector<GridBox>& boxes) {
+    void fill(size_t i, size_t k, const GridBox& band, std::vector<Neighbour>& neighbours) {
       part_ = i;
       pose_ = k;
       band_ = band;
+      neighbours_.swap(neighbours);
       const ClipperLib::cInt w = band.maxX - band.minX + 1, h = band.maxY - band.minY + 1;
-      cell_ = std::max<ClipperLib::cInt>(1, std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS));
-      columns_ = static_cast<size_t>((w + cell_ - 1) / cell_);
-      rows_ = static_cast<size_t>((h + cell_ - 1) / cell_);
-      cells_.assign(columns_ * rows_, {});
-      for (size_t j = 0; j < boxes.size(); ++j) {
-        const GridBox& b = boxes[j];
-        if (j == i || b.maxX < band.minX || b.minX > band.maxX || b.maxY < band.minY || b.minY > band.maxY) continue;
-        const size_t c0 = columnOf(b.minX), c1 = columnOf(b.maxX), r0 = rowOf(b.minY), r1 = rowOf(b.maxY);
-        for (size_t r = r0; r <= r1; ++r)
-          for (size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(j);
-      }
+      const ClipperLib::cInt side = std::max((w + GRID_COLUMNS - 1) / GRID_COLUMNS, (h + GRID_MOST_ROWS - 1) / GRID_MOST_ROWS);
+      shift_ = 0;
+      while (shift_ < 62 && (ClipperLib::cInt{1} << shift_) < side) ++shift_;
+      columns_ = static_cast<size_t>((w - 1) >> shift_) + 1;
+      rows_ = static_cast<size_t>((h - 1) >> shift_) + 1;
+      starts_.assign(columns_ * rows_ + 1, 0);
+      forEachFiling([&](size_t cell, size_t) { ++starts_[cell + 1]; });
+      for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+      ids_.resize(starts_.back());
+      filled_.assign(starts_.begin(), starts_.end() - 1);
+      forEachFiling([&](size_t cell, size_t j) { ids_[filled_[cell]++] = j; });
     }
 
     // The parts to weigh part i at pose k against at p; none where p lies
     // off the grid, and all must be weighed.
-    const std::vector<size_t>* partsAbout(size_t i, size_t k, const GridPoint& p) const {
+    Cell partsAbout(size_t i, size_t k, const GridPoint& p) const {
       if (i != part_ || k != pose_ || p.X < band_.minX || p.X > band_.maxX || p.Y < band_.minY || p.Y > band_.maxY)
-        return nullptr;
-      return &cells_[rowOf(p.Y) * columns_ + columnOf(p.X)];
+        return {};
+      const size_t c = rowOf(p.Y) * columns_ + columnOf(p.X);
+      return {ids_.data() + starts_[c], ids_.data() + starts_[c + 1]};
     }
 
+    const Neighbour& neighbour(size_t j) const { return neighbours_[j]; }
+
    private:
+    // Calls f(cell, j) for each cell each other part's box meets, by part.
+    template <typename F>
+    void forEachFiling(F&& f) const {
+      for (size_t j = 0; j < neighbours_.size(); ++j) {
+        const GridBox& b = neighbours_[j].box;
+        if (j == part_ || b.maxX < band_.minX || b.minX > band_.maxX || b.maxY < band_.minY || b.minY > band_.maxY)
+          continue;
+        const size_t c0 = columnOf(b.minX), c1 = columnOf(b.maxX), r0 = rowOf(b.minY), r1 = rowOf(b.maxY);
+        for (size_t r = r0; r <= r1; ++r)
+          for (size_t c = c0; c <= c1; ++c) f(r * columns_ + c, j);
+      }
+    }
     size_t columnOf(ClipperLib::cInt x) const {
-      return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) / cell_);
+      return static_cast<size_t>((std::clamp(x, band_.minX, band_.maxX) - band_.minX) >> shift_);
     }
     size_t rowOf(ClipperLib::cInt y) const {
-      return static_cast<size_t>((std::clamp(y, band_.minY, band_.maxY) - band_.minY) / cell_);
+      return static_cast<size_t>((std::clamp(y, band_.minY, band_.maxY) - band_.minY) >> shift_);
     }
 
     size_t part_ = SIZE_MAX, pose_ = 0;
     GridBox band_{};
-    ClipperLib::cInt cell_ = 1;
+    int shift_ = 0;  // cells are powers of two wide, so a place's cell is a shift away
     size_t columns_ = 0, rows_ = 0;
-    std::vector<std::vector<size_t>> cells_;
+    std::vector<Neighbour> neighbours_;  // by part
+    std::vector<size_t> starts_;         // cell c holds ids_[starts_[c] .. starts_[c + 1])
+    std::vector<size_t> ids_, filled_;
   };
 
-  // The boxes where part i's corner at pose k overlaps each other part, as
-  // they lie now.
-  std::vector<GridBox> overlapBoxes(size_t i, size_t k) {
-    std::vector<GridBox> out(n_);
+  // Each other part as part i's corner at pose k meets it where it lies
+  // now, with the box where the two overlap.
+  std::vector<Neighbour>& overlapBoxes(size_t i, size_t k) {
+    neighbours_.resize(n_);
     for (size_t j = 0; j < n_; ++j) {
       if (j == i) continue;
       const PairView pair = pairOf(i, k, places_[j].at, j);
-      const GridBox& b = pair.area.box;
+      const GridBox& b = pair.known.area.box;
       const GridPoint& at = places_[j].at;
-      out[j] = pair.otherFixed ? GridBox{at.X + b.minX, at.Y + b.minY, at.X + b.maxX, at.Y + b.maxY}
-                               : GridBox{at.X - b.maxX, at.Y - b.maxY, at.X - b.minX, at.Y - b.minY};
+      neighbours_[j] = {pair.otherFixed ? GridBox{at.X + b.minX, at.Y + b.minY, at.X + b.maxX, at.Y + b.maxY}
+                                        : GridBox{at.X - b.maxX, at.Y - b.maxY, at.X - b.minX, at.Y - b.minY},
+                        at, pair.otherFixed, &pair.known, weight(i, j)};
     }
-    return out;
+    return neighbours_;
   }
 
   // The parts marked that may move: a held part overlaps only ones that do.
@@ -479,10 +627,10 @@ class Squeezer {
     for (size_t j = 0; j < n_; ++j) {
       if (j == i) continue;
       const PairView pair = pairOf(i, k, near, j);
-      if (!strictlyInside(pair.offset, grown(pair.area.box, CONTACT_REACH))) continue;
-      work_ += WORK_PER_VERTEX * vertexCount(pair.area.polys);
+      if (!strictlyInside(pair.offset, grown(pair.known.area.box, CONTACT_REACH))) continue;
+      work_ += WORK_PER_VERTEX * vertexCount(pair.known.area.polys);
       const GridPoint& at = places_[j].at;
-      for (const auto& path : pair.area.polys)
+      for (const auto& path : pair.known.area.polys)
         for (const GridPoint& v : path) {
           const GridPoint p = pair.otherFixed ? GridPoint{at.X + v.X, at.Y + v.Y} : GridPoint{at.X - v.X, at.Y - v.Y};
           if (p.X >= band.minX && p.X <= band.maxX && p.Y >= band.minY && p.Y <= band.maxY) out.push_back(p);
@@ -535,6 +683,7 @@ class Squeezer {
   std::vector<std::unique_ptr<KnownNoFit>> noFits_;  // by fixed and moving kind
   std::vector<double> weights_;            // by pair, the lower index first
   NeighbourGrid near_;
+  std::vector<Neighbour> neighbours_;  // read ahead for the next move, then the grid's
   std::vector<SqueezePlace> places_;
   ClipperLib::cInt limit_ = 0;
   double work_ = 0;

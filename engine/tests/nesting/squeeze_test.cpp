@@ -113,7 +113,7 @@ TEST(Squeeze, IndexedDepthIsThePlainDepth) {
   };
   for (const Case& c : cases) {
     const GridPaths nfp = noFitPolygon(c.fixed, {c.moving});
-    const DepthIndex index(nfp);
+    DepthIndex index(nfp);
     const GridBox box = sm::geometry::gridBox(nfp);
     size_t readOutside = 0, outside = 0, inside = 0;
     // Steps of 0.5 mm land on the outlines' whole-millimetre edges and corners.
@@ -134,6 +134,43 @@ TEST(Squeeze, IndexedDepthIsThePlainDepth) {
       EXPECT_LT(static_cast<double>(readOutside) / static_cast<double>(outside),
                 0.25 * static_cast<double>(index.edgeCount()))
           << c.name;
+  }
+}
+
+// Cells are filed as points first fall in them, so the order of reading
+// must not matter: points at and one grid unit about every corner of the
+// outlines, and points scattered over their box, read in a scrambled order
+// from a fresh index, each give the full reading's depth to the last bit.
+TEST(Squeeze, IndexedDepthIsThePlainDepthInAnyOrder) {
+  const GridPaths outlines[] = {
+      noFitPolygon({mm({{0, 0}, {40, 0}, {40, 30}, {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}})},
+                   {mm({{0, 0}, {18, 0}, {18, 15}, {0, 15}})}),
+      noFitPolygon({disc(0, 0, 40, 64, true), disc(0, 0, 28, 64, false)}, {disc(0, 0, 5, 16, true)}),
+      noFitPolygon({mm({{0, 0}, {30, 0}, {0, 30}})}, {mm({{0, 0}, {20, 0}, {20, 20}})}),
+      // Thin and long: cells far narrower than the outline.
+      {mm({{0, 0}, {300, 0}, {300, 1}, {0, 1}})},
+  };
+  for (size_t c = 0; c < std::size(outlines); ++c) {
+    const GridPaths& nfp = outlines[c];
+    std::vector<GridPoint> points;
+    for (const GridPath& path : nfp)
+      for (const GridPoint& v : path)
+        for (long long dx = -1; dx <= 1; ++dx)
+          for (long long dy = -1; dy <= 1; ++dy) points.push_back({v.X + dx, v.Y + dy});
+    const GridBox box = sm::geometry::gridBox(nfp);
+    unsigned long long seed = 12345 + c;
+    const auto next = [&seed](long long span) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<long long>((seed >> 11) % static_cast<unsigned long long>(span + 1));
+    };
+    for (int k = 0; k < 4000; ++k)
+      points.push_back({box.minX + next(box.maxX - box.minX), box.minY + next(box.maxY - box.minY)});
+    for (size_t k = points.size(); k-- > 1;) std::swap(points[k], points[static_cast<size_t>(next(static_cast<long long>(k)))]);
+    DepthIndex index(nfp);
+    for (const GridPoint& p : points) {
+      size_t read = 0;
+      ASSERT_EQ(index.depth(p, read), penetrationDepth(nfp, p)) << "outline " << c << " at " << p.X << ", " << p.Y;
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -16,25 +18,41 @@ namespace sm::nesting {
 // to their nearest edge, in grid units; 0 outside and on an edge.
 double penetrationDepth(const geometry::GridPaths& polys, const geometry::GridPoint& p);
 
-// The edges of outlines filed by the horizontal slabs they cross, so a point
-// is weighed against the few edges near its height, not all of them.
+// The edges of outlines filed by square cells over their box, so a point is
+// weighed against the few edges near it, not all of them: each cell holds
+// the edges that can be nearest to a point in it and those a ray from it to
+// the right can cross, or its winding number where no edge meets it. A cell
+// is filed when a point first falls in it.
 class DepthIndex {
  public:
   explicit DepthIndex(const geometry::GridPaths& polys);
   // As penetrationDepth on the outlines, to the last bit; `edgesRead`
-  // grows by the edges it looked at.
-  double depth(const geometry::GridPoint& p, size_t& edgesRead) const;
+  // grows by the edges it looked at, filing a cell included.
+  double depth(const geometry::GridPoint& p, size_t& edgesRead);
   size_t edgeCount() const { return edges_.size(); }
 
  private:
+  // An edge with what its distance from a point needs worked out once.
   struct Edge {
     geometry::GridPoint a, b;
+    double dx, dy, length2;
   };
-  size_t slabOf(ClipperLib::cInt y) const;
+  struct Cell {
+    uint32_t first = 0;  // in ids_: the edges that can be nearest, then those a ray can cross
+    uint32_t nearCount = 0, crossCount = 0;
+    int32_t winding = 0;  // where no edge meets the cell
+    enum : uint8_t { Unfiled, Clear, Crossed } state = Unfiled;
+  };
+  geometry::GridBox cellBox(size_t column, size_t row) const;
+  void file(Cell& cell, const geometry::GridBox& box, size_t& edgesRead);
+
   std::vector<Edge> edges_;
-  ClipperLib::cInt minY_ = 0, maxY_ = -1, slabHeight_ = 1;
-  std::vector<size_t> starts_;  // slab s holds ids_[starts_[s] .. starts_[s + 1])
-  std::vector<size_t> ids_;
+  geometry::GridBox box_{0, 0, -1, -1};
+  int cellShift_ = 0;  // cells are powers of two wide, so a point's cell is a shift away
+  size_t columns_ = 0, rows_ = 0;
+  std::vector<Cell> cells_;    // by row, then column
+  std::vector<uint32_t> ids_;  // in edges_, cell by cell as filed
+  std::vector<double> least_;  // while filing a cell, by edge
 };
 
 // A no-fit polygon as the squeeze reads it: with its box, so parts far
