@@ -81,7 +81,8 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
       console.log(`     painting worker${c.warm ? ' (started before the roll)' : ''}: roll ${w(c.roll)}; drag ${w(c.drag)}; unroll ${w(c.unroll)}`);
     }
     if (process.env.ROLL_LIST) {
-      console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}`);
+      console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)} `
+        + `(clicked at ${(c.unroll.clicked / 1000).toFixed(3)} s, wall clock)`);
       console.log(`     long tasks: roll ${JSON.stringify(c.roll.tasks)}; drag ${JSON.stringify(c.drag.tasks)}; unroll ${JSON.stringify(c.unroll.tasks)}`);
     }
   }

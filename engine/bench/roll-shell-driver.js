@@ -188,9 +188,10 @@
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
+    const unrolledAt = performance.timeOrigin + performance.now();
     $('#roll').click();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
-    const unroll = await stop();
+    const unroll = { ...await stop(), clicked: unrolledAt };
     // A page drawn formed (as opened after a formed view was saved), unrolled:
     // its formed drawing gives way to the flat one. Each try says when its
     // click came on the wall clock, to find its frames in a profile.
