@@ -110,6 +110,7 @@ async function rollAndUnroll(t, painter) {
       box: [r.left, r.top, r.width, r.height].map(Math.round),
       same: !!svg && svg.__first === true,
       drawing: svg ? [svg.style.visibility || 'visible', svg.getAttribute('aria-hidden')] : null,
+      pointer: svg ? [getComputedStyle(svg).cursor, getComputedStyle(svg).touchAction] : null,
       canvas: canvas ? canvas.style.visibility || 'visible' : null,
       pop: !!document.querySelector('#popslot .pop'),
       yaw: S.rot.yaw,
@@ -153,6 +154,7 @@ async function rollAndUnroll(t, painter) {
   assert.deepEqual([unrolled.drawing, unrolled.canvas], [['visible', null], 'hidden']);
   assert.equal(unrolled.yaw, formed.yaw, 'a drag on the flat drawing turns nothing');
   assert.ok(unrolled.pop, 'the drawing answers taps again');
+  assert.deepEqual(unrolled.pointer, flat.pointer, 'the drawing shows the cursor and takes the touches it did before the roll');
 
   // The canvas kept hidden in the box shows the next roll's pose.
   const again = await rollAndTurn(page, k);
@@ -275,9 +277,13 @@ for (const step of FLOW_STEPS) {
         sameMarkup: visible.length === 1 && bare(visible[0]) === bare(fresh.firstElementChild),
         hiddenSilent: drawings.filter((d) => !visible.includes(d)).every((d) => d.getAttribute('aria-hidden') === 'true'),
         canvas: canvas ? getComputedStyle(canvas).visibility : 'none',
+        // Neither the box's turning cursor nor its hold on touches.
+        pointer: visible.map((d) => [getComputedStyle(d).cursor, getComputedStyle(d).touchAction]),
       };
     }, k);
-    assert.deepEqual(shown, { visible: 1, first: true, sameMarkup: true, hiddenSilent: true, canvas: step.keepsBox ? 'hidden' : 'none' });
+    assert.deepEqual(shown, {
+      visible: 1, first: true, sameMarkup: true, hiddenSilent: true, canvas: step.keepsBox ? 'hidden' : 'none', pointer: [['auto', 'auto']],
+    });
     const unrolledRect = await boxRect();
     assert.deepEqual(unrolledRect.slice(2), flatRect.slice(2), 'the box is as big as the flat page\'s');
     if (step.keepsBox) assert.deepEqual(unrolledRect, formedRect, 'the box stays where it was');

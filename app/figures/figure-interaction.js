@@ -189,11 +189,20 @@ function create(options) {
   // change on the box restyled every path of a formed drawing under it, shown
   // or hidden (30-36 ms for h1's in the shell's WebKit, at the drag's start
   // and end). Held and let go while equal to the box's, a drawing's own
-  // style alone is looked at again.
-  function holdDrawingsCursor(box, hold) {
-    const cursor = hold ? box.style.cursor : '';
+  // style alone is looked at again. A hidden drawing (under the rolled
+  // canvas, or the formed one a page keeps hidden once unrolled) shows no
+  // cursor and takes no touch: when the box stops turning it keeps holding
+  // the box's cursor and touch action (each element's effective touch action
+  // follows its parent's too), so the box's change there restyles none of its
+  // paths (25-50 ms for h1's formed drawing at the unroll's end). Shown
+  // again, a drawing follows the box (rolled-canvas.js).
+  function holdDrawings(box, hold) {
     for (const drawing of box.querySelectorAll(':scope > svg.dwg')) {
+      const keep = hold || drawing.style.visibility === 'hidden';
+      const cursor = keep ? box.style.cursor : '';
+      const touch = keep ? box.style.touchAction : '';
       if (drawing.style.cursor !== cursor) drawing.style.cursor = cursor;
+      if (drawing.style.touchAction !== touch) drawing.style.touchAction = touch;
     }
   }
 
@@ -210,7 +219,7 @@ function create(options) {
     box.addEventListener('pointerdown', (ev) => {
       const r = rot.get();
       drag = { id: ev.pointerId, x: ev.clientX, y: ev.clientY, yaw: r.yaw, el: r.el };
-      holdDrawingsCursor(box, true);
+      holdDrawings(box, true);
       box.style.cursor = 'grabbing';
       try { box.setPointerCapture(ev.pointerId); } catch (e) { /* drag works uncaptured */ }
     }, on);
@@ -228,7 +237,7 @@ function create(options) {
       if (!drag || ev.pointerId !== drag.id) return;
       drag = null;
       box.style.cursor = 'grab';
-      holdDrawingsCursor(box, false);
+      holdDrawings(box, false);
       save();
     };
     box.addEventListener('pointerup', end, on);
@@ -242,8 +251,8 @@ function create(options) {
     turning.abort();
     rotations.delete(box);
     delete box.dataset.rot;
+    holdDrawings(box, false);
     box.style.touchAction = '';
-    holdDrawingsCursor(box, false);
     box.style.cursor = '';
   }
 

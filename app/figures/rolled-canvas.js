@@ -341,11 +341,18 @@ function drawingsUnder(box) {
   return box.querySelectorAll(':scope > svg.dwg');
 }
 
+// A drawing shown again follows the box's cursor and touch action: hidden,
+// it may have held the box's (figure-interaction.js).
 function setHidden(el, hidden) {
   if ((el.style.visibility === 'hidden') === hidden) return;
   el.style.visibility = hidden ? 'hidden' : '';
-  if (hidden) el.setAttribute('aria-hidden', 'true');
-  else el.removeAttribute('aria-hidden');
+  if (hidden) {
+    el.setAttribute('aria-hidden', 'true');
+    return;
+  }
+  el.removeAttribute('aria-hidden');
+  if (el.style.cursor) el.style.cursor = '';
+  if (el.style.touchAction) el.style.touchAction = '';
 }
 
 // Whether a rolled canvas lies over the box's drawings and hides them.

@@ -22,6 +22,28 @@
     localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
   } catch (e) { /* the report says what failed */ }
 
+  // The page's own tasks that ran 8 ms or more, as [start, ms, what]: the
+  // frame recorder sees only the frames' work, and a task between two frames
+  // (a timer, the worker's answer) makes the interval long all the same. A
+  // long interval with neither is WebKit's own work between frames, such as
+  // the style it recalculates soon after a change, before the next frame.
+  const tasks = [];
+  const LONG_TASK = 8;
+  const timed = (what, f) => function (...args) {
+    const t = performance.now();
+    try {
+      return f.apply(this, args);
+    } finally {
+      const ms = performance.now() - t;
+      if (ms >= LONG_TASK) tasks.push([t, ms, what]);
+    }
+  };
+  const nameOf = (f) => f.name || String(f).replace(/\s+/g, ' ').slice(0, 60);
+  const pageSetTimeout = window.setTimeout;
+  window.setTimeout = function (f, ...rest) {
+    return pageSetTimeout.call(window, typeof f === 'function' ? timed('timer ' + nameOf(f), f) : f, ...rest);
+  };
+
   // The painting worker's pictures as the page hears of them: when each pose
   // was posted and when its picture landed. A worker that cannot keep up
   // shows as long gaps between pictures and poses skipped.
@@ -34,6 +56,14 @@
       constructor(url, options) {
         super(url, options);
         workerStarted = performance.now();
+        const own = Object.getOwnPropertyDescriptor(PageWorker.prototype, 'onmessage')
+          || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(PageWorker.prototype), 'onmessage');
+        if (own && own.set) {
+          Object.defineProperty(this, 'onmessage', {
+            set: (f) => own.set.call(this, typeof f === 'function' ? timed('worker ' + nameOf(f), f) : f),
+            get: () => own.get.call(this),
+          });
+        }
         this.addEventListener('message', (ev) => {
           const id = ev.data && ev.data.painted;
           if (id) pictures.push([performance.now(), id]);
@@ -80,6 +110,7 @@
         first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
         list: done.map((f) => [Math.round(f[0]), Math.round(f[1]), Math.round(f[2] - began)]).filter((f) => f[0] > 20 || f[1] > 12),
+        tasks: tasks.filter(([t]) => t >= began).map(([t, ms, what]) => [Math.round(t - began), Math.round(ms), what]),
       };
     };
   }
@@ -157,9 +188,10 @@
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
+    const unrolledAt = performance.timeOrigin + performance.now();
     $('#roll').click();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
-    const unroll = await stop();
+    const unroll = { ...await stop(), clicked: unrolledAt };
     // A page drawn formed (as opened after a formed view was saved), unrolled:
     // its formed drawing gives way to the flat one. Each try says when its
     // click came on the wall clock, to find its frames in a profile.
