@@ -62,10 +62,18 @@ function createEngine(factory, options) {
   const exactNumbers = (key, value) =>
     (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value);
 
+  // The answer's bytes are decoded at once, then let go in the engine.
+  const decoder = new TextDecoder();
+  function viewedAnswer(m, entry, request) {
+    const text = decoder.decode(m.callView(entry, request));
+    m.dropAnswer();
+    return text;
+  }
+
   function call(entry, args, replacer) {
     ready();
     const request = JSON.stringify(args === undefined ? {} : args, replacer);
-    return answerOf((m) => m.call(String(entry), request));
+    return answerOf((m) => viewedAnswer(m, String(entry), request));
   }
 
   // Like callExact, for entries that report how far they have come:
