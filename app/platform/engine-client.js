@@ -127,11 +127,13 @@ function createEngine(factory, options) {
     return call(entry, args, exactNumbers);
   }
 
-  // Like call, for entries that answer numbers beside their JSON (the rolled
-  // view): {value, numbers}, the numbers copied out of the engine's memory.
+  // Like call, for entries that answer numbers or a long text beside their
+  // JSON (the rolled view, a figure's markup): {value, numbers, text}, both
+  // copied out of the engine's memory.
   function callNumbers(entry, args) {
     const value = call(entry, args);
-    return { value, numbers: instance.numbers().slice() };
+    const bytes = instance.text();
+    return { value, numbers: instance.numbers().slice(), text: bytes.length ? decoder.decode(bytes) : '' };
   }
 
   // Like callNumbers without the copy: use(value, numbers) reads the numbers

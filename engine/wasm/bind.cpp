@@ -3,9 +3,9 @@
 // (then dropAnswer), callText(name, json) for entries whose value is a long text,
 // callWithProgress(name, json, report), and for entries that take a file's
 // bytes, room for them in the engine's memory that the page fills with one
-// copy before callWithBytes(name, json, size); and the numbers the last
-// call answered beside its JSON as a view on the module's memory (the page
-// copies it before its next call).
+// copy before callWithBytes(name, json, size); and the numbers and the text
+// the last call answered beside its JSON as views on the module's memory
+// (the page copies them before its next call).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -74,6 +74,11 @@ emscripten::val answerNumbersView() {
   return emscripten::val(emscripten::typed_memory_view(n.size(), n.data()));
 }
 
+emscripten::val answerTextView() {
+  const std::string& t = sm::api::answerText();
+  return emscripten::val(emscripten::typed_memory_view(t.size(), reinterpret_cast<const unsigned char*>(t.data())));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(sheetmetal) {
@@ -87,4 +92,5 @@ EMSCRIPTEN_BINDINGS(sheetmetal) {
   emscripten::function("callView", &callView);
   emscripten::function("dropAnswer", &dropAnswer);
   emscripten::function("numbers", &answerNumbersView);
+  emscripten::function("text", &answerTextView);
 }

@@ -112,9 +112,15 @@ class MovedInside {
   MovedInside(const LabelBox& home, const Frame& frame)
       : c_(home.c), rx_(radiusOn(home, {1, 0})), ry_(radiusOn(home, {0, 1})), f_(frame) {}
 
-  bool at(Pt offset) const {
-    const Extent e = extentAt(offset);
-    return e.x0 >= f_[0] && e.y0 >= f_[1] && e.x1 <= f_[0] + f_[2] && e.y1 <= f_[1] + f_[3];
+  bool at(Pt offset) const { return alongX(offset[0]) && alongY(offset[1]); }
+  // The halves of `at`: x inside the frame, y inside the frame.
+  bool alongX(double dx) const {
+    const double x = c_[0] + dx;
+    return x - rx_ >= f_[0] && x + rx_ <= f_[0] + f_[2];
+  }
+  bool alongY(double dy) const {
+    const double y = c_[1] + dy;
+    return y - ry_ >= f_[1] && y + ry_ <= f_[1] + f_[3];
   }
   // extentOf(shifted(home, offset)).
   Extent extentAt(Pt offset) const {
@@ -358,10 +364,8 @@ class PlaceSearch {
   // The cheapest candidate place inside the frame that no placed box
   // overlaps, as asking each place in turn would find it.
   std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed) {
-    search_.blocked.fill(WHOLE_ROW);
-    search_.open = 0;
-    for (const Candidate& c : candidates)
-      if (inside_.at(c.offset)) rowOf(search_.blocked, c.b) &= ~bitOf(c.a), ++search_.open;
+    openInside(candidates);
+    if (search_.open == 0) return std::nullopt;
     placed.near(windowOf(span), search_.near);
     // A label with every place taken, the common case in a full frame, stops
     // as soon as the last is; a box apart from every place still open is
@@ -374,12 +378,38 @@ class PlaceSearch {
       markBlocked(placed.box(id));
       if (search_.open != before && search_.open > 0) reach = openReach();
     }
+    if (search_.open == 0) return std::nullopt;
     for (const Candidate& c : candidates)
       if (!(rowOf(search_.blocked, c.b) & bitOf(c.a))) return c.offset;
     return std::nullopt;
   }
 
  private:
+  // Opens the places inside the frame. With an upright key a row's places
+  // inside are its steps along inside, when its step across is.
+  void openInside(const std::vector<Candidate>& candidates) {
+    search_.blocked.fill(WHOLE_ROW);
+    search_.open = 0;
+    if (!upright_) {
+      for (const Candidate& c : candidates)
+        if (inside_.at(c.offset)) rowOf(search_.blocked, c.b) &= ~bitOf(c.a), ++search_.open;
+      return;
+    }
+    const bool level = key_.d[1] == 0;
+    uint32_t bits = 0;
+    for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
+      const Pt o = offsetAt(key_, a, 0);
+      if (level ? inside_.alongX(o[0]) : inside_.alongY(o[1])) bits |= bitOf(a);
+    }
+    for (int b = LOWEST_B; b <= SEARCH_STEPS; ++b) {
+      const Pt o = offsetAt(key_, 0, b);
+      if (!(level ? inside_.alongY(o[1]) : inside_.alongX(o[0]))) continue;
+      const uint32_t open = b == 0 ? bits & ~bitOf(0) : bits;  // home itself is no candidate
+      rowOf(search_.blocked, b) &= ~open;
+      search_.open += static_cast<size_t>(__builtin_popcount(open));
+    }
+  }
+
   // Every place a placed box could block lies within this of home.
   Extent windowOf(Pt span) const {
     const Extent he = extentOf(home_);
@@ -447,7 +477,10 @@ class PlaceSearch {
   }
 
   // markBlocked when the overlap test splits: the steps along that meet
-  // times the steps across that meet.
+  // times the steps across that meet. A coordinate of a place is a rounded
+  // sum that only grows (or only shrinks) with its step, and each half of the
+  // test holds on an interval of it: the steps that meet are a run, found
+  // from its ends.
   void markSplit(const MovedOverlap& overlaps, int a0, int a1, int b0, int b1) {
     // Along a horizontal slide only a moves x; along a vertical one only b does.
     const bool level = key_.d[1] == 0;
@@ -460,12 +493,13 @@ class PlaceSearch {
       const Pt o = offsetAt(key_, a0, b);
       return level ? overlaps.meetsAtY(h[1] + o[1]) : overlaps.meetsAtX(h[0] + o[0]);
     };
-    uint32_t bits = 0;
-    for (int a = a0; a <= a1; ++a)
-      if (meetsAlong(a)) bits |= bitOf(a);
-    if (!bits) return;
-    for (int b = b0; b <= b1; ++b)
-      if ((rowOf(search_.blocked, b) & bits) != bits && meetsAcross(b)) block(b, bits);
+    while (a0 <= a1 && !meetsAlong(a0)) ++a0;
+    while (a1 > a0 && !meetsAlong(a1)) --a1;
+    if (a0 > a1) return;
+    const uint32_t bits = bitsFrom(a0, a1);
+    while (b0 <= b1 && !meetsAcross(b0)) ++b0;
+    while (b1 > b0 && !meetsAcross(b1)) --b1;
+    for (int b = b0; b <= b1; ++b) block(b, bits);
   }
 
   const LabelBox& home_;
