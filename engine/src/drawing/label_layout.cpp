@@ -370,13 +370,13 @@ class PlaceSearch {
     // A label with every place taken, the common case in a full frame, stops
     // as soon as the last is; a box apart from every place still open is
     // passed by on its extent alone.
-    Extent reach = openReach();
+    takeOpen();
     for (size_t k = 0; k < search_.near.size() && search_.open > 0; ++k) {
       const size_t id = search_.near[k];
-      if (extentsApart(reach, placed.extent(id))) continue;
+      if (extentsApart(open_.reach, placed.extent(id))) continue;
       const size_t before = search_.open;
       markBlocked(placed.box(id));
-      if (search_.open != before && search_.open > 0) reach = openReach();
+      if (search_.open != before && search_.open > 0) takeOpen();
     }
     if (search_.open == 0) return std::nullopt;
     for (const Candidate& c : candidates)
@@ -419,10 +419,16 @@ class PlaceSearch {
             he.y1 + span[1] + margin};
   }
 
-  // The extent of the label standing at any open place. Each coordinate of a
-  // place is a rounded sum that only grows (or only shrinks) with a, and
-  // with b: the corners of the open places' index rectangle bound it.
-  Extent openReach() const {
+  // The steps along and across that hold every open place, and the extent
+  // of the label standing at any of them. Each coordinate of a place is a
+  // rounded sum that only grows (or only shrinks) with a, and with b: the
+  // corners of the steps' rectangle bound it.
+  struct OpenPlaces {
+    int a0 = 0, a1 = -1, b0 = 0, b1 = -1;
+    Extent reach{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  };
+
+  void takeOpen() {
     uint32_t columns = 0;
     int b0 = SEARCH_STEPS + 1, b1 = LOWEST_B - 1;
     for (int b = LOWEST_B; b <= SEARCH_STEPS; ++b) {
@@ -431,15 +437,19 @@ class PlaceSearch {
       columns |= open;
       b0 = std::min(b0, b), b1 = std::max(b1, b);
     }
-    Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    if (!columns) return e;
+    if (!columns) {
+      open_ = OpenPlaces{};
+      return;
+    }
     const int a0 = __builtin_ctz(columns) - SEARCH_STEPS, a1 = 31 - __builtin_clz(columns) - SEARCH_STEPS;
+    if (a0 == open_.a0 && a1 == open_.a1 && b0 == open_.b0 && b1 == open_.b1) return;
+    open_ = {a0, a1, b0, b1, {INFINITY, INFINITY, -INFINITY, -INFINITY}};
+    Extent& e = open_.reach;
     for (const int a : {a0, a1})
       for (const int b : {b0, b1}) {
         const Extent at = inside_.extentAt(offsetAt(key_, a, b));
         e = {std::min(e.x0, at.x0), std::min(e.y0, at.y0), std::max(e.x1, at.x1), std::max(e.y1, at.y1)};
       }
-    return e;
   }
 
   // Blocks the places of row b among `bits`, counting those that were open.
@@ -460,10 +470,12 @@ class PlaceSearch {
     const double reachAcross = homeAcross_ + radiusOn(p, key_.n);
     const double slack =
         1e-9 * (1 + (std::fabs(along) + std::fabs(across) + reachAlong + reachAcross) / unit_);
-    int a0 = -SEARCH_STEPS, a1 = SEARCH_STEPS, b0 = LOWEST_B, b1 = SEARCH_STEPS;
+    // Places outside the open steps are taken already.
+    int a0 = open_.a0, a1 = open_.a1, b0 = open_.b0, b1 = open_.b1;
     stepsWithin(along, reachAlong, unit_, slack, a0, a1);
+    if (a0 > a1) return;
     stepsWithin(across, reachAcross, unit_, slack, b0, b1);
-    if (a0 > a1 || b0 > b1) return;
+    if (b0 > b1) return;
     // In a full frame most boxes only cover places already taken.
     const uint32_t span = bitsFrom(a0, a1);
     bool anyOpen = false;
@@ -508,6 +520,7 @@ class PlaceSearch {
   Search& search_;
   const bool upright_;
   const double unit_, homeAlong_, homeAcross_;
+  OpenPlaces open_;
 };
 
 // A cell about the size of the labels' own extents.
