@@ -213,10 +213,11 @@ export let GID = 1;
 // `request` may be a copy taken earlier: a drag or the viewer keeps drawing
 // what was bound, whatever is typed meanwhile.
 // Zone segments arrive as numbers, four a segment; each zone keeps its own
-// stretch of the one array.
+// stretch of the one array. The markup arrives as the text beside the answer.
 export function figureOf(request, which, tau) {
-  const { value: ans, numbers } = Engine.callNumbers('figure', {
-    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el }, segNumbers: true,
+  const { value: ans, numbers, text } = Engine.callNumbers('figure', {
+    request, which: which === 'fig2' ? 2 : 1, tau, gid: GID, view: { yaw: S.rot.yaw, el: S.rot.el },
+    segNumbers: true, svgApart: true,
   });
   GID = ans.gid;
   for (const [id, zones] of Object.entries(ans.zones || {})) {
@@ -227,7 +228,7 @@ export function figureOf(request, which, tau) {
     }
     registerHots(id, zones);
   }
-  return ans.svg || '';
+  return text;
 }
 
 export function renderFigure(k, which, tau) {

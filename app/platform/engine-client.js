@@ -62,10 +62,18 @@ function createEngine(factory, options) {
   const exactNumbers = (key, value) =>
     (typeof value === 'number' && !Number.isFinite(value) ? { $number: String(value) } : value);
 
+  // The answer's bytes are decoded at once, then let go in the engine.
+  const decoder = new TextDecoder();
+  function viewedAnswer(m, entry, request) {
+    const text = decoder.decode(m.callView(entry, request));
+    m.dropAnswer();
+    return text;
+  }
+
   function call(entry, args, replacer) {
     ready();
     const request = JSON.stringify(args === undefined ? {} : args, replacer);
-    return answerOf((m) => m.call(String(entry), request));
+    return answerOf((m) => viewedAnswer(m, String(entry), request));
   }
 
   // Like callExact, for entries that report how far they have come:
@@ -119,11 +127,13 @@ function createEngine(factory, options) {
     return call(entry, args, exactNumbers);
   }
 
-  // Like call, for entries that answer numbers beside their JSON (the rolled
-  // view): {value, numbers}, the numbers copied out of the engine's memory.
+  // Like call, for entries that answer numbers or a long text beside their
+  // JSON (the rolled view, a figure's markup): {value, numbers, text}, both
+  // copied out of the engine's memory.
   function callNumbers(entry, args) {
     const value = call(entry, args);
-    return { value, numbers: instance.numbers().slice() };
+    const bytes = instance.text();
+    return { value, numbers: instance.numbers().slice(), text: bytes.length ? decoder.decode(bytes) : '' };
   }
 
   // Like callNumbers without the copy: use(value, numbers) reads the numbers

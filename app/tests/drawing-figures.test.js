@@ -136,3 +136,20 @@ test('zone segments as numbers are the text answer\'s segments', async () => {
     assert.deepEqual(value, plain, k);
   }
 });
+
+// The page takes the markup as the text beside the answer: decoded, it is
+// the text answer's markup, Chinese labels and all; the rest is the same.
+test('the markup apart is the text answer\'s markup', async () => {
+  const engine = await loadEngine();
+  for (const [k, vals] of [['r1', {}], ['s2', {}], ['e1', { e1_12_P: '300', e1_view: '整套' }], ['v4', {}]]) {
+    const args = { request: { ...request([k], 'cm'), vals }, which: 1, gid: 4 };
+    const plain = engine.call('figure', args);
+    const { value, text } = engine.callNumbers('figure', { ...args, svgApart: true });
+    assert.equal(value.svg, undefined, k);
+    assert.ok(/[\u4e00-\u9fff]/.test(text), k);
+    assert.equal(text, plain.svg, k);
+    assert.deepEqual({ ...value, svg: text }, plain, k);
+    // An answer with no text beside it hands none on.
+    assert.equal(engine.callNumbers('figure', args).text, '', k);
+  }
+});

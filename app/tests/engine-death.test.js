@@ -28,10 +28,17 @@ function fakeFactory(loads) {
     made += 1;
     const id = made;
     if (loads && !loads(id)) throw new Error('no network');
-    assert.equal(module.call, undefined, 'each start gets a fresh module object');
-    module.call = (entry) => {
+    assert.equal(module.callView, undefined, 'each start gets a fresh module object');
+    // An answer comes as a view of its bytes, held until dropped.
+    let held = null;
+    module.callView = (entry) => {
       if (entry === 'die') throw new WebAssembly.RuntimeError('unreachable');
-      return JSON.stringify({ ok: true, value: id });
+      held = new TextEncoder().encode(JSON.stringify({ ok: true, value: id }));
+      return held;
+    };
+    module.dropAnswer = () => {
+      held.fill(0);
+      held = null;
     };
     // Three reports; what the report answers decides whether the call goes on.
     module.callWithProgress = (entry, request, report) => {

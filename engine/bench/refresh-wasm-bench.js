@@ -28,8 +28,9 @@ function keystroke(engine, request, stroke) {
   const typed = { ...request, vals: { ...request.vals, _stroke: String(stroke) } };
   const out = engine.call('run', { ...typed, view: true });
   if (out.err) return 0;
-  // As the page asks: zone segments as numbers beside the answer.
-  const figure = (which) => engine.callNumbers('figure', { request: typed, which, tau: 0, segNumbers: true }).value.svg.length;
+  // As the page asks: zone segments as numbers and the markup as text beside the answer.
+  const figure = (which) =>
+    engine.callNumbers('figure', { request: typed, which, tau: 0, segNumbers: true, svgApart: true }).text.length;
   let bytes = figure(1);
   if (out.fig2) bytes += figure(2);
   return bytes;

@@ -1,10 +1,11 @@
 // The only file that knows it runs as WebAssembly: call(name, json),
-// callText(name, json) for entries whose value is a long text,
+// callView(name, json), the same answer as bytes the page decodes in one go
+// (then dropAnswer), callText(name, json) for entries whose value is a long text,
 // callWithProgress(name, json, report), and for entries that take a file's
 // bytes, room for them in the engine's memory that the page fills with one
-// copy before callWithBytes(name, json, size); and the numbers the last
-// call answered beside its JSON as a view on the module's memory (the page
-// copies it before its next call).
+// copy before callWithBytes(name, json, size); and the numbers and the text
+// the last call answered beside its JSON as views on the module's memory
+// (the page copies them before its next call).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -48,9 +49,34 @@ std::string callWithBytes(const std::string& name, const std::string& argsJson, 
   return sm::api::callBytesEntry(name, argsJson, std::move(bytes));
 }
 
+// The last answer of callView, kept until the page has read it.
+std::string& viewedAnswer() {
+  static std::string answer;
+  return answer;
+}
+
+// A long answer (a figure's markup) handed over as a string is walked byte by
+// byte in JavaScript before it is decoded; as a view it is decoded at once.
+emscripten::val callView(const std::string& name, const std::string& json) {
+  std::string& answer = viewedAnswer();
+  answer = sm::api::callEntry(name, json);
+  return emscripten::val(
+      emscripten::typed_memory_view(answer.size(), reinterpret_cast<const unsigned char*>(answer.data())));
+}
+
+void dropAnswer() {
+  viewedAnswer().clear();
+  viewedAnswer().shrink_to_fit();
+}
+
 emscripten::val answerNumbersView() {
   const auto& n = sm::api::answerNumbers();
   return emscripten::val(emscripten::typed_memory_view(n.size(), n.data()));
+}
+
+emscripten::val answerTextView() {
+  const std::string& t = sm::api::answerText();
+  return emscripten::val(emscripten::typed_memory_view(t.size(), reinterpret_cast<const unsigned char*>(t.data())));
 }
 
 }  // namespace
@@ -63,5 +89,8 @@ EMSCRIPTEN_BINDINGS(sheetmetal) {
   emscripten::function("bytesRoom", &bytesRoom);
   emscripten::function("callWithBytes", &callWithBytes);
   emscripten::function("callText", &sm::api::callEntryText);
+  emscripten::function("callView", &callView);
+  emscripten::function("dropAnswer", &dropAnswer);
   emscripten::function("numbers", &answerNumbersView);
+  emscripten::function("text", &answerTextView);
 }

@@ -124,6 +124,11 @@ std::vector<double>& answerNumbers() {
   return numbers;
 }
 
+std::string& answerText() {
+  static std::string text;
+  return text;
+}
+
 const BytesEntryTable& bytesEntries() {
   static const BytesEntryTable table = buildBytesTable();
   return table;
@@ -184,6 +189,7 @@ Json projectArgsOf(const std::string& argsJson) {
 
 std::string callEntry(const std::string& name, const std::string& argsJson) {
   answerNumbers().clear();
+  answerText().clear();
   return guarded([&] {
     const auto text = textEntries().find(name);
     auto it = entries().find(name);

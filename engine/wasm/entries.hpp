@@ -54,6 +54,9 @@ std::string callBytesEntry(const std::string& name, const std::string& argsJson,
 // Numbers an entry answers beside its JSON (a rolled view's points), kept
 // until the next call; the binding hands them to the page as a typed array.
 std::vector<double>& answerNumbers();
+// A long text an entry answers beside its JSON (a figure's markup), kept until
+// the next call: never escaped into the answer and parsed back out.
+std::string& answerText();
 
 const EntryTable& entries();
 const TextEntryTable& textEntries();

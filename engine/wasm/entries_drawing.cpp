@@ -45,15 +45,17 @@ dr::FigureRequest parseFigureRequest(const Json& args) {
 // the library's member order: a keystroke's figure is mostly markup and
 // zones, never worth a tree. With `segNumbers` the zones' segments come as
 // numbers beside the answer: thousands of them are cheaper copied than
-// written, decoded and parsed as text.
+// written, decoded and parsed as text. With `svgApart` the markup is the text
+// beside the answer, as it is, and the answer has no svg.
 void figureEntry(const Json& args, std::string& answer) {
   const dr::FigureRequest req = parseFigureRequest(args);
   const bool segNumbers = argFlag(args, "segNumbers");
-  const dr::FigureAnswer a = dr::drawFigure(req);
+  const bool svgApart = argFlag(args, "svgApart");
+  dr::FigureAnswer a = dr::drawFigure(req);
   size_t numbers = 0;  // a number's text is at most about 24 bytes
   for (const auto& [id, list] : a.zones)
     for (const auto& z : list) numbers += 4 * z.segs.size() + 2 * z.pts.size() + 4 * z.rows.size();
-  answer.reserve(answer.size() + a.svg.size() + a.svg.size() / 8 + 24 * numbers + 1024);
+  answer.reserve(answer.size() + (svgApart ? 0 : a.svg.size() + a.svg.size() / 8) + 24 * numbers + 1024);
   answer += '{';
   if (a.capture) {
     answer += "\"capture\":";
@@ -64,8 +66,12 @@ void figureEntry(const Json& args, std::string& answer) {
   appendJsonString(answer, a.kind);
   answer += ",\"name\":";
   appendJsonString(answer, a.name);
-  answer += ",\"svg\":";
-  appendJsonString(answer, a.svg);
+  if (svgApart) {
+    answerText() = std::move(a.svg);
+  } else {
+    answer += ",\"svg\":";
+    appendJsonString(answer, a.svg);
+  }
   answer += ",\"zones\":";
   appendZonesJson(answer, a.zones, segNumbers ? &answerNumbers() : nullptr);
   answer += '}';

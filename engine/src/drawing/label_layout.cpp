@@ -68,12 +68,70 @@ class MovedOverlap {
     return true;
   }
 
+  // With every axis upright and every number finite, a term of a dot product
+  // with a zero component is a signed zero that no sum or absolute value
+  // notices: `at` is then a test of x alone and a test of y alone.
+  bool splits() const {
+    double size =
+        std::fabs(home_[0]) + std::fabs(home_[1]) + std::fabs(pc_[0]) + std::fabs(pc_[1]) + rx_ + ry_;
+    for (size_t k = 0; k < axes_.size(); ++k) {
+      if (axes_[k][0] != 0 && axes_[k][1] != 0) return false;
+      size += std::fabs(limit_[k]);
+    }
+    return size < FINITE_ENOUGH;
+  }
+  // The halves of `at` for a centre at x (or at y), when it splits.
+  bool meetsAtX(double x) const {
+    if (x + rx_ <= pe_.x0 + TOUCH || pe_.x1 <= x - rx_ + TOUCH) return false;
+    for (size_t k = 0; k < axes_.size(); ++k)
+      if (axes_[k][1] == 0 && std::fabs((pc_[0] - x) * axes_[k][0]) >= limit_[k]) return false;
+    return true;
+  }
+  bool meetsAtY(double y) const {
+    if (y + ry_ <= pe_.y0 + TOUCH || pe_.y1 <= y - ry_ + TOUCH) return false;
+    for (size_t k = 0; k < axes_.size(); ++k)
+      if (axes_[k][1] != 0 && std::fabs((pc_[1] - y) * axes_[k][1]) >= limit_[k]) return false;
+    return true;
+  }
+
+  // Far enough below the largest double that no sum or difference of these
+  // numbers and the offsets overflows.
+  static constexpr double FINITE_ENOUGH = 1e300;
+
  private:
   Pt home_, pc_;
   Extent pe_;
   double rx_, ry_;
   std::array<Pt, 4> axes_;
   std::array<double, 4> limit_{};
+};
+
+// boxInside(shifted(home, offset), frame) for many offsets of one home.
+class MovedInside {
+ public:
+  MovedInside(const LabelBox& home, const Frame& frame)
+      : c_(home.c), rx_(radiusOn(home, {1, 0})), ry_(radiusOn(home, {0, 1})), f_(frame) {}
+
+  bool at(Pt offset) const { return alongX(offset[0]) && alongY(offset[1]); }
+  // The halves of `at`: x inside the frame, y inside the frame.
+  bool alongX(double dx) const {
+    const double x = c_[0] + dx;
+    return x - rx_ >= f_[0] && x + rx_ <= f_[0] + f_[2];
+  }
+  bool alongY(double dy) const {
+    const double y = c_[1] + dy;
+    return y - ry_ >= f_[1] && y + ry_ <= f_[1] + f_[3];
+  }
+  // extentOf(shifted(home, offset)).
+  Extent extentAt(Pt offset) const {
+    const double x = c_[0] + offset[0], y = c_[1] + offset[1];
+    return {x - rx_, y - ry_, x + rx_, y + ry_};
+  }
+
+ private:
+  Pt c_;
+  double rx_, ry_;
+  Frame f_;
 };
 
 struct Candidate {
@@ -108,9 +166,15 @@ CandidateKey candidateKey(const LabelSlot& s) {
 constexpr int LOWEST_B = -SEARCH_STEPS / 2;
 constexpr int A_COUNT = 2 * SEARCH_STEPS + 1, B_COUNT = SEARCH_STEPS - LOWEST_B + 1;
 
-size_t gridIndex(int a, int b) {
-  return static_cast<size_t>(b - LOWEST_B) * A_COUNT + static_cast<size_t>(a + SEARCH_STEPS);
-}
+// One row of the grid per step across, one bit per step along.
+static_assert(A_COUNT <= 32);
+using GridRows = std::array<uint32_t, B_COUNT>;
+constexpr uint32_t WHOLE_ROW = A_COUNT == 32 ? ~0u : (1u << A_COUNT) - 1;
+
+uint32_t& rowOf(GridRows& rows, int b) { return rows[static_cast<size_t>(b - LOWEST_B)]; }
+uint32_t bitOf(int a) { return 1u << (a + SEARCH_STEPS); }
+// The bits of steps a0 to a1 along.
+uint32_t bitsFrom(int a0, int a1) { return (WHOLE_ROW >> (A_COUNT - 1 - (a1 - a0))) << (a0 + SEARCH_STEPS); }
 
 Pt offsetAt(const CandidateKey& s, int a, int b) {
   const double slide = a * s.step, lift = b * s.step;
@@ -259,36 +323,20 @@ void stepsWithin(double middle, double half, double unit, double slack, int& lo,
 }
 
 // What a label's search reuses from the last: the boxes near it and which
-// candidate places they block, by grid index.
+// candidate places they block.
 struct Search {
   std::vector<size_t> near;
-  std::vector<char> blocked;  // or outside the frame, or no candidate
-  size_t open = 0;            // candidates neither
+  GridRows blocked{};  // or outside the frame, or no candidate
+  size_t open = 0;     // candidates neither
 };
 
-// Marks the candidate places of `home` that the placed box `id` overlaps.
-// Two boxes that overlap overlap in their shadows on any line: only the
-// places whose shadows on the slide direction and across it meet the box's
-// are put to the test, the test every place would get.
-void markBlocked(const LabelBox& home, const CandidateKey& key, const BoxGrid& placed, size_t id,
-                 Search& search) {
-  const LabelBox& p = placed.box(id);
-  const Pt gap{p.c[0] - home.c[0], p.c[1] - home.c[1]};
-  const double unit = key.step * dot(key.d, key.d);
-  const double along = dot(gap, key.d), across = dot(gap, key.n);
-  const double reachAlong = radiusOn(home, key.d) + radiusOn(p, key.d);
-  const double reachAcross = radiusOn(home, key.n) + radiusOn(p, key.n);
-  const double slack = 1e-9 * (1 + (std::fabs(along) + std::fabs(across) + reachAlong + reachAcross) / unit);
-  int a0 = -SEARCH_STEPS, a1 = SEARCH_STEPS, b0 = LOWEST_B, b1 = SEARCH_STEPS;
-  stepsWithin(along, reachAlong, unit, slack, a0, a1);
-  stepsWithin(across, reachAcross, unit, slack, b0, b1);
-  if (a0 > a1 || b0 > b1) return;
-  const MovedOverlap overlaps(home, p);
-  for (int b = b0; b <= b1; ++b)
-    for (int a = a0; a <= a1; ++a) {
-      char& mark = search.blocked[gridIndex(a, b)];
-      if (!mark && overlaps.at(offsetAt(key, a, b))) mark = 1, --search.open;
-    }
+// Whether the key's offsets move x with one grid index and y with the other,
+// and stay far from overflowing.
+bool uprightKey(const CandidateKey& key) {
+  const bool finite = std::fabs(key.d[0]) + std::fabs(key.d[1]) + std::fabs(key.n[0]) + std::fabs(key.n[1]) +
+                          key.step * (2 * SEARCH_STEPS) <
+                      MovedOverlap::FINITE_ENOUGH;
+  return finite && (key.d[0] == 0 || key.d[1] == 0);
 }
 
 // How far any candidate place lies from home, along x and along y.
@@ -299,30 +347,181 @@ Pt spanOf(const std::vector<Candidate>& candidates) {
   return span;
 }
 
-// The cheapest candidate place inside the frame that no placed box
-// overlaps, as asking each place in turn would find it: the boxes near
-// enough to meet any place first mark the places they block.
-std::optional<Pt> freePlace(const LabelBox& home, const CandidateKey& key,
-                            const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed,
-                            const Frame& frame, Search& search) {
-  const Extent he = extentOf(home);
-  const double size = std::max({std::fabs(he.x0), std::fabs(he.y0), std::fabs(he.x1), std::fabs(he.y1)});
-  const double margin = key.step + 1e-6 * (1 + size);
-  const Extent window{he.x0 - span[0] - margin, he.y0 - span[1] - margin, he.x1 + span[0] + margin,
-                      he.y1 + span[1] + margin};
-  search.blocked.assign(static_cast<size_t>(A_COUNT) * B_COUNT, 1);
-  search.open = 0;
-  for (const Candidate& c : candidates)
-    if (boxInside(shifted(home, c.offset), frame)) search.blocked[gridIndex(c.a, c.b)] = 0, ++search.open;
-  placed.near(window, search.near);
-  // A label with every place taken, the common case in a full frame, stops
-  // as soon as the last is.
-  for (size_t k = 0; k < search.near.size() && search.open > 0; ++k)
-    markBlocked(home, key, placed, search.near[k], search);
-  for (const Candidate& c : candidates)
-    if (!search.blocked[gridIndex(c.a, c.b)]) return c.offset;
-  return std::nullopt;
-}
+// One label's search for a free place: the places inside the frame are open
+// at first, and each placed box near enough blocks those it overlaps.
+class PlaceSearch {
+ public:
+  PlaceSearch(const LabelBox& home, const CandidateKey& key, const Frame& frame, Search& search)
+      : home_(home),
+        key_(key),
+        inside_(home, frame),
+        search_(search),
+        upright_(uprightKey(key)),
+        unit_(key.step * dot(key.d, key.d)),
+        homeAlong_(radiusOn(home, key.d)),
+        homeAcross_(radiusOn(home, key.n)) {}
+
+  // The cheapest candidate place inside the frame that no placed box
+  // overlaps, as asking each place in turn would find it.
+  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed) {
+    openInside(candidates);
+    if (search_.open == 0) return std::nullopt;
+    placed.near(windowOf(span), search_.near);
+    // A label with every place taken, the common case in a full frame, stops
+    // as soon as the last is; a box apart from every place still open is
+    // passed by on its extent alone.
+    takeOpen();
+    for (size_t k = 0; k < search_.near.size() && search_.open > 0; ++k) {
+      const size_t id = search_.near[k];
+      if (extentsApart(open_.reach, placed.extent(id))) continue;
+      const size_t before = search_.open;
+      markBlocked(placed.box(id));
+      if (search_.open != before && search_.open > 0) takeOpen();
+    }
+    if (search_.open == 0) return std::nullopt;
+    for (const Candidate& c : candidates)
+      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a))) return c.offset;
+    return std::nullopt;
+  }
+
+ private:
+  // Opens the places inside the frame. With an upright key a row's places
+  // inside are its steps along inside, when its step across is.
+  void openInside(const std::vector<Candidate>& candidates) {
+    search_.blocked.fill(WHOLE_ROW);
+    search_.open = 0;
+    if (!upright_) {
+      for (const Candidate& c : candidates)
+        if (inside_.at(c.offset)) rowOf(search_.blocked, c.b) &= ~bitOf(c.a), ++search_.open;
+      return;
+    }
+    const bool level = key_.d[1] == 0;
+    uint32_t bits = 0;
+    for (int a = -SEARCH_STEPS; a <= SEARCH_STEPS; ++a) {
+      const Pt o = offsetAt(key_, a, 0);
+      if (level ? inside_.alongX(o[0]) : inside_.alongY(o[1])) bits |= bitOf(a);
+    }
+    for (int b = LOWEST_B; b <= SEARCH_STEPS; ++b) {
+      const Pt o = offsetAt(key_, 0, b);
+      if (!(level ? inside_.alongY(o[1]) : inside_.alongX(o[0]))) continue;
+      const uint32_t open = b == 0 ? bits & ~bitOf(0) : bits;  // home itself is no candidate
+      rowOf(search_.blocked, b) &= ~open;
+      search_.open += static_cast<size_t>(__builtin_popcount(open));
+    }
+  }
+
+  // Every place a placed box could block lies within this of home.
+  Extent windowOf(Pt span) const {
+    const Extent he = extentOf(home_);
+    const double size = std::max({std::fabs(he.x0), std::fabs(he.y0), std::fabs(he.x1), std::fabs(he.y1)});
+    const double margin = key_.step + 1e-6 * (1 + size);
+    return {he.x0 - span[0] - margin, he.y0 - span[1] - margin, he.x1 + span[0] + margin,
+            he.y1 + span[1] + margin};
+  }
+
+  // The steps along and across that hold every open place, and the extent
+  // of the label standing at any of them. Each coordinate of a place is a
+  // rounded sum that only grows (or only shrinks) with a, and with b: the
+  // corners of the steps' rectangle bound it.
+  struct OpenPlaces {
+    int a0 = 0, a1 = -1, b0 = 0, b1 = -1;
+    Extent reach{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  };
+
+  void takeOpen() {
+    uint32_t columns = 0;
+    int b0 = SEARCH_STEPS + 1, b1 = LOWEST_B - 1;
+    for (int b = LOWEST_B; b <= SEARCH_STEPS; ++b) {
+      const uint32_t open = ~rowOf(search_.blocked, b) & WHOLE_ROW;
+      if (!open) continue;
+      columns |= open;
+      b0 = std::min(b0, b), b1 = std::max(b1, b);
+    }
+    if (!columns) {
+      open_ = OpenPlaces{};
+      return;
+    }
+    const int a0 = __builtin_ctz(columns) - SEARCH_STEPS, a1 = 31 - __builtin_clz(columns) - SEARCH_STEPS;
+    if (a0 == open_.a0 && a1 == open_.a1 && b0 == open_.b0 && b1 == open_.b1) return;
+    open_ = {a0, a1, b0, b1, {INFINITY, INFINITY, -INFINITY, -INFINITY}};
+    Extent& e = open_.reach;
+    for (const int a : {a0, a1})
+      for (const int b : {b0, b1}) {
+        const Extent at = inside_.extentAt(offsetAt(key_, a, b));
+        e = {std::min(e.x0, at.x0), std::min(e.y0, at.y0), std::max(e.x1, at.x1), std::max(e.y1, at.y1)};
+      }
+  }
+
+  // Blocks the places of row b among `bits`, counting those that were open.
+  void block(int b, uint32_t bits) {
+    uint32_t& row = rowOf(search_.blocked, b);
+    search_.open -= static_cast<size_t>(__builtin_popcount(bits & ~row));
+    row |= bits;
+  }
+
+  // Marks the candidate places that the placed box p overlaps. Two boxes
+  // that overlap overlap in their shadows on any line: only the places whose
+  // shadows on the slide direction and across it meet the box's are put to
+  // the test, the test every place would get.
+  void markBlocked(const LabelBox& p) {
+    const Pt gap{p.c[0] - home_.c[0], p.c[1] - home_.c[1]};
+    const double along = dot(gap, key_.d), across = dot(gap, key_.n);
+    const double reachAlong = homeAlong_ + radiusOn(p, key_.d);
+    const double reachAcross = homeAcross_ + radiusOn(p, key_.n);
+    const double slack =
+        1e-9 * (1 + (std::fabs(along) + std::fabs(across) + reachAlong + reachAcross) / unit_);
+    // Places outside the open steps are taken already.
+    int a0 = open_.a0, a1 = open_.a1, b0 = open_.b0, b1 = open_.b1;
+    stepsWithin(along, reachAlong, unit_, slack, a0, a1);
+    if (a0 > a1) return;
+    stepsWithin(across, reachAcross, unit_, slack, b0, b1);
+    if (b0 > b1) return;
+    // In a full frame most boxes only cover places already taken.
+    const uint32_t span = bitsFrom(a0, a1);
+    bool anyOpen = false;
+    for (int b = b0; b <= b1 && !anyOpen; ++b) anyOpen = (rowOf(search_.blocked, b) & span) != span;
+    if (!anyOpen) return;
+    const MovedOverlap overlaps(home_, p);
+    if (upright_ && overlaps.splits()) return markSplit(overlaps, a0, a1, b0, b1);
+    for (int b = b0; b <= b1; ++b)
+      for (int a = a0; a <= a1; ++a)
+        if (!(rowOf(search_.blocked, b) & bitOf(a)) && overlaps.at(offsetAt(key_, a, b))) block(b, bitOf(a));
+  }
+
+  // markBlocked when the overlap test splits: the steps along that meet
+  // times the steps across that meet. A coordinate of a place is a rounded
+  // sum that only grows (or only shrinks) with its step, and each half of the
+  // test holds on an interval of it: the steps that meet are a run, found
+  // from its ends.
+  void markSplit(const MovedOverlap& overlaps, int a0, int a1, int b0, int b1) {
+    // Along a horizontal slide only a moves x; along a vertical one only b does.
+    const bool level = key_.d[1] == 0;
+    const Pt h = home_.c;
+    auto meetsAlong = [&](int a) {
+      const Pt o = offsetAt(key_, a, b0);
+      return level ? overlaps.meetsAtX(h[0] + o[0]) : overlaps.meetsAtY(h[1] + o[1]);
+    };
+    auto meetsAcross = [&](int b) {
+      const Pt o = offsetAt(key_, a0, b);
+      return level ? overlaps.meetsAtY(h[1] + o[1]) : overlaps.meetsAtX(h[0] + o[0]);
+    };
+    while (a0 <= a1 && !meetsAlong(a0)) ++a0;
+    while (a1 > a0 && !meetsAlong(a1)) --a1;
+    if (a0 > a1) return;
+    const uint32_t bits = bitsFrom(a0, a1);
+    while (b0 <= b1 && !meetsAcross(b0)) ++b0;
+    while (b1 > b0 && !meetsAcross(b1)) --b1;
+    for (int b = b0; b <= b1; ++b) block(b, bits);
+  }
+
+  const LabelBox& home_;
+  const CandidateKey& key_;
+  const MovedInside inside_;
+  Search& search_;
+  const bool upright_;
+  const double unit_, homeAlong_, homeAcross_;
+  OpenPlaces open_;
+};
 
 // A cell about the size of the labels' own extents.
 double cellFor(const std::vector<LabelSlot>& labels) {
@@ -395,7 +594,8 @@ std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame
       const CandidateKey key = candidateKey(labels[i]);
       if (!(lastKey && *lastKey == key))
         candidates = candidatesOf(key), span = spanOf(candidates), lastKey = key;
-      if (const auto place = freePlace(home, key, candidates, span, placed, frame, search)) moves[i] = *place;
+      if (const auto place = PlaceSearch(home, key, frame, search).freePlace(candidates, span, placed))
+        moves[i] = *place;
     }
     placed.add(shifted(home, moves[i]));
   }

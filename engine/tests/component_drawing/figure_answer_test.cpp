@@ -130,6 +130,39 @@ TEST(FigureAnswer, SegmentNumbersPutBackGiveTheTextAnswer) {
   EXPECT_GT(zones, 100);
 }
 
+// With svgApart the markup is the text beside the answer, byte for byte, and
+// the rest of the answer is the same; a capture keeps its own markup.
+TEST(FigureAnswer, MarkupApartIsTheTextAnswersMarkup) {
+  const Json catalogue = Json::parse(sm::api::callEntry("catalogue", "{}"))["value"];
+  for (const bool capture : {false, true})
+    for (const auto& page : catalogue["pages"]) {
+      if (page["ready"] != true) continue;
+      for (int which : {1, 2}) {
+        Json args{{"request", {{"k", page["k"]}, {"vals", {{"e1_12_P", "120"}, {"e1_view", "整套"}}}}},
+                  {"which", which},
+                  {"gid", 3},
+                  {"capture", capture}};
+        const Json plain = Json::parse(sm::api::callEntry("figure", args.dump()));
+        args["svgApart"] = true;
+        Json apart = Json::parse(sm::api::callEntry("figure", args.dump()));
+        const std::string text = sm::api::answerText();
+        SCOPED_TRACE(page["k"].get<std::string>() + " " + std::to_string(which) + (capture ? " capture" : ""));
+        if (plain["ok"] != true) {
+          EXPECT_EQ(apart, plain);
+          continue;
+        }
+        EXPECT_FALSE(apart["value"].contains("svg"));
+        EXPECT_EQ(text, plain["value"]["svg"].get<std::string>());
+        EXPECT_FALSE(text.empty());
+        apart["value"]["svg"] = text;
+        EXPECT_EQ(apart, plain);
+        // The next call answers no text of its own.
+        sm::api::callEntry("catalogue", "{}");
+        EXPECT_TRUE(sm::api::answerText().empty());
+      }
+    }
+}
+
 }  // namespace
 
 namespace {

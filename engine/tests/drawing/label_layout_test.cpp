@@ -80,34 +80,12 @@ TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {
   EXPECT_EQ(moves[1], (Pt{0, 0}));
 }
 
-// Hundreds of labels over a wide frame, checked pair by pair here: a label
-// that covers no other stays; a crowded one moves exactly when it covers a
-// label placed before it, and then to the first of its candidate places that
-// is inside the frame and free, asked one by one. Some slide along turned
-// lines; a box with no usable place (non-finite, or larger than the frame)
-// is among them.
-TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
-  const Frame frame{-2000, -2000, 4000, 4000};
-  std::vector<LabelSlot> labels;
-  unsigned long long seed = 99;
-  auto next = [&seed](double lo, double hi) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
-  for (int i = 0; i < 600; ++i) {
-    // Some long ones, so a label spans several of whatever cells the pass uses.
-    const double hw = i % 7 == 0 ? next(40, 90) : next(2, 12);
-    LabelSlot l = slot(next(-200, 200), next(-200, 200), hw, next(0.5, 2), next(0, 180));
-    if (i % 3 == 0) {
-      const double turn = i % 2 == 0 ? 0 : next(0, 2 * sm::kernel::PI);
-      l.along = Pt{std::cos(turn), std::sin(turn)};
-      l.reach = next(0, 30);
-    }
-    labels.push_back(l);
-  }
-  labels.push_back(slot(0, 0, 3000, 1));       // wider than the frame
-  labels.push_back(slot(NAN, 0, 3, 1));        // nowhere
-  labels.push_back(slot(100, 100, 1e300, 1));  // far beyond every cell
+// A label that covers no other stays; a crowded one moves exactly when it
+// covers a label placed before it, and then to the first of its candidate
+// places that is inside the frame and free, asked one by one.
+void expectPartedAsPairByPair(const std::vector<LabelSlot>& labels, const Frame& frame,
+                              const std::string& name) {
+  SCOPED_TRACE(name);
   const std::vector<Pt> moves = separateLabels(labels, frame);
   ASSERT_EQ(moves.size(), labels.size());
   const size_t n = labels.size();
@@ -151,6 +129,81 @@ TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
   }
   EXPECT_GT(moved, 20) << stayed;  // crowded enough to ask something of the pass
   EXPECT_GT(stayed, 20);
+}
+
+struct Random {
+  unsigned long long seed;
+  double operator()(double lo, double hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+  }
+};
+
+// Hundreds of labels over a wide frame, some sliding along turned lines; a
+// box with no usable place (non-finite, or larger than the frame) is among
+// them.
+std::vector<LabelSlot> turnedLabels() {
+  std::vector<LabelSlot> labels;
+  Random next{99};
+  for (int i = 0; i < 600; ++i) {
+    // Some long ones, so a label spans several of whatever cells the pass uses.
+    const double hw = i % 7 == 0 ? next(40, 90) : next(2, 12);
+    LabelSlot l = slot(next(-200, 200), next(-200, 200), hw, next(0.5, 2), next(0, 180));
+    if (i % 3 == 0) {
+      const double turn = i % 2 == 0 ? 0 : next(0, 2 * sm::kernel::PI);
+      l.along = Pt{std::cos(turn), std::sin(turn)};
+      l.reach = next(0, 30);
+    }
+    labels.push_back(l);
+  }
+  labels.push_back(slot(0, 0, 3000, 1));       // wider than the frame
+  labels.push_back(slot(NAN, 0, 3, 1));        // nowhere
+  labels.push_back(slot(100, 100, 1e300, 1));  // far beyond every cell
+  return labels;
+}
+
+// Upright labels, as most figures write them: reading across or down the
+// page, sliding along level or plumb lines either way, named from above or
+// below, over a square of the given half side. Some sit on the same spot,
+// some exactly a step apart, some on whole units.
+std::vector<LabelSlot> uprightLabels(double half) {
+  const Pt ways[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  std::vector<LabelSlot> labels;
+  Random next{7};
+  for (int i = 0; i < 500; ++i) {
+    const double hh = i % 4 == 0 ? 1 : next(0.5, 2);
+    LabelSlot l = slot(next(-half, half), next(-half, half), next(2, 14), hh);
+    // On whole units with whole steps: many places meet a neighbour edge to edge.
+    if (i % 4 == 0)
+      l.box = {{std::round(l.box.c[0]), std::round(l.box.c[1])}, std::round(l.box.hw), 1, {1, 0}};
+    if (i % 5 == 0) l.box.u = {0, 1};
+    if (i % 9 == 0 && i > 0) l.box.c = labels[i - 1].box.c;
+    if (i % 11 == 0 && i > 0) l.box.c = {labels[i - 1].box.c[0], labels[i - 1].box.c[1] + hh};
+    if (i % 3 != 1) {
+      l.along = ways[i % 4];
+      l.reach = next(0, 20);
+      l.away = i % 2 ? Pt{0, -1} : Pt{0, 1};
+    }
+    labels.push_back(l);
+  }
+  labels.push_back(slot(1e200, 0, 3, 1));  // a step is tiny beside where it stands
+  labels.push_back(slot(0, 0, 3, 1e300));  // steps too long to take
+  return labels;
+}
+
+TEST(LabelPass, ManyLabelsPartAsTheyWouldCheckedPairByPair) {
+  struct Case {
+    std::string name;
+    std::vector<LabelSlot> labels;
+    Frame frame;
+  };
+  for (const Case& c : {
+           Case{"turned, wide frame", turnedLabels(), {-2000, -2000, 4000, 4000}},
+           Case{"upright, wide frame", uprightLabels(200), {-2000, -2000, 4000, 4000}},
+           // Most find every place taken.
+           Case{"upright, full frame", uprightLabels(70), {-80, -80, 160, 160}},
+       })
+    expectPartedAsPairByPair(c.labels, c.frame, c.name);
 }
 
 TEST(LabelPass, PiecesOfALineOutsideABox) {
