@@ -106,10 +106,14 @@ async function rollAndUnroll(t, painter) {
     const svg = box.querySelector(':scope > svg.dwg');
     const canvas = box.querySelector(':scope > canvas');
     const r = box.getBoundingClientRect();
+    // Shown: neither invisible nor wholly transparent.
+    const seen = (el) => (getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0 ? 'visible' : 'hidden');
     return {
       box: [r.left, r.top, r.width, r.height].map(Math.round),
       same: !!svg && svg.__first === true,
-      drawing: svg ? [svg.style.visibility || 'visible', svg.getAttribute('aria-hidden')] : null,
+      drawing: svg ? [seen(svg), svg.getAttribute('aria-hidden')] : null,
+      // What the drawing's paths inherit: a change there restyles each of them.
+      inherited: svg ? getComputedStyle(svg.querySelector('path')).visibility : null,
       pointer: svg ? [getComputedStyle(svg).cursor, getComputedStyle(svg).touchAction] : null,
       canvas: canvas ? canvas.style.visibility || 'visible' : null,
       pop: !!document.querySelector('#popslot .pop'),
@@ -141,6 +145,7 @@ async function rollAndUnroll(t, painter) {
   assert.deepEqual(formed.box, flat.box, 'the box stays as it was when rolled');
   assert.ok(formed.same, 'the flat drawing stays in the box');
   assert.deepEqual([formed.drawing, formed.canvas], [['hidden', 'true'], 'visible']);
+  assert.equal(formed.inherited, 'visible', 'hiding the drawing changes nothing its paths inherit');
   assert.equal(formed.pop, false, 'the hidden drawing answers no tap');
 
   await page.click('#roll');
@@ -248,7 +253,10 @@ for (const step of FLOW_STEPS) {
       // There the formed view waits on the canvas a drag turns, at the page's pose.
       const shown = await shownAgainstPainted(page, k);
       assert.ok(shown.same <= SAME_AT_MOST && shown.tilted >= TILTED_AT_LEAST && shown.fitted, `the canvas shows the page's pose: ${JSON.stringify(shown)}`);
-      assert.ok(await page.evaluate(() => [...document.querySelectorAll('#figbox > svg.dwg')].every((d) => getComputedStyle(d).visibility === 'hidden')), 'the drawings under the canvas are hidden');
+      assert.ok(await page.evaluate(() => {
+        const seen = (el) => (getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0 ? 'visible' : 'hidden');
+        return [...document.querySelectorAll('#figbox > svg.dwg')].every((d) => seen(d) === 'hidden');
+      }), 'the drawings under the canvas are hidden');
     }
     await page.click('#roll');
     await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
@@ -257,7 +265,8 @@ for (const step of FLOW_STEPS) {
     const shown = await page.evaluate((key) => {
       const box = document.querySelector('#figbox');
       const drawings = [...box.querySelectorAll(':scope > svg.dwg')];
-      const visible = drawings.filter((d) => getComputedStyle(d).visibility === 'visible');
+      const seen = (el) => (getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0 ? 'visible' : 'hidden');
+      const visible = drawings.filter((d) => seen(d) === 'visible');
       // Each render names its figure and patterns afresh.
       const bare = (svg) => {
         const c = svg.cloneNode(true);

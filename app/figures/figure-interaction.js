@@ -1,6 +1,7 @@
 // Live figures: tap a line of a drawing to see what it measures, drag the
 // formed view to turn it. Works on rendered drawings (`svg.dwg` with a
 // `data-hid` naming its tap zones); page state arrives through options.
+import { drawingIsHidden } from './rolled-canvas.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const HIT_PX = 24;
@@ -179,7 +180,7 @@ function create(options) {
       if (moved > TAP_MOVE_PX || Date.now() - t.t > TAP_MS) return;
       // A drawing hidden under the formed view answers no taps.
       const drawing = box.querySelector('svg.dwg');
-      if (drawing && drawing.style.visibility === 'hidden') return;
+      if (drawing && drawingIsHidden(drawing)) return;
       inspectAt(host, drawing, ev.clientX, ev.clientY);
     });
   }
@@ -198,7 +199,7 @@ function create(options) {
   // again, a drawing follows the box (rolled-canvas.js).
   function holdDrawings(box, hold) {
     for (const drawing of box.querySelectorAll(':scope > svg.dwg')) {
-      const keep = hold || drawing.style.visibility === 'hidden';
+      const keep = hold || drawingIsHidden(drawing);
       const cursor = keep ? box.style.cursor : '';
       const touch = keep ? box.style.touchAction : '';
       if (drawing.style.cursor !== cursor) drawing.style.cursor = cursor;

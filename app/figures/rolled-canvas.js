@@ -4,6 +4,7 @@
 // opacities, round joins, strokes last), in the box the figure already has,
 // so nothing around it moves. Rebuilding thousands of paths a frame costs too
 // much.
+import { isDesktopShell } from '../platform/host.js';
 
 // Faces: [count, fill opacity, x, y…]; strokes: [count, ink, width, opacity, closed, x, y…].
 
@@ -341,15 +342,34 @@ function drawingsUnder(box) {
   return box.querySelectorAll(':scope > svg.dwg');
 }
 
+// How a drawing under the canvas is hidden. Visibility is inherited, and
+// hiding a drawing with it restyles each of its paths (h1's formed drawing,
+// 2,880: 9-28 ms in Chromium, in an unroll's frame); a browser makes the
+// drawing wholly transparent instead, which changes its own style alone, and
+// paints nothing of it. The shell's WebKit keeps visibility: there a drawing
+// made transparent, its contents skipped or the drawing taken out made the
+// frames around an unroll or drag 45-75 ms (a repaint of the page), where
+// the restyle cost less.
+function hidesByOpacity() {
+  return !isDesktopShell();
+}
+
+export function drawingIsHidden(el) {
+  return el.getAttribute('aria-hidden') === 'true';
+}
+
 // A drawing shown again follows the box's cursor and touch action: hidden,
 // it may have held the box's (figure-interaction.js).
 function setHidden(el, hidden) {
-  if ((el.style.visibility === 'hidden') === hidden) return;
-  el.style.visibility = hidden ? 'hidden' : '';
+  if (drawingIsHidden(el) === hidden) return;
   if (hidden) {
+    if (hidesByOpacity()) el.style.opacity = '0';
+    else el.style.visibility = 'hidden';
     el.setAttribute('aria-hidden', 'true');
     return;
   }
+  if (el.style.opacity) el.style.opacity = '';
+  if (el.style.visibility) el.style.visibility = '';
   el.removeAttribute('aria-hidden');
   if (el.style.cursor) el.style.cursor = '';
   if (el.style.touchAction) el.style.touchAction = '';
@@ -358,7 +378,7 @@ function setHidden(el, hidden) {
 // Whether a rolled canvas lies over the box's drawings and hides them.
 export function drawingHidden(box) {
   const all = drawingsUnder(box);
-  return all.length > 0 && [...all].every((el) => el.style.visibility === 'hidden');
+  return all.length > 0 && [...all].every(drawingIsHidden);
 }
 
 // Hides the drawings under a rolled canvas, or shows the first again (any

@@ -10,7 +10,8 @@
 // Last, the unroll of the page drawn formed, as opened after a formed view.
 // The cases run in a row, so the last ones roll after other figure pages.
 // Prints numbers and ratios to the 16 ms frame; asserts nothing.
-// Usage: [ROLL_SETTLE_MS=500] node engine/bench/roll-page-bench.js [cases…]   (after make wasm)
+// Usage: [ROLL_SETTLE_MS=500] [ROLL_APP=folder] node engine/bench/roll-page-bench.js [cases…]   (after make wasm)
+// ROLL_APP serves another copy of the page (an earlier one, side by side).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -47,10 +48,13 @@ const whereLongest = (frames) => {
   const at = frames.reduce((best, f, i) => (f[0] > frames[best][0] ? i : best), 0);
   return at === 0 ? 'first' : at === frames.length - 1 ? 'last' : `mid ${at + 1}/${frames.length}`;
 };
+// The longest style recalculation on the page's main thread while it acted,
+// in ms: a change that reaches every path of a drawing shows here.
+const longestStyle = (own) => own.filter((e) => e.name === 'UpdateLayoutTree').reduce((m, e) => Math.max(m, (e.dur || 0) / 1000), 0);
 const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
 
 (async () => {
-  const server = await serve(path.join(__dirname, '..', '..', 'app'), 0);
+  const server = await serve(process.env.ROLL_APP || path.join(__dirname, '..', '..', 'app'), 0);
   const browser = await launchBrowser();
   try {
     const page = await browser.context.newPage();
@@ -105,7 +109,7 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         const cpu = longestCpu(traced, frames);
         return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
           + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
-          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms)\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
+          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms), longest style recalculation ${longestStyle(traced.own).toFixed(1)} ms\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
           + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`
           + `\n    painting worker: ${describeWorker(longestWorkerTask(traced))}`;
       };
