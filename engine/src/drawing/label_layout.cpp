@@ -1,6 +1,7 @@
 #include "sheetmetal/drawing/label_layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -406,7 +407,7 @@ class PlaceSearch {
       if (!(level ? inside_.alongY(o[1]) : inside_.alongX(o[0]))) continue;
       const uint32_t open = b == 0 ? bits & ~bitOf(0) : bits;  // home itself is no candidate
       rowOf(search_.blocked, b) &= ~open;
-      search_.open += static_cast<size_t>(__builtin_popcount(open));
+      search_.open += static_cast<size_t>(std::popcount(open));
     }
   }
 
@@ -441,7 +442,7 @@ class PlaceSearch {
       open_ = OpenPlaces{};
       return;
     }
-    const int a0 = __builtin_ctz(columns) - SEARCH_STEPS, a1 = 31 - __builtin_clz(columns) - SEARCH_STEPS;
+    const int a0 = std::countr_zero(columns) - SEARCH_STEPS, a1 = 31 - std::countl_zero(columns) - SEARCH_STEPS;
     if (a0 == open_.a0 && a1 == open_.a1 && b0 == open_.b0 && b1 == open_.b1) return;
     open_ = {a0, a1, b0, b1, {INFINITY, INFINITY, -INFINITY, -INFINITY}};
     Extent& e = open_.reach;
@@ -455,7 +456,7 @@ class PlaceSearch {
   // Blocks the places of row b among `bits`, counting those that were open.
   void block(int b, uint32_t bits) {
     uint32_t& row = rowOf(search_.blocked, b);
-    search_.open -= static_cast<size_t>(__builtin_popcount(bits & ~row));
+    search_.open -= static_cast<size_t>(std::popcount(bits & ~row));
     row |= bits;
   }
 
