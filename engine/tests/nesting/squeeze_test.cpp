@@ -91,7 +91,7 @@ GridPath disc(double cx, double cy, double r, int n, bool ccw) {
   return mm(pts);
 }
 
-// The slab index reads the depth of the full reading to the last bit, on
+// The cell index reads the depth of the full reading to the last bit, on
 // edges, at corners and deep inside, for outlines with many edges and with
 // holes; for points outside, the most asked, it reads far fewer edges than
 // there are.
