@@ -21,7 +21,8 @@ const TILTED_AT_LEAST = 0.005;
 // tilted (rolled-picture.js), and whether the canvas covers the drawing.
 async function compareShown({ k, png }) {
   const box = document.querySelector('#figbox');
-  const shown = box.querySelector('canvas');
+  // A page drawn formed in the desktop shell keeps the page's canvas hidden under the worker's.
+  const shown = [...box.querySelectorAll('canvas')].find((c) => getComputedStyle(c).visibility === 'visible');
   const img = new Image();
   img.src = 'data:image/png;base64,' + png;
   await img.decode();
@@ -37,7 +38,7 @@ async function shownAgainstPainted(page, k) {
   await frames(page, 4);
   // The figure's tools sit over the box's corner.
   await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = 'hidden'; });
-  const png = (await page.locator('#figbox canvas').screenshot()).toString('base64');
+  const png = (await page.locator('#figbox canvas:visible').screenshot()).toString('base64');
   await page.evaluate(() => { document.querySelector('#pfig .figbar').style.visibility = ''; });
   await page.evaluate(`window.rolledPictureShares = ${rolledPictureShares}`);
   return page.evaluate(compareShown, { k, png });
@@ -174,7 +175,8 @@ async function rollAndUnroll(t, painter) {
 // A page drawn formed (opened after a formed view was kept) unrolls to the
 // flat drawing a page drawn flat shows: the same markup, the same pixels, in
 // the box's place, answering taps; the formed drawing no longer shows nor
-// speaks. The desktop shell (marked so here) readies the flat drawing in the
+// speaks. The desktop shell (marked so here) shows the formed view on a
+// canvas from the task that draws the page, readies the flat drawing in the
 // box ahead and keeps the box; at the input steps the drawings keep one
 // height, at the last step a drawing's height follows its shape and the box
 // takes the flat one's, as it does in a browser.
@@ -241,7 +243,19 @@ for (const step of FLOW_STEPS) {
     const flatRect = await boxRect();
     const flatShot = await boxShot();
 
-    await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+    // What shows once the task that draws the page ends: in the shell the
+    // formed view is on a canvas already, its drawing hidden from the start.
+    const drawn = await page.evaluate((key) => {
+      S.tau[key] = 1;
+      redraw();
+      const seen = (el) => (getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0 ? 'visible' : 'hidden');
+      const box = document.querySelector('#figbox');
+      return {
+        drawings: [...new Set([...box.querySelectorAll(':scope > svg.dwg')].map(seen))],
+        canvases: [...box.querySelectorAll(':scope > canvas')].map(seen),
+      };
+    }, k);
+    assert.deepEqual(drawn, step.shell ? { drawings: ['hidden'], canvases: ['visible'] } : { drawings: ['visible'], canvases: [] });
     await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
     // Idle time, in which the page readies its unroll.
     await page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => resolve()))));

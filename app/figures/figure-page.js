@@ -9,7 +9,7 @@ import { Engine } from '../platform/engine-client.js';
 import { isDesktopShell } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
 import { OVFigureViewer } from './figure-viewer.js';
-import { drawingHidden, hideRolledCanvas } from './rolled-canvas.js';
+import { createRolledCanvas, drawingHidden, hideDrawing, hideRolledCanvas } from './rolled-canvas.js';
 import { createOffscreenRolledCanvas, startRolledPainter } from './rolled-offscreen.js';
 
 // Above this roll fraction the figure shows its rolled view.
@@ -47,9 +47,10 @@ export function bindFig() {
   if ((S.tau[k] || 0) > 0.5) {
     if (box && !calcOutput(k, true).err) {
       // Turning paints the canvas; a failed paint leaves the last view up.
-      const view = rolledCanvas(box, frozenRequest(k), () => 1);
+      const request = frozenRequest(k);
+      const view = rolledCanvas(box, request, () => 1);
       FIG_IX.attachRotate(box, () => view.paint(), FIG_ROT, elClamp, () => save());
-      if ($('#roll') && isDesktopShell()) flatAheadSoon(k, box, view);
+      if ($('#roll') && isDesktopShell()) formedOnCanvas(k, box, request, view);
     }
   } else if (box) {
     // The drawing a roll from here hides, and its unroll shows again.
@@ -72,26 +73,41 @@ function whenIdle(f) {
 // The flat drawings laid ahead under pages drawn formed, by box.
 const flatAhead = new WeakMap();
 
-// In the desktop shell a page drawn formed lays its flat drawing in the box
-// while idle, hidden, first and out of the flow, so that its unroll ends by
-// showing it, as a page drawn flat does. Putting a drawing in the figure's
-// flow, or taking one out, made the shell's WebKit repaint the whole page
-// (40-60 ms in the frame after the unroll's last pose); hiding and showing
-// repaints the box. A browser draws a fresh box at the end of the unroll
-// instead: there the formed drawing kept hidden in the box was styled again
-// whenever the box's own style changed (15-25 ms for h1's), more than a
-// fresh box costs it.
-// The formed view then goes on the canvas that turns it, as a roll leaves
-// it: hiding the formed drawing restyles each of its paths, in the shell's
-// WebKit 20-45 ms for h1's, which held up a first drag's first picture.
-function flatAheadSoon(k, box, view) {
+// In the desktop shell a page drawn formed lays its flat drawing in the box,
+// hidden, first and out of the flow, so that its unroll ends by showing it,
+// as a page drawn flat does. Putting a drawing in the figure's flow, or
+// taking one out, made the shell's WebKit repaint the whole page (40-60 ms
+// in the frame after the unroll's last pose); hiding and showing repaints
+// the box. A browser draws a fresh box at the end of the unroll instead:
+// there the formed drawing kept hidden in the box was styled again whenever
+// the box's own style changed (15-25 ms for h1's), more than a fresh box
+// costs it.
+// The formed view goes on a canvas as a roll leaves it, and the formed
+// drawing is hidden in the task that draws the page, before anything styles
+// it: hidden later, each of its paths was styled again (in the shell's
+// WebKit 20-45 ms for h1's), in idle time, where a drag or unroll soon
+// after the page opened met it (frames of 34-65 ms). The page paints that
+// canvas at once; the worker's canvas that turns the view goes over it
+// while idle.
+function formedOnCanvas(k, box, request, view) {
+  if (flatAhead.has(box) || box.dataset.drawn === 'flat') return;
+  const formed = box.querySelector(':scope > svg.dwg');
+  if (!formed) return;
+  hideDrawing(box, true);
+  layFlatAhead(k, box);
+  const still = createRolledCanvas(box, poseOf(request, () => 1));
+  if (!still.prepare()) {
+    // The formed drawing shows again, and the unroll draws a fresh box.
+    const ahead = flatAhead.get(box);
+    if (ahead) ahead.flat.remove();
+    flatAhead.set(box, null);
+    hideDrawing(box, false);
+    return;
+  }
+  still.show();
   whenIdle(() => {
     // Not in the middle of a roll, where it would take a frame's time.
-    if (!box.isConnected || flatAhead.has(box) || box.dataset.drawn === 'flat' || S.view !== 'calc' || S.cur !== k || S.tau[k] !== 1) return;
-    const formed = box.querySelector(':scope > svg.dwg');
-    if (!formed) return;
-    layFlatAhead(k, box);
-    view.paint();
+    if (box.isConnected && S.view === 'calc' && S.cur === k && S.tau[k] === 1) view.paint();
   });
 }
 
@@ -172,9 +188,14 @@ function warmRollSoon(k) {
 // The rolled view of `request` painted in `box` at the roll fraction tauOf().
 // A worker paints it, off the page thread, where the browser allows.
 function rolledCanvas(box, request, tauOf) {
-  return createOffscreenRolledCanvas(box, (paintWith) => Engine.useNumbers('rolledView', {
+  return createOffscreenRolledCanvas(box, poseOf(request, tauOf));
+}
+
+// The engine call for the pose of the moment, handing its answer to paintWith.
+function poseOf(request, tauOf) {
+  return (paintWith) => Engine.useNumbers('rolledView', {
     request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
-  }, paintWith));
+  }, paintWith);
 }
 
 // The end of a roll changes the figure section only: its legend and drawing

@@ -395,9 +395,17 @@ export function hideDrawing(box, hidden) {
 // in the box for the next roll: taking it out made the shell's WebKit repaint
 // the whole page.
 export function hideRolledCanvas(box) {
-  const canvas = box.querySelector(':scope > canvas.dwg-roll');
-  if (canvas) canvas.style.visibility = 'hidden';
+  hideCanvasesBut(box, null);
   hideDrawing(box, false);
+}
+
+// A box drawn formed in the desktop shell holds two rolled canvases: the
+// page's, painted as the page is drawn, and the worker's, which goes over it
+// once its first picture lands and hides it (figure-page.js).
+export function hideCanvasesBut(box, shown) {
+  for (const canvas of box.querySelectorAll(':scope > canvas.dwg-roll')) {
+    if (canvas !== shown && !canvas.style.visibility) canvas.style.visibility = 'hidden';
+  }
 }
 
 // One canvas laid over a box's drawing, which it hides while it shows.

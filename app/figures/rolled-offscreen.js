@@ -6,7 +6,7 @@
 // drawing under it is hidden: the page's layout never changes. Where a
 // browser cannot paint a canvas from a worker, or the worker fails, the
 // canvas painted on the page thread (rolled-canvas.js) takes over.
-import { createRolledCanvas, hideDrawing, inksOf } from './rolled-canvas.js';
+import { createRolledCanvas, hideCanvasesBut, hideDrawing, inksOf } from './rolled-canvas.js';
 
 // One worker and one canvas for the page, made on the first rolled view.
 let shared = null;
@@ -55,7 +55,9 @@ function revealIfPainted(painter) {
   if (!painter.showAt || painter.painted < painter.showAt) return;
   painter.showAt = 0;
   canvas.style.visibility = '';
-  if (canvas.parentNode) hideDrawing(canvas.parentNode, true);
+  if (!canvas.parentNode) return;
+  hideDrawing(canvas.parentNode, true);
+  hideCanvasesBut(canvas.parentNode, canvas);
 }
 
 function painterFor(doc) {

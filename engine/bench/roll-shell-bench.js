@@ -12,10 +12,10 @@
 // two and the longest wait from a pose to its picture. ROLL_LIST=1 lists the
 // frames over 20 ms apart or 12 ms of work (interval, work, start after the act),
 // the page's own tasks of 8 ms or more between frames (start after the act,
-// ms, what: a timer or the worker's answer), and when each unroll of a page
-// drawn formed was clicked, on the wall clock.
+// ms, what: a timer or the worker's answer), and when each act began, on the
+// wall clock, to find its frames in a profile.
 // A page drawn formed rests 300 ms before it is unrolled or dragged, or
-// ROLL_WAIT ms.
+// ROLL_WAIT ms; its unroll's line says how long the task that drew it took.
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
@@ -54,6 +54,7 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     return;
   }
   const f = (x) => x.toFixed(1);
+  const wall = (act) => `${(act.at / 1000).toFixed(3)} s`;
   for (const { k, frames: c } of report.results.cases) {
     if (!c) {
       console.log(`${k.padEnd(4)} no rolled view`);
@@ -69,20 +70,20 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
     for (const d of c.drawnFormed) {
       console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}), `
-        + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}`
-        + (process.env.ROLL_LIST ? `; clicked at ${(d.clicked / 1000).toFixed(3)} s (wall clock), slow frames ${JSON.stringify(d.list)}, long tasks ${JSON.stringify(d.tasks)}` : ''));
+        + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}; the page drawn in ${f(d.drawn)} ms`
+        + (process.env.ROLL_LIST ? `; began at ${wall(d)}, slow frames ${JSON.stringify(d.list)}, long tasks ${JSON.stringify(d.tasks)}` : ''));
     }
     const g = c.dragFormed;
     console.log(`     drag of a page drawn formed: interval ${f(g.interval)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}), `
       + `${g.late} late of ${g.frames}; longest work to ${FRAME} ms ${ratio(g.work)}`
-      + (process.env.ROLL_LIST ? `; slow frames ${JSON.stringify(g.list)}, long tasks ${JSON.stringify(g.tasks)}` : ''));
+      + (process.env.ROLL_LIST ? `; began at ${wall(g)}, slow frames ${JSON.stringify(g.list)}, long tasks ${JSON.stringify(g.tasks)}` : ''));
     const w = (a) => `${a.worker.pictures} of ${a.worker.posted} poses, gap ${f(a.worker.gap)} ms, lag ${f(a.worker.lag)} ms`;
     if (c.roll.worker.pictures) {
       console.log(`     painting worker${c.warm ? ' (started before the roll)' : ''}: roll ${w(c.roll)}; drag ${w(c.drag)}; unroll ${w(c.unroll)}`);
     }
     if (process.env.ROLL_LIST) {
-      console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)} `
-        + `(clicked at ${(c.unroll.clicked / 1000).toFixed(3)} s, wall clock)`);
+      console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}; `
+        + `began at: roll ${wall(c.roll)}, drag ${wall(c.drag)}, unroll ${wall(c.unroll)}`);
       console.log(`     long tasks: roll ${JSON.stringify(c.roll.tasks)}; drag ${JSON.stringify(c.drag.tasks)}; unroll ${JSON.stringify(c.unroll.tasks)}`);
     }
   }

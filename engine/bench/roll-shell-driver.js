@@ -106,6 +106,7 @@
       const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
       return {
         worker: workerSince(began),
+        at: performance.timeOrigin + began,
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
         first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
@@ -165,11 +166,15 @@
   }
 
   // A page drawn formed, as opened after a formed view was saved.
+  // Answers how long the task that drew it took.
   async function drawnFormedPage(k) {
     S.tau[k] = 1;
+    const t = performance.now();
     redraw();
+    const drawn = performance.now() - t;
     await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
     await pause(WAIT);
+    return drawn;
   }
 
   async function one(k) {
@@ -188,21 +193,18 @@
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
-    const unrolledAt = performance.timeOrigin + performance.now();
     $('#roll').click();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
-    const unroll = { ...await stop(), clicked: unrolledAt };
+    const unroll = await stop();
     // A page drawn formed (as opened after a formed view was saved), unrolled:
-    // its formed drawing gives way to the flat one. Each try says when its
-    // click came on the wall clock, to find its frames in a profile.
+    // its formed drawing gives way to the flat one.
     const drawnFormed = [];
     for (let i = 0; i < FORMED; i++) {
-      await drawnFormedPage(k);
+      const drawn = await drawnFormedPage(k);
       stop = recorder();
-      const clicked = performance.timeOrigin + performance.now();
       $('#roll').click();
       await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
-      drawnFormed.push({ ...await stop(), clicked });
+      drawnFormed.push({ ...await stop(), drawn });
     }
     // The same page turned before it is unrolled.
     await drawnFormedPage(k);
