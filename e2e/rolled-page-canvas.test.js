@@ -339,3 +339,51 @@ for (const step of FLOW_STEPS) {
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
   });
 }
+
+// A painting worker that fails leaves the page painting the rolled view: in
+// the desktop shell a page drawn formed then shows it on the page's one
+// canvas, never the flat drawing laid ahead under it, whether the worker
+// failed before the page was drawn (at the flat page's warm-up, its first
+// pose) or once its canvas lay over the formed view (the formed page's).
+const WORKER_FAILS_AT = [
+  { pose: 1, when: 'before the page is drawn' },
+  { pose: 2, when: 'over the formed view' },
+];
+
+for (const fails of WORKER_FAILS_AT) {
+  test(`in the desktop shell a page drawn formed shows its formed view when the worker fails ${fails.when}`, async (t) => {
+    const site = await startSite(t);
+    const k = 'h1';
+    const failing = (p) => p.route('**/figures/rolled-paint-worker.js', (route) => route.fulfill({
+      status: 200,
+      contentType: 'text/javascript',
+      body: `let poses = 0; self.onmessage = (ev) => { if (ev.data && ev.data.view && ++poses >= ${fails.pose}) throw new Error('no paint'); };`,
+    }));
+    const { page } = await openPage(site, { storage: CHOSEN, query: `?screen=${k}`, csp: true, beforeGoto: failing });
+    await page.evaluate(() => document.documentElement.setAttribute('data-shell', 'desktop'));
+    const idle = () => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => resolve()))));
+    // The flat page's warm-up sends the worker its first pose.
+    await idle();
+    await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+    await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
+    // Idle time, in which the worker's canvas goes over the page's.
+    await idle();
+    await frames(page, 4);
+    const seen = await page.evaluate(() => {
+      const visible = (el) => getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0;
+      const box = document.querySelector('#figbox');
+      return {
+        drawings: [...box.querySelectorAll(':scope > svg.dwg')].filter(visible).length,
+        canvases: [...box.querySelectorAll(':scope > canvas')].filter(visible).length,
+      };
+    });
+    assert.deepEqual(seen, { drawings: 0, canvases: 1 }, 'the formed view shows on one canvas, no drawing');
+    const shown = await shownAgainstPainted(page, k);
+    assert.ok(shown.same <= SAME_AT_MOST && shown.fitted && !shown.worker, `the page's canvas shows the page's pose: ${JSON.stringify(shown)}`);
+    // A drag turns the view on the page's canvas.
+    const r = await page.locator('#figbox').boundingBox();
+    await drag(page, { x: r.x + r.width / 2, y: r.y + r.height / 2 }, 60, 20);
+    const turned = await shownAgainstPainted(page, k);
+    assert.ok(turned.same <= SAME_AT_MOST && turned.tilted > TILTED_AT_LEAST && !turned.worker, `turned: ${JSON.stringify(turned)}`);
+  });
+}

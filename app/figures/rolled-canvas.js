@@ -418,7 +418,9 @@ export function hideCanvasesBut(box, shown) {
 // code warm; show() then lays it over the drawing.
 export function createRolledCanvas(box, draw) {
   const doc = box.ownerDocument;
-  let canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
+  // Found when first measured: a page drawn formed in the desktop shell puts
+  // its own canvas in the box after the turning one is made (figure-page.js).
+  let canvas = null;
   let ctx = null;
   let size = null;
   let inks = null;
@@ -431,6 +433,7 @@ export function createRolledCanvas(box, draw) {
     const under = drawingUnder(box);
     const outer = box.getBoundingClientRect();
     const rect = (under || box).getBoundingClientRect();
+    if (!canvas) canvas = box.querySelector(':scope > canvas.dwg-roll') || spareCanvas(doc);
     if (!canvas) {
       canvas = doc.createElement('canvas');
       canvas.className = 'dwg dwg-roll dwg-over';

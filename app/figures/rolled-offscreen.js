@@ -6,7 +6,7 @@
 // drawing under it is hidden: the page's layout never changes. Where a
 // browser cannot paint a canvas from a worker, or the worker fails, the
 // canvas painted on the page thread (rolled-canvas.js) takes over.
-import { createRolledCanvas, hideCanvasesBut, hideDrawing, inksOf } from './rolled-canvas.js';
+import { createRolledCanvas, drawingHidden, hideCanvasesBut, hideDrawing, inksOf } from './rolled-canvas.js';
 
 // One worker and one canvas for the page, made on the first rolled view.
 let shared = null;
@@ -18,8 +18,16 @@ function canPaintInWorker(win) {
 
 function fail(painter) {
   painter.failed = true;
-  // The drawing the canvas hid shows again until the page paints the view.
-  if (painter.canvas.parentNode) hideDrawing(painter.canvas.parentNode, false);
+  // Where the canvas hid the box's drawings, what it covered shows again
+  // until the page paints the view: the page's own canvas where the box has
+  // one (a page drawn formed in the desktop shell, whose first drawing is the
+  // flat one laid ahead), else the drawing.
+  const box = painter.canvas.parentNode;
+  if (box && drawingHidden(box)) {
+    const own = [...box.querySelectorAll(':scope > canvas.dwg-roll')].find((c) => c !== painter.canvas);
+    if (own) own.style.visibility = '';
+    else hideDrawing(box, false);
+  }
   painter.canvas.remove();
   try { painter.worker.terminate(); } catch (e) { /* already gone */ }
 }
