@@ -355,10 +355,37 @@ struct PlacementMemo {
     return fit;
   }
 
+  // Copies of a part have equal outlines, so their gap outlines and poses
+  // are worked out once, for the first copy met (with the same mirroring),
+  // and copied to the others: each is a function of the outline alone.
+  std::map<std::pair<std::vector<ClipperLib::cInt>, bool>, const PackItem*> firstOfOutline;
+  std::map<const PackItem*, const PackItem*> firstCopies;
+  std::map<std::tuple<const PackItem*, bool, bool>, const PackItem*> firstOfPose;
+  const PackItem* firstCopyOf(const PackItem* item) {
+    auto it = firstCopies.find(item);
+    if (it == firstCopies.end()) {
+      std::vector<ClipperLib::cInt> key;
+      for (const auto& poly : item->polys) {
+        key.push_back(-1 - static_cast<ClipperLib::cInt>(poly.size()));
+        for (const auto& p : poly) key.push_back(p.X), key.push_back(p.Y);
+      }
+      const PackItem* first = firstOfOutline.try_emplace({std::move(key), item->curved}, item).first->second;
+      it = firstCopies.emplace(item, first).first;
+    }
+    return it->second;
+  }
+  const PackItem* firstWithPose(const Moving& mv) {
+    return firstOfPose.try_emplace({firstCopyOf(mv.item), mv.mirrorX, mv.mirrorY}, mv.item).first->second;
+  }
+
   const GridPaths& ownGap(const PackItem* item) {
     auto it = ownGaps.find(item);
-    if (it == ownGaps.end())
-      it = ownGaps.emplace(item, gapOutline(item->polys, spacingOf(sheet, *item))).first;
+    if (it == ownGaps.end()) {
+      const PackItem* first = firstCopyOf(item);
+      it = ownGaps
+               .emplace(item, first == item ? gapOutline(item->polys, spacingOf(sheet, *item)) : ownGap(first))
+               .first;
+    }
     return it->second;
   }
 
@@ -371,6 +398,10 @@ struct PlacementMemo {
   const Pose& pose(const Moving& mv, double angle) {
     auto it = poses.find({mv.item, angle});
     if (it != poses.end()) return it->second;
+    if (const PackItem* first = firstWithPose(mv); first != mv.item) {
+      Pose copy = pose(Moving{first, ownGap(first), mv.mirrorX, mv.mirrorY}, angle);
+      return poses.emplace(std::pair{mv.item, angle}, std::move(copy)).first->second;
+    }
     Pose p;
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
     const GridPaths gap = placePolys(mv.ownGap, at);
@@ -1942,8 +1973,11 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const int total = plan.count;
   const int slots = std::max(1, std::min(threads, total));
   const int angleCount = static_cast<int>(s.rotations.size());
+  // Passes side by side meet mostly the same pairs of shapes.
+  SharedNoFits sharedNoFits;
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
+  for (PlacementMemo& memo : memos) memo.nfps.share(&sharedNoFits);
   std::optional<Run> best;
   size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then

@@ -227,8 +227,40 @@ int NoFitCache::shapeId(const GridPaths& polys) {
   if (added) {
     const GridPoint c = lowestCorner(polys);
     shapes_.push_back(shiftPolys(polys, -c.X, -c.Y));
+    if (shared_) sharedIds_.push_back(shared_->shapeId(it->first));
   }
   return it->second;
+}
+
+int SharedNoFits::shapeId(const std::vector<long long>& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return ids_.emplace(key, static_cast<int>(ids_.size())).first->second;
+}
+
+std::shared_ptr<const NoFitCache::Stored> SharedNoFits::find(const std::tuple<int, int, int>& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = nfps_.find(key);
+  return it == nfps_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const NoFitCache::Stored> SharedNoFits::keep(const std::tuple<int, int, int>& key,
+                                                             std::shared_ptr<const NoFitCache::Stored> made) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return nfps_.try_emplace(key, std::move(made)).first->second;
+}
+
+// Worked out here, or found where another cache worked it out.
+std::shared_ptr<const NoFitCache::Stored> NoFitCache::stored(int fixedId, int movingId, int turns) {
+  const std::tuple<int, int, int> sharedKey =
+      shared_ ? std::tuple{sharedIds_.at(fixedId), sharedIds_.at(movingId), turns} : std::tuple{0, 0, 0};
+  if (shared_)
+    if (auto found = shared_->find(sharedKey)) return found;
+  const GridPaths& fs = shapes_.at(fixedId);
+  GridPaths ms = quarterTurned(shapes_.at(movingId), turns);
+  const GridPoint cm = lowestCorner(ms);
+  ms = shiftPolys(ms, -cm.X, -cm.Y);
+  auto made = std::make_shared<const Stored>(Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)});
+  return shared_ ? shared_->keep(sharedKey, std::move(made)) : made;
 }
 
 int NoFitCache::knownShape(const GridPaths& polys) const {
@@ -242,17 +274,9 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
   const int a = ((fixedShape.turns % 4) + 4) % 4;
   const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
   auto it = nfps_.find({fixedShape.id, movingShape.id, r});
-  if (it == nfps_.end()) {
-    const GridPaths& fs = shapes_.at(fixedShape.id);
-    GridPaths ms = quarterTurned(shapes_.at(movingShape.id), r);
-    const GridPoint cm = lowestCorner(ms);
-    ms = shiftPolys(ms, -cm.X, -cm.Y);
-    it = nfps_
-             .emplace(std::tuple{fixedShape.id, movingShape.id, r},
-                      Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
-             .first;
-  }
-  const Stored& s = it->second;
+  if (it == nfps_.end())
+    it = nfps_.emplace(std::tuple{fixedShape.id, movingShape.id, r}, stored(fixedShape.id, movingShape.id, r)).first;
+  const Stored& s = *it->second;
   auto turnedCorner = [a](const GridBox& b) {
     return lowestCorner(
         quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
