@@ -214,6 +214,26 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
   return unitedLeftToRight(std::move(sums), nullptr);
 }
 
+namespace {
+
+// quarterTurned, then shifted, in one copy: the placer asks for every
+// placed part's no-fit polygon this way.
+GridPaths turnedAndShifted(const GridPaths& polys, int turns, const GridPoint& by) {
+  GridPaths out;
+  out.reserve(polys.size());
+  for (const auto& poly : polys) {
+    GridPath& o = out.emplace_back();
+    o.reserve(poly.size());
+    for (GridPoint p : poly) {
+      for (int k = turns; k > 0; --k) p = {-p.Y, p.X};
+      o.emplace_back(p.X + by.X, p.Y + by.Y);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 GridPaths quarterTurned(const GridPaths& polys, int turns) {
   GridPaths out = polys;
   for (int k = ((turns % 4) + 4) % 4; k > 0; --k)
@@ -273,9 +293,10 @@ int NoFitCache::knownShape(const GridPaths& polys) const {
 GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef movingShape) {
   const int a = ((fixedShape.turns % 4) + 4) % 4;
   const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
-  auto it = nfps_.find({fixedShape.id, movingShape.id, r});
-  if (it == nfps_.end())
-    it = nfps_.emplace(std::tuple{fixedShape.id, movingShape.id, r}, stored(fixedShape.id, movingShape.id, r)).first;
+  const unsigned long long key = (static_cast<unsigned long long>(fixedShape.id) << 34) |
+                                 (static_cast<unsigned long long>(movingShape.id) << 2) | static_cast<unsigned>(r);
+  auto it = nfps_.find(key);
+  if (it == nfps_.end()) it = nfps_.emplace(key, stored(fixedShape.id, movingShape.id, r)).first;
   const Stored& s = *it->second;
   auto turnedCorner = [a](const GridBox& b) {
     return lowestCorner(
@@ -283,7 +304,7 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
   };
   // Answers are positions of the moving outline's own box corner.
   const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
-  return shiftPolys(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
+  return turnedAndShifted(s.nfp, a, {cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y});
 }
 
 void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {

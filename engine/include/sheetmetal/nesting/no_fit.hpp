@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -56,7 +57,8 @@ class NoFitCache {
   std::shared_ptr<const Stored> stored(int fixedId, int movingId, int turns);
   std::map<std::vector<long long>, int> ids_;
   std::vector<geometry::GridPaths> shapes_;  // by id, at their box corner
-  std::map<std::tuple<int, int, int>, std::shared_ptr<const Stored>> nfps_;
+  // By fixed id, moving id and turns, packed into one number.
+  std::unordered_map<unsigned long long, std::shared_ptr<const Stored>> nfps_;
   SharedNoFits* shared_ = nullptr;
   std::vector<int> sharedIds_;  // by id: the shape's id in `shared_`
 };
