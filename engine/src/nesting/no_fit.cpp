@@ -143,21 +143,28 @@ std::vector<long long> shapeKey(const GridPaths& polys) {
 // edges side by side across it, so neighbours are united first.
 constexpr size_t UNITED_AT_ONCE = 12;
 
-// The union of polys[from, to) (sorted left to right), within `window` if
-// given: neighbours first, so most buried edges are gone before the wide sweeps.
-GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, const GridPaths* window) {
+// The union of polys[order[from, to)] (left to right), within `window` if
+// given: neighbours first, so most buried edges are gone before the wide
+// sweeps. Within a window the polygons are only read (trimmed copies go to
+// the union), else they are moved from.
+GridPaths unitedByHalves(std::vector<GridPaths>& polys, const std::vector<size_t>& order, size_t from, size_t to,
+                         const GridPaths* window) {
   if (to - from <= UNITED_AT_ONCE) {
     GridPaths all;
+    if (window) {
+      const GridBox box = geometry::gridBox(*window);
+      for (size_t i = from; i < to; ++i)
+        for (const GridPath& path : polys[order[i]]) geometry::appendTrimmed(path, box, all);
+      return geometry::intersection(all, *window, geometry::Fill::NonZero);
+    }
     for (size_t i = from; i < to; ++i)
-      all.insert(all.end(), std::make_move_iterator(polys[i].begin()),
-                 std::make_move_iterator(polys[i].end()));
-    return window ? geometry::intersection(geometry::trimmedOutside(all, geometry::gridBox(*window)), *window,
-                                           geometry::Fill::NonZero)
-                  : geometry::unite(all, geometry::Fill::NonZero);
+      all.insert(all.end(), std::make_move_iterator(polys[order[i]].begin()),
+                 std::make_move_iterator(polys[order[i]].end()));
+    return geometry::unite(all, geometry::Fill::NonZero);
   }
   const size_t mid = from + (to - from) / 2;
-  GridPaths left = unitedByHalves(polys, from, mid, window);
-  GridPaths right = unitedByHalves(polys, mid, to, window);
+  GridPaths left = unitedByHalves(polys, order, from, mid, window);
+  GridPaths right = unitedByHalves(polys, order, mid, to, window);
   if (left.empty()) return right;
   if (right.empty()) return left;
   left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
@@ -165,14 +172,15 @@ GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, 
 }
 
 // The union (non-zero) of every group, within `window` if given.
-GridPaths unitedLeftToRight(std::vector<GridPaths> groups, const GridPaths* window) {
-  std::vector<std::pair<ClipperLib::cInt, size_t>> order;
-  for (size_t i = 0; i < groups.size(); ++i) order.push_back({geometry::gridBox(groups[i]).minX, i});
-  std::sort(order.begin(), order.end());
-  std::vector<GridPaths> sorted;
-  sorted.reserve(groups.size());
-  for (const auto& [x, i] : order) sorted.push_back(std::move(groups[i]));
-  return unitedByHalves(sorted, 0, sorted.size(), window);
+GridPaths unitedLeftToRight(std::vector<GridPaths>& groups, const GridPaths* window) {
+  std::vector<std::pair<ClipperLib::cInt, size_t>> byX;
+  byX.reserve(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) byX.push_back({geometry::gridBox(groups[i]).minX, i});
+  std::sort(byX.begin(), byX.end());
+  std::vector<size_t> order;
+  order.reserve(byX.size());
+  for (const auto& [x, i] : byX) order.push_back(i);
+  return unitedByHalves(groups, order, 0, order.size(), window);
 }
 
 }  // namespace
@@ -211,7 +219,7 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
       sums.push_back(geometry::minkowskiSum(fixed[i], backs[j]));
     }
   if (sums.size() == 1 && sums[0].size() == 1) return sums[0];
-  return unitedLeftToRight(std::move(sums), nullptr);
+  return unitedLeftToRight(sums, nullptr);
 }
 
 namespace {
@@ -312,8 +320,8 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   // What lies outside the window only adds vertices.
   const GridPaths window{
       {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
-  slits.add(nfps, clip);
-  GridPaths fresh = unitedLeftToRight(std::move(nfps), &window);
+  GridPaths fresh = unitedLeftToRight(nfps, &window);
+  slits.add(std::move(nfps), clip);
   if (blocked.empty()) {
     blocked = std::move(fresh);
   } else {

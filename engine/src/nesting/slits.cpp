@@ -137,13 +137,13 @@ size_t& SlitIndex::chainOf(unsigned long long hash) {
   }
 }
 
-void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
+void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
   if (pieces.empty()) return;
   const size_t firstNew = pieces_.size();
   const size_t oldSlits = slits_.size();
   // A new edge against every edge of its line filed before it: of an older
   // polygon, or of a new one met before it.
-  for (const GridPaths& piece : pieces) {
+  for (GridPaths& piece : pieces) {
     const size_t k = pieces_.size();
     for (const GridPath& path : piece)
       for (size_t i = 0, n = path.size(); i < n; ++i) {
@@ -162,8 +162,8 @@ void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
         edges_.push_back(*e);
         head = edges_.size();
       }
-    pieces_.push_back(piece);
     boxes_.push_back(geometry::gridBox(piece));
+    pieces_.push_back(std::move(piece));
   }
   std::vector<GridPoint> found;
   for (size_t i = 0; i < slits_.size(); ++i) {
