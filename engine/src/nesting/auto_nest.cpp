@@ -245,6 +245,8 @@ double vertexCount(const GridPaths& polys) {
   return n;
 }
 
+GridPoint cornerOf(const GridBox& b) { return {b.minX, b.minY}; }
+
 ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
 
 // The height of the window a search looks through at a time: a few part
@@ -546,7 +548,7 @@ struct PlacementMemo {
     for (size_t i = r.covered; i < entries.size(); ++i) {
       const GridBox& b = entries[i].coarseBox;
       if (b.maxY < lo || b.minY - movingHeight > hi) continue;
-      fresh.push_back(nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving));
+      fresh.push_back(nfps.get(entries[i].coarseNetShape, cornerOf(b), moving));
       freshVertices += vertexCount(fresh.back());
     }
     r.covered = entries.size();
@@ -929,7 +931,8 @@ std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pos
   if (!pocket.occupants.empty() && fit.size() >= 3) {
     GridPaths taken;
     for (size_t i : pocket.occupants) {
-      GridPaths nfp = memo.nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, pose.coarseGapShape);
+      GridPaths nfp =
+          memo.nfps.get(entries[i].coarseNetShape, cornerOf(entries[i].coarseBox), pose.coarseGapShape);
       taken.insert(taken.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     memo.work += vertexCount(taken);
@@ -996,7 +999,7 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
   for (double angle : angles) {
     const Pose& pose = memo.pose(mv, angle);
     const GridBox atOrigin = shiftBox(pose.gapBox, -pose.coarseCorner.X, -pose.coarseCorner.Y);
-    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
+    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, cornerOf(fixed.coarseBox), pose.coarseGapShape);
     memo.work += vertexCount(nfp);
     // Tightest first: past the first place that would not interlock, none does.
     std::vector<PartnerCorner> corners;

@@ -299,6 +299,10 @@ int NoFitCache::knownShape(const GridPaths& polys) const {
 // F = R^a(Fs) + u and M = R^b(Ms) + v give NFP(F, M) = R^a(NFP(Fs, R^(b-a)(Ms))) + u - v;
 // the stored polygon uses both shapes at their box corners.
 GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef movingShape) {
+  return get(fixedShape, lowestCorner(fixed), movingShape);
+}
+
+GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPoint& cf, ShapeRef movingShape) {
   const int a = ((fixedShape.turns % 4) + 4) % 4;
   const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
   const unsigned long long key = (static_cast<unsigned long long>(fixedShape.id) << 34) |
@@ -311,7 +315,7 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef 
         quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
   };
   // Answers are positions of the moving outline's own box corner.
-  const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
+  const GridPoint tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
   return turnedAndShifted(s.nfp, a, {cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y});
 }
 

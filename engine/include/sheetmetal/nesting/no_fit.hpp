@@ -47,6 +47,8 @@ class NoFitCache {
   // Where `moving`'s box corner may not go: it would enter `fixed` (as placed).
   // Each outline is its reference's shape, turned, then shifted.
   geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPaths& fixed, ShapeRef movingShape);
+  // The same for a fixed outline whose box corner is known.
+  geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPoint& fixedCorner, ShapeRef movingShape);
 
  private:
   friend class SharedNoFits;
