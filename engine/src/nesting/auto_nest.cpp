@@ -384,9 +384,8 @@ struct PlacementMemo {
     auto it = ownGaps.find(item);
     if (it == ownGaps.end()) {
       const PackItem* first = firstCopyOf(item);
-      it = ownGaps
-               .emplace(item, first == item ? gapOutline(item->polys, spacingOf(sheet, *item)) : ownGap(first))
-               .first;
+      GridPaths gap = first == item ? gapOutline(item->polys, spacingOf(sheet, *item)) : ownGap(first);
+      it = ownGaps.emplace(item, std::move(gap)).first;
     }
     return it->second;
   }

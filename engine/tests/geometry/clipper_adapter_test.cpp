@@ -222,8 +222,8 @@ TEST(ClipperTurn, SignHoldsOnEitherSideOf64BitProducts) {
   };
   for (const Case& c : cases)
     for (const auto& [o, a, b] : {std::tuple{c.o, c.a, c.b}, std::tuple{c.o, c.b, c.a}}) {
-      const __int128 cross = static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) -
-                             static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
+      const __int128 cross =
+          static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
       const int expected = cross > 0 ? 1 : cross < 0 ? -1 : 0;
       EXPECT_EQ(sm::geometry::turn(o, a, b), expected)
           << static_cast<long long>(a.X) << "," << static_cast<long long>(a.Y) << " / "
