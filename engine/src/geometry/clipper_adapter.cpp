@@ -100,7 +100,7 @@ void appendTrimmed(const GridPath& path, const GridBox& box, GridPaths& out) {
   GridPath kept;
   // The first vertex stays, so the last one's successor is known.
   for (size_t i = 0; i < n; ++i) {
-    const unsigned next = sidesBeyond(path[(i + 1) % n], box);
+    const unsigned next = sidesBeyond(path[i + 1 == n ? 0 : i + 1], box);
     if (i > 0 && (sidesBeyond(kept.back(), box) & sidesBeyond(path[i], box) & next) != 0) continue;
     kept.push_back(path[i]);
   }

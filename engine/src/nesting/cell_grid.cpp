@@ -27,7 +27,7 @@ std::vector<std::pair<int, int>> insideRuns(const GridPaths& outline, const Grid
   std::vector<char> met(static_cast<size_t>(kMax - kMin + 1), 0);
   for (const auto& path : outline)
     for (size_t i = 0, n = path.size(); i < n; ++i) {
-      const GridPoint &u = path[i], &v = path[(i + 1) % n];
+      const GridPoint &u = path[i], &v = path[i + 1 == n ? 0 : i + 1];
       if (std::max(u.Y, v.Y) < yb || std::min(u.Y, v.Y) > yt) continue;
       double xa = double(std::min(u.X, v.X)), xb = double(std::max(u.X, v.X));
       if (u.Y != v.Y) {

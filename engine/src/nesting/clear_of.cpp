@@ -44,7 +44,7 @@ void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std
     unsigned code = outcode(poly[0], window);
     for (size_t i = 0; i < n; ++i) {
       const GridPoint& p = poly[i];
-      const GridPoint& q = poly[(i + 1) % n];
+      const GridPoint& q = poly[i + 1 == n ? 0 : i + 1];
       const unsigned next = outcode(q, window);
       if ((code & next) == 0)
         out.push_back(
@@ -114,7 +114,7 @@ bool inside(const GridPoint& p, const GridPaths& polys) {
   for (const auto& poly : polys)
     for (size_t i = 0, n = poly.size(); i < n; ++i) {
       const GridPoint& u = poly[i];
-      const GridPoint& v = poly[(i + 1) % n];
+      const GridPoint& v = poly[i + 1 == n ? 0 : i + 1];
       if ((u.Y > p.Y) == (v.Y > p.Y)) continue;
       // Crossing of the rightward ray: the edge passes right of p.
       const int side = geometry::turn(u, v, p);

@@ -147,8 +147,8 @@ constexpr size_t UNITED_AT_ONCE = 12;
 // given: neighbours first, so most buried edges are gone before the wide
 // sweeps. Within a window the polygons are only read (trimmed copies go to
 // the union), else they are moved from.
-GridPaths unitedByHalves(std::vector<GridPaths>& polys, const std::vector<size_t>& order, size_t from, size_t to,
-                         const GridPaths* window) {
+GridPaths unitedByHalves(std::vector<GridPaths>& polys, const std::vector<size_t>& order, size_t from,
+                         size_t to, const GridPaths* window) {
   if (to - from <= UNITED_AT_ONCE) {
     GridPaths all;
     if (window) {
@@ -287,7 +287,8 @@ std::shared_ptr<const NoFitCache::Stored> NoFitCache::stored(int fixedId, int mo
   GridPaths ms = quarterTurned(shapes_.at(movingId), turns);
   const GridPoint cm = lowestCorner(ms);
   ms = shiftPolys(ms, -cm.X, -cm.Y);
-  auto made = std::make_shared<const Stored>(Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)});
+  auto made = std::make_shared<const Stored>(
+      Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)});
   return shared_ ? shared_->keep(sharedKey, std::move(made)) : made;
 }
 
@@ -306,7 +307,8 @@ GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPoint& cf, ShapeRef mov
   const int a = ((fixedShape.turns % 4) + 4) % 4;
   const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
   const unsigned long long key = (static_cast<unsigned long long>(fixedShape.id) << 34) |
-                                 (static_cast<unsigned long long>(movingShape.id) << 2) | static_cast<unsigned>(r);
+                                 (static_cast<unsigned long long>(movingShape.id) << 2) |
+                                 static_cast<unsigned>(r);
   auto it = nfps_.find(key);
   if (it == nfps_.end()) it = nfps_.emplace(key, stored(fixedShape.id, movingShape.id, r)).first;
   const Stored& s = *it->second;
@@ -380,7 +382,7 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
       atEdge(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
   };
   for (const auto& poly : region.blocked)
-    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[(i + 1) % n], others);
+    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[i + 1 == n ? 0 : i + 1], others);
   // A slit may run on beyond the band.
   std::vector<GridPoint> slitCrossings;
   for (const Slit& sl : region.slits.slits()) crossings(sl.a, sl.b, slitCrossings);
