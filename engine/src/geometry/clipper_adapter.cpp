@@ -63,8 +63,17 @@ GridPaths execute(ClipperLib::ClipType op, const GridPaths& subject, const GridP
 }  // namespace
 
 int turn(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
-  const __int128 v =
-      static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
+  const ClipperLib::cInt ax = a.X - o.X, ay = a.Y - o.Y, bx = b.X - o.X, by = b.Y - o.Y;
+  // Products of differences under 2^31 and their difference fit 64 bits:
+  // the placer asks this for every edge pair it tests, and WebAssembly
+  // multiplies 128 bits through a library call.
+  constexpr ClipperLib::cInt HALF = ClipperLib::cInt{1} << 31;
+  const auto small = [](ClipperLib::cInt v) { return v > -HALF && v < HALF; };
+  if (small(ax) && small(ay) && small(bx) && small(by)) {
+    const ClipperLib::cInt v = ax * by - ay * bx;
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  }
+  const __int128 v = static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
@@ -86,21 +95,23 @@ unsigned sidesBeyond(const GridPoint& p, const GridBox& box) {
 
 }  // namespace
 
+void appendTrimmed(const GridPath& path, const GridBox& box, GridPaths& out) {
+  const size_t n = path.size();
+  GridPath kept;
+  // The first vertex stays, so the last one's successor is known.
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned next = sidesBeyond(path[i + 1 == n ? 0 : i + 1], box);
+    if (i > 0 && (sidesBeyond(kept.back(), box) & sidesBeyond(path[i], box) & next) != 0) continue;
+    kept.push_back(path[i]);
+  }
+  // Fewer than three vertices enclose nothing.
+  if (kept.size() >= 3) out.push_back(std::move(kept));
+}
+
 GridPaths trimmedOutside(const GridPaths& paths, const GridBox& box) {
   GridPaths out;
   out.reserve(paths.size());
-  for (const auto& path : paths) {
-    const size_t n = path.size();
-    GridPath kept;
-    // The first vertex stays, so the last one's successor is known.
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned next = sidesBeyond(path[(i + 1) % n], box);
-      if (i > 0 && (sidesBeyond(kept.back(), box) & sidesBeyond(path[i], box) & next) != 0) continue;
-      kept.push_back(path[i]);
-    }
-    // Fewer than three vertices enclose nothing.
-    if (kept.size() >= 3) out.push_back(std::move(kept));
-  }
+  for (const auto& path : paths) appendTrimmed(path, box, out);
   return out;
 }
 

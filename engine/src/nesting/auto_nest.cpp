@@ -245,6 +245,8 @@ double vertexCount(const GridPaths& polys) {
   return n;
 }
 
+GridPoint cornerOf(const GridBox& b) { return {b.minX, b.minY}; }
+
 ClipperLib::cInt floorDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return a / b - (a % b != 0 && a < 0); }
 
 // The height of the window a search looks through at a time: a few part
@@ -355,10 +357,36 @@ struct PlacementMemo {
     return fit;
   }
 
+  // Copies of a part have equal outlines, so their gap outlines and poses
+  // are worked out once, for the first copy met (with the same mirroring),
+  // and copied to the others: each is a function of the outline alone.
+  std::map<std::pair<std::vector<ClipperLib::cInt>, bool>, const PackItem*> firstOfOutline;
+  std::map<const PackItem*, const PackItem*> firstCopies;
+  std::map<std::tuple<const PackItem*, bool, bool>, const PackItem*> firstOfPose;
+  const PackItem* firstCopyOf(const PackItem* item) {
+    auto it = firstCopies.find(item);
+    if (it == firstCopies.end()) {
+      std::vector<ClipperLib::cInt> key;
+      for (const auto& poly : item->polys) {
+        key.push_back(-1 - static_cast<ClipperLib::cInt>(poly.size()));
+        for (const auto& p : poly) key.push_back(p.X), key.push_back(p.Y);
+      }
+      const PackItem* first = firstOfOutline.try_emplace({std::move(key), item->curved}, item).first->second;
+      it = firstCopies.emplace(item, first).first;
+    }
+    return it->second;
+  }
+  const PackItem* firstWithPose(const Moving& mv) {
+    return firstOfPose.try_emplace({firstCopyOf(mv.item), mv.mirrorX, mv.mirrorY}, mv.item).first->second;
+  }
+
   const GridPaths& ownGap(const PackItem* item) {
     auto it = ownGaps.find(item);
-    if (it == ownGaps.end())
-      it = ownGaps.emplace(item, gapOutline(item->polys, spacingOf(sheet, *item))).first;
+    if (it == ownGaps.end()) {
+      const PackItem* first = firstCopyOf(item);
+      GridPaths gap = first == item ? gapOutline(item->polys, spacingOf(sheet, *item)) : ownGap(first);
+      it = ownGaps.emplace(item, std::move(gap)).first;
+    }
     return it->second;
   }
 
@@ -371,6 +399,10 @@ struct PlacementMemo {
   const Pose& pose(const Moving& mv, double angle) {
     auto it = poses.find({mv.item, angle});
     if (it != poses.end()) return it->second;
+    if (const PackItem* first = firstWithPose(mv); first != mv.item) {
+      Pose copy = pose(Moving{first, ownGap(first), mv.mirrorX, mv.mirrorY}, angle);
+      return poses.emplace(std::pair{mv.item, angle}, std::move(copy)).first->second;
+    }
     Pose p;
     const PartTransform at{angle, mv.mirrorX, mv.mirrorY, 0, 0};
     const GridPaths gap = placePolys(mv.ownGap, at);
@@ -515,7 +547,7 @@ struct PlacementMemo {
     for (size_t i = r.covered; i < entries.size(); ++i) {
       const GridBox& b = entries[i].coarseBox;
       if (b.maxY < lo || b.minY - movingHeight > hi) continue;
-      fresh.push_back(nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, moving));
+      fresh.push_back(nfps.get(entries[i].coarseNetShape, cornerOf(b), moving));
       freshVertices += vertexCount(fresh.back());
     }
     r.covered = entries.size();
@@ -898,7 +930,8 @@ std::optional<Entry> pocketEntry(const Moving& mv, double angle, const Pose& pos
   if (!pocket.occupants.empty() && fit.size() >= 3) {
     GridPaths taken;
     for (size_t i : pocket.occupants) {
-      GridPaths nfp = memo.nfps.get(entries[i].coarseNetShape, entries[i].coarseNet, pose.coarseGapShape);
+      GridPaths nfp =
+          memo.nfps.get(entries[i].coarseNetShape, cornerOf(entries[i].coarseBox), pose.coarseGapShape);
       taken.insert(taken.end(), std::make_move_iterator(nfp.begin()), std::make_move_iterator(nfp.end()));
     }
     memo.work += vertexCount(taken);
@@ -965,7 +998,7 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
   for (double angle : angles) {
     const Pose& pose = memo.pose(mv, angle);
     const GridBox atOrigin = shiftBox(pose.gapBox, -pose.coarseCorner.X, -pose.coarseCorner.Y);
-    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, fixed.coarseNet, pose.coarseGapShape);
+    const GridPaths nfp = memo.nfps.get(fixed.coarseNetShape, cornerOf(fixed.coarseBox), pose.coarseGapShape);
     memo.work += vertexCount(nfp);
     // Tightest first: past the first place that would not interlock, none does.
     std::vector<PartnerCorner> corners;
@@ -1942,8 +1975,11 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const int total = plan.count;
   const int slots = std::max(1, std::min(threads, total));
   const int angleCount = static_cast<int>(s.rotations.size());
+  // Passes side by side meet mostly the same pairs of shapes.
+  SharedNoFits sharedNoFits;
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
+  for (PlacementMemo& memo : memos) memo.nfps.share(&sharedNoFits);
   std::optional<Run> best;
   size_t bestMemo = 0;  // the memo that packed it: every memo knows the same shapes
   // The pass the next generation changes: the best of the plain ones, then

@@ -1,6 +1,7 @@
 #include "sheetmetal/nesting/cell_grid.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sm::nesting {
@@ -26,7 +27,7 @@ std::vector<std::pair<int, int>> insideRuns(const GridPaths& outline, const Grid
   std::vector<char> met(static_cast<size_t>(kMax - kMin + 1), 0);
   for (const auto& path : outline)
     for (size_t i = 0, n = path.size(); i < n; ++i) {
-      const GridPoint &u = path[i], &v = path[(i + 1) % n];
+      const GridPoint &u = path[i], &v = path[i + 1 == n ? 0 : i + 1];
       if (std::max(u.Y, v.Y) < yb || std::min(u.Y, v.Y) > yt) continue;
       double xa = double(std::min(u.X, v.X)), xb = double(std::max(u.X, v.X));
       if (u.Y != v.Y) {
@@ -123,11 +124,15 @@ void CellGrid::mark(const GridPaths& outline, bool full) {
     for (const auto& path : outline) steps += static_cast<double>(path.size());
     if (runs.empty()) continue;
     uint64_t* row = &bits_[static_cast<size_t>(r) * static_cast<size_t>(words_)];
-    for (const auto& [a, b] : runs)
-      for (int c = std::max(a, 0); c <= std::min(b, cols_ - 1); ++c) {
-        const uint64_t bit = uint64_t{1} << (c % 64);
-        row[c / 64] = full ? row[c / 64] | bit : row[c / 64] & ~bit;
+    for (const auto& [a, b] : runs) {
+      // A word at a time: the bits from..to of each word the run reaches.
+      const int lo = std::max(a, 0), hi = std::min(b, cols_ - 1);
+      for (int c = lo; c <= hi; c = (c / 64 + 1) * 64) {
+        const int from = c % 64, to = std::min(hi - (c / 64) * 64, 63);
+        const uint64_t bits = (~uint64_t{0} >> (63 - to)) & (~uint64_t{0} << from);
+        row[c / 64] = full ? row[c / 64] | bits : row[c / 64] & ~bits;
       }
+    }
     any_[static_cast<size_t>(r)] = std::any_of(row, row + words_, [](uint64_t w) { return w != 0; });
     updateFreeRuns(static_cast<int>(r));
   }
@@ -138,13 +143,17 @@ void CellGrid::updateFreeRuns(int r) {
   Ranges& runs = freeRuns_[static_cast<size_t>(r)];
   runs.clear();
   int longest = 0;
-  for (int c = 0; c < cols_;) {
-    if (row[c / 64] >> (c % 64) & 1) {
-      ++c;
-      continue;
+  // The first column from c on that is full (or free), a word at a time; the
+  // grid's own width where none is.
+  const auto next = [&](int c, bool fullCell) {
+    for (; c < cols_; c = (c / 64 + 1) * 64) {
+      const uint64_t word = (fullCell ? row[c / 64] : ~row[c / 64]) & (~uint64_t{0} << (c % 64));
+      if (word != 0) return std::min(cols_, (c / 64) * 64 + std::countr_zero(word));
     }
-    int end = c;
-    while (end + 1 < cols_ && !(row[(end + 1) / 64] >> ((end + 1) % 64) & 1)) ++end;
+    return cols_;
+  };
+  for (int c = next(0, false); c < cols_; c = next(c, false)) {
+    const int end = next(c, true) - 1;
     runs.push_back({c, end});
     longest = std::max(longest, end - c + 1);
     c = end + 1;

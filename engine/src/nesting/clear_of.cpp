@@ -44,7 +44,7 @@ void collectEdges(const GridPaths& polys, const GridBox& window, bool fromA, std
     unsigned code = outcode(poly[0], window);
     for (size_t i = 0; i < n; ++i) {
       const GridPoint& p = poly[i];
-      const GridPoint& q = poly[(i + 1) % n];
+      const GridPoint& q = poly[i + 1 == n ? 0 : i + 1];
       const unsigned next = outcode(q, window);
       if ((code & next) == 0)
         out.push_back(
@@ -84,10 +84,17 @@ Meeting boundariesMeet(const GridPaths& a, const GridPaths& b, const GridBox& wi
   if (countA == 0) return Meeting::None;
   collectEdges(b, window, false, edges);
   if (countA * (edges.size() - countA) <= PAIRS_WITHOUT_SWEEP) return allPairsMeet(edges, countA);
-  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
-  std::vector<const Edge*> active[2];  // edges of a, of b, still overlapping the sweep in x
+  // Sorted as small keys: the edges themselves are many times larger to move.
+  thread_local std::vector<std::pair<ClipperLib::cInt, size_t>> byX;
+  byX.clear();
+  for (size_t i = 0; i < edges.size(); ++i) byX.push_back({edges[i].minX, i});
+  std::sort(byX.begin(), byX.end());
+  thread_local std::vector<const Edge*> active[2];  // edges of a, of b, still overlapping the sweep in x
+  active[0].clear();
+  active[1].clear();
   Meeting found = Meeting::None;
-  for (const Edge& e : edges) {
+  for (const auto& [x, i] : byX) {
+    const Edge& e = edges[i];
     auto& other = active[e.fromA ? 1 : 0];
     other.erase(std::remove_if(other.begin(), other.end(), [&](const Edge* f) { return f->maxX < e.minX; }),
                 other.end());
@@ -107,7 +114,7 @@ bool inside(const GridPoint& p, const GridPaths& polys) {
   for (const auto& poly : polys)
     for (size_t i = 0, n = poly.size(); i < n; ++i) {
       const GridPoint& u = poly[i];
-      const GridPoint& v = poly[(i + 1) % n];
+      const GridPoint& v = poly[i + 1 == n ? 0 : i + 1];
       if ((u.Y > p.Y) == (v.Y > p.Y)) continue;
       // Crossing of the rightward ray: the edge passes right of p.
       const int side = geometry::turn(u, v, p);

@@ -143,21 +143,28 @@ std::vector<long long> shapeKey(const GridPaths& polys) {
 // edges side by side across it, so neighbours are united first.
 constexpr size_t UNITED_AT_ONCE = 12;
 
-// The union of polys[from, to) (sorted left to right), within `window` if
-// given: neighbours first, so most buried edges are gone before the wide sweeps.
-GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, const GridPaths* window) {
+// The union of polys[order[from, to)] (left to right), within `window` if
+// given: neighbours first, so most buried edges are gone before the wide
+// sweeps. Within a window the polygons are only read (trimmed copies go to
+// the union), else they are moved from.
+GridPaths unitedByHalves(std::vector<GridPaths>& polys, const std::vector<size_t>& order, size_t from,
+                         size_t to, const GridPaths* window) {
   if (to - from <= UNITED_AT_ONCE) {
     GridPaths all;
+    if (window) {
+      const GridBox box = geometry::gridBox(*window);
+      for (size_t i = from; i < to; ++i)
+        for (const GridPath& path : polys[order[i]]) geometry::appendTrimmed(path, box, all);
+      return geometry::intersection(all, *window, geometry::Fill::NonZero);
+    }
     for (size_t i = from; i < to; ++i)
-      all.insert(all.end(), std::make_move_iterator(polys[i].begin()),
-                 std::make_move_iterator(polys[i].end()));
-    return window ? geometry::intersection(geometry::trimmedOutside(all, geometry::gridBox(*window)), *window,
-                                           geometry::Fill::NonZero)
-                  : geometry::unite(all, geometry::Fill::NonZero);
+      all.insert(all.end(), std::make_move_iterator(polys[order[i]].begin()),
+                 std::make_move_iterator(polys[order[i]].end()));
+    return geometry::unite(all, geometry::Fill::NonZero);
   }
   const size_t mid = from + (to - from) / 2;
-  GridPaths left = unitedByHalves(polys, from, mid, window);
-  GridPaths right = unitedByHalves(polys, mid, to, window);
+  GridPaths left = unitedByHalves(polys, order, from, mid, window);
+  GridPaths right = unitedByHalves(polys, order, mid, to, window);
   if (left.empty()) return right;
   if (right.empty()) return left;
   left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
@@ -165,14 +172,15 @@ GridPaths unitedByHalves(std::vector<GridPaths>& polys, size_t from, size_t to, 
 }
 
 // The union (non-zero) of every group, within `window` if given.
-GridPaths unitedLeftToRight(std::vector<GridPaths> groups, const GridPaths* window) {
-  std::vector<std::pair<ClipperLib::cInt, size_t>> order;
-  for (size_t i = 0; i < groups.size(); ++i) order.push_back({geometry::gridBox(groups[i]).minX, i});
-  std::sort(order.begin(), order.end());
-  std::vector<GridPaths> sorted;
-  sorted.reserve(groups.size());
-  for (const auto& [x, i] : order) sorted.push_back(std::move(groups[i]));
-  return unitedByHalves(sorted, 0, sorted.size(), window);
+GridPaths unitedLeftToRight(std::vector<GridPaths>& groups, const GridPaths* window) {
+  std::vector<std::pair<ClipperLib::cInt, size_t>> byX;
+  byX.reserve(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) byX.push_back({geometry::gridBox(groups[i]).minX, i});
+  std::sort(byX.begin(), byX.end());
+  std::vector<size_t> order;
+  order.reserve(byX.size());
+  for (const auto& [x, i] : byX) order.push_back(i);
+  return unitedByHalves(groups, order, 0, order.size(), window);
 }
 
 }  // namespace
@@ -211,8 +219,28 @@ GridPaths noFitPolygon(const GridPaths& fixed, const GridPaths& moving) {
       sums.push_back(geometry::minkowskiSum(fixed[i], backs[j]));
     }
   if (sums.size() == 1 && sums[0].size() == 1) return sums[0];
-  return unitedLeftToRight(std::move(sums), nullptr);
+  return unitedLeftToRight(sums, nullptr);
 }
+
+namespace {
+
+// quarterTurned, then shifted, in one copy: the placer asks for every
+// placed part's no-fit polygon this way.
+GridPaths turnedAndShifted(const GridPaths& polys, int turns, const GridPoint& by) {
+  GridPaths out;
+  out.reserve(polys.size());
+  for (const auto& poly : polys) {
+    GridPath& o = out.emplace_back();
+    o.reserve(poly.size());
+    for (GridPoint p : poly) {
+      for (int k = turns; k > 0; --k) p = {-p.Y, p.X};
+      o.emplace_back(p.X + by.X, p.Y + by.Y);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 GridPaths quarterTurned(const GridPaths& polys, int turns) {
   GridPaths out = polys;
@@ -227,8 +255,41 @@ int NoFitCache::shapeId(const GridPaths& polys) {
   if (added) {
     const GridPoint c = lowestCorner(polys);
     shapes_.push_back(shiftPolys(polys, -c.X, -c.Y));
+    if (shared_) sharedIds_.push_back(shared_->shapeId(it->first));
   }
   return it->second;
+}
+
+int SharedNoFits::shapeId(const std::vector<long long>& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return ids_.emplace(key, static_cast<int>(ids_.size())).first->second;
+}
+
+std::shared_ptr<const NoFitCache::Stored> SharedNoFits::find(const std::tuple<int, int, int>& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = nfps_.find(key);
+  return it == nfps_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const NoFitCache::Stored> SharedNoFits::keep(const std::tuple<int, int, int>& key,
+                                                             std::shared_ptr<const NoFitCache::Stored> made) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return nfps_.try_emplace(key, std::move(made)).first->second;
+}
+
+// Worked out here, or found where another cache worked it out.
+std::shared_ptr<const NoFitCache::Stored> NoFitCache::stored(int fixedId, int movingId, int turns) {
+  const std::tuple<int, int, int> sharedKey =
+      shared_ ? std::tuple{sharedIds_.at(fixedId), sharedIds_.at(movingId), turns} : std::tuple{0, 0, 0};
+  if (shared_)
+    if (auto found = shared_->find(sharedKey)) return found;
+  const GridPaths& fs = shapes_.at(fixedId);
+  GridPaths ms = quarterTurned(shapes_.at(movingId), turns);
+  const GridPoint cm = lowestCorner(ms);
+  ms = shiftPolys(ms, -cm.X, -cm.Y);
+  auto made = std::make_shared<const Stored>(
+      Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)});
+  return shared_ ? shared_->keep(sharedKey, std::move(made)) : made;
 }
 
 int NoFitCache::knownShape(const GridPaths& polys) const {
@@ -239,27 +300,25 @@ int NoFitCache::knownShape(const GridPaths& polys) const {
 // F = R^a(Fs) + u and M = R^b(Ms) + v give NFP(F, M) = R^a(NFP(Fs, R^(b-a)(Ms))) + u - v;
 // the stored polygon uses both shapes at their box corners.
 GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPaths& fixed, ShapeRef movingShape) {
+  return get(fixedShape, lowestCorner(fixed), movingShape);
+}
+
+GridPaths NoFitCache::get(ShapeRef fixedShape, const GridPoint& cf, ShapeRef movingShape) {
   const int a = ((fixedShape.turns % 4) + 4) % 4;
   const int r = (((movingShape.turns - fixedShape.turns) % 4) + 4) % 4;
-  auto it = nfps_.find({fixedShape.id, movingShape.id, r});
-  if (it == nfps_.end()) {
-    const GridPaths& fs = shapes_.at(fixedShape.id);
-    GridPaths ms = quarterTurned(shapes_.at(movingShape.id), r);
-    const GridPoint cm = lowestCorner(ms);
-    ms = shiftPolys(ms, -cm.X, -cm.Y);
-    it = nfps_
-             .emplace(std::tuple{fixedShape.id, movingShape.id, r},
-                      Stored{noFitPolygon(fs, ms), geometry::gridBox(fs), geometry::gridBox(ms)})
-             .first;
-  }
-  const Stored& s = it->second;
+  const unsigned long long key = (static_cast<unsigned long long>(fixedShape.id) << 34) |
+                                 (static_cast<unsigned long long>(movingShape.id) << 2) |
+                                 static_cast<unsigned>(r);
+  auto it = nfps_.find(key);
+  if (it == nfps_.end()) it = nfps_.emplace(key, stored(fixedShape.id, movingShape.id, r)).first;
+  const Stored& s = *it->second;
   auto turnedCorner = [a](const GridBox& b) {
     return lowestCorner(
         quarterTurned({{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}}, a));
   };
   // Answers are positions of the moving outline's own box corner.
-  const GridPoint cf = lowestCorner(fixed), tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
-  return shiftPolys(quarterTurned(s.nfp, a), cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y);
+  const GridPoint tf = turnedCorner(s.fixedBox), tm = turnedCorner(s.movingBox);
+  return turnedAndShifted(s.nfp, a, {cf.X - tf.X + tm.X, cf.Y - tf.Y + tm.Y});
 }
 
 void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
@@ -267,8 +326,8 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   // What lies outside the window only adds vertices.
   const GridPaths window{
       {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}}};
-  slits.add(nfps, clip);
-  GridPaths fresh = unitedLeftToRight(std::move(nfps), &window);
+  GridPaths fresh = unitedLeftToRight(nfps, &window);
+  slits.add(std::move(nfps), clip);
   if (blocked.empty()) {
     blocked = std::move(fresh);
   } else {
@@ -323,7 +382,7 @@ std::vector<Candidate> freeCandidates(const GridBox& band, const ForbiddenRegion
       atEdge(getX, getY, y, [](ClipperLib::cInt w, ClipperLib::cInt at) { return GridPoint{w, at}; });
   };
   for (const auto& poly : region.blocked)
-    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[(i + 1) % n], others);
+    for (size_t i = 0, n = poly.size(); i < n; ++i) crossings(poly[i], poly[i + 1 == n ? 0 : i + 1], others);
   // A slit may run on beyond the band.
   std::vector<GridPoint> slitCrossings;
   for (const Slit& sl : region.slits.slits()) crossings(sl.a, sl.b, slitCrossings);

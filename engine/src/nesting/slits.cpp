@@ -38,8 +38,16 @@ std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_
   dx /= g, dy /= g;
   const bool forward = dx > 0 || (dx == 0 && dy > 0);
   if (!forward) dx = -dx, dy = -dy;
-  const Wide offset = Wide(dx) * u.Y - Wide(dy) * u.X;
-  const Wide tu = Wide(dx) * u.X + Wide(dy) * u.Y, tv = Wide(dx) * v.X + Wide(dy) * v.Y;
+  // In 64 bits where every factor is under 2^31 (WebAssembly multiplies 128
+  // bits through a library call), else in 128.
+  constexpr ClipperLib::cInt HALF = ClipperLib::cInt{1} << 31;
+  const auto small = [](ClipperLib::cInt c) { return c > -HALF && c < HALF; };
+  const bool narrow = small(dx) && small(dy) && small(u.X) && small(u.Y) && small(v.X) && small(v.Y);
+  const auto sum = [narrow](ClipperLib::cInt a, ClipperLib::cInt b, ClipperLib::cInt c, ClipperLib::cInt d) {
+    return narrow ? Wide(a * b + c * d) : Wide(a) * b + Wide(c) * d;
+  };
+  const Wide offset = sum(dx, u.Y, -dy, u.X);
+  const Wide tu = sum(dx, u.X, dy, u.Y), tv = sum(dx, v.X, dy, v.Y);
   return forward ? LineEdge{dx, dy, offset, tu, tv, u, v, true, piece, 0}
                  : LineEdge{dx, dy, offset, tv, tu, v, u, false, piece, 0};
 }
@@ -107,7 +115,7 @@ void meetings(const Slit& s, const GridPoint& c, const GridPoint& d, std::vector
 void meetings(const Slit& s, const GridBox& slitBox, const GridPaths& piece, std::vector<GridPoint>& out) {
   for (const GridPath& path : piece)
     for (size_t i = 0, n = path.size(); i < n; ++i) {
-      const GridPoint &c = path[i], &d = path[(i + 1) % n];
+      const GridPoint &c = path[i], &d = path[i + 1 == n ? 0 : i + 1];
       const GridBox edgeBox{std::min(c.X, d.X), std::min(c.Y, d.Y), std::max(c.X, d.X), std::max(c.Y, d.Y)};
       if (boxesMeet(edgeBox, slitBox)) meetings(s, c, d, out);
     }
@@ -137,17 +145,17 @@ size_t& SlitIndex::chainOf(unsigned long long hash) {
   }
 }
 
-void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
+void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
   if (pieces.empty()) return;
   const size_t firstNew = pieces_.size();
   const size_t oldSlits = slits_.size();
   // A new edge against every edge of its line filed before it: of an older
   // polygon, or of a new one met before it.
-  for (const GridPaths& piece : pieces) {
+  for (GridPaths& piece : pieces) {
     const size_t k = pieces_.size();
     for (const GridPath& path : piece)
       for (size_t i = 0, n = path.size(); i < n; ++i) {
-        const GridPoint &u = path[i], &v = path[(i + 1) % n];
+        const GridPoint &u = path[i], &v = path[i + 1 == n ? 0 : i + 1];
         if (std::max(u.Y, v.Y) < clip.minY || std::min(u.Y, v.Y) > clip.maxY) continue;
         std::optional<LineEdge> e = lineEdgeOf(u, v, k);
         if (!e) continue;
@@ -162,8 +170,8 @@ void SlitIndex::add(const std::vector<GridPaths>& pieces, const GridBox& clip) {
         edges_.push_back(*e);
         head = edges_.size();
       }
-    pieces_.push_back(piece);
     boxes_.push_back(geometry::gridBox(piece));
+    pieces_.push_back(std::move(piece));
   }
   std::vector<GridPoint> found;
   for (size_t i = 0; i < slits_.size(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -196,4 +198,35 @@ TEST(ClipperTrim, PointsOfTheBoxKeepTheirSideOfEveryContour) {
         EXPECT_EQ(inBefore % 2, inAfter % 2) << c.name << " at " << x << ", " << y;
       }
   }
+}
+
+// The turn's sign against the cross product in 128 bits, on both sides of
+// where 64-bit products would overflow: just under and at 2^31 apart, far
+// past it, and points in line that a rounded product would call turned.
+TEST(ClipperTurn, SignHoldsOnEitherSideOf64BitProducts) {
+  constexpr ClipperLib::cInt B = ClipperLib::cInt{1} << 31;
+  constexpr ClipperLib::cInt HUGE_ = ClipperLib::cInt{1} << 61;
+  struct Case {
+    GridPoint o, a, b;
+  };
+  const std::vector<Case> cases{
+      {{0, 0}, {10, 0}, {0, 10}},
+      {{0, 0}, {B - 1, B - 2}, {B - 2, B - 1}},
+      {{0, 0}, {B, B - 1}, {B - 1, B}},
+      {{-B, -B}, {B, B - 1}, {B - 1, B}},
+      {{0, 0}, {HUGE_, HUGE_ - 1}, {HUGE_ - 1, HUGE_}},
+      {{0, 0}, {HUGE_, 3}, {HUGE_ - 1, 3}},
+      {{0, 0}, {3 * B, 3 * B + 3}, {B, B + 1}},
+      {{5, 5}, {5 + 2 * B, 5 + 4 * B}, {5 + B, 5 + 2 * B}},
+      {{7, -3}, {7 - (B - 1), -3 + (B - 1)}, {7 + (B - 1), -3 - (B - 1)}},
+  };
+  for (const Case& c : cases)
+    for (const auto& [o, a, b] : {std::tuple{c.o, c.a, c.b}, std::tuple{c.o, c.b, c.a}}) {
+      const __int128 cross =
+          static_cast<__int128>(a.X - o.X) * (b.Y - o.Y) - static_cast<__int128>(a.Y - o.Y) * (b.X - o.X);
+      const int expected = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+      EXPECT_EQ(sm::geometry::turn(o, a, b), expected)
+          << static_cast<long long>(a.X) << "," << static_cast<long long>(a.Y) << " / "
+          << static_cast<long long>(b.X) << "," << static_cast<long long>(b.Y);
+    }
 }

@@ -107,21 +107,31 @@ TEST(CellGrid, AClosedWindowHasNoFreeCorner) {
 }
 
 TEST(CellGrid, AShapeThatJustFitsASlotFindsItOpen) {
-  // Slots of several widths off the cell lines; the square is 0.6 mm narrower.
-  for (const double left : {101.3, 100.0, 87.9})
-    for (const double width : {30.0, 31.3, 47.9}) {
-      CellGrid grid({-10 * MM, -10 * MM, 610 * MM, 400 * MM}, CELL);
-      grid.fill({mm({{0, 0}, {left, 0}, {left, 150}, {0, 150}})});
-      grid.fill({mm({{left + width, 0}, {500, 0}, {500, 150}, {left + width, 150}})});
-      const double side = width - 0.6;
-      const SolidCells solid = solidCellsOf({mm({{0, 0}, {side, 0}, {side, side}, {0, side}})}, CELL);
-      const auto at = [](double v) { return std::llround(v * MM); };
-      const GridBox inSlot{at(left + 0.3), at(1.1), at(left + 0.3), at(1.1)};
-      EXPECT_FALSE(grid.blocksEverywhere(solid, inSlot)) << left << " " << width;
-      // Well into either side it cannot go.
-      EXPECT_TRUE(grid.blocksEverywhere(solid, {at(left - 20), at(1.1), at(left - 10), at(60)})) << left;
-      EXPECT_TRUE(grid.blocksEverywhere(solid, {at(left + 10), at(1.1), at(left + 20), at(60)})) << left;
-    }
+  // Slots of several widths off the cell lines, some across the edges of the
+  // grid's 64-cell words (at 116 and 244 mm); the square is 0.6 mm narrower.
+  // The slot is left between two bars, or emptied out of one bar.
+  for (const bool emptied : {false, true})
+    for (const double left : {101.3, 100.0, 87.9, 113.9, 241.3, 245.0})
+      for (const double width : {30.0, 31.3, 47.9}) {
+        CellGrid grid({-10 * MM, -10 * MM, 610 * MM, 400 * MM}, CELL);
+        if (emptied) {
+          grid.fill({mm({{0, 0}, {500, 0}, {500, 150}, {0, 150}})});
+          // Cells the slot's edges cross stay full: it is emptied 4 mm wider.
+          const double a = left - 4, b = left + width + 4;
+          grid.empty({mm({{a, -1}, {b, -1}, {b, 151}, {a, 151}})});
+        } else {
+          grid.fill({mm({{0, 0}, {left, 0}, {left, 150}, {0, 150}})});
+          grid.fill({mm({{left + width, 0}, {500, 0}, {500, 150}, {left + width, 150}})});
+        }
+        const double side = width - 0.6;
+        const SolidCells solid = solidCellsOf({mm({{0, 0}, {side, 0}, {side, side}, {0, side}})}, CELL);
+        const auto at = [](double v) { return std::llround(v * MM); };
+        const GridBox inSlot{at(left + 0.3), at(1.1), at(left + 0.3), at(1.1)};
+        EXPECT_FALSE(grid.blocksEverywhere(solid, inSlot)) << left << " " << width;
+        // Well into either side it cannot go.
+        EXPECT_TRUE(grid.blocksEverywhere(solid, {at(left - 20), at(1.1), at(left - 10), at(60)})) << left;
+        EXPECT_TRUE(grid.blocksEverywhere(solid, {at(left + 10), at(1.1), at(left + 20), at(60)})) << left;
+      }
 }
 
 }  // namespace

@@ -182,29 +182,35 @@ TEST(FreeCandidates, SlitsBetweenNoFitPolygonsEdgeOnEdge) {
        {{mm({{0, 0}, {10, 0}, {10, 30}, {0, 30}})}, {mm({{-5, 0}, {10, 0}, {10, 30}, {-5, 30}})}},
        std::nullopt},
   };
-  const sm::geometry::GridBox band{-10 * MM, 0, 50 * MM, 50 * MM};
-  for (const auto& c : cases) {
-    ForbiddenRegion region;
-    region.add(c.pieces, {-1000 * MM, -1000 * MM, 1000 * MM, 1000 * MM});
-    std::optional<sm::geometry::GridPoint> found;
-    for (const Candidate& cand : freeCandidates(band, region))
-      if (cand.onSlit && mayBeFree(cand, region)) {
-        found = cand.at;
-        break;
+  // Also far off, where the lines' offsets no longer fit 64-bit products.
+  for (const long long off : {0LL, 1LL << 33})
+    for (const auto& c : cases) {
+      const sm::geometry::GridBox band{-10 * MM + off, off, 50 * MM + off, 50 * MM + off};
+      std::vector<GridPaths> pieces;
+      for (const GridPaths& piece : c.pieces) pieces.push_back(shiftPolys(piece, off, off));
+      ForbiddenRegion region;
+      region.add(pieces, {-1000 * MM + off, -1000 * MM + off, 1000 * MM + off, 1000 * MM + off});
+      std::optional<sm::geometry::GridPoint> found;
+      for (const Candidate& cand : freeCandidates(band, region))
+        if (cand.onSlit && mayBeFree(cand, region)) {
+          found = cand.at;
+          break;
+        }
+      ASSERT_EQ(found.has_value(), c.lowest.has_value()) << c.name << " " << off;
+      if (!found) continue;
+      EXPECT_EQ(found->X, std::llround(c.lowest->first * MM) + off) << c.name << " " << off;
+      EXPECT_EQ(found->Y, std::llround(c.lowest->second * MM) + off) << c.name << " " << off;
+      // The union holds it strictly inside: without the slits it is lost.
+      EXPECT_FALSE(region.allows(*found)) << c.name << " " << off;
+      // Clear of every polygon: a small square there shares no area with them.
+      for (const GridPaths& piece : pieces) {
+        const GridPaths dot{{{found->X - 1, found->Y - 1},
+                             {found->X + 1, found->Y - 1},
+                             {found->X + 1, found->Y + 1},
+                             {found->X - 1, found->Y + 1}}};
+        EXPECT_LT(overlap(dot, piece), 4) << c.name << " " << off;
       }
-    ASSERT_EQ(found.has_value(), c.lowest.has_value()) << c.name;
-    if (!found) continue;
-    EXPECT_EQ(found->X, std::llround(c.lowest->first * MM)) << c.name;
-    EXPECT_EQ(found->Y, std::llround(c.lowest->second * MM)) << c.name;
-    // The union holds it strictly inside: without the slits it is lost.
-    EXPECT_FALSE(region.allows(*found)) << c.name;
-    // Clear of every polygon: a small square there shares no area with them.
-    for (const GridPaths& piece : c.pieces) {
-      const GridPaths dot{{{found->X - 1, found->Y - 1}, {found->X + 1, found->Y - 1},
-                           {found->X + 1, found->Y + 1}, {found->X - 1, found->Y + 1}}};
-      EXPECT_LT(overlap(dot, piece), 4) << c.name;
     }
-  }
 }
 
 // Built in steps from many entries (rings among them, whose holes stay

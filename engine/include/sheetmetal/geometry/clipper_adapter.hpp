@@ -50,6 +50,8 @@ double gridArea(const GridPath& path);
 // beyond that side, so every point of the box keeps its winding number, and
 // any region worked out inside the box is the same with fewer edges.
 GridPaths trimmedOutside(const GridPaths& paths, const GridBox& box);
+// The same for one path, appended to `out` unless it encloses nothing.
+void appendTrimmed(const GridPath& path, const GridBox& box, GridPaths& out);
 
 GridPaths intersection(const GridPaths& subject, const GridPaths& clip, Fill fill);
 GridPaths unite(const GridPaths& subject, Fill fill);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -30,8 +33,13 @@ geometry::GridPaths quarterTurned(const geometry::GridPaths& polys, int turns);
 
 // No-fit polygons of equal shape pairs are equal up to a shift, and turning
 // both shapes turns their no-fit polygon: pairs that differ only so share one.
+class SharedNoFits;
+
 class NoFitCache {
  public:
+  // Also looks up (and keeps) no-fit polygons in `shared`, which the caches
+  // of passes running side by side share; to be called before any use.
+  void share(SharedNoFits* shared) { shared_ = shared; }
   // A small number naming a shape up to a shift: equal shapes, equal ids.
   int shapeId(const geometry::GridPaths& polys);
   // The id of an equal shape met before, or -1.
@@ -39,15 +47,39 @@ class NoFitCache {
   // Where `moving`'s box corner may not go: it would enter `fixed` (as placed).
   // Each outline is its reference's shape, turned, then shifted.
   geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPaths& fixed, ShapeRef movingShape);
+  // The same for a fixed outline whose box corner is known.
+  geometry::GridPaths get(ShapeRef fixedShape, const geometry::GridPoint& fixedCorner, ShapeRef movingShape);
 
  private:
+  friend class SharedNoFits;
   struct Stored {
     geometry::GridPaths nfp;  // of the fixed shape at its box corner
     geometry::GridBox fixedBox, movingBox;
   };
+  std::shared_ptr<const Stored> stored(int fixedId, int movingId, int turns);
   std::map<std::vector<long long>, int> ids_;
   std::vector<geometry::GridPaths> shapes_;  // by id, at their box corner
-  std::map<std::tuple<int, int, int>, Stored> nfps_;
+  // By fixed id, moving id and turns, packed into one number.
+  std::unordered_map<unsigned long long, std::shared_ptr<const Stored>> nfps_;
+  SharedNoFits* shared_ = nullptr;
+  std::vector<int> sharedIds_;  // by id: the shape's id in `shared_`
+};
+
+// No-fit polygons worked out by any of several caches, each keeping its own
+// shape ids (which depend on the order its pass met the shapes): the same
+// polygon whichever cache works it out, so which one comes first does not matter.
+class SharedNoFits {
+ public:
+  int shapeId(const std::vector<long long>& key);
+  std::shared_ptr<const NoFitCache::Stored> find(const std::tuple<int, int, int>& key);
+  // The one kept under `key`: `made`, unless another cache kept one first.
+  std::shared_ptr<const NoFitCache::Stored> keep(const std::tuple<int, int, int>& key,
+                                                 std::shared_ptr<const NoFitCache::Stored> made);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::vector<long long>, int> ids_;
+  std::map<std::tuple<int, int, int>, std::shared_ptr<const NoFitCache::Stored>> nfps_;
 };
 
 // Where one moving shape may not go among the entries placed so far, between

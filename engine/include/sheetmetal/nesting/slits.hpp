@@ -21,7 +21,7 @@ struct Slit {
 class SlitIndex {
  public:
   // Only edges that reach into `clip` can hold a slit's point it answers for.
-  void add(const std::vector<geometry::GridPaths>& pieces, const geometry::GridBox& clip);
+  void add(std::vector<geometry::GridPaths> pieces, const geometry::GridBox& clip);
   const std::vector<Slit>& slits() const { return slits_; }
   // Where a free stretch of a slit may start or stop: its ends and where an
   // edge of any polygon meets it (the grid points round the meeting point),
