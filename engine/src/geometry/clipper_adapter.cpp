@@ -64,12 +64,8 @@ GridPaths execute(ClipperLib::ClipType op, const GridPaths& subject, const GridP
 
 int turn(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
   const ClipperLib::cInt ax = a.X - o.X, ay = a.Y - o.Y, bx = b.X - o.X, by = b.Y - o.Y;
-  // Products of differences under 2^31 and their difference fit 64 bits:
-  // the placer asks this for every edge pair it tests, and WebAssembly
-  // multiplies 128 bits through a library call.
-  constexpr ClipperLib::cInt HALF = ClipperLib::cInt{1} << 31;
-  const auto small = [](ClipperLib::cInt v) { return v > -HALF && v < HALF; };
-  if (small(ax) && small(ay) && small(bx) && small(by)) {
+  // The placer asks this for every edge pair it tests.
+  if (multipliesIn64(ax) && multipliesIn64(ay) && multipliesIn64(bx) && multipliesIn64(by)) {
     const ClipperLib::cInt v = ax * by - ay * bx;
     return v > 0 ? 1 : v < 0 ? -1 : 0;
   }

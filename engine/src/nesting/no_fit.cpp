@@ -243,11 +243,7 @@ GridPaths turnedAndShifted(const GridPaths& polys, int turns, const GridPoint& b
 }  // namespace
 
 GridPaths quarterTurned(const GridPaths& polys, int turns) {
-  GridPaths out = polys;
-  for (int k = ((turns % 4) + 4) % 4; k > 0; --k)
-    for (auto& poly : out)
-      for (auto& p : poly) p = {-p.Y, p.X};
-  return out;
+  return turnedAndShifted(polys, ((turns % 4) + 4) % 4, {0, 0});
 }
 
 int NoFitCache::shapeId(const GridPaths& polys) {

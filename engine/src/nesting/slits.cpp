@@ -38,10 +38,8 @@ std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_
   dx /= g, dy /= g;
   const bool forward = dx > 0 || (dx == 0 && dy > 0);
   if (!forward) dx = -dx, dy = -dy;
-  // In 64 bits where every factor is under 2^31 (WebAssembly multiplies 128
-  // bits through a library call), else in 128.
-  constexpr ClipperLib::cInt HALF = ClipperLib::cInt{1} << 31;
-  const auto small = [](ClipperLib::cInt c) { return c > -HALF && c < HALF; };
+  // In 64 bits where every factor allows it, else in 128.
+  const auto small = geometry::multipliesIn64;
   const bool narrow = small(dx) && small(dy) && small(u.X) && small(u.Y) && small(v.X) && small(v.Y);
   const auto sum = [narrow](ClipperLib::cInt a, ClipperLib::cInt b, ClipperLib::cInt c, ClipperLib::cInt d) {
     return narrow ? Wide(a * b + c * d) : Wide(a) * b + Wide(c) * d;

@@ -79,6 +79,13 @@ GridPath negated(const GridPath& path);
 
 // Exact sign of (a - o) x (b - o): 1 turning left, -1 right, 0 collinear.
 int turn(const GridPoint& o, const GridPoint& a, const GridPoint& b);
+// Whether two products of values of this size, and their sum or difference,
+// fit 64 bits: where they do, exact tests need not multiply in 128 bits
+// (which WebAssembly does through a library call).
+inline bool multipliesIn64(ClipperLib::cInt v) {
+  constexpr ClipperLib::cInt HALF = ClipperLib::cInt{1} << 31;
+  return v > -HALF && v < HALF;
+}
 // Segments ab and cd share a point, for segments whose boxes overlap.
 bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d);
 
