@@ -271,6 +271,69 @@ test('a canvas cleared only where the last pose inked shows each pose as a fresh
   assert.deepEqual(problems, []);
 });
 
+// In the page: poses painted in two parts on a back canvas and copied onto a
+// shown one (as the painting worker does), against each pose painted at once
+// on a fresh canvas over the same ground. Answers, per pose, whether the shown
+// canvas changed between the two parts and the largest difference once finished.
+async function twoPartsAgainstFresh({ request, poses, width, height, scale, inks, splitAt }) {
+  const { paintRolledView, traceRolledView } = await import('/figures/rolled-canvas.js');
+  const { createBackPainter } = await import('/figures/rolled-back-canvas.js');
+  const engine = window.__engine;
+  const size = { width, height, scale };
+  const ground = '#f4f1ea';
+  const canvasOf = (w = width * scale, h = height * scale) => {
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    return c;
+  };
+  const pixels = (ctx) => ctx.getImageData(0, 0, width * scale, height * scale).data;
+  const shown = canvasOf().getContext('2d');
+  const back = createBackPainter((w, h) => canvasOf(w, h), splitAt);
+  const out = [];
+  for (const pose of poses) {
+    const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
+    if (!a.ok) throw new Error(a.message);
+    const numbers = engine.numbers().slice();
+    const traced = traceRolledView(a.value, numbers, size);
+    const before = pixels(shown);
+    back.begin(traced, inks);
+    const between = pixels(shown);
+    back.finish(shown, traced, inks, ground);
+    const fresh = canvasOf().getContext('2d');
+    paintRolledView(fresh, a.value, numbers, size, inks);
+    fresh.globalCompositeOperation = 'destination-over';
+    fresh.fillStyle = ground;
+    fresh.fillRect(0, 0, width * scale, height * scale);
+    const x = pixels(shown);
+    const y = pixels(fresh);
+    let most = 0;
+    for (let i = 0; i < x.length; i++) most = Math.max(most, Math.abs(x[i] - y[i]));
+    out.push({ changedBetween: before.some((v, i) => v !== between[i]), most });
+  }
+  return out;
+}
+
+test('a pose painted in two parts off the shown canvas shows only once finished, as painted at once', async (t) => {
+  const { page, requests } = await enginePage(t);
+  const problems = [];
+  // Every view split (one batch or more), and split only where it is big.
+  for (const splitAt of [1, undefined]) {
+    for (const [width, height, scale] of [[696, 150, 1], [348, 75, 2]]) {
+      for (const request of requests) {
+        const got = await page.evaluate(twoPartsAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS, splitAt });
+        got.forEach(({ changedBetween, most }, i) => {
+          const where = `${request.k} at ${width}×${height} × ${scale}, split at ${splitAt || 'the default'}, pose ${i}`;
+          if (changedBetween) problems.push(`${where}: the shown canvas changed before the pose was finished`);
+          if (most > 0) problems.push(`${where}: differs by up to ${most}`);
+        });
+      }
+    }
+  }
+  assert.ok(requests.length > 0, 'some component rolls');
+  assert.deepEqual(problems, []);
+});
+
 // In the page: bytes of script heap each paint of one view leaves behind
 // (the median of several paints; a collection in between shows as less).
 async function heapPerPaint({ request, pose, inks }) {

@@ -213,6 +213,10 @@ function beginPaint(ctx, drawn, width, height, inks, faceWidth) {
   clearInked(ctx, drawn, width, height);
   // Not known again until this paint ends.
   if (drawn) drawn.fill(NaN);
+  setUpFaces(ctx, inks, faceWidth);
+}
+
+function setUpFaces(ctx, inks, faceWidth) {
   ctx.setTransform(1 / SUBPIXEL, 0, 0, 1 / SUBPIXEL, 0, 0);
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
@@ -298,13 +302,23 @@ export function traceRolledView(view, numbers, size) {
 // Paints what traceRolledView made, as paintRolledView would have.
 export function paintTraced(ctx, traced, inks, drawn = null) {
   beginPaint(ctx, drawn, traced.width, traced.height, inks, traced.faceWidth);
-  const { faces, alphas } = traced;
-  for (let b = 0; b < faces.length; b++) {
-    ctx.globalAlpha = alphas[b] / 255;
-    ctx.fill(faces[b]);
-    ctx.globalAlpha = traced.faceStrokeOpacity;
-    ctx.stroke(faces[b]);
-  }
+  paintTracedBatches(ctx, traced, 0, traced.faces.length);
+  paintTracedRest(ctx, traced, inks, traced.faces.length);
+  if (drawn) drawn.set(traced.inked);
+}
+
+// The same paint in two parts, which may run in two tasks on a canvas no
+// other paint touches meanwhile: the canvas cleared and the face batches
+// before `split`, then the batches from `split` on and the strokes.
+export function paintTracedHead(ctx, traced, inks, split) {
+  beginPaint(ctx, null, traced.width, traced.height, inks, traced.faceWidth);
+  paintTracedBatches(ctx, traced, 0, split);
+  endPaint(ctx);
+}
+
+export function paintTracedRest(ctx, traced, inks, split) {
+  setUpFaces(ctx, inks, traced.faceWidth);
+  paintTracedBatches(ctx, traced, split, traced.faces.length);
   for (const s of traced.strokes) {
     ctx.strokeStyle = s.mark ? inks.mark : inks.fig;
     ctx.lineWidth = s.width;
@@ -312,7 +326,16 @@ export function paintTraced(ctx, traced, inks, drawn = null) {
     ctx.stroke(s.path);
   }
   endPaint(ctx);
-  if (drawn) drawn.set(traced.inked);
+}
+
+function paintTracedBatches(ctx, traced, from, to) {
+  const { faces, alphas } = traced;
+  for (let b = from; b < to; b++) {
+    ctx.globalAlpha = alphas[b] / 255;
+    ctx.fill(faces[b]);
+    ctx.globalAlpha = traced.faceStrokeOpacity;
+    ctx.stroke(faces[b]);
+  }
 }
 
 // The page's colours for the view's two inks, read where the figure sits.

@@ -3,7 +3,8 @@
 // raster of thousands of faces no longer holds up the page's commit.
 // Messages in: {canvas} once (an OffscreenCanvas), then per pose {id, view,
 // numbers, size, inks, ground} with `numbers` a transferred Float64Array.
-// Only the newest pose waiting is painted, once a frame. Out: {painted: id,
+// Only the newest pose waiting is painted, once a frame: a big one partly as
+// it comes and the rest in the frame (rolled-back-canvas.js). Out: {painted: id,
 // buffers} after each paint (the numbers' buffers go back for reuse) or
 // {failed: message} when painting cannot start.
 'use strict';
@@ -11,6 +12,7 @@
 let canvas = null;
 let ctx = null;
 let paint = null; // the module that traces and paints
+let back = null; // paints a pose in two parts, off the shown canvas
 let latest = null;
 let scheduled = false;
 let spent = [];
@@ -79,13 +81,14 @@ function fitCanvas(size) {
   return { width, height };
 }
 
-// A pose's paths are made when it comes, and its frame only paints them: the
-// frame's task is then mostly the raster. The numbers' buffer goes back then.
+// A pose's paths are made when it comes, and the first part of a big one
+// painted: its frame then paints the rest. The numbers' buffer goes back then.
 function trace(pose) {
   if (pose.traced || !paint) return;
   pose.traced = paint.traceRolledView(pose.view, pose.numbers, pose.size);
   spent.push(pose.numbers.buffer);
   pose.numbers = null;
+  back.begin(pose.traced, pose.inks);
 }
 
 function paintLatest() {
@@ -93,15 +96,11 @@ function paintLatest() {
   if (!latest || !ctx || !paint) return;
   const pose = latest;
   latest = null;
-  const { width, height } = fitCanvas(pose.size);
+  fitCanvas(pose.size);
   trace(pose);
-  paint.paintTraced(ctx, pose.traced, pose.inks);
-  paintedAny = true;
   // Opaque, so the drawing the canvas lies over stays hidden.
-  ctx.globalCompositeOperation = 'destination-over';
-  ctx.fillStyle = pose.ground;
-  ctx.fillRect(0, 0, width, height);
-  ctx.globalCompositeOperation = 'source-over';
+  back.finish(ctx, pose.traced, pose.inks, pose.ground);
+  paintedAny = true;
   const buffers = spent;
   spent = [];
   self.postMessage({ painted: pose.id, buffers }, buffers);
@@ -128,8 +127,9 @@ self.onmessage = (ev) => {
   schedule();
 };
 
-import('./rolled-canvas.js').then((module) => {
+Promise.all([import('./rolled-canvas.js'), import('./rolled-back-canvas.js')]).then(([module, backCanvas]) => {
   paint = module;
+  back = backCanvas.createBackPainter((width, height) => new OffscreenCanvas(width, height));
   if (latest) trace(latest);
   schedule();
   setTimeout(warmOnce, 0);
