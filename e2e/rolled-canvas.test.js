@@ -213,11 +213,9 @@ test('faces painted in batches give the picture painted face by face', async (t)
 
 // In the page: one canvas of the page's shape painted pose after pose, each
 // paint clearing only what the last one inked, against each pose painted on
-// a fresh canvas. `ahead`: the kept canvas is painted from paths made ahead
-// (as the painting worker does). Answers, per pose, the largest difference
-// in any channel.
-async function keptAgainstFresh({ request, poses, width, height, scale, inks, ahead }) {
-  const { paintRolledView, traceRolledView, paintTraced } = await import('/figures/rolled-canvas.js');
+// a fresh canvas. Answers, per pose, the largest difference in any channel.
+async function keptAgainstFresh({ request, poses, width, height, scale, inks }) {
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
   const engine = window.__engine;
   const size = { width, height, scale };
   const canvasOf = () => {
@@ -233,8 +231,7 @@ async function keptAgainstFresh({ request, poses, width, height, scale, inks, ah
     const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
     if (!a.ok) throw new Error(a.message);
     const numbers = engine.numbers().slice();
-    if (ahead) paintTraced(kept, traceRolledView(a.value, numbers, size), inks, drawn);
-    else paintRolledView(kept, a.value, numbers, size, inks, drawn);
+    paintRolledView(kept, a.value, numbers, size, inks, drawn);
     const fresh = canvasOf();
     paintRolledView(fresh, a.value, numbers, size, inks);
     const x = kept.getImageData(0, 0, width * scale, height * scale).data;
@@ -252,19 +249,17 @@ const ROLL_AND_TURN = [
   { tau: 1, yaw: 1.2, el: 0.1 }, { tau: 1, yaw: 2.6, el: 0.52 }, { tau: 0.2, yaw: -2.1, el: 0.45 },
 ];
 
-test('a canvas cleared only where the last pose inked shows each pose as a fresh one does, its paths made ahead or not', async (t) => {
+test('a canvas cleared only where the last pose inked shows each pose as a fresh one does', async (t) => {
   const { page, requests } = await enginePage(t);
   const problems = [];
   // The page's wide box, a tall one, where the figure spans the width, and a
   // screen of two device pixels to a CSS pixel.
   for (const [width, height, scale] of [[696, 150, 1], [150, 260, 1], [348, 75, 2]]) {
     for (const request of requests) {
-      for (const ahead of [false, true]) {
-        const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS, ahead });
-        most.forEach((d, i) => {
-          if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}${ahead ? ', paths made ahead' : ''}, pose ${i}: differs by up to ${d}`);
-        });
-      }
+      const most = await page.evaluate(keptAgainstFresh, { request, poses: ROLL_AND_TURN, width, height, scale, inks: INKS });
+      most.forEach((d, i) => {
+        if (d > 0) problems.push(`${request.k} at ${width}×${height} × ${scale}, pose ${i}: differs by up to ${d}`);
+      });
     }
   }
   assert.ok(requests.length > 0, 'some component rolls');
@@ -276,7 +271,7 @@ test('a canvas cleared only where the last pose inked shows each pose as a fresh
 // on a fresh canvas over the same ground. Answers, per pose, whether the shown
 // canvas changed between the two parts and the largest difference once finished.
 async function twoPartsAgainstFresh({ request, poses, width, height, scale, inks, splitAt }) {
-  const { paintRolledView, traceRolledView } = await import('/figures/rolled-canvas.js');
+  const { paintRolledView } = await import('/figures/rolled-canvas.js');
   const { createBackPainter } = await import('/figures/rolled-back-canvas.js');
   const engine = window.__engine;
   const size = { width, height, scale };
@@ -295,11 +290,10 @@ async function twoPartsAgainstFresh({ request, poses, width, height, scale, inks
     const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
     if (!a.ok) throw new Error(a.message);
     const numbers = engine.numbers().slice();
-    const traced = traceRolledView(a.value, numbers, size);
     const before = pixels(shown);
-    back.begin(traced, inks);
+    back.begin(a.value, numbers, size, inks);
     const between = pixels(shown);
-    back.finish(shown, traced, inks, ground);
+    back.finish(shown, a.value, numbers, size, inks, ground);
     const fresh = canvasOf().getContext('2d');
     paintRolledView(fresh, a.value, numbers, size, inks);
     fresh.globalCompositeOperation = 'destination-over';
@@ -317,7 +311,7 @@ async function twoPartsAgainstFresh({ request, poses, width, height, scale, inks
 test('a pose painted in two parts off the shown canvas shows only once finished, as painted at once', async (t) => {
   const { page, requests } = await enginePage(t);
   const problems = [];
-  // Every view split (one batch or more), and split only where it is big.
+  // Every view split (one face or more), and split only where it is big.
   for (const splitAt of [1, undefined]) {
     for (const [width, height, scale] of [[696, 150, 1], [348, 75, 2]]) {
       for (const request of requests) {
@@ -335,9 +329,10 @@ test('a pose painted in two parts off the shown canvas shows only once finished,
 });
 
 // In the page: bytes of script heap each paint of one view leaves behind
-// (the median of several paints; a collection in between shows as less).
-async function heapPerPaint({ request, pose, inks }) {
-  const { paintRolledView } = await import('/figures/rolled-canvas.js');
+// (the median of several paints; a collection in between shows as less),
+// painted at once or `inParts`, as the painting worker paints a big view.
+async function heapPerPaint({ request, pose, inks, inParts }) {
+  const { paintRolledView, paintRolledViewHead, paintRolledViewRest } = await import('/figures/rolled-canvas.js');
   const engine = window.__engine;
   const a = JSON.parse(engine.call('rolledView', JSON.stringify({ request, tau: pose.tau, view: { yaw: pose.yaw, el: pose.el } })));
   if (!a.ok) throw new Error(a.message);
@@ -347,12 +342,15 @@ async function heapPerPaint({ request, pose, inks }) {
   c.height = 150;
   const ctx = c.getContext('2d');
   const size = { width: 696, height: 150, scale: 1 };
+  const paint = inParts
+    ? () => paintRolledViewRest(ctx, a.value, numbers, size, inks, paintRolledViewHead(ctx, a.value, numbers, size, inks, 0.5))
+    : () => paintRolledView(ctx, a.value, numbers, size, inks);
   // Warm first: the first paints run before the script is compiled.
-  for (let i = 0; i < 10; i++) paintRolledView(ctx, a.value, numbers, size, inks);
+  for (let i = 0; i < 10; i++) paint();
   const grown = [];
   for (let i = 0; i < 15; i++) {
     const before = performance.memory.usedJSHeapSize;
-    paintRolledView(ctx, a.value, numbers, size, inks);
+    paint();
     grown.push(performance.memory.usedJSHeapSize - before);
   }
   grown.sort((x, y) => x - y);
@@ -373,9 +371,11 @@ test('painting a rolled view leaves next to no garbage', async (t) => {
   const { page, requests } = await enginePage(t, ['--enable-precise-memory-info']);
   const problems = [];
   for (const request of requests) {
-    const { bytes, faces } = await page.evaluate(heapPerPaint, { request, pose: POSES[0], inks: INKS });
-    if (process.env.ROLL_SHARES) console.log(request.k, faces, bytes);
-    if (bytes > GARBAGE_BYTES_A_FACE_AT_MOST * faces + 4096) problems.push(`${request.k}: ${bytes} bytes a paint for ${faces} faces`);
+    for (const inParts of [false, true]) {
+      const { bytes, faces } = await page.evaluate(heapPerPaint, { request, pose: POSES[0], inks: INKS, inParts });
+      if (process.env.ROLL_SHARES) console.log(request.k, inParts, faces, bytes);
+      if (bytes > GARBAGE_BYTES_A_FACE_AT_MOST * faces + 4096) problems.push(`${request.k}${inParts ? ' in two parts' : ''}: ${bytes} bytes a paint for ${faces} faces`);
+    }
   }
   assert.deepEqual(problems, []);
 });

@@ -1,22 +1,21 @@
 // A rolled view with many faces painted in two tasks, on a canvas nobody
-// sees: part of its face batches as the pose comes, the rest and its strokes
+// sees: half its face batches as the pose comes, the rest and its strokes
 // in the frame, and the finished picture then copied whole onto the shown
 // canvas, which so only ever gets finished pictures. Painted in one task,
-// h1's nearly flat poses took the painting worker's frame 18-25 ms, nearly
+// h1's nearly flat poses took the painting worker's frame 16-25 ms, nearly
 // all of it the raster of its faces.
-import { paintTracedHead, paintTracedRest } from './rolled-canvas.js';
+import { paintRolledViewHead, paintRolledViewRest } from './rolled-canvas.js';
 
-// Fewer batches than this paint in a few ms: all of it goes in the frame.
-const SPLIT_BATCHES = 400;
-// The first part also made the pose's paths (2-4 ms for h1): it takes fewer batches.
-const FIRST_SHARE = 0.4;
+// Views of fewer faces paint in a few ms: all of it goes in the frame.
+const SPLIT_FACES = 1000;
 
 // makeCanvas(width, height) answers a canvas no page shows (an OffscreenCanvas);
-// views of splitAt face batches or more are painted in two parts.
-export function createBackPainter(makeCanvas, splitAt = SPLIT_BATCHES) {
+// views of splitFaces faces or more are painted in two parts.
+export function createBackPainter(makeCanvas, splitFaces = SPLIT_FACES) {
   let back = null;
   let ctx = null;
-  // The pose whose first part the back canvas holds, and where it stopped.
+  // The numbers of the pose whose first part the back canvas holds, and
+  // where that part stopped.
   let begun = null;
   let split = 0;
 
@@ -31,25 +30,23 @@ export function createBackPainter(makeCanvas, splitAt = SPLIT_BATCHES) {
     if (back.height !== height) back.height = height;
   }
 
-  // Paints the first part of a pose traced by traceRolledView; its raster
-  // is done here, in this task, not left for the frame.
-  function begin(traced, inks) {
-    fit(Math.round(traced.width), Math.round(traced.height));
-    const batches = traced.faces.length;
-    split = batches >= splitAt ? Math.round(FIRST_SHARE * batches) : 0;
-    paintTracedHead(ctx, traced, inks, split);
+  // Paints the first part of a pose; its raster is done here, in this task,
+  // not left for the frame.
+  function begin(view, numbers, size, inks) {
+    fit(Math.round(size.width * size.scale), Math.round(size.height * size.scale));
+    split = paintRolledViewHead(ctx, view, numbers, size, inks, view.faces >= splitFaces ? 0.5 : 0);
     // Drawing is recorded until the canvas is read or shown.
     if (split > 0) ctx.getImageData(0, 0, 1, 1);
-    begun = traced;
+    begun = numbers;
   }
 
   // Paints the rest of the pose (all of it if its first part is not on the
   // back canvas) and puts the finished picture, opaque with the ground,
   // on the shown canvas's context.
-  function finish(shown, traced, inks, ground) {
-    if (begun !== traced) begin(traced, inks);
+  function finish(shown, view, numbers, size, inks, ground) {
+    if (begun !== numbers) begin(view, numbers, size, inks);
     begun = null;
-    paintTracedRest(ctx, traced, inks, split);
+    paintRolledViewRest(ctx, view, numbers, size, inks, split);
     ctx.globalCompositeOperation = 'destination-over';
     ctx.fillStyle = ground;
     ctx.fillRect(0, 0, back.width, back.height);

@@ -237,10 +237,40 @@ function endPaint(ctx) {
 // inked. Only a caller that alone paints its canvas may pass one.
 export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
   const batches = fitView(view, numbers, size);
-  const ks = place[0];
-  beginPaint(ctx, drawn, size.width * size.scale, size.height * size.scale, inks, view.faceWidth * ks);
+  beginPaint(ctx, drawn, size.width * size.scale, size.height * size.scale, inks, view.faceWidth * place[0]);
+  paintBatches(ctx, view, numbers, 0, batches);
+  paintStrokes(ctx, view, numbers, inks, drawn);
+  endPaint(ctx);
+  if (drawn) inkedPixels(drawn);
+}
+
+// The same paint in two parts, which may run in two tasks on a canvas no
+// other paint touches meanwhile: the canvas cleared and the first `share`
+// of the face batches (answers where it stopped), then the other batches
+// and the strokes. Each part batches the faces again (the same batches):
+// nothing is kept between the two, and nothing made that the next frame
+// has to collect.
+export function paintRolledViewHead(ctx, view, numbers, size, inks, share) {
+  const batches = fitView(view, numbers, size);
+  const split = Math.round(share * batches);
+  beginPaint(ctx, null, size.width * size.scale, size.height * size.scale, inks, view.faceWidth * place[0]);
+  paintBatches(ctx, view, numbers, 0, split);
+  endPaint(ctx);
+  return split;
+}
+
+export function paintRolledViewRest(ctx, view, numbers, size, inks, split) {
+  const batches = fitView(view, numbers, size);
+  setUpFaces(ctx, inks, view.faceWidth * place[0]);
+  paintBatches(ctx, view, numbers, split, batches);
+  paintStrokes(ctx, view, numbers, inks, null);
+  endPaint(ctx);
+}
+
+// Batches [from, to) of the faces fitView batched last.
+function paintBatches(ctx, view, numbers, from, to) {
   const { at, next, head, alpha } = scratch;
-  for (let b = 0; b < batches; b++) {
+  for (let b = from; b < to; b++) {
     ctx.beginPath();
     for (let f = head[b]; f >= 0; f = next[f]) addPath(ctx, numbers, at[f] + 2, numbers[at[f]], true);
     ctx.globalAlpha = alpha[b] / 255;
@@ -248,6 +278,10 @@ export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
     ctx.globalAlpha = view.faceStrokeOpacity;
     ctx.stroke();
   }
+}
+
+function paintStrokes(ctx, view, numbers, inks, drawn) {
+  const ks = place[0];
   let p = strokesAt(view, numbers);
   for (let s = 0; s < view.strokes; s++) {
     const count = numbers[p];
@@ -259,82 +293,6 @@ export function paintRolledView(ctx, view, numbers, size, inks, drawn = null) {
     ctx.stroke();
     if (drawn) inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / fitted[0]);
     p += 5 + 2 * count;
-  }
-  endPaint(ctx);
-  if (drawn) inkedPixels(drawn);
-}
-
-// The paths paintRolledView paints, made ahead as Path2D objects, with what
-// paintTraced needs to paint them: a worker makes them when a pose comes and
-// only paints in its frame.
-export function traceRolledView(view, numbers, size) {
-  const batches = fitView(view, numbers, size);
-  const ks = place[0];
-  const { at, next, head, alpha } = scratch;
-  const faces = new Array(batches);
-  for (let b = 0; b < batches; b++) {
-    const path = new Path2D();
-    for (let f = head[b]; f >= 0; f = next[f]) addPath(path, numbers, at[f] + 2, numbers[at[f]], true);
-    faces[b] = path;
-  }
-  const strokes = new Array(view.strokes);
-  let p = strokesAt(view, numbers);
-  for (let s = 0; s < view.strokes; s++) {
-    const count = numbers[p];
-    const path = new Path2D();
-    addPath(path, numbers, p + 5, count, numbers[p + 4] === 1);
-    strokes[s] = { path, mark: numbers[p + 1] === 1, width: numbers[p + 2] * ks, opacity: numbers[p + 3] };
-    inkStroke(numbers, p, count, numbers[p + 2] / 2 + 0.75 / fitted[0]);
-    p += 5 + 2 * count;
-  }
-  return {
-    width: size.width * size.scale,
-    height: size.height * size.scale,
-    faces,
-    alphas: alpha.slice(0, batches),
-    faceWidth: view.faceWidth * ks,
-    faceStrokeOpacity: view.faceStrokeOpacity,
-    strokes,
-    inked: inkedPixels(new Float64Array(4)),
-  };
-}
-
-// Paints what traceRolledView made, as paintRolledView would have.
-export function paintTraced(ctx, traced, inks, drawn = null) {
-  beginPaint(ctx, drawn, traced.width, traced.height, inks, traced.faceWidth);
-  paintTracedBatches(ctx, traced, 0, traced.faces.length);
-  paintTracedRest(ctx, traced, inks, traced.faces.length);
-  if (drawn) drawn.set(traced.inked);
-}
-
-// The same paint in two parts, which may run in two tasks on a canvas no
-// other paint touches meanwhile: the canvas cleared and the face batches
-// before `split`, then the batches from `split` on and the strokes.
-export function paintTracedHead(ctx, traced, inks, split) {
-  beginPaint(ctx, null, traced.width, traced.height, inks, traced.faceWidth);
-  paintTracedBatches(ctx, traced, 0, split);
-  endPaint(ctx);
-}
-
-export function paintTracedRest(ctx, traced, inks, split) {
-  setUpFaces(ctx, inks, traced.faceWidth);
-  paintTracedBatches(ctx, traced, split, traced.faces.length);
-  for (const s of traced.strokes) {
-    ctx.strokeStyle = s.mark ? inks.mark : inks.fig;
-    ctx.lineWidth = s.width;
-    ctx.globalAlpha = s.opacity;
-    ctx.stroke(s.path);
-  }
-  endPaint(ctx);
-}
-
-function paintTracedBatches(ctx, traced, from, to) {
-  const { faces, alphas } = traced;
-  for (let b = from; b < to; b++) {
-    ctx.globalAlpha = alphas[b] / 255;
-    ctx.fill(faces[b]);
-    ctx.globalAlpha = traced.faceStrokeOpacity;
-    ctx.stroke(faces[b]);
   }
 }
 

@@ -11,8 +11,8 @@
 
 let canvas = null;
 let ctx = null;
-let paint = null; // the module that traces and paints
-let back = null; // paints a pose in two parts, off the shown canvas
+let paint = null; // the module that paints
+let back = null; // paints a pose, in two parts where it is big, off the shown canvas
 let latest = null;
 let scheduled = false;
 let spent = [];
@@ -51,12 +51,14 @@ function madeUpView() {
   return { view, numbers, size: { width: 300, height: 150, scale: 1 }, inks: { fig: '#000', mark: '#c00' }, ctx: new OffscreenCanvas(1, 1).getContext('2d') };
 }
 
+// Both parts of a paint, as a big pose has them.
 function warmOnce() {
   if (warmPaints >= WARM_PAINTS) return;
   warmView ||= madeUpView();
   const { view, numbers, size, inks, ctx: scratch } = warmView;
   try {
-    paint.paintTraced(scratch, paint.traceRolledView(view, numbers, size), inks);
+    const split = paint.paintRolledViewHead(scratch, view, numbers, size, inks, 0.5);
+    paint.paintRolledViewRest(scratch, view, numbers, size, inks, split);
     warmPaints++;
   } catch (e) {
     warmPaints = WARM_PAINTS; // no warm-up is worth a failure
@@ -81,33 +83,32 @@ function fitCanvas(size) {
   return { width, height };
 }
 
-// A pose's paths are made when it comes, and the first part of a big one
-// painted: its frame then paints the rest. The numbers' buffer goes back then.
-function trace(pose) {
-  if (pose.traced || !paint) return;
-  pose.traced = paint.traceRolledView(pose.view, pose.numbers, pose.size);
-  spent.push(pose.numbers.buffer);
-  pose.numbers = null;
-  back.begin(pose.traced, pose.inks);
+// A pose's first part is painted when it comes (a big pose's: see
+// rolled-back-canvas.js), and its frame paints the rest; the numbers' buffer
+// goes back then.
+function begin(pose) {
+  if (pose.begun || !back) return;
+  pose.begun = true;
+  back.begin(pose.view, pose.numbers, pose.size, pose.inks);
 }
 
 function paintLatest() {
   scheduled = false;
-  if (!latest || !ctx || !paint) return;
+  if (!latest || !ctx || !back) return;
   const pose = latest;
   latest = null;
   fitCanvas(pose.size);
-  trace(pose);
   // Opaque, so the drawing the canvas lies over stays hidden.
-  back.finish(ctx, pose.traced, pose.inks, pose.ground);
+  back.finish(ctx, pose.view, pose.numbers, pose.size, pose.inks, pose.ground);
   paintedAny = true;
+  spent.push(pose.numbers.buffer);
   const buffers = spent;
   spent = [];
   self.postMessage({ painted: pose.id, buffers }, buffers);
 }
 
 function schedule() {
-  if (scheduled || !latest || !ctx || !paint) return;
+  if (scheduled || !latest || !ctx || !back) return;
   scheduled = true;
   nextFrame(paintLatest);
 }
@@ -119,10 +120,10 @@ self.onmessage = (ev) => {
     ctx = canvas.getContext('2d');
   } else if (m.view) {
     // A pose not painted yet gives way to a newer one.
-    if (latest && latest.numbers) spent.push(latest.numbers.buffer);
+    if (latest) spent.push(latest.numbers.buffer);
     latest = m;
     if (ctx && !paintedAny) fitCanvas(m.size);
-    trace(m);
+    begin(m);
   }
   schedule();
 };
@@ -130,7 +131,7 @@ self.onmessage = (ev) => {
 Promise.all([import('./rolled-canvas.js'), import('./rolled-back-canvas.js')]).then(([module, backCanvas]) => {
   paint = module;
   back = backCanvas.createBackPainter((width, height) => new OffscreenCanvas(width, height));
-  if (latest) trace(latest);
+  if (latest) begin(latest);
   schedule();
   setTimeout(warmOnce, 0);
 }, (e) => self.postMessage({ failed: String((e && e.message) || e) }));
