@@ -82,6 +82,65 @@ test('the page shows the rolled view of its pose, painted by a worker or on the 
   }
 });
 
+// Before the page's scripts: a log of the poses the page posts to its
+// workers and of the pictures they answer, [what, pose id, time].
+function watchPoses() {
+  const log = [];
+  window.__poses = log;
+  const Base = window.Worker;
+  window.Worker = class extends Base {
+    constructor(...args) {
+      super(...args);
+      // Ahead of the page's own handler, which may post the next pose.
+      this.addEventListener('message', (ev) => {
+        if (ev.data && ev.data.painted) log.push(['painted', ev.data.painted, performance.now()]);
+      });
+    }
+
+    postMessage(m, transfer) {
+      if (m && m.view) log.push(['posted', m.id, performance.now()]);
+      return super.postMessage(m, transfer);
+    }
+  };
+}
+
+// The worker paints the newest pose it has: one posted while it still had
+// one to paint would be dropped, its numbers sent for nothing. Poses after
+// the first wait for the picture before (a worker silent for 250 ms is sent
+// one all the same), and the last pose of a drag is the one shown.
+test('a drag posts the worker a pose only once it has painted the one before, and shows the last', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(watchPoses) });
+  await page.click('#roll');
+  await page.waitForFunction(() => S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
+  await frames(page, 6);
+  await page.evaluate(() => { window.__poses.length = 0; });
+  const r = await page.locator('#figbox').boundingBox();
+  const from = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 30; i++) await page.mouse.move(from.x + 3 * i, from.y + i);
+  await page.mouse.up();
+  const shown = await shownAgainstPainted(page, 'h1');
+  const log = await page.evaluate(() => window.__poses);
+  const posts = log.filter(([what]) => what === 'posted');
+  assert.ok(posts.length >= 5, `the drag posted ${posts.length} poses`);
+  let painted = 0;
+  let postedAt = -Infinity;
+  const early = [];
+  for (const [what, id, at] of log) {
+    if (what === 'painted') painted = Math.max(painted, id);
+    else {
+      if (painted < id - 1 && at - postedAt < 250) early.push(`pose ${id} posted with ${id - 1 - painted} unpainted`);
+      postedAt = at;
+    }
+  }
+  assert.deepEqual(early, []);
+  assert.ok(painted >= posts[posts.length - 1][1], 'the last pose is painted');
+  assert.ok(shown.same <= SAME_AT_MOST, `${(100 * shown.same).toFixed(2)} % of pixels differ from the last pose`);
+  assert.deepEqual(errors, []);
+});
+
 // Whoever paints the rolled view, a worker or the page (here the worker
 // cannot load), its canvas lies over the flat drawing, which stays in the box
 // hidden: a roll and its unroll leave the box where and as big as it was and

@@ -217,6 +217,11 @@ function create(options) {
     rotations.set(box, turning);
     const on = { signal: turning.signal };
     let drag = null;
+    // One callback for every frame of the turn.
+    const renderFrame = () => {
+      rafId = 0;
+      if (!turning.signal.aborted) render();
+    };
     box.addEventListener('pointerdown', (ev) => {
       const r = rot.get();
       drag = { id: ev.pointerId, x: ev.clientX, y: ev.clientY, yaw: r.yaw, el: r.el };
@@ -229,10 +234,7 @@ function create(options) {
       ev.preventDefault();
       rot.set(drag.yaw + YAW_PER_PX * (ev.clientX - drag.x), clampEl(drag.el - EL_PER_PX * (ev.clientY - drag.y)));
       if (rafId) return;
-      rafId = frame(() => {
-        rafId = 0;
-        if (!turning.signal.aborted) render();
-      });
+      rafId = frame(renderFrame);
     }, on);
     const end = (ev) => {
       if (!drag || ev.pointerId !== drag.id) return;

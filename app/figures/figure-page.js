@@ -152,13 +152,18 @@ function warmRollSoon(k) {
   if (warmedComponents.has(k)) return;
   warmedComponents.add(k);
   startRolledPainter(document);
-  const stillFlat = () => {
+  const flatBox = () => {
     const box = $('#figbox');
-    return box && S.view === 'calc' && S.cur === k && (S.tau[k] || 0) <= FLAT_TAU && !calcOutput(k, true).err ? box : null;
+    return box && S.view === 'calc' && S.cur === k && (S.tau[k] || 0) <= FLAT_TAU ? box : null;
   };
   whenIdle(() => {
-    const box = stillFlat();
-    if (!box) return;
+    const box = flatBox();
+    if (!box || calcOutput(k, true).err) return;
+    // Values typed draw the figure again: its drawing is then another. Asking
+    // the engine whether the values still draw, a run a view, made more
+    // garbage than the views.
+    const drawing = box.querySelector(':scope > svg.dwg');
+    const stillFlat = () => flatBox() === box && box.querySelector(':scope > svg.dwg') === drawing;
     const request = frozenRequest(k);
     rolledCanvas(box, request, () => WARM_TAU).prepare();
     const run = ROLL_RUN;
@@ -168,7 +173,7 @@ function warmRollSoon(k) {
     // page drawn again (values typed) ends them.
     const more = () => {
       const until = performance.now() + WARM_TASK_MS;
-      while (views < WARM_VIEWS && run === ROLL_RUN && stillFlat() === box) {
+      while (views < WARM_VIEWS && run === ROLL_RUN && stillFlat()) {
         views++;
         try {
           Engine.useNumbers('rolledView', { request, tau: views / WARM_VIEWS, view: { yaw: S.rot.yaw, el: S.rot.el } }, () => 0);
@@ -192,10 +197,17 @@ function rolledCanvas(box, request, tauOf) {
 }
 
 // The engine call for the pose of the moment, handing its answer to paintWith.
+// One question a view, brought up to date each frame, rather than new
+// objects a frame for the script engine to collect.
 function poseOf(request, tauOf) {
-  return (paintWith) => Engine.useNumbers('rolledView', {
-    request, tau: tauOf(), view: { yaw: S.rot.yaw, el: S.rot.el },
-  }, paintWith);
+  const view = { yaw: 0, el: 0 };
+  const args = { request, tau: 0, view };
+  return (paintWith) => {
+    args.tau = tauOf();
+    view.yaw = S.rot.yaw;
+    view.el = S.rot.el;
+    return Engine.useNumbers('rolledView', args, paintWith);
+  };
 }
 
 // The end of a roll changes the figure section only: its legend and drawing

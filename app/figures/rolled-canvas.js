@@ -20,7 +20,7 @@ const SUBPIXEL = 256;
 // a typed array, since fractions passed between functions are boxed too.
 const place = new Float64Array(3);
 
-// Adds a polyline to a context's path or a Path2D.
+// Adds a polyline to a context's path.
 function addPath(path, numbers, at, count, closed) {
   const k = place[0];
   const ox = place[1];

@@ -40,7 +40,12 @@ function startPainter(doc) {
   // Found from this module's own place when first needed (a page test
   // loads the module from where no worker could start).
   const worker = new Worker(new URL('./rolled-paint-worker.js', import.meta.url), { name: 'rolled-paint' });
-  const painter = { worker, canvas, doc, failed: false, posted: 0, painted: 0, showAt: 0, buffers: [] };
+  // sentSize: the size the worker was last sent, with the inks and ground
+  // measured beside it; waiting: the paint of a frame that came while the
+  // worker had a pose still to paint, run once it has.
+  const painter = {
+    worker, canvas, doc, failed: false, posted: 0, postedAt: 0, painted: 0, showAt: 0, buffers: [], sentSize: null, waiting: null,
+  };
   worker.onmessage = (ev) => {
     const m = ev.data || {};
     if (m.failed) {
@@ -50,10 +55,26 @@ function startPainter(doc) {
     if (m.painted) painter.painted = m.painted;
     revealIfPainted(painter);
     for (const b of m.buffers || []) painter.buffers.push(b);
+    if (painter.waiting && !busy(painter)) {
+      const run = painter.waiting;
+      painter.waiting = null;
+      run();
+    }
   };
   worker.onerror = () => fail(painter);
   worker.postMessage({ canvas: offscreen }, [offscreen]);
   return painter;
+}
+
+// The worker paints the newest pose it has, at most one a frame: a pose
+// posted while it still has one to paint would be dropped unpainted, and
+// each pose's numbers arrive in the worker as new memory (288 KB for h1),
+// which brought the shell's script engine to collect every few frames.
+// A worker silent for this long is sent the next pose all the same.
+const STALLED_MS = 250;
+
+function busy(painter) {
+  return painter.painted < painter.posted && performance.now() - painter.postedAt < STALLED_MS;
 }
 
 // Shows the canvas once the picture it waits for has landed, and hides the
@@ -151,10 +172,29 @@ export function createOffscreenRolledCanvas(box, draw) {
     revealIfPainted(painter);
   }
 
+  // The box's size, inks and ground go with the first pose after they were
+  // measured, and the worker keeps them; the message and its transfer list
+  // are posted again each frame, so a frame makes no objects beside the
+  // numbers' view.
+  const message = { id: 0, view: null, numbers: null, size: null, inks: null, ground: null };
+  const transfer = [null];
   function post(view, numbers) {
     if (!size) measure();
     const copy = numbersOf(painter, numbers);
-    painter.worker.postMessage({ id: ++painter.posted, view, numbers: copy, size, inks, ground }, [copy.buffer]);
+    const setUp = painter.sentSize !== size;
+    painter.sentSize = size;
+    message.id = ++painter.posted;
+    message.view = view;
+    message.numbers = copy;
+    message.size = setUp ? size : null;
+    message.inks = setUp ? inks : null;
+    message.ground = setUp ? ground : null;
+    transfer[0] = copy.buffer;
+    painter.worker.postMessage(message, transfer);
+    painter.postedAt = performance.now();
+    message.view = null;
+    message.numbers = null;
+    transfer[0] = null;
     if (!firstId) firstId = painter.posted;
   }
 
@@ -180,13 +220,31 @@ export function createOffscreenRolledCanvas(box, draw) {
     box.getBoundingClientRect();
   }
 
-  function paint() {
-    if (painter.failed) return (fallback ||= createRolledCanvas(box, draw)).paint();
+  // A frame's paint waits while the worker has a pose to paint, and runs
+  // when it has, for the pose of that moment; it then says whether the
+  // pose could be painted at the next frame's.
+  let failedWaiting = false;
+  function paintNow() {
     try {
       draw(post);
     } catch (e) {
       return false;
     }
+    place();
+    return true;
+  }
+  function paintWaiting() {
+    if (!painter.failed && !paintNow()) failedWaiting = true;
+  }
+
+  function paint() {
+    if (painter.failed) return (fallback ||= createRolledCanvas(box, draw)).paint();
+    if (failedWaiting) {
+      failedWaiting = false;
+      return false;
+    }
+    if (!busy(painter)) return paintNow();
+    painter.waiting = paintWaiting;
     place();
     return true;
   }

@@ -2,7 +2,8 @@
 // over: the page's frames then only ask the engine for the pose, and the
 // raster of thousands of faces no longer holds up the page's commit.
 // Messages in: {canvas} once (an OffscreenCanvas), then per pose {id, view,
-// numbers, size, inks, ground} with `numbers` a transferred Float64Array.
+// numbers, size, inks, ground} with `numbers` a transferred Float64Array;
+// size, inks and ground only when they change (null: as the last pose's).
 // Only the newest pose waiting is painted, once a frame: a big one partly as
 // it comes and the rest in the frame (rolled-back-canvas.js). Out: {painted: id,
 // buffers} after each paint (the numbers' buffers go back for reuse) or
@@ -17,6 +18,8 @@ let latest = null;
 let scheduled = false;
 let spent = [];
 let paintedAny = false;
+// The size, inks and ground the page last sent.
+let setUp = null;
 
 const nextFrame = typeof self.requestAnimationFrame === 'function'
   ? (f) => self.requestAnimationFrame(f)
@@ -119,6 +122,10 @@ self.onmessage = (ev) => {
     canvas = m.canvas;
     ctx = canvas.getContext('2d');
   } else if (m.view) {
+    if (m.size) setUp = { size: m.size, inks: m.inks, ground: m.ground };
+    m.size = setUp.size;
+    m.inks = setUp.inks;
+    m.ground = setUp.ground;
     // A pose not painted yet gives way to a newer one.
     if (latest) spent.push(latest.numbers.buffer);
     latest = m;
