@@ -141,6 +141,55 @@ test('a drag posts the worker a pose only once it has painted the one before, an
   assert.deepEqual(errors, []);
 });
 
+// Before the page's scripts: the workers' pictures held back from the page
+// while window.__holdPictures is set, until window.__releasePictures().
+function holdPictures() {
+  const held = [];
+  window.__holdPictures = false;
+  window.__releasePictures = () => {
+    window.__holdPictures = false;
+    for (const deliver of held.splice(0)) deliver();
+  };
+  window.Worker = class extends window.Worker {
+    get onmessage() {
+      return super.onmessage;
+    }
+
+    set onmessage(handler) {
+      super.onmessage = (ev) => {
+        if (window.__holdPictures && ev.data && ev.data.painted) held.push(() => handler.call(this, ev));
+        else handler.call(this, ev);
+      };
+    }
+  };
+}
+
+// A frame whose paint waited for a slow worker's picture must not paint once
+// the unroll has ended: its canvas would cover the flat drawing again.
+test('a paint still waiting for the worker when an unroll ends leaves the flat drawing shown', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(holdPictures) });
+  await page.click('#roll');
+  await page.waitForFunction(() => S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
+  await frames(page, 6);
+  await page.evaluate(() => { window.__holdPictures = true; });
+  await page.click('#roll');
+  await page.waitForFunction(() => S.tau.h1 === 0 && !document.querySelector('#figbox').dataset.rot);
+  await frames(page, 2);
+  await page.evaluate(() => window.__releasePictures());
+  await frames(page, 8);
+  const shown = await page.evaluate(() => {
+    const box = document.querySelector('#figbox');
+    const seen = (el) => getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0;
+    return {
+      drawing: seen(box.querySelector(':scope > svg.dwg')),
+      canvases: [...box.querySelectorAll(':scope > canvas')].filter(seen).length,
+    };
+  });
+  assert.deepEqual(shown, { drawing: true, canvases: 0 });
+  assert.deepEqual(errors, []);
+});
+
 // Whoever paints the rolled view, a worker or the page (here the worker
 // cannot load), its canvas lies over the flat drawing, which stays in the box
 // hidden: a roll and its unroll leave the box where and as big as it was and

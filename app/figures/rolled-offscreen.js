@@ -233,8 +233,11 @@ export function createOffscreenRolledCanvas(box, draw) {
     place();
     return true;
   }
+  // Not once the canvas was hidden (an unroll's end shows the flat drawing
+  // again): shown again, it would cover that drawing with a stale pose.
   function paintWaiting() {
-    if (!painter.failed && !paintNow()) failedWaiting = true;
+    const showing = painter.showAt || (canvas.parentNode === box && !canvas.style.visibility);
+    if (!painter.failed && showing && !paintNow()) failedWaiting = true;
   }
 
   function paint() {

@@ -16,11 +16,13 @@
 // wall clock, to find its frames in a profile.
 // A page drawn formed rests 300 ms before it is unrolled or dragged, or
 // ROLL_WAIT ms; its unroll's line says how long the task that drew it took.
+// ROLL_GC=1 has the script engine log its collections and prints them by
+// heap (the page's is the largest; the painting worker has its own).
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { profile, runHost, reportOf, driverScript } = require('../../e2e/shell/shell-host.js');
+const { profile, runHost, runProgram, HOST, reportOf, driverScript } = require('../../e2e/shell/shell-host.js');
 const { threadTimes } = require('./thread-times.js');
 
 const FRAME = 16;
@@ -46,7 +48,16 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);
   const cpu = threadTimes();
-  const answer = await runHost('/app.html', env, ['--inject', driver], 150);
+  let answer;
+  let collections = null;
+  if (process.env.ROLL_GC) {
+    env.JSC_logGC = '1';
+    const run = await runProgram(HOST, ['/app.html', '--timeout', '150', '--inject', driver], env, 180000);
+    answer = JSON.parse(run.stdout.trim().split('\n').pop());
+    collections = collectionsOf(run.stderr);
+  } else {
+    answer = await runHost('/app.html', env, ['--inject', driver], 150);
+  }
   const times = cpu.stop();
   const report = reportOf(answer, 'roll-frames');
   if (!report || report.results.failed) {
@@ -93,4 +104,29 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     + `${(total * 1000 / frames).toFixed(0)} ms a frame, start-up and the formed views included):`);
   for (const t of times) if (t.seconds >= 0.05) console.log(`  ${t.group.padEnd(36)} ${t.seconds.toFixed(2).padStart(6)} s`);
   console.log(`  ${'all'.padEnd(36)} ${total.toFixed(2).padStart(6)} s`);
+  if (collections) {
+    console.log(`${where} script collections by heap (largest first):`);
+    for (const c of collections) {
+      console.log(`  heap of up to ${(c.kb / 1024).toFixed(0)} MB: ${c.eden} eden, ${c.full} full, ${c.ms.toFixed(0)} ms of collecting`);
+    }
+  }
 })();
+
+// Collections per heap from the script engine's log (JSC_logGC): starts by
+// kind, the largest heap size seen and the collecting time summed.
+function collectionsOf(log) {
+  const heaps = new Map();
+  const heap = (id) => heaps.get(id) || heaps.set(id, { kb: 0, eden: 0, full: 0, ms: 0 }).get(id);
+  for (const line of log.split('\n')) {
+    const start = /^\[GC<(\w+)>: START M (\d+)kb => (Eden|Full)Collection/.exec(line);
+    if (start) {
+      const h = heap(start[1]);
+      h.kb = Math.max(h.kb, Number(start[2]));
+      if (start[3] === 'Eden') h.eden++;
+      else h.full++;
+    }
+    const end = /^\[GC<(\w+)>: .*cycle ([\d.]+)ms END/.exec(line);
+    if (end) heap(end[1]).ms += Number(end[2]);
+  }
+  return [...heaps.values()].sort((a, b) => b.kb - a.kb);
+}
