@@ -108,12 +108,18 @@ function watchPoses() {
 // one to paint would be dropped, its numbers sent for nothing. Poses after
 // the first wait for the picture before (a worker silent for 250 ms is sent
 // one all the same), and the last pose of a drag is the one shown.
-test('a drag posts the worker a pose only once it has painted the one before, and shows the last', async (t) => {
+// h1's page with `watch` run before its scripts, rolled to its formed view.
+async function rolledH1(t, watch) {
   const site = await startSite(t);
-  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(watchPoses) });
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(watch) });
   await page.click('#roll');
   await page.waitForFunction(() => S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
   await frames(page, 6);
+  return { page, errors };
+}
+
+test('a drag posts the worker a pose only once it has painted the one before, and shows the last', async (t) => {
+  const { page, errors } = await rolledH1(t, watchPoses);
   await page.evaluate(() => { window.__poses.length = 0; });
   const r = await page.locator('#figbox').boundingBox();
   const from = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
@@ -167,11 +173,7 @@ function holdPictures() {
 // A frame whose paint waited for a slow worker's picture must not paint once
 // the unroll has ended: its canvas would cover the flat drawing again.
 test('a paint still waiting for the worker when an unroll ends leaves the flat drawing shown', async (t) => {
-  const site = await startSite(t);
-  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(holdPictures) });
-  await page.click('#roll');
-  await page.waitForFunction(() => S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
-  await frames(page, 6);
+  const { page, errors } = await rolledH1(t, holdPictures);
   await page.evaluate(() => { window.__holdPictures = true; });
   await page.click('#roll');
   await page.waitForFunction(() => S.tau.h1 === 0 && !document.querySelector('#figbox').dataset.rot);
