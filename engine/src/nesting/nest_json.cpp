@@ -22,6 +22,15 @@ NestOptions nestOptionsFromJson(const Json& options) {
   // Threads change nothing in the answer, so any odd value just means one.
   const std::optional<double> threads = numberOrNan(options, "threads");
   if (threads && *threads >= 1 && *threads <= MAX_NEST_THREADS) o.threads = static_cast<int>(*threads);
+  if (options.is_object() && options.contains("lanes") && !options["lanes"].is_null()) {
+    const Json& l = options["lanes"];
+    o.lanesValid = l.is_array();
+    if (l.is_array()) {
+      std::vector<double> lanes;
+      for (const auto& k : l) lanes.push_back(k.is_number() ? k.get<double>() : NAN);
+      o.lanes = lanes;
+    }
+  }
   if (options.is_object() && options.contains("rotations") && !options["rotations"].is_null()) {
     const Json& r = options["rotations"];
     o.rotationsValid = r.is_array();
@@ -44,11 +53,18 @@ Json nestResultJson(const NestResult& r) {
   Json oversize = Json::array();
   for (const auto& p : r.oversize)
     oversize.push_back({{"label", p.label}, {"page", p.page}, {"width", p.width}});
-  return Json{{"placed", r.placed},         {"passes", r.passes},
-              {"unplaced", r.unplaced},     {"approx", r.approx},
-              {"usedHeight", r.usedHeight}, {"utilization", utilizationJson(r.utilization)},
-              {"setsSplit", r.setsSplit},   {"setRanges", r.setRanges},
-              {"oversize", oversize},       {"touching", r.touching}};
+  return Json{{"placed", r.placed},
+              {"passes", r.passes},
+              {"unplaced", r.unplaced},
+              {"approx", r.approx},
+              {"usedHeight", r.usedHeight},
+              {"utilization", utilizationJson(r.utilization)},
+              {"setsSplit", r.setsSplit},
+              {"setRanges", r.setRanges},
+              {"oversize", oversize},
+              {"touching", r.touching},
+              {"lane", r.lane},
+              {"rank", r.rank}};
 }
 
 }  // namespace sm::nesting

@@ -51,8 +51,11 @@ PartKinds partKindsOf(const std::vector<PackItem>& items);
 // By area, by the area of the convex hull (parts with deep bays come earlier,
 // so smaller ones still find room in them), then by longer side, with each
 // angle choice (the area centre's first); twins hooked where the part landed,
-// then twins placed as one outline.
-std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
+// then twins placed as one outline. A lane other than 0 scales each part's
+// keys by a factor of its own (up to PLAIN_SPREAD / 2 either way), drawn
+// from a fixed sequence numbered by the lane.
+inline constexpr double PLAIN_SPREAD = 0.2;
+std::vector<NestPass> plainPasses(const std::vector<PackItem>& items, int lane = 0);
 
 // A pass that starts afresh: the angle choice and pairing of one of the
 // plain passes, the parts by their areas each scaled by a factor drawn from
