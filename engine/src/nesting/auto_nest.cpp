@@ -1976,9 +1976,11 @@ struct Lane {
   int threads = 1;
 };
 
-// Lane k's draws: numbers of the fixed sequences shifted by k steps, far
-// enough apart that no two lanes of MAX_LANES draw the same passes.
+// Lane k's draws: numbers of the fixed sequences shifted by k steps; a
+// step is more than the passes a lane may run, so no two lanes draw the
+// same passes.
 constexpr int LANE_PASS_SEED_STEP = 1000003;
+static_assert(LANE_PASS_SEED_STEP > MAX_PASSES && LANE_PASS_SEED_STEP > MAX_BUDGET_PASSES);
 constexpr uint64_t LANE_SEED_STEP = 0x9E3779B97F4A7C15ULL;
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,

@@ -3,6 +3,8 @@
 // small changes of the best pass so far (orders and kept angles), each
 // followed by a compaction, then parts at the ragged end of the best taken
 // out and placed again; parts that do not fit are parked beside the sheet.
+// Several such searches ("lanes") with draws of their own may run, the best
+// winning.
 #pragma once
 
 #include <functional>
