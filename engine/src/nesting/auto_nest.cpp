@@ -2165,9 +2165,17 @@ PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
 
 // Independent searches of one request, each of the whole budget with its
 // own draws; the best wins. They share no state, so they run side by side
-// here or in separate engines. A count of passes fixes the work asked for:
-// one lane.
+// here or in separate engines (one lane takes about the time one budget
+// took alone). A count of passes fixes the work asked for: one lane. Over
+// seven widths of the strip-packing instances, the best of the first L
+// lanes packed (mean of the records, lowest at width 1500): 1 lane 0.9123
+// and 0.846, 4 lanes 0.9231 and 0.891, 6 0.9265 and 0.905, 8 0.9283 and
+// 0.913; twelve lanes (another spread) added 0.005 to eight, and eight
+// lanes of 1.25 budgets 0.003.
 constexpr int SEARCH_LANES = 8;
+// A set of 150 parts or more takes few passes in a budget and starts best
+// from the plain orders unscaled: other lanes of a mixed set of 200 all
+// came out longer (lane 0 1,975 mm, the others 1,991 to 2,026 mm).
 constexpr size_t LANES_MOST_PARTS = REPACK_MOST_PARTS;
 
 int laneCountOf(const NestOptions& o, size_t partCount) {

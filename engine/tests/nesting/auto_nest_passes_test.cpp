@@ -216,6 +216,8 @@ TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
       NestOptions o{gap};
       o.budgetMs = 400;
       o.threads = k == 0 ? 1 : 3;
+      // Lane 0's passes are those a count of passes runs.
+      o.lanes = std::vector<double>{0};
       const NestResult r = autoNest(searched, o);
       layouts[k] = serializeProject(searched);
       if (k == 1) continue;
