@@ -2029,6 +2029,14 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const auto refused = [&plan](int index, double work) {
     return index >= 2 && work + work / index > plan.budget;
   };
+  // How many passes from `next` the plan likely allows after `work`, each
+  // taking the mean work of the passes so far.
+  const auto likelyAllowed = [&refused](int next, double work) {
+    const double mean = work / next;
+    int k = 0;
+    while (k < MAX_BUDGET_PASSES && !refused(next + k, work + k * mean)) ++k;
+    return k;
+  };
   while (!done && next < total && !control.stopped()) {
     const int generationEnd =
         next < plainCount ? plainCount : plainCount + ((next - plainCount) / GENERATION + 1) * GENERATION;
@@ -2041,6 +2049,12 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
         break;
       }
     if (wave == 0) break;
+    // Nor are those it likely refuses once the ones before them in the wave
+    // did the mean work so far: they wait for the next wave, which runs them
+    // if the budget still allows. The first two, never refused, go alone, so
+    // a large set whose budget holds two passes runs no more. Where a wave
+    // ends changes no decision, only the work done in vain.
+    wave = next < 2 ? std::min(wave, 2 - next) : std::max(1, std::min(wave, likelyAllowed(next, spent)));
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k) {
       const int index = next + k;
