@@ -37,7 +37,8 @@ function option(name, fallback) {
 const RUNS = Number(option('--runs', 3));
 const ESICUP = option('--esicup', path.resolve(ROOT, '..', 'shared', 'bench-data', 'esicup'));
 const ONLY = option('--only', '');
-const THREADS = Number(option('--threads', 1));
+// Native threads: the command line's own default (the machine's cores, up to 8) unless given.
+const THREADS = option('--threads', '');
 const GROWTH_ONLY = argv.includes('--growth-only');
 const NO_GROWTH = argv.includes('--no-growth');
 // As the page: one worker per core, at most eight.
@@ -107,7 +108,8 @@ function cpuMsOf(timeFile) {
 }
 
 function nativeRun(set, file, out) {
-  const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', String(set.gap), '--threads', String(THREADS)];
+  const args = ['nest', file, '--sheet', `${set.sheet[0]}x${set.sheet[1]}`, '--gap', String(set.gap)];
+  if (THREADS) args.push('--threads', THREADS);
   if (set.rotations) args.push('--rotations', set.rotations);
   const timeFile = `${out}.time`;
   const t0 = process.hrtime.bigint();

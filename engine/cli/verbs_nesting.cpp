@@ -1,7 +1,9 @@
 // Nesting verbs: nest <project>, check-layout <project>, duct-set <n>.
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "cli_input.hpp"
 #include "entries.hpp"
@@ -27,6 +29,9 @@ bool parseRotations(const std::string& s, std::vector<double>& out) {
   return !out.empty();
 }
 
+// "0,2,...": lane indices, each a strict number; the engine checks them.
+bool parseLanes(const std::string& s, std::vector<double>& out) { return parseRotations(s, out); }
+
 // "WxH", each side a strict length above 0.
 bool parseSheet(const std::string& s, std::pair<double, double>& out) {
   const auto x = s.find('x');
@@ -36,7 +41,17 @@ bool parseSheet(const std::string& s, std::pair<double, double>& out) {
 
 constexpr const char* NEST_USAGE =
     "usage: sheetmetal-cli nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b,...] "
-    "[--passes p] [--budget ms] [--threads t]\n";
+    "[--passes p] [--budget ms] [--threads t] [--lanes a,b,...]\n"
+    "  --threads: lanes and passes side by side (default: the machine's cores, up to 8);\n"
+    "             the layout does not depend on it\n"
+    "  --lanes:   the search lanes to run (default: all); the result names the winning lane and its rank\n";
+
+// Threads when none are asked for: the layout is the same on any count.
+constexpr unsigned MOST_DEFAULT_THREADS = 8;
+
+double defaultThreads() {
+  return std::max(1U, std::min(MOST_DEFAULT_THREADS, std::thread::hardware_concurrency()));
+}
 
 // Project text to stdout, the NestResult to stderr.
 // The engine's answer to reading a project text. The text moves into the
@@ -48,7 +63,7 @@ Json deserialized(std::string text) {
 
 int nestVerb(const Args& args) {
   if (args.empty()) return std::cerr << NEST_USAGE, 2;
-  Json options = Json::object();
+  Json options = Json{{"threads", defaultThreads()}};
   std::optional<std::pair<double, double>> sheetSize;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -69,6 +84,9 @@ int nestVerb(const Args& args) {
     } else if (a == "--rotations") {
       if (!parseRotations(v, r)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
       options["rotations"] = r;
+    } else if (a == "--lanes") {
+      if (!parseLanes(v, r)) return std::cerr << badNumberMessage(a, v) << "\n", 2;
+      options["lanes"] = r;
     } else {
       return std::cerr << NEST_USAGE, 2;
     }
@@ -122,7 +140,8 @@ int squaresVerb(const Args& args);  // verbs_flat_set.cpp
 
 void addNestingVerbs(std::vector<Verb>& v) {
   v.push_back({"nest",
-               "nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b]   nest a project",
+               "nest <project> [--sheet WxH] [--gap g] [--margin m] [--rotations a,b] [--lanes a,b] "
+               "[--threads t]   nest a project (the layout does not depend on the threads)",
                nestVerb});
   v.push_back(
       {"check-layout", "check-layout <project>     validate a project's cut layout", checkLayoutVerb});

@@ -465,6 +465,12 @@ Json autoNestEntry(const Json& args) {
   return finiteAnswer(nestResultJson(autoNest(l, options)));
 }
 
+// {handle, options?} -> {count}: the lanes autoNest would run for these options.
+Json autoNestLanesEntry(const Json& args) {
+  const NestOptions options = nestOptionsFromJson(args.value("options", Json::object()));
+  return Json{{"count", autoNestLanes(layoutArg(args), options)}};
+}
+
 Json utilizationEntry(const Json& args) {
   return finiteAnswer(utilizationJson(utilization(layoutArg(args))));
 }
@@ -553,6 +559,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.state"] = stateEntry;
   t["nesting.placed"] = placedEntry;
   t["nesting.autoNest"] = autoNestEntry;
+  t["nesting.autoNestLanes"] = autoNestLanesEntry;
   t["nesting.utilization"] = utilizationEntry;
   t["nesting.warmChecks"] = warmChecksEntry;
   t["nesting.canPlace"] = canPlaceEntry;

@@ -54,7 +54,10 @@ Json sessionActEntry(const Json& args) {
                       args.value("args", Json::object()), resolve);
   const Json step =
       s.lastChanged() ? Json(keepStep(args["layout"].get<int>(), std::move(s.history.back()))) : Json();
-  return Json{{"answer", answer}, {"flags", flagsJson(s.flags)}, {"step", step}};
+  Json out{{"answer", answer}, {"flags", flagsJson(s.flags)}, {"step", step}};
+  // An action that nested says which lane won and how it ranks.
+  if (s.lastNest) out["nest"] = Json{{"lane", s.lastNest->lane}, {"rank", s.lastNest->rank}};
+  return out;
 }
 
 // {layout, snapshot: text} or {layout, step: number}; a step stays kept.

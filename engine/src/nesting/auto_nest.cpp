@@ -866,15 +866,17 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   return std::nullopt;
 }
 
-// Progress reports and the stop request, shared by passes running side by side.
+// Progress reports and the stop request of one lane, shared by its passes
+// running side by side. The stop is shared by every lane; only the lane
+// that reports tells the caller.
 class Control {
  public:
-  Control(const NestOptions& o, int total, int passes)
-      : progress_(o.progress), total_(total), passes_(passes) {}
+  Control(const NestOptions& o, int total, int passes, std::atomic<bool>& stop, bool reports)
+      : progress_(o.progress), total_(total), passes_(passes), stop_(stop), reports_(reports) {}
   // Tells the caller; false once it asked to stop.
   bool placed(int count, int pass) {
     if (stop_) return false;
-    if (!progress_) return true;
+    if (!progress_ || !reports_) return true;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!stop_ && !progress_({count, total_, pass + 1, passes_})) stop_ = true;
     return !stop_;
@@ -884,7 +886,8 @@ class Control {
  private:
   const std::function<bool(const NestProgress&)>& progress_;
   int total_, passes_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool>& stop_;
+  bool reports_;
   std::mutex mutex_;
 };
 
@@ -1730,7 +1733,7 @@ class RunSqueezing final : public SqueezeShapes {
   // large one the rest are held where they lie and only those reaching up
   // to where the moving parts start are shown to the squeeze; the moving
   // parts stay above that floor, so the ones not shown never meet them.
-  double run(double budget) {
+  double run(double budget, uint64_t seed) {
     held_ = parts_.size() <= SQUEEZE_MOST_PARTS ? std::vector<bool>{} : heldBelowTop(SQUEEZE_TOP_PARTS);
     ClipperLib::cInt floor = std::numeric_limits<ClipperLib::cInt>::max();
     for (size_t i = 0; i < held_.size(); ++i)
@@ -1761,7 +1764,7 @@ class RunSqueezing final : public SqueezeShapes {
       held.push_back(still);
     }
     return squeeze(poses, shownKinds_.size(), start, *this, budget,
-                   held_.empty() ? std::vector<bool>{} : held);
+                   held_.empty() ? std::vector<bool>{} : held, seed);
   }
 
   NoFitArea noFit(size_t fixed, size_t moving) override {
@@ -1966,17 +1969,32 @@ double giveUpHeight(size_t heldUnplaced, double heldHeight, int index, int plain
   return heldHeight * (1 + longerAccepted((index - plainCount) / GENERATION)) * (1 + GIVE_UP_PAST);
 }
 
+// What one lane of a search runs: its index, which shifts every draw it
+// makes, and the threads its passes may take.
+struct Lane {
+  int index = 0;
+  int threads = 1;
+};
+
+// Lane k's draws: numbers of the fixed sequences shifted by k steps; a
+// step is more than the passes a lane may run, so no two lanes draw the
+// same passes.
+constexpr int LANE_PASS_SEED_STEP = 1000003;
+static_assert(LANE_PASS_SEED_STEP > MAX_PASSES && LANE_PASS_SEED_STEP > MAX_BUDGET_PASSES);
+constexpr uint64_t LANE_SEED_STEP = 0x9E3779B97F4A7C15ULL;
+
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
-                                const NestingLayout& layout, const Sheet& s, Control& control, int threads,
-                                int& passesRun) {
+                                const NestingLayout& layout, const Sheet& s, Control& control,
+                                const Lane& lane, SharedNoFits& sharedNoFits, int& passesRun) {
   const PartKinds kinds = partKindsOf(items);
   const ClusterTables clusters = clusterTablesOf(items, kinds, layout, s);
-  const std::vector<NestPass> plain = withClusterPasses(plainPasses(items), clusters);
+  const std::vector<NestPass> plain = withClusterPasses(plainPasses(items, lane.index), clusters);
   const int total = plan.count;
-  const int slots = std::max(1, std::min(threads, total));
+  const int slots = std::max(1, std::min(lane.threads, total));
   const int angleCount = static_cast<int>(s.rotations.size());
+  const int seedShift = lane.index * LANE_PASS_SEED_STEP;
+  const uint64_t finishSeedShift = static_cast<uint64_t>(lane.index) * LANE_SEED_STEP;
   // Passes side by side meet mostly the same pairs of shapes.
-  SharedNoFits sharedNoFits;
   std::vector<PlacementMemo> memos;
   for (int k = 0; k < slots; ++k) memos.emplace_back(s);
   for (PlacementMemo& memo : memos) memo.nfps.share(&sharedNoFits);
@@ -2011,6 +2029,14 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const auto refused = [&plan](int index, double work) {
     return index >= 2 && work + work / index > plan.budget;
   };
+  // How many passes from `next` the plan likely allows after `work`, each
+  // taking the mean work of the passes so far.
+  const auto likelyAllowed = [&refused](int next, double work) {
+    const double mean = work / next;
+    int k = 0;
+    while (k < MAX_BUDGET_PASSES && !refused(next + k, work + k * mean)) ++k;
+    return k;
+  };
   while (!done && next < total && !control.stopped()) {
     const int generationEnd =
         next < plainCount ? plainCount : plainCount + ((next - plainCount) / GENERATION + 1) * GENERATION;
@@ -2023,15 +2049,21 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
         break;
       }
     if (wave == 0) break;
+    // Nor are those it likely refuses once the ones before them in the wave
+    // did the mean work so far: they wait for the next wave, which runs them
+    // if the budget still allows. The first two, never refused, go alone, so
+    // a large set whose budget holds two passes runs no more. Where a wave
+    // ends changes no decision, only the work done in vain.
+    wave = next < 2 ? std::min(wave, 2 - next) : std::max(1, std::min(wave, likelyAllowed(next, spent)));
     std::vector<NestPass> passes;
     for (int k = 0; k < wave; ++k) {
       const int index = next + k;
       if (index < plainCount)
         passes.push_back(plain[static_cast<size_t>(index)]);
       else if ((index - plainCount) % GENERATION == 0)
-        passes.push_back(freshPass(plain, index));
+        passes.push_back(freshPass(plain, index + seedShift));
       else
-        passes.push_back(changedPass(current.pass, index, angleCount, kinds));
+        passes.push_back(changedPass(current.pass, index + seedShift, angleCount, kinds));
     }
     std::vector<PassOutcome> outcomes(static_cast<size_t>(wave));
     const double giveUpAbove = giveUpHeight(current.unplaced, current.height, next, plainCount);
@@ -2081,7 +2113,8 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   // What the passes left of their share goes to the search too.
   if (best && plan.repack > 0) {
     RunRepacking repacking(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
-    repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent));
+    repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent),
+                    RAGGED_END_SEED + finishSeedShift);
     if (control.stopped()) return std::nullopt;
     // Parts the search moved along a level stretch may have room down or left.
     compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
@@ -2089,7 +2122,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   }
   if (best && best->unplaced.empty() && plan.squeeze > 0) {
     RunSqueezing squeezing(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
-    if (squeezing.ready()) squeezing.run(plan.squeeze);
+    if (squeezing.ready()) squeezing.run(plan.squeeze, SQUEEZE_SEED + finishSeedShift);
     if (control.stopped()) return std::nullopt;
   }
   return best;
@@ -2144,6 +2177,90 @@ PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
   return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE - squeezeShare), work * REPACK_SHARE, work * squeezeShare};
 }
 
+// Independent searches of one request, each of the whole budget with its
+// own draws; the best wins. They share no state, so they run side by side
+// here or in separate engines (one lane takes about the time one budget
+// took alone). A count of passes fixes the work asked for: one lane. Over
+// seven widths of the strip-packing instances, the best of the first L
+// lanes packed (mean of the records, lowest at width 1500): 1 lane 0.9123
+// and 0.846, 4 lanes 0.9231 and 0.891, 6 0.9265 and 0.905, 8 0.9283 and
+// 0.913; twelve lanes (another spread) added 0.005 to eight, and eight
+// lanes of 1.25 budgets 0.003.
+constexpr int SEARCH_LANES = 8;
+// A set of 150 parts or more takes few passes in a budget and starts best
+// from the plain orders unscaled: other lanes of a mixed set of 200 all
+// came out longer (lane 0 1,975 mm, the others 1,991 to 2,026 mm).
+constexpr size_t LANES_MOST_PARTS = REPACK_MOST_PARTS;
+
+int laneCountOf(const NestOptions& o, size_t partCount) {
+  if (o.passes || partCount >= LANES_MOST_PARTS) return 1;
+  return SEARCH_LANES;
+}
+
+// The requested lanes in ascending order, or all of them.
+std::vector<int> lanesOf(const NestOptions& o, int count) {
+  std::vector<int> out;
+  if (!o.lanesValid) throw GeometryError(LANES_INVALID);
+  if (!o.lanes) {
+    for (int k = 0; k < count; ++k) out.push_back(k);
+    return out;
+  }
+  if (o.lanes->empty()) throw GeometryError(LANES_INVALID);
+  for (const double v : *o.lanes) {
+    if (!(v >= 0 && v < count && v == std::floor(v))) throw GeometryError(LANES_INVALID);
+    out.push_back(static_cast<int>(v));
+  }
+  std::sort(out.begin(), out.end());
+  if (std::adjacent_find(out.begin(), out.end()) != out.end()) throw GeometryError(LANES_INVALID);
+  return out;
+}
+
+// Fewer parked parts, then a lower top: betterRun's order, as numbers a
+// caller can compare across engines (tops are whole grid units).
+std::vector<double> rankOf(const Run& run) {
+  return {static_cast<double>(run.unplaced.size()), run.usedHeight};
+}
+
+// One lane's outcome: its best run, or none when stopped.
+struct LaneOutcome {
+  std::optional<Run> best;
+  int passesRun = 0;
+};
+
+// Runs each of `lanes` on the threads given, lanes side by side first and
+// each lane's passes on what is left. Every lane sees the same stop; the
+// lowest reports progress.
+std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vector<PackItem>& items,
+                                  const PassPlan& plan, const NestingLayout& layout, const Sheet& s,
+                                  const NestOptions& options) {
+  const int count = static_cast<int>(lanes.size());
+  const int workers = std::max(1, std::min(options.threads, count));
+  const int passThreads = std::max(1, options.threads / count);
+  std::vector<LaneOutcome> out(lanes.size());
+  std::atomic<bool> stop{false};
+  std::atomic<int> nextLane{0};
+  // Lanes meet the same pairs of shapes as passes side by side do.
+  SharedNoFits sharedNoFits;
+  const auto worker = [&](int) {
+    for (int k = nextLane++; k < count; k = nextLane++) {
+      const auto i = static_cast<size_t>(k);
+      Control control(options, static_cast<int>(items.size()), plan.count, stop, k == 0);
+      out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
+                                 out[i].passesRun);
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int w = 1; w < workers; ++w) pool.emplace_back(worker, w);
+  } catch (const std::system_error&) {
+    // No threads here: this one takes the lanes left.
+  }
+  worker(0);
+  for (auto& t : pool) t.join();
+  if (stop) out.assign(lanes.size(), LaneOutcome{});
+  return out;
+}
+
 // A part wholly inside the sheet or wholly off it needs no clipping; only
 // one across its edge is cut by it.
 double areaInside(const GridPaths& placed, const GridBox& sheetBox, const GridPaths& sheetRect) {
@@ -2179,6 +2296,10 @@ double areaOnSheet(const NestingLayout& layout, const std::vector<PackItem>& ite
 }
 
 }  // namespace
+
+int autoNestLanes(const NestingLayout& layout, const NestOptions& options) {
+  return laneCountOf(options, layout.parts.size() + layout.tray.size());
+}
 
 Utilization utilization(const NestingLayout& layout) {
   Utilization u;
@@ -2241,10 +2362,13 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
     throw GeometryError(ROTATIONS_INVALID);
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
 
+  const std::vector<int> lanes = lanesOf(options, autoNestLanes(layout, options));
+
   // A stop leaves everything as it was, the whole-set split included.
   std::optional<NestingLayout> before;
   if (options.progress) before = layout;
   NestResult result;
+  result.lane = lanes[0];
   const SplitSetsReport split = splitSetsToStock(layout, {gap, options.rotations});
   result.setsSplit = split.splits;
   result.setRanges = split.ranges;
@@ -2255,6 +2379,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
     result.placed = static_cast<int>(layout.parts.size());
     for (const auto& p : layout.placed()) result.usedHeight = std::max(result.usedHeight, p.bounds->maxY);
     result.utilization = utilization(layout);
+    result.rank = {0, result.usedHeight};
     return result;
   }
 
@@ -2267,22 +2392,27 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   s.cell = cellOf(s, items);
-  Control control(options, static_cast<int>(items.size()), plan.count);
-  int passesRun = 0;
-  std::optional<Run> best = bestOfPasses(items, plan, layout, s, control, options.threads, passesRun);
-  if (!best) {
-    layout = std::move(*before);
-    NestResult stopped;
-    stopped.stopped = true;
-    return stopped;
+  std::vector<LaneOutcome> outcomes = runLanes(lanes, items, plan, layout, s, options);
+  size_t winner = 0;
+  for (size_t k = 0; k < outcomes.size(); ++k) {
+    if (!outcomes[k].best) {
+      layout = std::move(*before);
+      NestResult stopped;
+      stopped.stopped = true;
+      return stopped;
+    }
+    if (rankOf(*outcomes[k].best) < rankOf(*outcomes[winner].best)) winner = k;
   }
+  const std::optional<Run>& best = outcomes[winner].best;
+  result.lane = lanes[winner];
+  result.rank = rankOf(*best);
 
   for (const auto& e : best->entries) layout.apply(e.id, e.transform);
   layout.gap = gap;
   park(layout, best->unplaced, s);
 
   result.placed = static_cast<int>(best->entries.size());
-  result.passes = passesRun;
+  result.passes = outcomes[winner].passesRun;
   result.unplaced = best->unplaced;
   result.approx = best->approx;
   result.usedHeight = best->usedHeight;

@@ -22,26 +22,44 @@ double longerSide(const PackItem& i) {
   return std::max(i.box.maxX - i.box.minX, i.box.maxY - i.box.minY) / NEST_SCALE;
 }
 
+// Lane 0 weighs every part as it is; another lane scales each part's sort
+// keys by its own draw, so its plain orders differ where parts are close.
+std::vector<double> keyScales(size_t count, int lane) {
+  std::vector<double> out(count, 1.0);
+  if (lane == 0) return out;
+  FixedSequence seq{static_cast<uint64_t>(lane) * 0xA24BAED4963EE407ULL + 3};
+  for (double& f : out) f = 1 + PLAIN_SPREAD * (static_cast<double>(seq.below(1000001)) / 1000000.0 - 0.5);
+  return out;
+}
+
 }  // namespace
 
-std::vector<NestPass> plainPasses(const std::vector<PackItem>& items) {
+std::vector<NestPass> plainPasses(const std::vector<PackItem>& items, int lane) {
   std::vector<const PackItem*> byArea, bySide, byHull;
   for (const auto& i : items) byArea.push_back(&i);
   bySide = byHull = byArea;
-  std::vector<double> hulls;
-  for (const auto& i : items) hulls.push_back(hullArea(i));
-  const auto hullOf = [&](const PackItem* i) { return hulls[static_cast<size_t>(i - items.data())]; };
+  const std::vector<double> scales = keyScales(items.size(), lane);
+  const auto at = [&](const PackItem* i) { return static_cast<size_t>(i - items.data()); };
+  std::vector<double> hulls, areas, sides;
+  for (const auto& i : items) {
+    hulls.push_back(hullArea(i) * scales[at(&i)]);
+    areas.push_back(i.area * scales[at(&i)]);
+    sides.push_back(longerSide(i) * scales[at(&i)]);
+  }
+  const auto hullOf = [&](const PackItem* i) { return hulls[at(i)]; };
+  const auto areaOf = [&](const PackItem* i) { return areas[at(i)]; };
+  const auto sideOf = [&](const PackItem* i) { return sides[at(i)]; };
   stableMergeSort(byHull, [&](const PackItem* a, const PackItem* b) {
     if (hullOf(a) != hullOf(b)) return hullOf(a) > hullOf(b);
-    return a->area > b->area;
+    return areaOf(a) > areaOf(b);
   });
-  stableMergeSort(byArea, [](const PackItem* a, const PackItem* b) {
-    if (a->area != b->area) return a->area > b->area;
-    return longerSide(*a) > longerSide(*b);
+  stableMergeSort(byArea, [&](const PackItem* a, const PackItem* b) {
+    if (areaOf(a) != areaOf(b)) return areaOf(a) > areaOf(b);
+    return sideOf(a) > sideOf(b);
   });
-  stableMergeSort(bySide, [](const PackItem* a, const PackItem* b) {
-    if (longerSide(*a) != longerSide(*b)) return longerSide(*a) > longerSide(*b);
-    return a->area > b->area;
+  stableMergeSort(bySide, [&](const PackItem* a, const PackItem* b) {
+    if (sideOf(a) != sideOf(b)) return sideOf(a) > sideOf(b);
+    return areaOf(a) > areaOf(b);
   });
   std::vector<NestPass> out;
   for (const Pairing pairing : {Pairing::Hooked, Pairing::Whole})

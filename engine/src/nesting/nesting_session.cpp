@@ -308,6 +308,7 @@ NestResult NestingSession::autoNestIntoTray(const NestOptions& options) {
     moveToTray(layout, [&](size_t i) { return unplaced.count(layout.parts[i].id) > 0; });
     r.placed = static_cast<int>(layout.parts.size());
     r.utilization = utilization(layout);
+    lastNest = r;
     return r;
   } catch (...) {
     // Only what nesting touches comes back here; the transaction restores the rest.

@@ -145,9 +145,9 @@ std::vector<size_t> partsToTakeOut(const std::vector<GridBox>& boxes, ClipperLib
 
 }  // namespace
 
-int repackRaggedEnd(Repacking& layout, double budget) {
+int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed) {
   const double start = layout.work();
-  FixedSequence seq{0x5eed};
+  FixedSequence seq{seed};
   std::vector<GridBox> boxes = layout.boxes();
   if (boxes.size() < 2) return 0;
   const ClipperLib::cInt height = medianHeight(boxes);

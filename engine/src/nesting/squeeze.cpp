@@ -302,7 +302,7 @@ GridPoint clamped(GridPoint p, const GridBox& b) {
 class Squeezer {
  public:
   Squeezer(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds, SqueezeShapes& shapes,
-           double budget, const std::vector<bool>& held)
+           double budget, const std::vector<bool>& held, uint64_t seed)
       : poses_(poses),
         kinds_(kinds),
         shapes_(shapes),
@@ -310,7 +310,8 @@ class Squeezer {
         n_(poses.size()),
         held_(held.empty() ? std::vector<bool>(n_, false) : held),
         noFits_(kinds * kinds),
-        weights_(n_ * n_, 1.0) {}
+        weights_(n_ * n_, 1.0),
+        seq_{seed} {}
 
   double work() const { return work_; }
   void charge(double work) { work_ += work; }
@@ -687,17 +688,17 @@ class Squeezer {
   std::vector<SqueezePlace> places_;
   ClipperLib::cInt limit_ = 0;
   double work_ = 0;
-  FixedSequence seq_{0x5EED5EED5EEDULL};
+  FixedSequence seq_;
 };
 
 }  // namespace
 
 double squeeze(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds,
                const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget,
-               const std::vector<bool>& held) {
+               const std::vector<bool>& held, uint64_t seed) {
   if (poses.size() < 2 || poses.size() != start.size() || !(held.empty() || held.size() == start.size()))
     return 0;
-  Squeezer s(poses, kinds, shapes, budget, held);
+  Squeezer s(poses, kinds, shapes, budget, held, seed);
   std::vector<SqueezePlace> kept = start;
   ClipperLib::cInt length = s.lengthOf(kept);
   double shrink = SHRINK_FIRST;

@@ -40,6 +40,8 @@ TEST(CommandLine, BadNumbersAndBytesAreRefusedWithStatus2) {
   for (const char* v : {"nanxnan", "infx100", "100xinf", "0x100", "100x", "1e20x5"})
     cases.push_back({{"nest", project, "--sheet", v}, badNumber("--sheet", v)});
   cases.push_back({{"nest", project, "--rotations", "0,nan"}, badNumber("--rotations", "0,nan")});
+  for (const char* v : {"0,nan", "", "1,,2", "0x1"})
+    cases.push_back({{"nest", project, "--lanes", v}, badNumber("--lanes", v)});
   for (const char* v : {"nan", "0x10", "inf"}) {
     cases.push_back({{"program", "t1", "--kerf", v}, badNumber("--kerf", v)});
     cases.push_back({{"trial", "t1", "--speed", v}, badNumber("--speed", v)});

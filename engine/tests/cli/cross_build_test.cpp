@@ -106,10 +106,13 @@ TEST(CrossBuild, MixedSetResavesByteEqualInBothDirections) {
 
 // Every part's id and placement, as text: the layout without the parts'
 // stored drawings (those are compared within a tolerance elsewhere).
-std::string placements(const std::string& project) {
-  std::string out;
-  for (const auto& part : Json::parse(project).at("parts"))
-    out += part.at("id").dump() + " " + part.at("transform").dump() + "\n";
+// The project is held while its parts are read: a loop over a member of the
+// parsed temporary would read freed memory.
+Json placements(const std::string& projectText) {
+  const Json project = Json::parse(projectText);
+  Json out = Json::array();
+  for (const auto& part : project.at("parts"))
+    out.push_back(Json{{"id", part.at("id")}, {"transform", part.at("transform")}});
   return out;
 }
 
@@ -171,6 +174,56 @@ TEST(CrossBuild, NestsClustersTheSameNativelyAndInWebAssembly) {
             0);
   ASSERT_EQ(wasm("nest", set, inWasm, "2 0"), "");
   EXPECT_EQ(readText(inWasm), readText(native));
+}
+
+// The answer a nest printed: the native command line's on standard error,
+// the WebAssembly half's beside its project.
+Json nestAnswer(const std::string& text) { return Json::parse(text)["value"]; }
+
+// A subset of the lanes gives the same layout, winning lane and rank in both
+// builds, whatever the native thread count.
+TEST(CrossBuild, NestsALaneSubsetTheSameNativelyAndInWebAssembly) {
+  TempFolder dir;
+  const std::string set = dir.file("flat12.json"), native = dir.file("flat12-native.json"),
+                    answer = dir.file("flat12-native-answer.json"), inWasm = dir.file("flat12-wasm.json");
+  ASSERT_EQ(runCli({"flat-set", "12"}, "> " + set + " 2>/dev/null").status, 0);
+  ASSERT_EQ(
+      runCli({"nest", set, "--gap", "2", "--lanes", "3,1", "--threads", "3"}, "> " + native + " 2> " + answer)
+          .status,
+      0);
+  ASSERT_EQ(wasm("nest", set, inWasm, "2 all 1,3"), "");
+  EXPECT_EQ(readText(inWasm), readText(native));
+  const Json a = nestAnswer(readText(answer)), b = Json::parse(readText(inWasm + ".answer.json"));
+  EXPECT_TRUE(a["lane"] == 1 || a["lane"] == 3) << a;
+  EXPECT_EQ(b["lane"], a["lane"]);
+  EXPECT_EQ(b["rank"], a["rank"]);
+}
+
+// Lane 0 alone places every part where the single search placed it before
+// lanes (placements written by that build), in both builds: a set with
+// changed passes from checkpoints, and a strip the squeeze shortens.
+TEST(CrossBuild, LaneZeroAloneNestsAsTheSingleSearchDid) {
+  TempFolder dir;
+  const Json expected = Json::parse(
+      readText(std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/fixtures/single-search-placements.json"));
+  Json fu =
+      Json::parse(readText(std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/fixtures/strip-fu.json"));
+  fu["stock"] = Json{{"width", 1490}, {"height", 22495.5}};
+  const std::string flat = dir.file("flat12.json"), strip = dir.file("fu.json");
+  ASSERT_EQ(runCli({"flat-set", "12"}, "> " + flat + " 2>/dev/null").status, 0);
+  std::ofstream(strip, std::ios::binary) << fu.dump();
+  struct Case {
+    std::string name, set, gap;
+  };
+  for (const Case& c : {Case{"flat-set 12, gap 2", flat, "2"}, Case{"strip-fu on 1490, gap 0", strip, "0"}}) {
+    const std::string native = c.set + ".native.json", inWasm = c.set + ".wasm.json";
+    ASSERT_EQ(runCli({"nest", c.set, "--gap", c.gap, "--lanes", "0"}, "> " + native + " 2>/dev/null").status,
+              0);
+    ASSERT_EQ(wasm("nest", c.set, inWasm, c.gap + " all 0"), "");
+    for (const std::string& file : {native, inWasm}) {
+      EXPECT_EQ(placements(readText(file)), expected.at(c.name)) << c.name << " " << file;
+    }
+  }
 }
 
 }  // namespace

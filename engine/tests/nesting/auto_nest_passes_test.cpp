@@ -25,18 +25,6 @@ sm::sheet::Bounds placedBounds(const NestingLayout& l, const std::string& id) {
   return {};
 }
 
-// Rectangles, L-shapes and rings of a few sizes, in quantities.
-NestingLayout mixedLayout(double sheetHeight = 3000) {
-  NestingLayout l({600, sheetHeight});
-  for (int i = 0; i < 12; ++i) {
-    const double a = 40 + 13 * (i % 5), b = 25 + 17 * (i % 3);
-    l.addEntities({rect(0, 0, a, b)});
-    l.addEntities({polyline({{0, 0}, {a, 0}, {a, 15}, {15, 15}, {15, b + 20}, {0, b + 20}})});
-    if (i % 3 == 0) l.addEntities({circle(0, 0, 30 + i), circle(0, 0, 18 + i)});
-  }
-  return l;
-}
-
 std::string nested(const NestOptions& base, int threads) {
   NestingLayout l = mixedLayout();
   NestOptions o = base;
@@ -133,15 +121,19 @@ TEST(AutoNestPasses, MorePassesNeverUseMoreSheet) {
 }
 
 // A budget takes passes in order while they fit, so a larger one runs the
-// same passes and more; no budget still runs the two plain orderings.
+// same passes and more; no budget still runs the two plain orderings (in
+// each lane; lane 0's are those a count of passes runs).
 TEST(AutoNestPasses, ALargerBudgetNeverUsesMoreSheet) {
-  NestingLayout none = mixedLayout(), two = mixedLayout(), some = mixedLayout();
+  NestingLayout none = mixedLayout(), laneZero = mixedLayout(), two = mixedLayout(), some = mixedLayout();
   NestOptions o{2.0};
   o.budgetMs = 0;
   const NestResult a = autoNest(none, o);
+  o.lanes = std::vector<double>{0};
+  autoNest(laneZero, o);
+  o.lanes.reset();
   o.passes = 2;
   autoNest(two, o);
-  EXPECT_EQ(serializeProject(none), serializeProject(two));
+  EXPECT_EQ(serializeProject(laneZero), serializeProject(two));
   o.passes.reset();
   o.budgetMs = 300;
   const NestResult b = autoNest(some, o);
@@ -224,6 +216,8 @@ TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
       NestOptions o{gap};
       o.budgetMs = 400;
       o.threads = k == 0 ? 1 : 3;
+      // Lane 0's passes are those a count of passes runs.
+      o.lanes = std::vector<double>{0};
       const NestResult r = autoNest(searched, o);
       layouts[k] = serializeProject(searched);
       if (k == 1) continue;

@@ -60,6 +60,18 @@ inline NestingLayout plugsAndCs(double width, int pairs) {
   return l;
 }
 
+// Rectangles, L-shapes and rings of a few sizes, in quantities.
+inline NestingLayout mixedLayout(double sheetHeight = 3000) {
+  NestingLayout l({600, sheetHeight});
+  for (int i = 0; i < 12; ++i) {
+    const double a = 40 + 13 * (i % 5), b = 25 + 17 * (i % 3);
+    l.addEntities({rect(0, 0, a, b)});
+    l.addEntities({polyline({{0, 0}, {a, 0}, {a, 15}, {15, 15}, {15, b + 20}, {0, b + 20}})});
+    if (i % 3 == 0) l.addEntities({circle(0, 0, 30 + i), circle(0, 0, 18 + i)});
+  }
+  return l;
+}
+
 template <typename F>
 std::string messageOf(F&& f) {
   try {

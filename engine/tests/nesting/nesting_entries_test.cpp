@@ -290,5 +290,104 @@ TEST(SessionAuto, ReportsProgressAndAStopChangesNothing) {
   call("nesting.free", {{"handle", handle}});
 }
 
+// Lanes through the boundary, as a page running them in separate engines
+// does: it asks how many, runs each on its own copy, and picks by rank.
+TEST(NestingLanes, CountedRunApartAndPickedByRankThroughTheEntries) {
+  const auto layoutOfQuads = [] {
+    const int handle =
+        call("nesting.create", {{"stock", {{"width", 130}, {"height", 400}}}})["value"]["handle"];
+    for (int i = 0; i < 9; ++i)
+      call("nesting.addDxf", {{"handle", handle},
+                              {"text", nesting::sourceFormDxf({nesting::test::polyline(
+                                           {{0, 0}, {30.0 + 3 * i, 0}, {30.0 + 3 * i, 25}, {0, 40}})})}});
+    return handle;
+  };
+  const Json options{{"gap", 2}, {"budgetMs", 60}};
+  const int counted = layoutOfQuads();
+  const Json count = call("nesting.autoNestLanes", {{"handle", counted}, {"options", options}});
+  ASSERT_TRUE(count["ok"]) << count;
+  const int lanes = count["value"]["count"];
+  ASSERT_GT(lanes, 1);
+  EXPECT_EQ(
+      call("nesting.autoNestLanes", {{"handle", counted}, {"options", {{"passes", 4}}}})["value"]["count"],
+      1);
+
+  std::vector<std::pair<Json, Json>> apart;  // answer, project text
+  for (int k = 0; k < lanes; ++k) {
+    const int handle = layoutOfQuads();
+    Json o = options;
+    o["lanes"] = {k};
+    const Json r = call("nesting.autoNest", {{"handle", handle}, {"options", o}});
+    ASSERT_TRUE(r["ok"]) << r;
+    EXPECT_EQ(r["value"]["lane"], k);
+    apart.push_back({r["value"], call("nesting.serialize", {{"handle", handle}})["value"]});
+    call("nesting.free", {{"handle", handle}});
+  }
+  size_t winner = 0;
+  for (size_t k = 1; k < apart.size(); ++k)
+    if (apart[k].first["rank"].get<std::vector<double>>() <
+        apart[winner].first["rank"].get<std::vector<double>>())
+      winner = k;
+  const Json whole = call("nesting.autoNest", {{"handle", counted}, {"options", options}});
+  ASSERT_TRUE(whole["ok"]) << whole;
+  EXPECT_EQ(whole["value"], apart[winner].first);
+  EXPECT_EQ(call("nesting.serialize", {{"handle", counted}})["value"], apart[winner].second);
+
+  // Refused as a sentence, the layout left as it was.
+  const Json before = call("nesting.serialize", {{"handle", counted}});
+  for (const Json& bad : {Json::array({lanes}), Json::array({0, 0}), Json::array({"1"}), Json("0"),
+                          Json::array({0.5}), Json::array({-1}), Json::array()}) {
+    Json o = options;
+    o["lanes"] = bad;
+    const Json r = call("nesting.autoNest", {{"handle", counted}, {"options", o}});
+    EXPECT_FALSE(r["ok"]) << bad;
+    EXPECT_EQ(r["message"], nesting::LANES_INVALID) << bad;
+    EXPECT_EQ(call("nesting.serialize", {{"handle", counted}}), before) << bad;
+  }
+  call("nesting.free", {{"handle", counted}});
+}
+
+// A session's nesting actions say which lane won: "auto" in its answer,
+// and every action that nests in the envelope beside it.
+TEST(NestingLanes, SessionActionsThatNestNameTheWinningLane) {
+  const int handle =
+      call("nesting.create", {{"stock", {{"width", 200}, {"height", 400}}}})["value"]["handle"];
+  for (int i = 0; i < 5; ++i)
+    call("nesting.addDxf",
+         {{"handle", handle}, {"text", nesting::sourceFormDxf({rect(0, 0, 30 + 7 * i, 40)})}});
+  const Json nestOptions{{"gap", 2}, {"budgetMs", 40}, {"lanes", {1, 2}}};
+  const Json autoAct{
+      {"layout", handle}, {"flags", Json::object()}, {"type", "auto"}, {"args", {{"options", nestOptions}}}};
+  const Json nested = call("session.act", autoAct);
+  ASSERT_TRUE(nested["ok"]) << nested;
+  const Json& answer = nested["value"]["answer"];
+  EXPECT_TRUE(answer["lane"] == 1 || answer["lane"] == 2) << answer;
+  EXPECT_EQ(answer["rank"], (Json{answer["unplaced"].size(), answer["usedHeight"]}));
+  EXPECT_EQ(nested["value"]["nest"], (Json{{"lane", answer["lane"]}, {"rank", answer["rank"]}}));
+
+  const Json first = call("nesting.state", {{"handle", handle}})["value"]["parts"][0];
+  const std::string id = first["id"];
+  const Json at = first["transform"];
+  const Json batch{{"layout", handle},
+                   {"flags", Json::object()},
+                   {"type", "batch"},
+                   {"args",
+                    {{"id", id},
+                     {"options", {{"count", 2}, {"stepX", 60}, {"stepY", 60}}},
+                     {"nestOptions", nestOptions}}}};
+  const Json repeated = call("session.act", batch);
+  ASSERT_TRUE(repeated["ok"]) << repeated;
+  ASSERT_TRUE(repeated["value"].contains("nest")) << repeated;
+  EXPECT_TRUE(repeated["value"]["nest"]["lane"] == 1 || repeated["value"]["nest"]["lane"] == 2);
+  // An action that does not nest says nothing of lanes.
+  const Json moved = call("session.act", {{"layout", handle},
+                                          {"flags", Json::object()},
+                                          {"type", "move"},
+                                          {"args", {{"id", id}, {"dx", at["dx"]}, {"dy", at["dy"]}}}});
+  ASSERT_TRUE(moved["ok"]) << moved;
+  EXPECT_FALSE(moved["value"].contains("nest"));
+  call("nesting.free", {{"handle", handle}});
+}
+
 }  // namespace
 }  // namespace sm::api

@@ -226,8 +226,9 @@ TEST(NestingSession, RandomActionSequencesUndoToTheStart) {
           {"stock", {{"stock", {{"width", 300 + pick(800)}, {"height", 300 + pick(800)}}}}},
           {"common-edge", {{"enabled", pick(2) == 0}}},
           {"cut-order", {{"order", pick(2) ? Json(nullptr) : Json{anyId()}}}},
-          {"auto", {{"options", {{"rotations", {0, 90}}}}}},
-          {"tray-place", {{"id", anyId()}, {"nestOptions", {{"rotations", {0}}}}}},
+          // Lanes side by side: the layout is the same on any thread count.
+          {"auto", {{"options", {{"rotations", {0, 90}}, {"threads", 4}}}}},
+          {"tray-place", {{"id", anyId()}, {"nestOptions", {{"rotations", {0}}, {"threads", 4}}}}},
           {"machine", {{"machine", pick(2) ? Json(nullptr) : Json{{"kerf", pick(3)}}}}},
       };
       const auto& [type, args] = menu[static_cast<size_t>(pick(static_cast<int>(menu.size())))];

@@ -3,6 +3,8 @@
 // small changes of the best pass so far (orders and kept angles), each
 // followed by a compaction, then parts at the ragged end of the best taken
 // out and placed again; parts that do not fit are parked beside the sheet.
+// Several such searches ("lanes") with draws of their own may run, the best
+// winning.
 #pragma once
 
 #include <functional>
@@ -33,7 +35,15 @@ struct NestOptions {
   // work at a fixed rate, never on a clock, so the layout does not depend on
   // the machine's speed or load; the time taken only comes near it.
   std::optional<double> budgetMs;
-  int threads = 1;  // passes run side by side; the layout does not depend on it
+  int threads = 1;  // lanes and passes run side by side; the layout does not depend on it
+  // The lanes to run, by index below autoNestLanes(): each an independent
+  // search of the whole budget with draws of its own, lane 0 the search a
+  // single lane runs. The best wins, the lower lane on a tie, so callers may
+  // run lanes apart (one engine each) and pick by NestResult::rank. Absent:
+  // all of them. Entries are numbers as the caller gave them, checked when
+  // nesting starts.
+  std::optional<std::vector<double>> lanes;
+  bool lanesValid = true;  // false when the caller's value was no list
   // Told after every part placed; answering false stops the nesting and
   // leaves the layout as it was.
   std::function<bool(const NestProgress&)> progress;
@@ -63,9 +73,17 @@ struct NestResult {
   std::vector<OversizePage> oversize;
   bool touching = false;
   bool stopped = false;  // asked to stop: nothing changed
+  // The lane whose layout this is, and how it ranks: of two layouts the one
+  // with the lexicographically smaller rank is better; on equal ranks the
+  // lower lane wins.
+  int lane = 0;
+  std::vector<double> rank;
 };
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options = {});
+// How many lanes autoNest would run for these options on this layout's
+// parts and tray (what a session's nesting places).
+int autoNestLanes(const NestingLayout& layout, const NestOptions& options = {});
 Utilization utilization(const NestingLayout& layout);
 // Readies what utilization() and canPlace() keep per part (outlines, then
 // areas on the sheet), at most `count` parts' worth a call, so the first
@@ -82,6 +100,7 @@ inline constexpr const char* NO_SHEET = "请先填写材料规格（板材宽和
 inline constexpr const char* NO_PARTS = "还没有可排版的零件";
 inline constexpr const char* MARGIN_INVALID = "板边间距必须为非负毫米数值";
 inline constexpr const char* PASSES_INVALID = "排版轮数必须为 1 到 1000 的整数";
+inline constexpr const char* LANES_INVALID = "排版分路必须是互不重复的分路序号列表（0 到分路数减 1 的整数）";
 inline constexpr const char* BUDGET_INVALID = "排版时间预算必须为 0 到 600000 毫秒";
 
 }  // namespace sm::nesting

@@ -51,8 +51,15 @@ PartKinds partKindsOf(const std::vector<PackItem>& items);
 // By area, by the area of the convex hull (parts with deep bays come earlier,
 // so smaller ones still find room in them), then by longer side, with each
 // angle choice (the area centre's first); twins hooked where the part landed,
-// then twins placed as one outline.
-std::vector<NestPass> plainPasses(const std::vector<PackItem>& items);
+// then twins placed as one outline. A lane other than 0 scales each part's
+// keys by a factor of its own (up to PLAIN_SPREAD / 2 either way), drawn
+// from a fixed sequence numbered by the lane: lanes that start from the
+// same plain passes mostly end alike (eight lanes over seven widths of the
+// strip-packing instances: spread 0 packed 0.9273 of the records, the
+// lowest 0.846; 0.2 0.9281 and 0.864; 0.3 0.9283 and 0.887, at width 1500
+// 0.938 and 0.913; 0.4 0.9319 and 0.880; 0.6 0.9294 and 0.889).
+inline constexpr double PLAIN_SPREAD = 0.3;
+std::vector<NestPass> plainPasses(const std::vector<PackItem>& items, int lane = 0);
 
 // A pass that starts afresh: the angle choice and pairing of one of the
 // plain passes, the parts by their areas each scaled by a factor drawn from

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ class NestingSession {
   void pushHistory(UndoStep step);
   int sweepOutside();
   NestResult autoNestIntoTray(const NestOptions& options);
+  // The newest nest run into the tray that was not stopped: which lane won
+  // and its rank, for callers that run lanes in separate sessions.
+  std::optional<NestResult> lastNest;
 
   // Whether the newest act or undo changed anything (the page then autosaves).
   bool lastChanged() const { return lastChanged_; }

@@ -7,6 +7,7 @@
 // so the search may walk along a level stretch. It never lengthens a layout.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,9 @@ class Repacking {
 };
 
 // Tries while the work done since the start stays within `budget`. Answers
-// how many tries were kept.
-int repackRaggedEnd(Repacking& layout, double budget);
+// how many tries were kept. `seed` numbers the fixed sequence its draws come
+// from.
+inline constexpr uint64_t RAGGED_END_SEED = 0x5eed;
+int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed = RAGGED_END_SEED);
 
 }  // namespace sm::nesting

@@ -94,9 +94,11 @@ class SqueezeShapes {
 // pose in all) while the work done stays within `budget`; returns the work
 // done, in the placer's units. Parts marked in `held` (none when empty) stay
 // where they start and are weighed only against the parts that move, so a
-// large layout may squeeze its top alone.
+// large layout may squeeze its top alone. `seed` numbers the fixed sequence
+// its draws come from.
+inline constexpr uint64_t SQUEEZE_SEED = 0x5EED5EED5EEDULL;
 double squeeze(const std::vector<std::vector<SqueezePose>>& poses, size_t kinds,
                const std::vector<SqueezePlace>& start, SqueezeShapes& shapes, double budget,
-               const std::vector<bool>& held = {});
+               const std::vector<bool>& held = {}, uint64_t seed = SQUEEZE_SEED);
 
 }  // namespace sm::nesting
