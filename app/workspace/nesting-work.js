@@ -133,8 +133,9 @@ export function createLongWork(options) {
     const laneArgs = (w) => argsWithLanes(message.type, message.args, lanesOfWorker(lanes, started.length, w));
     const answers = await posted(started, message, busy, laneArgs);
     const best = answers.every((a) => a.ok) ? winnerOf(answers) : -1;
-    if (best >= 0) return bestOf(answers, best);
-    return posted(started.slice(0, 1), Object.assign({}, message, { args: lessPort(message.args) }), busy).then(answerOf);
+    if (best >= 0) return withPortsWork(answers[best], answers[0]);
+    const whole = await posted(started.slice(0, 1), Object.assign({}, message, { args: lessPort(message.args) }), busy);
+    return answers[0].ok ? withPortsWork(answerOf(whole), answers[0]) : answerOf(whole);
   }
 
   // Up to n workers; those that cannot start leave the others to share the work.
@@ -179,15 +180,12 @@ export function createLongWork(options) {
     return m;
   }
 
-  // The best lane's answer; what the draft port brought (the new parts'
-  // texts and previews, the same in every lane) comes from the first
-  // worker, which held the port.
-  function bestOf(answers, best) {
-    const first = answers[0];
-    return Object.assign({}, answers[best], {
-      draftTexts: first.draftTexts, draftTextsOffered: first.draftTextsOffered, previews: first.previews,
-    });
-  }
+  // The answer taken with what the worker that held the draft port made
+  // (the new parts' texts and previews, the same in every lane): the texts
+  // it offered the record writer are the ones the page names to it.
+  const withPortsWork = (answer, holder) => Object.assign({}, answer, {
+    draftTexts: holder.draftTexts, draftTextsOffered: holder.draftTextsOffered, previews: holder.previews,
+  });
 
   // The worker's result becomes the live layout: one undo step, one autosave,
   // and the preview's checks as the worker computed them. Each piece has a
