@@ -206,3 +206,26 @@ test('the better nest has the smaller rank read left to right, ties going to the
     assert.equal(winnerOf([{ nest: { lane: 1, rank: [1] } }, { nest: bad }]), -1, JSON.stringify(bad));
   }
 });
+
+test('only a nesting splits, and not one that brings a large drawing each worker would have to read', async (t) => {
+  const fx = await pageFixture(t);
+  const { createLongWork } = await import('../workspace/nesting-work.js');
+  const nest = AUTO.options;
+  const cases = [
+    ['auto', AUTO, 3],
+    ['add-dxf', { bytes: new Uint8Array(1000), nestOptions: nest }, 3],
+    ['add-dxf', { bytes: new Uint8Array(9 * 1024 * 1024), nestOptions: nest }, 1],
+    ['add-dxf', { text: 'x'.repeat(9 * 1024 * 1024), nestOptions: nest }, 1],
+    ['add-dxf', { bytes: new Uint8Array(1000) }, 1],
+    ['optimize', { tolerance: 1 }, 1],
+  ];
+  // Every worker refuses at once: what counts is who was asked.
+  const made = installWorkers(t, fx.another, () => '不做');
+  for (const [type, args, workers] of cases) {
+    made.length = 0;
+    const work = createLongWork({ session: fx.page.session, onBusy: () => {}, workers: 3 });
+    await assert.rejects(work.run('测试', type, args, 14), /不做/);
+    work.dispose();
+    assert.equal(made.length, workers, type + ' ' + JSON.stringify(Object.keys(args)));
+  }
+});

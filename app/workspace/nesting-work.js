@@ -54,6 +54,17 @@ const layoutNumbers = (session) => session.snapshotBytes();
 
 // The most workers a nesting shares: one per core, at most eight.
 const MOST_WORKERS = 8;
+// A drawing added larger than this is read in one worker, not in each: eight
+// engines holding a drawing of a hundred megabytes would not fit.
+const MOST_SHARED_DRAWING_BYTES = 8 * 1024 * 1024;
+
+// The size of the file an action brings ("add-dxf": its bytes, its file or its text).
+function drawingBytes(args) {
+  if (!args) return 0;
+  const sizes = [args.bytes && args.bytes.byteLength, typeof Blob === 'function' && args.file instanceof Blob ? args.file.size : 0,
+    typeof args.text === 'string' ? args.text.length : 0];
+  return Math.max(0, ...sizes.filter(Number.isFinite));
+}
 const coresHere = () => (typeof navigator === 'object' && navigator && Number.isInteger(navigator.hardwareConcurrency)
   ? navigator.hardwareConcurrency : 1);
 
@@ -149,10 +160,11 @@ export function createLongWork(options) {
     return list;
   }
 
-  // How many lanes the engine would search the request's nesting in (1: not a nesting).
+  // How many lanes the engine would search the request's nesting in (1: not
+  // a nesting, or one that brings a large drawing: every worker would read it).
   function laneCountOf(message) {
     const nest = message.type ? nestOptionsOf(message.type, message.args) : null;
-    return nest ? session.laneCount(nest) : 1;
+    return nest && drawingBytes(message.args) <= MOST_SHARED_DRAWING_BYTES ? session.laneCount(nest) : 1;
   }
 
   // The request posted to the given workers, the first taking the layout's
