@@ -866,29 +866,50 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
   return std::nullopt;
 }
 
+// What the lanes of one request share: the stop, and which of them tells
+// the caller how far it has come: the lowest still running, so reports (and
+// with them the caller's chance to stop) go on until the last lane ends,
+// also where the lanes run one after another.
+class LaneSignals {
+ public:
+  explicit LaneSignals(size_t lanes) : finished_(lanes, false) {}
+  std::atomic<bool> stop{false};
+  bool reports(size_t lane) const { return lane == reporting_; }
+  void finished(size_t lane) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    finished_[lane] = true;
+    size_t next = reporting_;
+    while (next < finished_.size() && finished_[next]) ++next;
+    reporting_ = next;
+  }
+  std::mutex mutex;  // held while the caller is told
+
+ private:
+  std::atomic<size_t> reporting_{0};
+  std::vector<bool> finished_;
+};
+
 // Progress reports and the stop request of one lane, shared by its passes
-// running side by side. The stop is shared by every lane; only the lane
-// that reports tells the caller.
+// running side by side.
 class Control {
  public:
-  Control(const NestOptions& o, int total, int passes, std::atomic<bool>& stop, bool reports)
-      : progress_(o.progress), total_(total), passes_(passes), stop_(stop), reports_(reports) {}
+  Control(const NestOptions& o, int total, int passes, LaneSignals& lanes, size_t lane)
+      : progress_(o.progress), total_(total), passes_(passes), lanes_(lanes), lane_(lane) {}
   // Tells the caller; false once it asked to stop.
   bool placed(int count, int pass) {
-    if (stop_) return false;
-    if (!progress_ || !reports_) return true;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!stop_ && !progress_({count, total_, pass + 1, passes_})) stop_ = true;
-    return !stop_;
+    if (lanes_.stop) return false;
+    if (!progress_ || !lanes_.reports(lane_)) return true;
+    const std::lock_guard<std::mutex> lock(lanes_.mutex);
+    if (!lanes_.stop && !progress_({count, total_, pass + 1, passes_})) lanes_.stop = true;
+    return !lanes_.stop;
   }
-  bool stopped() const { return stop_; }
+  bool stopped() const { return lanes_.stop; }
 
  private:
   const std::function<bool(const NestProgress&)>& progress_;
   int total_, passes_;
-  std::atomic<bool>& stop_;
-  bool reports_;
-  std::mutex mutex_;
+  LaneSignals& lanes_;
+  size_t lane_;  // position among the lanes run
 };
 
 // Lower bottom (or top, or area centre) less the contact's worth, then further left.
@@ -2229,7 +2250,7 @@ struct LaneOutcome {
 
 // Runs each of `lanes` on the threads given, lanes side by side first and
 // each lane's passes on what is left. Every lane sees the same stop; the
-// lowest reports progress.
+// lowest still running reports progress.
 std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vector<PackItem>& items,
                                   const PassPlan& plan, const NestingLayout& layout, const Sheet& s,
                                   const NestOptions& options) {
@@ -2237,16 +2258,17 @@ std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vect
   const int workers = std::max(1, std::min(options.threads, count));
   const int passThreads = std::max(1, options.threads / count);
   std::vector<LaneOutcome> out(lanes.size());
-  std::atomic<bool> stop{false};
+  LaneSignals signals(lanes.size());
   std::atomic<int> nextLane{0};
   // Lanes meet the same pairs of shapes as passes side by side do.
   SharedNoFits sharedNoFits;
   const auto worker = [&](int) {
     for (int k = nextLane++; k < count; k = nextLane++) {
       const auto i = static_cast<size_t>(k);
-      Control control(options, static_cast<int>(items.size()), plan.count, stop, k == 0);
+      Control control(options, static_cast<int>(items.size()), plan.count, signals, i);
       out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
                                  out[i].passesRun);
+      signals.finished(i);
     }
   };
   std::vector<std::thread> pool;
@@ -2257,7 +2279,7 @@ std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vect
   }
   worker(0);
   for (auto& t : pool) t.join();
-  if (stop) out.assign(lanes.size(), LaneOutcome{});
+  if (signals.stop) out.assign(lanes.size(), LaneOutcome{});
   return out;
 }
 

@@ -152,21 +152,38 @@ TEST(AutoNestLanes, AStopWithLanesRunningLeavesTheLayoutAsItWas) {
     EXPECT_EQ(reports, stopAfter);
     EXPECT_EQ(serializeProject(l), before) << stopAfter;
   }
-  // Unstopped, the reports are those of the lowest lane run alone.
-  std::vector<int> alone, together;
-  for (auto* seen : {&alone, &together}) {
+}
+
+// The lowest lane still running reports: lanes run one after another (one
+// thread, as in a single engine) report lane by lane, each as it does alone,
+// so a stop asked for in a later lane still stops them all.
+TEST(AutoNestLanes, ReportsGoOnUntilTheLastLaneEnds) {
+  const auto reportsOf = [](const std::vector<double>& lanes, int stopAt, bool& stopped) {
+    std::vector<int> seen;
     NestingLayout l = mixedLayout();
-    // Three lanes on three threads leave each lane's passes one, as alone on one.
-    const bool single = seen == &alone;
-    NestOptions o =
-        smallBudget(single ? std::vector<double>{2} : std::vector<double>{2, 5, 7}, single ? 1 : 3);
+    const std::string before = serializeProject(l);
+    NestOptions o = smallBudget(lanes, 1);
     o.progress = [&](const NestProgress& p) {
-      seen->push_back(p.pass * 1000 + p.placed);
-      return true;
+      seen.push_back(p.pass * 1000 + p.placed);
+      return static_cast<int>(seen.size()) != stopAt;
     };
-    EXPECT_FALSE(autoNest(l, o).stopped);
+    stopped = autoNest(l, o).stopped;
+    if (stopped) EXPECT_EQ(serializeProject(l), before);
+    return seen;
+  };
+  bool stopped = false;
+  std::vector<int> oneByOne;
+  for (const double lane : {2.0, 5.0, 7.0}) {
+    const std::vector<int> alone = reportsOf({lane}, -1, stopped);
+    EXPECT_FALSE(stopped);
+    oneByOne.insert(oneByOne.end(), alone.begin(), alone.end());
   }
-  EXPECT_EQ(together, alone);
+  EXPECT_EQ(reportsOf({2, 5, 7}, -1, stopped), oneByOne);
+  EXPECT_FALSE(stopped);
+  // Stopped in the last lane's reports, long after the first lane ended.
+  const auto last = static_cast<int>(oneByOne.size()) - 3;
+  EXPECT_EQ(reportsOf({2, 5, 7}, last, stopped).size(), static_cast<size_t>(last));
+  EXPECT_TRUE(stopped);
 }
 
 }  // namespace
