@@ -412,15 +412,22 @@ test('the worker and the page thread give the same layouts', async (t) => {
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   // What the worker itself answers: the page would quietly take over from a
   // worker that cannot load its modules.
+  // And the lanes each worker was given of an automatic nesting.
   await page.evaluate(() => {
     const Native = window.Worker;
     window.__workerAnswers = [];
+    window.__autoLanes = [];
     window.Worker = class extends Native {
       constructor(...args) {
         super(...args);
         this.addEventListener('message', (e) => {
           if (e.data && 'ok' in e.data) window.__workerAnswers.push(e.data.ok ? 'ok' : e.data.message);
         });
+      }
+
+      postMessage(m, ...rest) {
+        if (m && m.type === 'auto') window.__autoLanes.push((m.args.options || {}).lanes || null);
+        return super.postMessage(m, ...rest);
       }
     };
   });
@@ -451,6 +458,12 @@ test('the worker and the page thread give the same layouts', async (t) => {
   }
   const answers = await page.evaluate(() => window.__workerAnswers);
   assert.ok(answers.length >= 2 && answers.every((a) => a === 'ok'), JSON.stringify(answers));
+  // The nesting went to one worker per core, each with its share of the lanes, all of them once.
+  const { lanes, cores } = await page.evaluate(() => ({ lanes: window.__autoLanes, cores: navigator.hardwareConcurrency }));
+  const all = lanes.flat().sort((a, b) => a - b);
+  assert.deepEqual(all, all.map((_, k) => k), JSON.stringify(lanes));
+  assert.equal(lanes.length, Math.min(all.length, cores, 8), JSON.stringify(lanes));
+  assert.ok(lanes.length > 1 || cores === 1, 'several workers ran the lanes');
   assert.equal(results[0].auto, results[1].auto);
   assert.deepEqual(results[0].shown, results[1].shown);
   assert.match(results[0].shown[1], /<li>1 · /);

@@ -70,6 +70,22 @@ function changeBytesOf(handle, flags, step) {
 
 const fragmentText = (f) => (typeof f === 'string' ? f : new TextDecoder().decode(f.bytes));
 
+// Random set ids, one per added set or per copy of a single-piece set, drawn
+// once per request: the lanes of one request run in several workers add the
+// same sets. Ids the args bring already stay.
+const newIds = (count, limit) => {
+  const n = Number.isInteger(count) && count >= 1 && count <= limit ? count : 0;
+  return Array.from({ length: n }, () => String(globalThis.crypto.randomUUID()));
+};
+
+function withSetIds(type, args) {
+  const a = args || {};
+  if (Array.isArray(a.instanceIds)) return a;
+  if (type === 'add-component') return Object.assign({}, a, { instanceIds: newIds(a.quantity, MAX_SETS_PER_ADD) });
+  if (type === 'batch') return Object.assign({}, a, { instanceIds: newIds(a.options && a.options.count, MAX_BATCH_COPIES) });
+  return a;
+}
+
 function initState(state) {
   if (!Array.isArray(state.history)) state.history = [];
   if (!(state.sourceTags instanceof Set)) state.sourceTags = new Set(state.sourceTags || []);
@@ -269,21 +285,10 @@ function create(options) {
 
   // --- actions ----------------------------------------------------------
 
-  // Random set ids are made here: one per added set, or per copy of a single-piece set.
-  const newIds = (count, limit) => {
-    const n = Number.isInteger(count) && count >= 1 && count <= limit ? count : 0;
-    return Array.from({ length: n }, () => String(globalThis.crypto.randomUUID()));
-  };
-
   function engineArgs(type, args) {
     const a = args || {};
-    if (type === 'add-component') {
-      if (!model) throw new Error('构件数据模型未加载');
-      return Object.assign({}, a, { instanceIds: newIds(a.quantity, MAX_SETS_PER_ADD) });
-    }
-    if (type === 'batch') {
-      return Object.assign({}, a, { instanceIds: newIds(a.options && a.options.count, MAX_BATCH_COPIES) });
-    }
+    if (type === 'add-component' && !model) throw new Error('构件数据模型未加载');
+    if (type === 'add-component' || type === 'batch') return withSetIds(type, a);
     if (type === 'import-project') {
       const source = a.layout;
       return { layout: source && typeof source.handle === 'number' ? { handle: source.handle } : null };
@@ -294,11 +299,15 @@ function create(options) {
   // report(progress), when given, hears how far a long action ("auto") has come.
   // An "add-dxf" may bring the file's bytes: the engine reads them and the
   // action names the drawing it holds.
-  function act(type, args, report) {
+  const act = (type, args, report) => actRanked(type, args, report).answer;
+
+  // The action's answer and, when it nested, which lane won and its rank
+  // ({lane, rank}, else null): lanes run in several workers are judged by it.
+  function actRanked(type, args, report) {
     if (type === 'add-dxf' && args && args.bytes !== undefined) {
       const rest = Object.assign({}, args);
       delete rest.bytes;
-      return withDxfDrawing(args.bytes, (drawing) => act(type, Object.assign(rest, { drawing: drawing.handle }), report));
+      return withDxfDrawing(args.bytes, (drawing) => actRanked(type, Object.assign(rest, { drawing: drawing.handle }), report));
     }
     let out;
     try {
@@ -314,7 +323,18 @@ function create(options) {
       pushHistory(out.step);
       rememberLayout();
     }
-    return out.answer;
+    return { answer: out.answer, nest: out.nest || null };
+  }
+
+  // How many lanes the engine would search nest options in on this layout;
+  // 1 when it cannot say (an engine without lanes).
+  function laneCount(options) {
+    try {
+      const { count } = call('nesting.autoNestLanes', { handle: layout.handle, options });
+      return Number.isInteger(count) && count >= 1 ? count : 1;
+    } catch (e) {
+      return 1;
+    }
   }
 
   // A step: the engine's number for it, or a snapshot text.
@@ -374,7 +394,7 @@ function create(options) {
   const dropStep = (step) => dropSteps([step]);
 
   return Object.freeze({
-    act, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep,
+    act, actRanked, laneCount, withSetIds, undo, readLast, rememberLayout, transact, snapshot, restore, pushHistory, keepStep,
     changeSince, changeBytesSince, snapshotBytes, dropStep, takeDraftTexts,
   });
 }

@@ -1,8 +1,10 @@
 // Runs long session actions in the nesting worker and takes the result back as
-// one undo step. Without a worker the action runs on the page once the busy
-// line has painted. A stop ends the worker; the layout stays as it was.
+// one undo step; a nesting runs its lanes in several such workers and takes
+// the best. Without a worker the action runs on the page once the busy line
+// has painted. A stop ends the workers; the layout stays as it was.
 
 import { noteOffered } from '../platform/record-writer.js';
+import { argsWithLanes, combinedProgress, lanesOfWorker, nestOptionsOf, winnerOf } from './nesting-lanes.js';
 
 export const LONG_ACTIONS = Object.freeze(['auto', 'add-component', 'tray-place', 'batch', 'optimize']);
 
@@ -19,13 +21,18 @@ const WORKER_URL = new URL('./nesting-worker.js', import.meta.url);
 // goes to the worker moved, and an action run here leaves it out.
 const portOf = (args) => (args && typeof MessagePort === 'function' && args.draftPort instanceof MessagePort ? args.draftPort : null);
 
-function withoutPort(args) {
-  const port = portOf(args);
+// The args without the port, which stays open (another worker takes it).
+function lessPort(args) {
   if (!args || args.draftPort === undefined) return args;
-  if (port) port.close();
   const rest = Object.assign({}, args);
   delete rest.draftPort;
   return rest;
+}
+
+function withoutPort(args) {
+  const port = portOf(args);
+  if (port) port.close();
+  return lessPort(args);
 }
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -45,72 +52,152 @@ const nextTask = () => new Promise((resolve) => {
 // took the page one long task however it was sliced.
 const layoutNumbers = (session) => session.snapshotBytes();
 
+// The most workers a nesting shares: one per core, at most eight.
+const MOST_WORKERS = 8;
+// A drawing added larger than this is read in one worker, not in each: eight
+// engines holding a drawing of a hundred megabytes would not fit.
+const MOST_SHARED_DRAWING_BYTES = 8 * 1024 * 1024;
+
+// The size of the file an action brings ("add-dxf": its bytes, its file or its text).
+function drawingBytes(args) {
+  if (!args) return 0;
+  const sizes = [args.bytes && args.bytes.byteLength, typeof Blob === 'function' && args.file instanceof Blob ? args.file.size : 0,
+    typeof args.text === 'string' ? args.text.length : 0];
+  return Math.max(0, ...sizes.filter(Number.isFinite));
+}
+const coresHere = () => (typeof navigator === 'object' && navigator && Number.isInteger(navigator.hardwareConcurrency)
+  ? navigator.hardwareConcurrency : 1);
+
 // session: the session's action interface; onBusy({what, placed, total, startedAt} | null);
 // generateOnPage(kind, config): the file when no worker runs; onChecks(checks):
 // the preview's checks of a layout the worker made, once it is live;
 // prepare(): steps that ready the next render of it, each run in a task of its own;
 // takePreviews(previews): the thinned drawings of huge new parts the worker
-// made, given to the layout it has just restored.
+// made, given to the layout it has just restored; workers: the most workers
+// one nesting's lanes share (default one per core, at most eight).
+// A nesting runs its lanes in several workers of the same script, each with
+// its own engine, kept once started so the next nesting compiles nothing;
+// everything else runs in the first of them.
 export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
-  let worker = null;
+  const mostWorkers = Math.max(1, Math.min(MOST_WORKERS, Number.isInteger(options.workers) ? options.workers : coresHere()));
+  const workers = [];
+  // {id, busy, resolve, reject, answers, reports}: one slot per worker it runs in, workers 0 to n - 1.
   let current = null;
   let nextId = 1;
 
-  function startWorker() {
-    if (worker) return worker;
-    worker = new Worker(WORKER_URL);
-    worker.onmessage = (ev) => {
-      const m = ev.data || {};
-      if (!current || m.id !== current.id) return;
-      if (m.progress) {
-        current.busy.placed = m.progress.placed;
-        current.busy.total = m.progress.total;
-        onBusy(current.busy);
+  function startWorker(i) {
+    if (workers[i]) return workers[i];
+    const w = new Worker(WORKER_URL);
+    w.onmessage = (ev) => heard(i, ev.data || {});
+    w.onerror = (ev) => {
+      ev.preventDefault();
+      const job = current && i < current.answers.length ? current : null;
+      if (!job) {
+        dropWorker(i);
         return;
       }
-      const job = current;
-      current = null;
-      if (m.ok) job.resolve(m);
-      else job.reject(new Error(m.message));
+      stopWorkers();
+      job.reject(new WorkerFailed(ev.message || ''));
     };
-    worker.onerror = (ev) => {
-      ev.preventDefault();
-      const job = current;
-      stopWorker();
-      if (job) job.reject(new WorkerFailed(ev.message || ''));
-    };
-    return worker;
+    workers[i] = w;
+    return w;
   }
 
-  function stopWorker() {
-    if (worker) worker.terminate();
-    worker = null;
+  function dropWorker(i) {
+    if (workers[i]) workers[i].terminate();
+    workers[i] = null;
+  }
+
+  function stopWorkers() {
+    for (let i = 0; i < workers.length; i++) dropWorker(i);
     current = null;
   }
 
-  // The worker's answer, or null when no worker starts here.
-  async function inWorker(message, busy) {
-    let w;
-    try {
-      w = startWorker();
-    } catch (e) {
-      return null;
+  function heard(i, m) {
+    const job = current;
+    if (!job || m.id !== job.id || i >= job.answers.length) return;
+    if (m.progress) {
+      job.reports[i] = m.progress;
+      const p = combinedProgress(job.reports);
+      job.busy.placed = p.placed;
+      job.busy.total = p.total;
+      onBusy(job.busy);
+      return;
     }
-    const id = nextId++;
-    const snapshot = layoutNumbers(session);
-    return posted(w, id, Object.assign({ id, snapshot }, message), busy, [snapshot.bytes.buffer]);
+    job.answers[i] = m;
+    if (job.answers.includes(undefined)) return;
+    current = null;
+    job.resolve(job.answers);
   }
 
-  // The request posted with what it moves (its buffer, the draft port); settles with the answer.
-  function posted(w, id, request, busy, moved) {
+  // The worker's answer, or null when no worker starts here. A nesting
+  // whose lanes split over several workers and that a worker refuses, or
+  // whose answers do not say how they rank, runs once more whole in the
+  // first worker: its refusal, if any, is then the action's own.
+  async function inWorker(message, busy) {
+    const lanes = laneCountOf(message);
+    const started = startedWorkers(lanes > 1 ? Math.min(lanes, mostWorkers) : 1);
+    if (started.length === 0) return null;
+    if (started.length === 1) return posted(started, message, busy).then(answerOf);
+    const laneArgs = (w) => argsWithLanes(message.type, message.args, lanesOfWorker(lanes, started.length, w));
+    const answers = await posted(started, message, busy, laneArgs);
+    const best = answers.every((a) => a.ok) ? winnerOf(answers) : -1;
+    if (best >= 0) return withPortsWork(answers[best], answers[0]);
+    const whole = await posted(started.slice(0, 1), Object.assign({}, message, { args: lessPort(message.args) }), busy);
+    return answers[0].ok ? withPortsWork(answerOf(whole), answers[0]) : answerOf(whole);
+  }
+
+  // Up to n workers; those that cannot start leave the others to share the work.
+  function startedWorkers(n) {
+    const list = [];
+    try {
+      while (list.length < n) list.push(startWorker(list.length));
+    } catch (e) {
+      // fewer workers
+    }
+    return list;
+  }
+
+  // How many lanes the engine would search the request's nesting in (1: not
+  // a nesting, or one that brings a large drawing: every worker would read it).
+  function laneCountOf(message) {
+    const nest = message.type ? nestOptionsOf(message.type, message.args) : null;
+    return nest && drawingBytes(message.args) <= MOST_SHARED_DRAWING_BYTES ? session.laneCount(nest) : 1;
+  }
+
+  // The request posted to the given workers, the first taking the layout's
+  // buffer and the draft port, the others copies; argsOf(w) gives worker w's
+  // args. Settles with their answers, one each, in order.
+  function posted(list, request, busy, argsOf) {
+    const id = nextId++;
+    const snapshot = layoutNumbers(session);
     return new Promise((resolve, reject) => {
-      current = { id, resolve, reject, busy };
-      const port = portOf(request.args);
-      w.postMessage(request, port ? moved.concat([port]) : moved);
+      current = { id, resolve, reject, busy, answers: list.map(() => undefined), reports: list.map(() => null) };
+      for (let w = list.length - 1; w >= 0; w--) {
+        const args = argsOf ? argsOf(w) : request.args;
+        const message = Object.assign({}, request, { id, snapshot, args: w === 0 ? args : lessPort(args) });
+        const port = w === 0 ? portOf(args) : null;
+        const moved = w === 0 ? [snapshot.bytes.buffer] : [];
+        list[w].postMessage(message, port ? moved.concat([port]) : moved);
+      }
     });
   }
+
+  // A single worker's answer, or its refusal.
+  function answerOf(answers) {
+    const m = answers[0];
+    if (!m.ok) throw new Error(m.message);
+    return m;
+  }
+
+  // The answer taken with what the worker that held the draft port made
+  // (the new parts' texts and previews, the same in every lane): the texts
+  // it offered the record writer are the ones the page names to it.
+  const withPortsWork = (answer, holder) => Object.assign({}, answer, {
+    draftTexts: holder.draftTexts, draftTextsOffered: holder.draftTextsOffered, previews: holder.previews,
+  });
 
   // The worker's result becomes the live layout: one undo step, one autosave,
   // and the preview's checks as the worker computed them. Each piece has a
@@ -180,7 +267,9 @@ export function createLongWork(options) {
   // Layout changes stay off while a result is being taken in.
   let adopting = false;
 
-  function run(what, type, args, total) {
+  // New set ids are drawn here, once: every lane of the action adds the same sets.
+  function run(what, type, given, total) {
+    const args = session.withSetIds(type, given);
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
       if (!answer) return onPage(() => session.act(type, withoutPort(args)));
@@ -206,7 +295,7 @@ export function createLongWork(options) {
   function stop() {
     if (current) {
       const job = current;
-      stopWorker();
+      stopWorkers();
       job.reject(new WorkStopped());
     }
     if (stopPage) stopPage();
@@ -214,7 +303,7 @@ export function createLongWork(options) {
 
   const busy = () => current !== null || stopPage !== null || adopting;
 
-  return Object.freeze({ run, generate, stop, busy, dispose: stopWorker });
+  return Object.freeze({ run, generate, stop, busy, dispose: stopWorkers });
 }
 
 // The preview's checks of a layout the page changed itself (a move, a new cut

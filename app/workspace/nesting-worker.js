@@ -13,7 +13,9 @@
 // the outlines of its huge parts as {items, bytes} instead of checks);
 // "trial" answers the device program's CUT machine paths after a dry run of
 // the export. Out: {id, progress} while working, then {id, ok: true, answer,
-// changed, snapshot, checks} (or {id, ok: true, file} or {id, ok: true, value})
+// nest, changed, snapshot, checks} (`nest`: the winning lane and its rank when
+// the action nested, else null; a request may name the lanes it runs in its
+// nest options) (or {id, ok: true, file} or {id, ok: true, value})
 // or {id, ok: false, message}; a file's data come as its UTF-8 bytes,
 // handed over uncopied (a layout DXF of tens of megabytes taken as a string
 // and encoded again cost the page a long task); `snapshot` comes as {head, bytes}, the
@@ -286,14 +288,14 @@ function runAction(message, port) {
     const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
-    const answer = session.act(message.type, message.args, report);
+    const { answer, nest } = session.actRanked(message.type, message.args, report);
     // The page's layout is in the state the step holds: it takes the change
     // less the geometry it already has, and keeps its own undo step.
     const step = state.history.length ? state.history[state.history.length - 1] : null;
-    if (step === null) return { id: message.id, ok: true, answer, changed: false, snapshot: null, checks: null };
+    if (step === null) return { id: message.id, ok: true, answer, nest, changed: false, snapshot: null, checks: null };
     const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
-      id: message.id, ok: true, answer, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
+      id: message.id, ok: true, answer, nest, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
       draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts), previews: previewsOf(message.type, answer, handle),
     };
   } finally {

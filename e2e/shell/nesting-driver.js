@@ -432,6 +432,7 @@
 
   function report(r, phaseName) {
     r.workers = workers;
+    r.cores = navigator.hardwareConcurrency;
     r.violations = violations;
     r.errors = errors;
     r.toasts = toasts;

@@ -72,6 +72,9 @@ test('the nesting road in the shell: workgroup, nest, drag, cut order, deliverie
   assert.deepEqual([r.moveSteps, r.orderSteps], [1, 1]);
   workersAnswered(r);
   assert.ok(r.workers.some((w) => w.progress > 0 && w.ok > 0), 'the nesting ran in the worker');
+  // A nesting's lanes ran side by side in extra workers of the same script, each answering.
+  const laneWorkers = r.workers.filter((w) => w.url === WORKER && w.progress > 0 && w.ok > 0);
+  assert.ok(laneWorkers.length >= Math.min(2, r.cores), JSON.stringify([r.cores, r.workers]));
 
   // the three files are where the dialog put them, with the panel's names
   for (const [file, re] of [[r.dxf, /^排版-\d\d-\d\d\.dxf$/], [r.program, /^排版-\d\d-\d\d\.txt$/], [r.project, /^排版工程-\d\d-\d\d\.json$/]]) {

@@ -7,7 +7,11 @@
 // command line reading and writing the project file (most of a duct-set 500's
 // native time: its file is 15 MB); WebAssembly times are the nesting call
 // alone, and the first call in the process is slower while the engine's code
-// is still being compiled. Every native layout goes
+// is still being compiled. WebAssembly runs as the page runs it: the
+// request's lanes split over W worker threads, each with its own engine
+// (lane-pool.js), timed from the lane-count question to the winner picked;
+// W is printed on each line, and W=1 is one engine running every lane.
+// Every native layout goes
 // through the outside check. Prints only; never asserts.
 // Then the growth of one pass over mixed sets of 50 to 1,000 parts, natively,
 // with the exponent between neighbouring sizes (target: about 1.5 or less).
@@ -16,13 +20,14 @@
 // outside check are printed beside ours, and how much shorter ours is
 // (goal: 5 % or more on every set).
 // usage: node engine/bench/nest-sets-bench.js [--runs k] [--esicup DIR] [--only name,...] [--threads t]
-//        [--growth-only] [--no-growth]
+//        [--growth-only] [--no-growth] [--workers 1,8]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { loadEngine, CLI, ROOT } = require('../../app/tests/engine-loader.js');
+const { createLanePool } = require('./lane-pool.js');
 
 const argv = process.argv.slice(2);
 function option(name, fallback) {
@@ -36,6 +41,8 @@ const ONLY = option('--only', '');
 const THREADS = option('--threads', '');
 const GROWTH_ONLY = argv.includes('--growth-only');
 const NO_GROWTH = argv.includes('--no-growth');
+// As the page: one worker per core, at most eight.
+const WORKERS = option('--workers', `1,${Math.min(8, os.availableParallelism())}`).split(',').map(Number);
 const GROWTH_SIZES = [50, 100, 200, 500, 1000];
 const CHECK = path.join(ROOT, 'engine', 'tests', 'outside', 'check_layout.py');
 const YARDSTICK = path.join(ROOT, 'build', 'bin', 'nest_yardstick');
@@ -86,15 +93,11 @@ function optionsOf(set) {
   return o;
 }
 
-function wasmRun(engine, set) {
-  const { handle } = engine.call('nesting.deserialize', { text: set.text });
-  engine.call('nesting.setStock', { handle, width: set.sheet[0], height: set.sheet[1] });
-  const t0 = process.hrtime.bigint(), c0 = process.cpuUsage();
-  const result = engine.call('nesting.autoNest', { handle, options: optionsOf(set) });
-  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+async function wasmRun(pool, set) {
+  const c0 = process.cpuUsage();
+  const r = await pool.nest({ text: set.text, sheet: set.sheet, options: optionsOf(set) });
   const c = process.cpuUsage(c0);
-  engine.call('nesting.free', { handle });
-  return { ms, cpuMs: (c.user + c.system) / 1000, result };
+  return Object.assign(r, { cpuMs: (c.user + c.system) / 1000 });
 }
 
 // Processor time of a native run (user and system, all threads), from
@@ -123,9 +126,9 @@ function line(set, build, samples, cpu, result, outside) {
   const c = sorted(cpu);
   const used = result.usedHeight;
   const density = used > 0 ? result.utilization.area / (set.sheet[0] * used) : 0;
-  const target = set.target && set.target[build === 'wasm' ? 'wasm' : 'native'];
+  const target = set.target && set.target[build.startsWith('wasm') ? 'wasm' : 'native'];
   const parts = [
-    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}, passes ${result.passes}`,
+    `${set.name.padEnd(12)} ${build.padEnd(6)} placed ${result.placed}, passes ${result.passes}, lane ${result.lane}`,
     `ms min/med/max ${t[0].toFixed(0)}/${t[Math.floor(t.length / 2)].toFixed(0)}/${t[t.length - 1].toFixed(0)}`,
     `cpu ms median ${c[Math.floor(c.length / 2)].toFixed(0)}`,
     `density ${density.toFixed(4)}`,
@@ -186,7 +189,9 @@ async function main() {
   const engine = await loadEngine();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nest-sets-bench-'));
   const toRecord = [];
+  const pools = [];
   try {
+    for (const w of GROWTH_ONLY ? [] : WORKERS) pools.push(await createLanePool(engine, w));
     for (const set of GROWTH_ONLY ? [] : sets()) {
       const file = path.join(dir, `${set.name}.json`), out = path.join(dir, `${set.name}-nested.json`);
       fs.writeFileSync(file, set.text);
@@ -200,14 +205,18 @@ async function main() {
       }
       const density = line(set, 'native', native, nativeCpu, result, outsideCheck(out));
       if (set.record) toRecord.push(density / set.record);
-      const wasm = [], wasmCpu = [];
-      for (let i = 0; i < RUNS; i++) {
-        const r = wasmRun(engine, set);
-        wasm.push(r.ms);
-        wasmCpu.push(r.cpuMs);
-        result = r.result;
+      for (const pool of pools) {
+        const wasm = [], wasmCpu = [];
+        let used = 1;
+        for (let i = 0; i < RUNS; i++) {
+          const r = await wasmRun(pool, set);
+          wasm.push(r.ms);
+          wasmCpu.push(r.cpuMs);
+          result = r.result;
+          used = r.workers;
+        }
+        line(set, `wasm W=${used}`, wasm, wasmCpu, result);
       }
-      line(set, 'wasm', wasm, wasmCpu, result);
       if (fs.existsSync(YARDSTICK)) yardstick(set, file, path.join(dir, `${set.name}-yardstick.json`), result);
     }
     if (toRecord.length) {
@@ -216,6 +225,7 @@ async function main() {
     }
     if (!NO_GROWTH) growth(dir);
   } finally {
+    await Promise.all(pools.map((p) => p.close()));
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
