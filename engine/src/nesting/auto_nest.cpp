@@ -2183,13 +2183,20 @@ double squeezeShareOf(size_t partCount) {
   return partCount >= REPACK_MOST_PARTS ? SQUEEZE_TOP_SHARE : 0;
 }
 
-PassPlan passPlanOf(const NestOptions& o, size_t partCount) {
+// A lane's share of the default budget where a request runs several: in
+// separate engines they share the machine's memory and caches, and eight
+// took 1.2-1.6 times one alone in WebAssembly. Over seven widths of the
+// strip-packing instances 0.85 of a budget a lane packed 0.9282 of the
+// records against 0.9283, the lowest at width 1500 alike (0.913).
+constexpr double LANE_BUDGET_SHARE = 0.85;
+
+PassPlan passPlanOf(const NestOptions& o, size_t partCount, int laneCount) {
   if (o.passes) {
     const double p = *o.passes;
     if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
     return {static_cast<int>(p), std::numeric_limits<double>::infinity()};
   }
-  const double ms = o.budgetMs.value_or(DEFAULT_BUDGET_MS);
+  const double ms = o.budgetMs.value_or(laneCount > 1 ? DEFAULT_BUDGET_MS * LANE_BUDGET_SHARE : DEFAULT_BUDGET_MS);
   if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
   const double work = ms * WORK_PER_MS;
   const double squeezeShare = squeezeShareOf(partCount);
@@ -2384,7 +2391,8 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
     throw GeometryError(ROTATIONS_INVALID);
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
 
-  const std::vector<int> lanes = lanesOf(options, autoNestLanes(layout, options));
+  const int laneCount = autoNestLanes(layout, options);
+  const std::vector<int> lanes = lanesOf(options, laneCount);
 
   // A stop leaves everything as it was, the whole-set split included.
   std::optional<NestingLayout> before;
@@ -2410,7 +2418,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
 
-  const PassPlan plan = passPlanOf(options, items.size());
+  const PassPlan plan = passPlanOf(options, items.size(), laneCount);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   s.cell = cellOf(s, items);

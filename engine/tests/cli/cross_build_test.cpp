@@ -199,10 +199,12 @@ TEST(CrossBuild, NestsALaneSubsetTheSameNativelyAndInWebAssembly) {
   EXPECT_EQ(b["rank"], a["rank"]);
 }
 
-// Lane 0 alone places every part where the single search placed it before
+// Lane 0 alone, on the single search's budget (a lane of several gets less
+// by default), places every part where the single search placed it before
 // lanes (placements written by that build), in both builds: a set with
 // changed passes from checkpoints, and a strip the squeeze shortens.
 TEST(CrossBuild, LaneZeroAloneNestsAsTheSingleSearchDid) {
+  const std::string SINGLE_SEARCH_BUDGET = "1700";
   TempFolder dir;
   const Json expected = Json::parse(
       readText(std::string(SM_SOURCE_DIR) + "/engine/tests/nesting/fixtures/single-search-placements.json"));
@@ -217,9 +219,11 @@ TEST(CrossBuild, LaneZeroAloneNestsAsTheSingleSearchDid) {
   };
   for (const Case& c : {Case{"flat-set 12, gap 2", flat, "2"}, Case{"strip-fu on 1490, gap 0", strip, "0"}}) {
     const std::string native = c.set + ".native.json", inWasm = c.set + ".wasm.json";
-    ASSERT_EQ(runCli({"nest", c.set, "--gap", c.gap, "--lanes", "0"}, "> " + native + " 2>/dev/null").status,
+    ASSERT_EQ(runCli({"nest", c.set, "--gap", c.gap, "--lanes", "0", "--budget", SINGLE_SEARCH_BUDGET},
+                     "> " + native + " 2>/dev/null")
+                  .status,
               0);
-    ASSERT_EQ(wasm("nest", c.set, inWasm, c.gap + " all 0"), "");
+    ASSERT_EQ(wasm("nest", c.set, inWasm, c.gap + " all 0 " + SINGLE_SEARCH_BUDGET), "");
     for (const std::string& file : {native, inWasm}) {
       EXPECT_EQ(placements(readText(file)), expected.at(c.name)) << c.name << " " << file;
     }

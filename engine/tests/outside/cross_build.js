@@ -1,9 +1,9 @@
 // The WebAssembly build's half of the cross-build table: it writes projects
 // and reads and re-saves projects the native build wrote.
 //   node cross_build.js resave <in> <out>      read, write again
-//   node cross_build.js nest <in> <out> [gap] [angles] [lanes]  read, nest (gap 2 unless given;
+//   node cross_build.js nest <in> <out> [gap] [angles] [lanes] [budget]  read, nest (gap 2 unless given;
 //                                                angles as 0,180, all four unless given or "all";
-//                                                lanes as 0,2, all unless given), write, and
+//                                                lanes as 0,2, all unless given; budget in ms), write, and
 //                                                the answer to <out>.answer.json
 //   node cross_build.js components <out>       every component's parts, one project
 'use strict';
@@ -42,7 +42,7 @@ function componentProject(call) {
 }
 
 async function main() {
-  const [verb, a, b, gap, angles, lanes] = process.argv.slice(2);
+  const [verb, a, b, gap, angles, lanes, budget] = process.argv.slice(2);
   const call = await engine();
   let handle;
   if (verb === 'resave') handle = readProject(call, a);
@@ -51,6 +51,7 @@ async function main() {
     const options = { gap: gap === undefined ? 2 : Number(gap) };
     if (angles !== undefined && angles !== 'all') options.rotations = angles.split(',').map(Number);
     if (lanes !== undefined) options.lanes = lanes.split(',').map(Number);
+    if (budget !== undefined) options.budgetMs = Number(budget);
     fs.writeFileSync(`${b}.answer.json`, JSON.stringify(call('nesting.autoNest', { handle, options })));
   } else if (verb === 'components') handle = componentProject(call);
   else throw new Error(`unknown verb ${verb}`);

@@ -37,8 +37,8 @@ struct NestOptions {
   std::optional<double> budgetMs;
   int threads = 1;  // lanes and passes run side by side; the layout does not depend on it
   // The lanes to run, by index below autoNestLanes(): each an independent
-  // search of the whole budget with draws of its own, lane 0 the search a
-  // single lane runs. The best wins, the lower lane on a tie, so callers may
+  // search of the whole budget (by default a share of it, where there are
+  // several) with draws of its own, lane 0 the search a single lane runs. The best wins, the lower lane on a tie, so callers may
   // run lanes apart (one engine each) and pick by NestResult::rank. Absent:
   // all of them. Entries are numbers as the caller gave them, checked when
   // nesting starts.
