@@ -1954,6 +1954,20 @@ struct PassPlan {
   double squeeze = 0;  // for squeezing the best layout shorter, after
 };
 
+// Runs work(0) to work(count - 1) side by side, work(0) on this thread;
+// where no thread can be had, the rest run here in turn.
+template <typename Work>
+void sideBySide(int count, Work&& work) {
+  std::vector<std::thread> pool;
+  try {
+    for (int k = 1; k < count; ++k) pool.emplace_back(work, k);
+  } catch (const std::system_error&) {
+    for (int k = static_cast<int>(pool.size()) + 1; k < count; ++k) work(k);
+  }
+  work(0);
+  for (auto& t : pool) t.join();
+}
+
 // Passes run in waves, one per thread slot, each slot with its memo. After a
 // wave the passes are taken in order while the plan allows them; the rest of
 // the wave is dropped. Past the plain passes they come in generations, each
@@ -2094,15 +2108,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
       outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, clusters,
                             parent, giveUpAbove);
     };
-    std::vector<std::thread> pool;
-    try {
-      for (int k = 1; k < wave; ++k) pool.emplace_back(work, k);
-    } catch (const std::system_error&) {
-      // No threads here: the rest of the wave runs on this one.
-      for (int k = static_cast<int>(pool.size()) + 1; k < wave; ++k) work(k);
-    }
-    work(0);
-    for (auto& t : pool) t.join();
+    sideBySide(wave, work);
     if (control.stopped()) break;
     for (int k = 0; k < wave; ++k, ++next) {
       if (refused(next, spent)) {
@@ -2278,14 +2284,7 @@ std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vect
       signals.finished(i);
     }
   };
-  std::vector<std::thread> pool;
-  try {
-    for (int w = 1; w < workers; ++w) pool.emplace_back(worker, w);
-  } catch (const std::system_error&) {
-    // No threads here: this one takes the lanes left.
-  }
-  worker(0);
-  for (auto& t : pool) t.join();
+  sideBySide(workers, worker);
   if (signals.stop) out.assign(lanes.size(), LaneOutcome{});
   return out;
 }
