@@ -119,6 +119,15 @@ constexpr size_t GRID_MIN_PARTS = 150;
 constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
 constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
+// Sets of 150 parts or more count material that nearly touches too: a part
+// a few mm off its neighbour leaves a sliver no later part can use. Over
+// mixed sets of 150 to 300 parts (every tenth) 3 to 8 mm packed 0.7846 to
+// 0.7856 on average against 0.7841, and 4 mm made 150, 200 and 300 parts
+// all shorter (200: 1,974.7 mm to 1,961.4) and placed 453 of the 500-duct
+// set rather than 438. Weighing contact at 0.7 or 1.5 a mm, or a rise of
+// 0.35, did no better with it.
+constexpr double LARGE_SET_TOUCH_REACH = 4.0 * 1e4;
+constexpr size_t LARGE_SET_PARTS = REPACK_MOST_PARTS;
 constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
 
 struct Sheet {
@@ -126,6 +135,7 @@ struct Sheet {
   std::vector<double> rotations;
   bool anyCurved = false;
   ClipperLib::cInt cell = 0;  // of the placer's cell grid
+  double touchReach = TOUCH_REACH;
 };
 
 // Sampled arcs lie inside the true ones by up to the chord height, so curved
@@ -202,6 +212,7 @@ struct Pose {
   ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
   SolidCells solid;               // of coarseGap, on the memo's cell grid
   GridPaths reach;                // coarseGap grown by the reach of the contact score
+  double touchReach = TOUCH_REACH;  // that reach
   // The gap and net outlines at the origin, where a quarter turn places them
   // on whole grid units: placed by a whole grid step, they are only shifted.
   std::optional<GridPaths> gapAtOrigin, netAtOrigin;
@@ -428,7 +439,8 @@ struct PlacementMemo {
       p.coarseNetShape = {nfps.shapeId(p.coarseNet), 0};
       p.coarseGapShape = {nfps.shapeId(p.coarseGap), 0};
     }
-    p.reach = reachOutline(p.coarseGap, TOUCH_REACH);
+    p.reach = reachOutline(p.coarseGap, sheet.touchReach);
+    p.touchReach = sheet.touchReach;
     const GridBox cb = geometry::gridBox(p.coarseGap);
     if (sheet.cell) p.solid = solidCellsOf(p.coarseGap, grid.cell());
     p.coarseCorner = {cb.minX, cb.minY};
@@ -735,7 +747,7 @@ struct Settling {
     if (std::max(usedTop, e.netBox.maxY) > std::max(usedTop, best->netBox.maxY))
       return offered >= SETTLE_PLACES;
     weigh();
-    e.contact = contactAt(at) / TOUCH_REACH;
+    e.contact = contactAt(at) / pose.touchReach;
     if (snugHeight(e, choice) < snugHeight(*best, choice)) {
       best = std::move(e);
       bestAt = at;
@@ -750,7 +762,7 @@ struct Settling {
   }
 
   void weigh() {
-    if (!weighed) best->contact = contactAt(bestAt) / TOUCH_REACH;
+    if (!weighed) best->contact = contactAt(bestAt) / pose.touchReach;
     weighed = true;
   }
 
@@ -2421,6 +2433,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
   s.anyCurved = std::any_of(items.begin(), items.end(), [](const PackItem& i) { return i.curved; });
   s.cell = cellOf(s, items);
+  if (items.size() >= LARGE_SET_PARTS) s.touchReach = LARGE_SET_TOUCH_REACH;
   std::vector<LaneOutcome> outcomes = runLanes(lanes, items, plan, layout, s, options);
   size_t winner = 0;
   for (size_t k = 0; k < outcomes.size(); ++k) {
