@@ -212,7 +212,10 @@ function poseOf(request, tauOf) {
 
 // The end of a roll changes the figure section only: its legend and drawing
 // (the canvas stays as the formed view; the flat drawing is put back).
-function settleRoll(k, target) {
+// figName is the figure's name as the roll began: this task lands right
+// after the roll's last frame, and asking the engine for a whole run here
+// again took 1-3 ms, and at times 15-50 ms, in the shell.
+function settleRoll(k, target, figName) {
   // Stored a little later in a task of its own: writing the stored state
   // takes several ms, which would land in the frame after the last pose.
   saveSoon();
@@ -220,9 +223,8 @@ function settleRoll(k, target) {
   const box = $('#figbox');
   const sect = box ? box.closest('.sect') : null;
   if (!sect) return;
-  const out = calcOutput(k, true);
   const key = sect.querySelector('.key');
-  if (key) key.innerHTML = figLegendHTML(formed, out.figName || (formed ? '立体样' : '展开图'));
+  if (key) key.innerHTML = figLegendHTML(formed, figName || (formed ? '立体样' : '展开图'));
   for (const note of sect.querySelectorAll(':scope > .exnote')) note.remove();
   // A formed view stays on the canvas, the flat drawing hidden under it: the
   // shell's WebKit repaints the whole page when the figure's flow changes.
@@ -231,14 +233,15 @@ function settleRoll(k, target) {
 }
 
 // The flat figure shown again at the end of an unroll; answers false when
-// the page had to be drawn again instead.
+// the page had to be drawn again instead. A stretch note is read from the
+// drawing's text, not from the box's markup written out.
 function showFlat(k, box, key) {
   if (box.dataset.drawn === 'flat' && drawingHidden(box)) {
     // The flat drawing hidden under the formed view is this page's own: shown
     // again where it is, the page's layout does not change.
     FIG_IX.detachRotate(box);
     hideRolledCanvas(box);
-    if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(box.innerHTML));
+    if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(box.textContent));
     return true;
   }
   const ahead = flatAhead.get(box);
@@ -253,14 +256,16 @@ function showFlat(k, box, key) {
   // A fresh box: the turning handlers of the formed view go with the old one.
   const fresh = document.createElement('div');
   fresh.id = 'figbox';
+  let markup;
   try {
-    fresh.innerHTML = renderFigure(k, 'fig', 0);
+    markup = renderFigure(k, 'fig', 0);
   } catch (e) {
     redraw();
     return false;
   }
+  fresh.innerHTML = markup;
   box.replaceWith(fresh);
-  if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(fresh.innerHTML));
+  if (key) key.insertAdjacentHTML('afterend', stretchNoteHTML(markup));
   return true;
 }
 
@@ -297,7 +302,8 @@ export function rollEase(u) {
 }
 
 export function animate(k, target) {
-  if (!$('#figbox') || calcOutput(k, true).err) return;
+  const out = $('#figbox') ? calcOutput(k, true) : null;
+  if (!out || out.err) return;
   const start = S.tau[k] || 0;
   const t0 = performance.now();
   if (prefersReducedMotion()) {
@@ -341,7 +347,7 @@ export function animate(k, target) {
     // The tools and legend change after the last pose is shown, not in its
     // frame; a newer roll or another page takes over meanwhile.
     setTimeout(() => {
-      if (run === ROLL_RUN && S.view === 'calc' && S.cur === k) settleRoll(k, target);
+      if (run === ROLL_RUN && S.view === 'calc' && S.cur === k) settleRoll(k, target, out.figName);
     }, 0);
   };
   requestAnimationFrame(step);
