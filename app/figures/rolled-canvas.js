@@ -40,7 +40,7 @@ function addPath(path, numbers, at, count, closed) {
 // and one stroke for a batch instead of one per face. Thousands of small
 // paths a frame cost the raster more than their pixels; one huge path costs
 // more again, so batches stay small.
-let BATCH_MOST = 12; export function setBatchMost(n) { BATCH_MOST = n; }
+const BATCH_MOST = 12;
 const TRIES = 3;
 
 // Scratch arrays kept from frame to frame, grown as views get bigger.
