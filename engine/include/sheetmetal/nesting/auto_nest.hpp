@@ -38,10 +38,10 @@ struct NestOptions {
   int threads = 1;  // lanes and passes run side by side; the layout does not depend on it
   // The lanes to run, by index below autoNestLanes(): each an independent
   // search of the whole budget (by default a share of it, where there are
-  // several) with draws of its own, lane 0 the search a single lane runs. The best wins, the lower lane on a tie, so callers may
-  // run lanes apart (one engine each) and pick by NestResult::rank. Absent:
-  // all of them. Entries are numbers as the caller gave them, checked when
-  // nesting starts.
+  // several) with draws of its own, lane 0 the search a single lane runs.
+  // The best wins, the lower lane on a tie, so callers may run lanes apart
+  // (one engine each) and pick by NestResult::rank. Absent: all of them.
+  // Entries are numbers as the caller gave them, checked when nesting starts.
   std::optional<std::vector<double>> lanes;
   bool lanesValid = true;  // false when the caller's value was no list
   // Told after every part placed; answering false stops the nesting and
