@@ -208,6 +208,8 @@ void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
         for (const GridPath& path : pieces_[k]) steps_.read += static_cast<double>(path.size());
       }
   }
+  // The points kept are sorted and unique already.
+  if (found.empty()) return;
   std::sort(found.begin(), found.end(), lowerLeft);
   std::vector<GridPoint> all;
   all.reserve(points_.size() + found.size());
