@@ -328,7 +328,8 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   if (blocked.empty()) {
     blocked = std::move(fresh);
   } else {
-    fresh.insert(fresh.end(), std::make_move_iterator(blocked.begin()), std::make_move_iterator(blocked.end()));
+    fresh.insert(fresh.end(), std::make_move_iterator(blocked.begin()),
+                 std::make_move_iterator(blocked.end()));
     blocked = geometry::unite(fresh, geometry::Fill::NonZero);
   }
   boxes.clear();
