@@ -106,11 +106,13 @@ int nestVerb(const Args& args) {
       Json::parse(api::callEntry("nesting.autoNest", Json{{"handle", handle}, {"options", options}}.dump()));
   std::cerr << result.dump() << "\n";
   if (result["ok"].get<bool>()) {
-    const Json written = Json::parse(api::callEntry("nesting.serialize", Json{{"handle", handle}}.dump()));
-    if (written["ok"].get<bool>())
-      std::cout << written["value"].get<std::string>();
+    // The text as it is: escaping a duct set's 15 MB into an answer and
+    // reading it back out took longer than writing it.
+    const std::string written = api::callEntryText("nesting.serialize", Json{{"handle", handle}}.dump());
+    if (written.rfind('=', 0) == 0)
+      std::cout.write(written.data() + 1, static_cast<std::streamsize>(written.size() - 1));
     else
-      code = (std::cerr << written.dump() << "\n", 1);
+      code = (std::cerr << written << "\n", 1);
   } else {
     code = 1;
   }

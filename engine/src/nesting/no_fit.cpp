@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include "sheetmetal/nesting/convex_pieces.hpp"
@@ -327,7 +328,8 @@ void ForbiddenRegion::add(std::vector<GridPaths> nfps, const GridBox& clip) {
   if (blocked.empty()) {
     blocked = std::move(fresh);
   } else {
-    fresh.insert(fresh.end(), blocked.begin(), blocked.end());
+    fresh.insert(fresh.end(), std::make_move_iterator(blocked.begin()),
+                 std::make_move_iterator(blocked.end()));
     blocked = geometry::unite(fresh, geometry::Fill::NonZero);
   }
   boxes.clear();

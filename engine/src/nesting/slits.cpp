@@ -31,7 +31,16 @@ ClipperLib::cInt gcdOf(ClipperLib::cInt a, ClipperLib::cInt b) {
   return static_cast<ClipperLib::cInt>(u << shift);
 }
 
-std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_t piece) {
+// An edge as it is filed: its line, its stretch along it and its points.
+struct FreshEdge {
+  ClipperLib::cInt nx, ny;
+  Wide offset, from, to;
+  GridPoint start, end;  // the points at `from` and `to`
+  bool forward;          // whether the edge runs along the direction
+  size_t piece;
+};
+
+std::optional<FreshEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_t piece) {
   ClipperLib::cInt dx = v.X - u.X, dy = v.Y - u.Y;
   if (dx == 0 && dy == 0) return std::nullopt;
   const ClipperLib::cInt g = dx == 0 ? (dy < 0 ? -dy : dy) : dy == 0 ? (dx < 0 ? -dx : dx) : gcdOf(dx, dy);
@@ -46,12 +55,8 @@ std::optional<LineEdge> lineEdgeOf(const GridPoint& u, const GridPoint& v, size_
   };
   const Wide offset = sum(dx, u.Y, -dy, u.X);
   const Wide tu = sum(dx, u.X, dy, u.Y), tv = sum(dx, v.X, dy, v.Y);
-  return forward ? LineEdge{dx, dy, offset, tu, tv, u, v, true, piece, 0}
-                 : LineEdge{dx, dy, offset, tv, tu, v, u, false, piece, 0};
-}
-
-bool sameLine(const LineEdge& a, const LineEdge& b) {
-  return a.nx == b.nx && a.ny == b.ny && a.offset == b.offset;
+  return forward ? FreshEdge{dx, dy, offset, tu, tv, u, v, true, piece}
+                 : FreshEdge{dx, dy, offset, tv, tu, v, u, false, piece};
 }
 
 unsigned long long mixed(unsigned long long x) {
@@ -62,19 +67,15 @@ unsigned long long mixed(unsigned long long x) {
   return x ^ (x >> 31);
 }
 
-unsigned long long lineHash(const LineEdge& e) {
-  const auto o = static_cast<unsigned __int128>(e.offset);
-  return mixed(mixed(mixed(static_cast<unsigned long long>(e.nx)) ^ static_cast<unsigned long long>(e.ny)) ^
+unsigned long long lineHash(ClipperLib::cInt nx, ClipperLib::cInt ny, Wide offset) {
+  const auto o = static_cast<unsigned __int128>(offset);
+  return mixed(mixed(mixed(static_cast<unsigned long long>(nx)) ^ static_cast<unsigned long long>(ny)) ^
                static_cast<unsigned long long>(o) ^ mixed(static_cast<unsigned long long>(o >> 64)));
 }
 
-// The stretch where two edges of one line lie with their filled sides facing
-// each other (they run opposite ways), if they share more than a point.
-std::optional<Slit> slitOf(const LineEdge& a, const LineEdge& b) {
-  if (a.piece == b.piece || a.forward == b.forward) return std::nullopt;
-  if (std::min(a.to, b.to) <= std::max(a.from, b.from)) return std::nullopt;
-  return Slit{b.from > a.from ? b.start : a.start, b.to < a.to ? b.end : a.end};
-}
+constexpr uint32_t FORWARD_BIT = 0x80000000U;
+
+bool runsForward(const LineEdge& e) { return (e.vertex & FORWARD_BIT) != 0; }
 
 Wide cross(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
   return Wide(a.X - o.X) * (b.Y - o.Y) - Wide(a.Y - o.Y) * (b.X - o.X);
@@ -123,51 +124,75 @@ bool lowerLeft(const GridPoint& p, const GridPoint& q) { return p.Y != q.Y ? p.Y
 
 }  // namespace
 
-size_t& SlitIndex::chainOf(unsigned long long hash) {
-  if (2 * (linesUsed_ + 1) > lines_.size()) {
-    std::vector<std::pair<unsigned long long, size_t>> old(std::max<size_t>(64, 2 * lines_.size()));
+void SlitIndex::slot(unsigned long long hash, uint32_t line) {
+  const size_t mask = lines_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask)
+    if (lines_[i].second == 0) {
+      lines_[i] = {hash, line};
+      return;
+    }
+}
+
+uint32_t& SlitIndex::headOf(ClipperLib::cInt nx, ClipperLib::cInt ny, Wide offset) {
+  const unsigned long long hash = lineHash(nx, ny, offset);
+  if (2 * (lineKeys_.size() + 1) > lines_.size()) {
+    std::vector<std::pair<unsigned long long, uint32_t>> old(std::max<size_t>(64, 2 * lines_.size()));
     old.swap(lines_);
-    linesUsed_ = 0;
-    for (const auto& [h, head] : old)
-      if (head) chainOf(h) = head;
+    for (const auto& [h, line] : old)
+      if (line) slot(h, line);
   }
   const size_t mask = lines_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    auto& slot = lines_[i];
-    if (slot.second == 0) {
-      slot.first = hash;
-      ++linesUsed_;
-      return slot.second;
+    auto& [h, line] = lines_[i];
+    if (line == 0) {
+      lineKeys_.push_back({nx, ny, offset, 0});
+      h = hash;
+      line = static_cast<uint32_t>(lineKeys_.size());
+      return lineKeys_.back().head;
     }
-    if (slot.first == hash) return slot.second;
+    Line& known = lineKeys_[line - 1];
+    if (h == hash && known.nx == nx && known.ny == ny && known.offset == offset) return known.head;
   }
+}
+
+GridPoint SlitIndex::pointOf(const LineEdge& e, bool end) const {
+  const GridPath& path = pieces_[e.piece][e.path];
+  const size_t i = e.vertex & ~FORWARD_BIT;
+  const bool second = end == runsForward(e);
+  return path[second ? (i + 1 == path.size() ? 0 : i + 1) : i];
 }
 
 void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
   if (pieces.empty()) return;
   const size_t firstNew = pieces_.size();
   const size_t oldSlits = slits_.size();
-  // A new edge against every edge of its line filed before it: of an older
-  // polygon, or of a new one met before it.
+  // A new edge against every edge of its line filed before it, newest
+  // first: of an older polygon, or of a new one met before it. Two edges
+  // make a slit where they run opposite ways, so their filled sides face,
+  // and share more than a point.
   for (GridPaths& piece : pieces) {
     const size_t k = pieces_.size();
-    for (const GridPath& path : piece)
+    for (size_t p = 0; p < piece.size(); ++p) {
+      const GridPath& path = piece[p];
       for (size_t i = 0, n = path.size(); i < n; ++i) {
         const GridPoint &u = path[i], &v = path[i + 1 == n ? 0 : i + 1];
         if (std::max(u.Y, v.Y) < clip.minY || std::min(u.Y, v.Y) > clip.maxY) continue;
-        std::optional<LineEdge> e = lineEdgeOf(u, v, k);
+        const std::optional<FreshEdge> e = lineEdgeOf(u, v, k);
         if (!e) continue;
         steps_.filed += 1;
-        size_t& head = chainOf(lineHash(*e));
-        for (size_t f = head; f != 0; f = edges_[f - 1].next) {
+        uint32_t& head = headOf(e->nx, e->ny, e->offset);
+        for (uint32_t f = head; f != 0; f = edges_[f - 1].next) {
           const LineEdge& other = edges_[f - 1];
-          if (sameLine(*e, other))
-            if (auto s = slitOf(*e, other)) slits_.push_back(*s);
+          if (other.piece == k || runsForward(other) == e->forward) continue;
+          if (std::min(e->to, other.to) <= std::max(e->from, other.from)) continue;
+          slits_.push_back({other.from > e->from ? pointOf(other, false) : e->start,
+                            other.to < e->to ? pointOf(other, true) : e->end});
         }
-        e->next = head;
-        edges_.push_back(*e);
-        head = edges_.size();
+        edges_.push_back({e->from, e->to, static_cast<uint32_t>(k), static_cast<uint32_t>(p),
+                          static_cast<uint32_t>(i) | (e->forward ? FORWARD_BIT : 0), head});
+        head = static_cast<uint32_t>(edges_.size());
       }
+    }
     boxes_.push_back(geometry::gridBox(piece));
     pieces_.push_back(std::move(piece));
   }
@@ -183,6 +208,8 @@ void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
         for (const GridPath& path : pieces_[k]) steps_.read += static_cast<double>(path.size());
       }
   }
+  // The points kept are sorted and unique already.
+  if (found.empty()) return;
   std::sort(found.begin(), found.end(), lowerLeft);
   std::vector<GridPoint> all;
   all.reserve(points_.size() + found.size());

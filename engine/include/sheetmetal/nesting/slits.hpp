@@ -4,6 +4,7 @@
 // polygons one by one, so the placer still sees those places.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -40,27 +41,33 @@ class SlitIndex {
     return s;
   }
 
-  // One edge on its line: the line as a direction (smallest whole steps, one
-  // way round for both senses) and its offset, the edge as the stretch along it.
-  struct LineEdge {
+  // A line: its direction (smallest whole steps, one way round for both
+  // senses) and its offset, and the newest edge filed on it (plus one).
+  struct Line {
     ClipperLib::cInt nx, ny;
-    __int128 offset, from, to;       // along the direction: from < to
-    geometry::GridPoint start, end;  // the points at `from` and `to`
-    bool forward;                    // whether the edge runs along the direction
-    size_t piece;
-    size_t next;  // the edge filed before it under the same hash (plus one; zero for none)
+    __int128 offset;
+    uint32_t head;
+  };
+  // One edge on its line, as small as it goes (many thousands are filed per
+  // region): the stretch along the direction, and where its points lie.
+  struct LineEdge {
+    __int128 from, to;  // along the direction: from < to
+    uint32_t piece, path;
+    uint32_t vertex;  // its first point in the path; the top bit: it runs along the direction
+    uint32_t next;    // the edge filed before it on the same line (plus one; zero for none)
   };
 
  private:
   std::vector<geometry::GridPaths> pieces_;
   std::vector<geometry::GridBox> boxes_;
   std::vector<LineEdge> edges_;
-  // Open addressing by the line's hash: the hash and the newest edge filed
-  // under it (plus one; zero for a free slot). Lines that share a hash share
-  // a chain, so chains are read line by line.
-  std::vector<std::pair<unsigned long long, size_t>> lines_;
-  size_t linesUsed_ = 0;
-  size_t& chainOf(unsigned long long hash);
+  std::vector<Line> lineKeys_;
+  // Open addressing by the line's hash: the hash and the line (plus one;
+  // zero for a free slot). Lines that share a hash take slots of their own.
+  std::vector<std::pair<unsigned long long, uint32_t>> lines_;
+  uint32_t& headOf(ClipperLib::cInt nx, ClipperLib::cInt ny, __int128 offset);
+  void slot(unsigned long long hash, uint32_t line);
+  geometry::GridPoint pointOf(const LineEdge& e, bool end) const;
   std::vector<Slit> slits_;
   std::vector<geometry::GridPoint> points_;
   mutable Steps steps_;
