@@ -20,11 +20,20 @@
   } catch (e) { /* reported below through the page's own state */ }
 
   // The rolled canvas against the page's pose painted here (rolled-picture.js,
-  // put before this driver); the worker's last picture lands a frame or two
-  // after the page's.
+  // put before this driver). The worker's picture lands some frames after the
+  // page's, more on a busy machine, and the canvas waits hidden, still holding
+  // an earlier pose, until it does: read it once shown, each frame until it
+  // matches or a second has gone.
   async function shownAgainstPainted(k) {
-    for (let i = 0; i < 4; i++) await frame();
-    return rolledPictureShares(k, $('#figbox canvas'));
+    const canvas = () => $('#figbox canvas');
+    await until(() => canvas() && !canvas().style.visibility, 'the rolled canvas shown');
+    let shares;
+    for (let i = 0; i < 60; i++) {
+      await frame();
+      shares = await rolledPictureShares(k, canvas());
+      if (shares.same <= 0.002) break;
+    }
+    return shares;
   }
 
   async function roll(r) {
