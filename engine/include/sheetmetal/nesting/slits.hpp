@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sheetmetal/block_vector.hpp"
 #include "sheetmetal/geometry/clipper_adapter.hpp"
 
 namespace sm::nesting {
@@ -60,7 +61,7 @@ class SlitIndex {
  private:
   std::vector<geometry::GridPaths> pieces_;
   std::vector<geometry::GridBox> boxes_;
-  std::vector<LineEdge> edges_;
+  BlockVector<LineEdge> edges_;  // in blocks: growing never copies them
   std::vector<Line> lineKeys_;
   // Open addressing by the line's hash: the hash and the line (plus one;
   // zero for a free slot). Lines that share a hash take slots of their own.
