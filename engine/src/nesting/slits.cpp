@@ -122,13 +122,18 @@ void meetings(const Slit& s, const GridBox& slitBox, const GridPaths& piece, std
 
 bool lowerLeft(const GridPoint& p, const GridPoint& q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; }
 
+// A table slot: the hash's high half tags the line, which its low half names.
+unsigned long long slotOf(unsigned long long hash, uint32_t line) { return (hash & ~0xffffffffULL) | line; }
+
+uint32_t lineIn(unsigned long long slot) { return static_cast<uint32_t>(slot); }
+
 }  // namespace
 
 void SlitIndex::slot(unsigned long long hash, uint32_t line) {
   const size_t mask = lines_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask)
-    if (lines_[i].second == 0) {
-      lines_[i] = {hash, line};
+    if (lineIn(lines_[i]) == 0) {
+      lines_[i] = slotOf(hash, line);
       return;
     }
 }
@@ -136,22 +141,21 @@ void SlitIndex::slot(unsigned long long hash, uint32_t line) {
 uint32_t& SlitIndex::headOf(ClipperLib::cInt nx, ClipperLib::cInt ny, Wide offset) {
   const unsigned long long hash = lineHash(nx, ny, offset);
   if (2 * (lineKeys_.size() + 1) > lines_.size()) {
-    std::vector<std::pair<unsigned long long, uint32_t>> old(std::max<size_t>(64, 2 * lines_.size()));
-    old.swap(lines_);
-    for (const auto& [h, line] : old)
-      if (line) slot(h, line);
+    lines_.assign(std::max<size_t>(64, 2 * lines_.size()), 0);
+    for (size_t k = 0; k < lineKeys_.size(); ++k) slot(lineKeys_[k].hash, static_cast<uint32_t>(k + 1));
   }
   const size_t mask = lines_.size() - 1;
+  const unsigned long long tag = slotOf(hash, 0);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    auto& [h, line] = lines_[i];
-    if (line == 0) {
-      lineKeys_.push_back({nx, ny, offset, 0});
-      h = hash;
-      line = static_cast<uint32_t>(lineKeys_.size());
+    const unsigned long long s = lines_[i];
+    if (lineIn(s) == 0) {
+      lineKeys_.push_back({nx, ny, offset, hash, 0});
+      lines_[i] = slotOf(hash, static_cast<uint32_t>(lineKeys_.size()));
       return lineKeys_.back().head;
     }
-    Line& known = lineKeys_[line - 1];
-    if (h == hash && known.nx == nx && known.ny == ny && known.offset == offset) return known.head;
+    if (slotOf(s, 0) != tag) continue;
+    Line& known = lineKeys_[lineIn(s) - 1];
+    if (known.nx == nx && known.ny == ny && known.offset == offset) return known.head;
   }
 }
 

@@ -43,10 +43,11 @@ class SlitIndex {
   }
 
   // A line: its direction (smallest whole steps, one way round for both
-  // senses) and its offset, and the newest edge filed on it (plus one).
+  // senses) and its offset, its hash, and the newest edge filed on it (plus one).
   struct Line {
     ClipperLib::cInt nx, ny;
     __int128 offset;
+    unsigned long long hash;
     uint32_t head;
   };
   // One edge on its line, as small as it goes (many thousands are filed per
@@ -63,9 +64,10 @@ class SlitIndex {
   std::vector<geometry::GridBox> boxes_;
   BlockVector<LineEdge> edges_;  // in blocks: growing never copies them
   std::vector<Line> lineKeys_;
-  // Open addressing by the line's hash: the hash and the line (plus one;
-  // zero for a free slot). Lines that share a hash take slots of their own.
-  std::vector<std::pair<unsigned long long, uint32_t>> lines_;
+  // Open addressing by the line's hash, a slot one word: the hash's high
+  // half, and the line (plus one; zero for a free slot) in the low half.
+  // Lines that share a hash take slots of their own.
+  std::vector<unsigned long long> lines_;
   uint32_t& headOf(ClipperLib::cInt nx, ClipperLib::cInt ny, __int128 offset);
   void slot(unsigned long long hash, uint32_t line);
   geometry::GridPoint pointOf(const LineEdge& e, bool end) const;
