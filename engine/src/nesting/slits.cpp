@@ -127,6 +127,15 @@ unsigned long long slotOf(unsigned long long hash, uint32_t line) { return (hash
 
 uint32_t lineIn(unsigned long long slot) { return static_cast<uint32_t>(slot); }
 
+// Merges sorted `found` into `points` (sorted and unique already) without a
+// second array: from the back, into the room made at the end.
+void mergeIntoPoints(std::vector<GridPoint>& points, const std::vector<GridPoint>& found) {
+  size_t i = points.size(), j = found.size(), k = i + j;
+  points.resize(k);
+  while (j > 0) points[--k] = i > 0 && lowerLeft(found[j - 1], points[i - 1]) ? points[--i] : found[--j];
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+}
+
 }  // namespace
 
 void SlitIndex::slot(unsigned long long hash, uint32_t line) {
@@ -212,14 +221,9 @@ void SlitIndex::add(std::vector<GridPaths> pieces, const GridBox& clip) {
         for (const GridPath& path : pieces_[k]) steps_.read += static_cast<double>(path.size());
       }
   }
-  // The points kept are sorted and unique already.
   if (found.empty()) return;
   std::sort(found.begin(), found.end(), lowerLeft);
-  std::vector<GridPoint> all;
-  all.reserve(points_.size() + found.size());
-  std::merge(points_.begin(), points_.end(), found.begin(), found.end(), std::back_inserter(all), lowerLeft);
-  all.erase(std::unique(all.begin(), all.end()), all.end());
-  points_ = std::move(all);
+  mergeIntoPoints(points_, found);
 }
 
 bool SlitIndex::insideAny(const GridPoint& p) const {
