@@ -79,8 +79,6 @@ bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, co
   return turn(a, b, c) * turn(a, b, d) <= 0 && turn(c, d, a) * turn(c, d, b) <= 0;
 }
 
-GridBox gridBox(const GridPath& path) { return gridBox(GridPaths{path}); }
-
 namespace {
 
 // The sides of `box` a point lies strictly beyond, one bit each.
@@ -111,21 +109,36 @@ GridPaths trimmedOutside(const GridPaths& paths, const GridBox& box) {
   return out;
 }
 
+namespace {
+
+// Widens `b` to hold the path's points; `first`: b holds none yet.
+void growBox(GridBox& b, bool& first, const GridPath& path) {
+  for (const auto& p : path) {
+    if (first) {
+      b = {p.X, p.Y, p.X, p.Y};
+      first = false;
+      continue;
+    }
+    b.minX = std::min(b.minX, p.X);
+    b.minY = std::min(b.minY, p.Y);
+    b.maxX = std::max(b.maxX, p.X);
+    b.maxY = std::max(b.maxY, p.Y);
+  }
+}
+
+}  // namespace
+
+GridBox gridBox(const GridPath& path) {
+  GridBox b;
+  bool first = true;
+  growBox(b, first, path);
+  return b;
+}
+
 GridBox gridBox(const GridPaths& paths) {
   GridBox b;
   bool first = true;
-  for (const auto& path : paths)
-    for (const auto& p : path) {
-      if (first) {
-        b = {p.X, p.Y, p.X, p.Y};
-        first = false;
-        continue;
-      }
-      b.minX = std::min(b.minX, p.X);
-      b.minY = std::min(b.minY, p.Y);
-      b.maxX = std::max(b.maxX, p.X);
-      b.maxY = std::max(b.maxY, p.Y);
-    }
+  for (const auto& path : paths) growBox(b, first, path);
   return b;
 }
 
