@@ -1,9 +1,11 @@
 // Rolling, dragging and unrolling figures in the desktop shell (WebKitGTK): per case the
-// longest frame interval and the longest frame's own work, and the ratio of
-// that work to the 16 ms frame; beside it the script's own share of a formed
+// longest frame interval and the longest frame's own work, the work of all its
+// frames summed (in all: steadier than the longest), and the ratio of that
+// longest work to the 16 ms frame; beside it the script's own share of a formed
 // view (engine answer and canvas paint, off the page); then the CPU time of
-// the shell's processes by thread (the page, its garbage collector, WebKit's
-// rasterising and compositing, the software GL), which holds under load where
+// the shell's processes by thread (the page, its garbage collector, the
+// script engine's WebAssembly compiling, WebKit's rasterising and
+// compositing, the software GL), which holds under load where
 // frame times do not. Prints; asserts nothing. WebKit composites with GL only
 // where the shell finds a GPU; --compositing forces the GL compositor on (under
 // Xvfb that GL is software) and --no-compositing forces it off, to show the
@@ -72,20 +74,20 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
       continue;
     }
     const ratio = (work) => (work / FRAME).toFixed(2);
-    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}), `
-      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}), `
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}, in all ${f(c.roll.all)}), `
+      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}, in all ${f(c.drag.all)}), `
       + `${c.drag.late} late of ${c.drag.frames}; unroll: interval ${f(c.unroll.interval)} ms, work ${f(c.unroll.work)} ms `
-      + `(first ${f(c.unroll.first)}, typical ${f(c.unroll.typical)}), ${c.unroll.late} late of ${c.unroll.frames}; `
+      + `(first ${f(c.unroll.first)}, typical ${f(c.unroll.typical)}, in all ${f(c.unroll.all)}), ${c.unroll.late} late of ${c.unroll.frames}; `
       + `longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}, unroll ${ratio(c.unroll.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
     for (const d of c.drawnFormed) {
-      console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}), `
+      console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}, in all ${f(d.all)}), `
         + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}; the page drawn in ${f(d.drawn)} ms`
         + (process.env.ROLL_LIST ? `; began at ${wall(d)}, slow frames ${JSON.stringify(d.list)}, long tasks ${JSON.stringify(d.tasks)}` : ''));
     }
     const g = c.dragFormed;
-    console.log(`     drag of a page drawn formed: interval ${f(g.interval)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}), `
+    console.log(`     drag of a page drawn formed: interval ${f(g.interval)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}, in all ${f(g.all)}), `
       + `${g.late} late of ${g.frames}; longest work to ${FRAME} ms ${ratio(g.work)}`
       + (process.env.ROLL_LIST ? `; began at ${wall(g)}, slow frames ${JSON.stringify(g.list)}, long tasks ${JSON.stringify(g.tasks)}` : ''));
     const w = (a) => `${a.worker.pictures} of ${a.worker.posted} poses, gap ${f(a.worker.gap)} ms, lag ${f(a.worker.lag)} ms`;
@@ -102,8 +104,8 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
   const total = times.reduce((sum, t) => sum + t.seconds, 0);
   console.log(`${where} CPU of the whole run by thread (${frames} frames recorded; `
     + `${(total * 1000 / frames).toFixed(0)} ms a frame, start-up and the formed views included):`);
-  for (const t of times) if (t.seconds >= 0.05) console.log(`  ${t.group.padEnd(36)} ${t.seconds.toFixed(2).padStart(6)} s`);
-  console.log(`  ${'all'.padEnd(36)} ${total.toFixed(2).padStart(6)} s`);
+  for (const t of times) if (t.seconds >= 0.05) console.log(`  ${t.group.padEnd(44)} ${t.seconds.toFixed(2).padStart(6)} s`);
+  console.log(`  ${'all'.padEnd(44)} ${total.toFixed(2).padStart(6)} s`);
   if (collections) {
     console.log(`${where} script collections by heap (largest first):`);
     for (const c of collections) {

@@ -94,7 +94,8 @@
 
   // recordFrames() comes from frame-recorder.js, put before this driver. The
   // typical frame is the median work of the frames that began before the act
-  // ended: under load the longest frame says more about the machine. The slow
+  // ended: under load the longest frame says more about the machine; `all`
+  // sums the work of every frame, less noisy than the longest. The slow
   // frames are listed as [interval, work, start after the act].
   function recorder() {
     const stop = recordFrames();
@@ -108,6 +109,7 @@
         worker: workerSince(began),
         at: performance.timeOrigin + began,
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
+        all: done.reduce((sum, f) => sum + f[1], 0),
         first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
         list: done.map((f) => [Math.round(f[0]), Math.round(f[1]), Math.round(f[2] - began)]).filter((f) => f[0] > 20 || f[1] > 12),

@@ -38,8 +38,12 @@ function descendants(root) {
   return mine;
 }
 
+// The kernel keeps a thread's name to 15 characters, and WebKit keeps the
+// end of a long one: its WebAssembly compiling threads show as "t Helper Thread".
+const KNOWN = new Map([['t Helper Thread', 'Wasm Worklist Helper Thread'], ['ollector Thread', 'Heap Collector Thread']]);
+
 // Thread names with their numbers dropped, so a pool counts as one line.
-const groupOf = (process, thread) => `${process} / ${thread.replace(/[-:]?\d+$/, '#')}`;
+const groupOf = (process, thread) => `${process} / ${KNOWN.get(thread) || thread.replace(/[-:]?\d+$/, '#')}`;
 
 function threadTimes() {
   const last = new Map(); // "pid/tid" -> [group, ticks]
