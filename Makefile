@@ -13,7 +13,7 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev time libssl-dev openssl \
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsecret-tools \
   xvfb xauth x11-utils gnome-keyring dbus-x11 webkit2gtk-driver chromium \
-  python3-ezdxf python3-xlib qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
+  python3-ezdxf python3-xlib qpdf poppler-utils librsvg2-bin fonts-noto-cjk libxml2-utils libfast-float-dev libjemalloc-dev clang-14 libclang-rt-14-dev python3-shapely linuxcnc-uspace
 
 # Only the nesting yardstick needs these (make yardstick); no test does.
 BENCH_APT_PACKAGES := libnest2d-dev libnlopt-cxx-dev libboost-dev
