@@ -142,6 +142,40 @@ test('one window, 1440 × 920, centred, at least 1024 × 700; a second start bri
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+// The web processes this test started, with their environment.
+function webProcessEnvironments() {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'WebKitWebProces') continue;
+      let parent = Number(pid);
+      while (parent > 1 && parent !== process.pid) {
+        parent = Number(fs.readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      }
+      if (parent === process.pid) found.push(fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0'));
+    } catch (e) { /* gone meanwhile */ }
+  }
+  return found;
+}
+
+test('the web process compiles hot WebAssembly without inlining it again, unless the user set that', async () => {
+  for (const [own, expected] of [[undefined, 'false'], ['true', 'true']]) {
+    const { dir, env } = profile();
+    if (own === undefined) delete env.JSC_useOMGInlining;
+    else env.JSC_useOMGInlining = own;
+    const held = runHost('/index.html?phase=hold&ms=6000', env);
+    let seen = [];
+    for (let i = 0; i < 40 && seen.length === 0; i++) {
+      await pause(250);
+      seen = webProcessEnvironments();
+    }
+    await held;
+    assert.ok(seen.length > 0, 'a web process ran');
+    for (const environment of seen) assert.ok(environment.includes('JSC_useOMGInlining=' + expected), String(own));
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('without a display the program stops with exit code 101', async () => {
   const env = { ...process.env };
   delete env.DISPLAY;

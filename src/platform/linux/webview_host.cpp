@@ -9,6 +9,7 @@
 #include "../../invoke_gate.hpp"
 #include "../../navigation_policy.hpp"
 #include "compositing_choice.hpp"
+#include "wasm_inlining.hpp"
 
 namespace ovsm::platform {
 namespace {
@@ -263,6 +264,7 @@ std::string invoke_script(const std::string& invoke_key, const std::string& serv
 }
 
 int run_webview_host(const config::AppContext& context, const HostOptions& options) {
+  set_wasm_inlining();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display (DISPLAY is %s)\n", kStartupFailure,
                  g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "unset");
