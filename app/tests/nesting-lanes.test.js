@@ -39,7 +39,8 @@ const nestOptionsIn = (m) => (m.type === 'auto' ? m.args.options : m.args.nestOp
 
 // Stand-ins for the nesting worker: each acts on a layout of its own as
 // nesting-worker.js does and answers as it does. behave(i, m) may answer
-// instead: 'silent' (no answer yet), 'crash' (the worker fails) or a refusal text.
+// instead: 'silent' (no answer yet), 'crash' (the worker fails), 'unreadable'
+// (its answer cannot be read on the page) or a refusal text.
 function installWorkers(t, another, behave) {
   const made = [];
   const realWorker = globalThis.Worker;
@@ -58,6 +59,7 @@ function installWorkers(t, another, behave) {
       this.messages.push(m);
       const how = behave ? behave(this.index, m) : null;
       if (how === 'crash') return setImmediate(() => this.onerror({ preventDefault() {}, message: 'engine aborted' }));
+      if (how === 'unreadable') return setImmediate(() => this.onmessageerror({}));
       if (typeof how === 'string' && how !== 'silent') return setImmediate(() => this.onmessage({ data: { id: m.id, ok: false, message: how } }));
       const s = await another();
       s.session.restore(m.snapshot);
@@ -169,22 +171,56 @@ test('a stop with lanes running leaves the layout, undo steps and draft as they 
   assert.equal(fx.drafts.length, drafts);
 });
 
-test('a lane\'s worker that fails leaves the whole action to the page, all lanes, one undo step', async (t) => {
-  const fx = await pageFixture(t);
-  const { createLongWork } = await import('../workspace/nesting-work.js');
-  const want = await allLanes(fx, 'auto', AUTO);
-  const made = installWorkers(t, fx.another, (i) => (i === 1 ? 'crash' : null));
-  const work = createLongWork({ session: fx.page.session, onBusy: () => {}, workers: 2 });
-  t.after(() => work.dispose());
-  const steps = fx.page.state.history.length;
-  await work.run('自动排版', 'auto', AUTO, 14);
-  assert.equal(fx.page.layout.serialize(), want.layout);
-  assert.equal(fx.page.state.history.length, steps + 1);
-  assert.ok(made.every((w) => w.terminated));
-  // The page keeps the work from then on.
-  await work.run('自动排版', 'auto', AUTO, 14);
-  assert.equal(made.length, 2);
-});
+for (const how of ['crash', 'unreadable']) {
+  test(`a lane's worker that fails (${how}) leaves the whole action to the page, all lanes, one undo step`, async (t) => {
+    const fx = await pageFixture(t);
+    const { createLongWork } = await import('../workspace/nesting-work.js');
+    const want = await allLanes(fx, 'auto', AUTO);
+    const made = installWorkers(t, fx.another, (i) => (i === 1 ? how : null));
+    const work = createLongWork({ session: fx.page.session, onBusy: () => {}, workers: 2 });
+    t.after(() => work.dispose());
+    const steps = fx.page.state.history.length;
+    await work.run('自动排版', 'auto', AUTO, 14);
+    assert.equal(fx.page.layout.serialize(), want.layout);
+    assert.equal(fx.page.state.history.length, steps + 1);
+    assert.ok(made.every((w) => w.terminated));
+    // The page keeps the work from then on.
+    await work.run('自动排版', 'auto', AUTO, 14);
+    assert.equal(made.length, 2);
+  });
+}
+
+// A lane's worker that never answers (its engine never ready, or stuck):
+// once the others answered it is ended and the action runs whole in a
+// worker that answered, the layout the one all lanes make, one undo step.
+for (const silent of [0, 2]) {
+  test(`a lane's worker that never answers (worker ${silent} of 3) is ended, and the action runs whole in one that answered`, async (t) => {
+    const fx = await pageFixture(t);
+    const { createLongWork } = await import('../workspace/nesting-work.js');
+    const want = await allLanes(fx, 'auto', AUTO);
+    const made = installWorkers(t, fx.another, (i, m) => (i === silent && nestOptionsIn(m).lanes ? 'silent' : null));
+    const busy = [];
+    const work = createLongWork({ session: fx.page.session, onBusy: (b) => busy.push(b), workers: 3, lateLaneMs: 30 });
+    t.after(() => work.dispose());
+    const steps = fx.page.state.history.length;
+    await work.run('自动排版', 'auto', AUTO, 14);
+    assert.equal(fx.page.layout.serialize(), want.layout);
+    assert.equal(fx.page.state.history.length, steps + 1);
+    assert.equal(made[silent].terminated, true, 'the silent lane ended');
+    const reruns = made.filter((w) => w.messages.length === 2);
+    assert.equal(reruns.length, 1);
+    assert.equal(reruns[0].terminated, false);
+    assert.equal(nestOptionsIn(reruns[0].messages[1]).lanes, undefined, 'the rerun runs every lane');
+    assert.equal(busy[busy.length - 1], null, 'the busy line ended');
+    // Its late answer lands nowhere; the next nesting starts a new worker in its place.
+    made[silent].onmessage({ data: made[silent].held });
+    await settle();
+    assert.equal(fx.page.state.history.length, steps + 1);
+    await work.run('自动排版', 'auto', AUTO, 14);
+    assert.equal(made.length, 4);
+    assert.equal(fx.page.layout.serialize(), want.layout);
+  });
+}
 
 test('the better nest has the smaller rank read left to right, ties going to the lower lane', async () => {
   const { compareNests, winnerOf } = await import('../workspace/nesting-lanes.js');

@@ -57,6 +57,11 @@ const MOST_WORKERS = 8;
 // A drawing added larger than this is read in one worker, not in each: eight
 // engines holding a drawing of a hundred megabytes would not fit.
 const MOST_SHARED_DRAWING_BYTES = 8 * 1024 * 1024;
+// Lanes are equal shares of one search: a lane's worker still silent, once
+// another answered, for LATE_LANE_FACTOR times as long as that one took (at
+// least LATE_LANE_MS) will not answer; the action runs whole in one that did.
+const LATE_LANE_FACTOR = 4;
+const LATE_LANE_MS = 30000;
 
 // The size of the file an action brings ("add-dxf": its bytes, its file or its text).
 function drawingBytes(args) {
@@ -74,7 +79,8 @@ const coresHere = () => (typeof navigator === 'object' && navigator && Number.is
 // prepare(): steps that ready the next render of it, each run in a task of its own;
 // takePreviews(previews): the thinned drawings of huge new parts the worker
 // made, given to the layout it has just restored; workers: the most workers
-// one nesting's lanes share (default one per core, at most eight).
+// one nesting's lanes share (default one per core, at most eight);
+// lateLaneMs: how long a lane may stay silent once another answered (default LATE_LANE_MS).
 // A nesting runs its lanes in several workers of the same script, each with
 // its own engine, kept once started so the next nesting compiles nothing;
 // everything else runs in the first of them.
@@ -82,8 +88,10 @@ export function createLongWork(options) {
   const { session, onBusy } = options;
   let useWorker = options.useWorker !== false && typeof Worker === 'function';
   const mostWorkers = Math.max(1, Math.min(MOST_WORKERS, Number.isInteger(options.workers) ? options.workers : coresHere()));
+  const lateLaneMs = Number.isFinite(options.lateLaneMs) ? options.lateLaneMs : LATE_LANE_MS;
   const workers = [];
-  // {id, busy, resolve, reject, answers, reports}: one slot per worker it runs in, workers 0 to n - 1.
+  // {id, busy, resolve, reject, slots, answers, reports, startedAt, late}: slots are the
+  // indexes of the workers it runs in, answers and reports one per slot.
   let current = null;
   let nextId = 1;
 
@@ -93,16 +101,22 @@ export function createLongWork(options) {
     w.onmessage = (ev) => heard(i, ev.data || {});
     w.onerror = (ev) => {
       ev.preventDefault();
-      const job = current && i < current.answers.length ? current : null;
-      if (!job) {
-        dropWorker(i);
-        return;
-      }
-      stopWorkers();
-      job.reject(new WorkerFailed(ev.message || ''));
+      failed(i, ev.message || '');
     };
+    // An answer that cannot be read here is lost: the worker cannot answer that request again.
+    w.onmessageerror = () => failed(i, 'message');
     workers[i] = w;
     return w;
+  }
+
+  function failed(i, what) {
+    const job = current && current.slots.includes(i) ? current : null;
+    if (!job) {
+      dropWorker(i);
+      return;
+    }
+    stopWorkers();
+    job.reject(new WorkerFailed(what));
   }
 
   function dropWorker(i) {
@@ -112,30 +126,49 @@ export function createLongWork(options) {
 
   function stopWorkers() {
     for (let i = 0; i < workers.length; i++) dropWorker(i);
+    endJob();
+  }
+
+  function endJob() {
+    if (current) clearTimeout(current.late);
     current = null;
   }
 
   function heard(i, m) {
     const job = current;
-    if (!job || m.id !== job.id || i >= job.answers.length) return;
+    const slot = job && m.id === job.id ? job.slots.indexOf(i) : -1;
+    if (slot < 0) return;
     if (m.progress) {
-      job.reports[i] = m.progress;
+      job.reports[slot] = m.progress;
       const p = combinedProgress(job.reports);
       job.busy.placed = p.placed;
       job.busy.total = p.total;
       onBusy(job.busy);
       return;
     }
-    job.answers[i] = m;
-    if (job.answers.includes(undefined)) return;
-    current = null;
+    job.answers[slot] = m;
+    if (!job.answers.includes(undefined)) {
+      endJob();
+      job.resolve(job.answers);
+    } else if (job.late === undefined) {
+      const ms = Math.max(lateLaneMs, LATE_LANE_FACTOR * (Date.now() - job.startedAt));
+      job.late = setTimeout(() => giveUpLate(job), ms);
+    }
+  }
+
+  // The lanes still silent are ended; the job settles with no answer from them.
+  function giveUpLate(job) {
+    if (current !== job) return;
+    job.slots.forEach((i, slot) => { if (job.answers[slot] === undefined) dropWorker(i); });
+    endJob();
     job.resolve(job.answers);
   }
 
   // The worker's answer, or null when no worker starts here. A nesting
   // whose lanes split over several workers and that a worker refuses, or
-  // whose answers do not say how they rank, runs once more whole in the
-  // first worker: its refusal, if any, is then the action's own.
+  // whose answers do not say how they rank, or one of whose lanes never
+  // answers, runs once more whole in the first worker that answered: its
+  // refusal, if any, is then the action's own.
   async function inWorker(message, busy) {
     const lanes = laneCountOf(message);
     const started = startedWorkers(lanes > 1 ? Math.min(lanes, mostWorkers) : 1);
@@ -143,17 +176,21 @@ export function createLongWork(options) {
     if (started.length === 1) return posted(started, message, busy).then(answerOf);
     const laneArgs = (w) => argsWithLanes(message.type, message.args, lanesOfWorker(lanes, started.length, w));
     const answers = await posted(started, message, busy, laneArgs);
-    const best = answers.every((a) => a.ok) ? winnerOf(answers) : -1;
+    const best = answers.every((a) => a && a.ok) ? winnerOf(answers) : -1;
     if (best >= 0) return withPortsWork(answers[best], answers[0]);
-    const whole = await posted(started.slice(0, 1), Object.assign({}, message, { args: lessPort(message.args) }), busy);
-    return answers[0].ok ? withPortsWork(answerOf(whole), answers[0]) : answerOf(whole);
+    const answered = started[answers.findIndex(Boolean)];
+    const whole = await posted([answered], Object.assign({}, message, { args: lessPort(message.args) }), busy);
+    return answers[0] && answers[0].ok ? withPortsWork(answerOf(whole), answers[0]) : answerOf(whole);
   }
 
-  // Up to n workers; those that cannot start leave the others to share the work.
+  // The indexes of up to n workers; those that cannot start leave the others to share the work.
   function startedWorkers(n) {
     const list = [];
     try {
-      while (list.length < n) list.push(startWorker(list.length));
+      while (list.length < n) {
+        startWorker(list.length);
+        list.push(list.length);
+      }
     } catch (e) {
       // fewer workers
     }
@@ -167,14 +204,17 @@ export function createLongWork(options) {
     return nest && drawingBytes(message.args) <= MOST_SHARED_DRAWING_BYTES ? session.laneCount(nest) : 1;
   }
 
-  // The request posted to the given workers, the first taking the layout's
-  // buffer and the draft port, the others copies; argsOf(w) gives worker w's
-  // args. Settles with their answers, one each, in order.
-  function posted(list, request, busy, argsOf) {
+  // The request posted to the workers of the given indexes, the first taking
+  // the layout's buffer and the draft port, the others copies; argsOf(w)
+  // gives the w-th one's args. Settles with their answers, one each, in
+  // order (undefined from a lane that never answered).
+  function posted(slots, request, busy, argsOf) {
     const id = nextId++;
     const snapshot = layoutNumbers(session);
+    const list = slots.map((i) => workers[i]);
     return new Promise((resolve, reject) => {
-      current = { id, resolve, reject, busy, answers: list.map(() => undefined), reports: list.map(() => null) };
+      current = { id, resolve, reject, busy, slots, answers: slots.map(() => undefined), reports: slots.map(() => null),
+        startedAt: Date.now(), late: undefined };
       for (let w = list.length - 1; w >= 0; w--) {
         const args = argsOf ? argsOf(w) : request.args;
         const message = Object.assign({}, request, { id, snapshot, args: w === 0 ? args : lessPort(args) });
