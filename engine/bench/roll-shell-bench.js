@@ -20,6 +20,9 @@
 // ROLL_WAIT ms; its unroll's line says how long the task that drew it took.
 // ROLL_GC=1 has the script engine log its collections and prints them by
 // heap (the page's is the largest; the painting worker has its own).
+// ROLL_TIMELINE=ms prints the CPU by thread in spans of that many ms from the
+// start, with when each act began on the same clock; ROLL_LIST also prints
+// how the frame intervals of each act spread (a missed frame is 33 ms).
 // Usage (after make build): bash engine/bench/roll-shell-bench.sh [cases…] (display, bus and keyring around it)
 'use strict';
 const fs = require('node:fs');
@@ -49,7 +52,7 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
   fs.writeFileSync(joined, named + ['frame-recorder.js', 'roll-shell-driver.js']
     .map((f) => fs.readFileSync(path.join(__dirname, f), 'utf8')).join('\n'));
   const driver = driverScript(joined, 30000);
-  const cpu = threadTimes();
+  const cpu = threadTimes(Number(process.env.ROLL_TIMELINE) || 0);
   let answer;
   let collections = null;
   if (process.env.ROLL_GC) {
@@ -95,6 +98,8 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
       console.log(`     painting worker${c.warm ? ' (started before the roll)' : ''}: roll ${w(c.roll)}; drag ${w(c.drag)}; unroll ${w(c.unroll)}`);
     }
     if (process.env.ROLL_LIST) {
+      console.log(`     intervals: roll ${spread(c.roll)}; drag ${spread(c.drag)}; unroll ${spread(c.unroll)}; `
+        + `unroll of a page drawn formed ${c.drawnFormed.map(spread).join(', ')}; drag of a page drawn formed ${spread(c.dragFormed)}`);
       console.log(`     slow frames: roll ${JSON.stringify(c.roll.list)}; drag ${JSON.stringify(c.drag.list)}; unroll ${JSON.stringify(c.unroll.list)}; `
         + `began at: roll ${wall(c.roll)}, drag ${wall(c.drag)}, unroll ${wall(c.unroll)}`);
       console.log(`     long tasks: roll ${JSON.stringify(c.roll.tasks)}; drag ${JSON.stringify(c.drag.tasks)}; unroll ${JSON.stringify(c.unroll.tasks)}`);
@@ -106,6 +111,7 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     + `${(total * 1000 / frames).toFixed(0)} ms a frame, start-up and the formed views included):`);
   for (const t of times) if (t.seconds >= 0.05) console.log(`  ${t.group.padEnd(44)} ${t.seconds.toFixed(2).padStart(6)} s`);
   console.log(`  ${'all'.padEnd(44)} ${total.toFixed(2).padStart(6)} s`);
+  if (process.env.ROLL_TIMELINE) printTimeline(cpu.timeline(), report.results.cases);
   if (collections) {
     console.log(`${where} script collections by heap (largest first):`);
     for (const c of collections) {
@@ -131,4 +137,29 @@ function collectionsOf(log) {
     if (end) heap(end[1]).ms += Number(end[2]);
   }
   return [...heaps.values()].sort((a, b) => b.kb - a.kb);
+}
+
+// How an act's frame intervals spread, in ms: vsync is 16.7, one missed frame 33.
+const SPREAD = [14, 18, 22, 30, 36, 50];
+function spread(act) {
+  const counts = new Array(SPREAD.length + 1).fill(0);
+  for (const ms of act.intervals) {
+    const i = SPREAD.findIndex((top) => ms < top);
+    counts[i < 0 ? SPREAD.length : i]++;
+  }
+  return SPREAD.map((top, i) => `<${top}:${counts[i]}`).join(' ') + ` more:${counts[SPREAD.length]}`;
+}
+
+// The CPU by thread in each span, the largest few, and where the acts began.
+function printTimeline(spans, cases) {
+  const start = spans.length ? spans[0].at : 0;
+  const s = (ms) => ((ms - start) / 1000).toFixed(2);
+  for (const { at, groups } of spans) {
+    const shown = groups.filter(([, seconds]) => seconds >= 0.02).slice(0, 6);
+    console.log(`  ${s(at).padStart(6)} s ${groups.reduce((n, [, x]) => n + x, 0).toFixed(2)} s: `
+      + shown.map(([group, seconds]) => `${group} ${seconds.toFixed(2)}`).join(', '));
+  }
+  for (const { k, frames: c } of cases) {
+    if (c) console.log(`  ${k}: roll at ${s(c.roll.at)} s, drag ${s(c.drag.at)} s, unroll ${s(c.unroll.at)} s`);
+  }
 }

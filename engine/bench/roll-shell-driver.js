@@ -114,6 +114,7 @@
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
         list: done.map((f) => [Math.round(f[0]), Math.round(f[1]), Math.round(f[2] - began)]).filter((f) => f[0] > 20 || f[1] > 12),
         tasks: tasks.filter(([t]) => t >= began).map(([t, ms, what]) => [Math.round(t - began), Math.round(ms), what]),
+        intervals: done.map((f) => Math.round(f[0] * 10) / 10),
       };
     };
   }

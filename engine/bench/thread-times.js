@@ -45,8 +45,21 @@ const KNOWN = new Map([['t Helper Thread', 'Wasm Worklist Helper Thread'], ['oll
 // Thread names with their numbers dropped, so a pool counts as one line.
 const groupOf = (process, thread) => `${process} / ${KNOWN.get(thread) || thread.replace(/[-:]?\d+$/, '#')}`;
 
-function threadTimes() {
+// Sums ticks by group.
+function byGroup(last) {
+  const by = new Map();
+  for (const [group, ticks] of last.values()) by.set(group, (by.get(group) || 0) + ticks);
+  return by;
+}
+
+// With `everyMs`, also the CPU by group in each span of that many ms (from the
+// polls' readings, so to the poll's grain): `timeline()` answers
+// [{at: wall-clock ms at the span's start, groups: [[group, seconds]…] largest first}].
+function threadTimes(everyMs = 0) {
   const last = new Map(); // "pid/tid" -> [group, ticks]
+  const spans = [];
+  const began = Date.now();
+  let before = new Map();
   const poll = () => {
     for (const pid of descendants(process.pid)) {
       const proc = read(`/proc/${pid}/stat`);
@@ -65,15 +78,30 @@ function threadTimes() {
         last.set(`${pid}/${tid}`, [groupOf(processName, name), ticks]);
       }
     }
+    if (everyMs) spanOf(Date.now());
   };
-  const timer = setInterval(poll, EVERY_MS);
+  // The ticks since the last poll go to the span the poll falls in.
+  const spanOf = (now) => {
+    const by = byGroup(last);
+    const i = Math.floor((now - began) / everyMs);
+    while (spans.length <= i) spans.push(new Map());
+    for (const [group, ticks] of by) {
+      const more = ticks - (before.get(group) || 0);
+      if (more > 0) spans[i].set(group, (spans[i].get(group) || 0) + more);
+    }
+    before = by;
+  };
+  const timer = setInterval(poll, everyMs ? Math.min(EVERY_MS, everyMs / 2) : EVERY_MS);
   return {
     stop() {
       clearInterval(timer);
-      const by = new Map();
-      for (const [group, ticks] of last.values()) by.set(group, (by.get(group) || 0) + ticks * TICK_S);
-      return [...by].map(([group, seconds]) => ({ group, seconds })).sort((a, b) => b.seconds - a.seconds);
+      return [...byGroup(last)].map(([group, ticks]) => ({ group, seconds: ticks * TICK_S }))
+        .sort((a, b) => b.seconds - a.seconds);
     },
+    timeline: () => spans.map((span, i) => ({
+      at: began + i * everyMs,
+      groups: [...span].map(([group, ticks]) => [group, ticks * TICK_S]).sort((a, b) => b[1] - a[1]),
+    })),
   };
 }
 
