@@ -1,5 +1,6 @@
 // Rolling, dragging and unrolling figures in the desktop shell (WebKitGTK): per case the
-// longest frame interval and the longest frame's own work, the work of all its
+// longest frame interval (also split into in the act and in the still
+// frames recorded after it) and the longest frame's own work, the work of all its
 // frames summed (in all: steadier than the longest), and the ratio of that
 // longest work to the 16 ms frame; beside it the script's own share of a formed
 // view (engine answer and canvas paint, off the page); then the CPU time of
@@ -70,6 +71,7 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     return;
   }
   const f = (x) => x.toFixed(1);
+  const split = (act) => `${f(act.interval)} (in the act ${f(act.during)}, after it ${f(act.after)})`;
   const wall = (act) => `${(act.at / 1000).toFixed(3)} s`;
   for (const { k, frames: c } of report.results.cases) {
     if (!c) {
@@ -77,20 +79,20 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
       continue;
     }
     const ratio = (work) => (work / FRAME).toFixed(2);
-    console.log(`${k.padEnd(4)} ${where} roll: interval ${f(c.roll.interval)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}, in all ${f(c.roll.all)}), `
-      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${f(c.drag.interval)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}, in all ${f(c.drag.all)}), `
-      + `${c.drag.late} late of ${c.drag.frames}; unroll: interval ${f(c.unroll.interval)} ms, work ${f(c.unroll.work)} ms `
+    console.log(`${k.padEnd(4)} ${where} roll: interval ${split(c.roll)} ms, work ${f(c.roll.work)} ms (first ${f(c.roll.first)}, typical ${f(c.roll.typical)}, in all ${f(c.roll.all)}), `
+      + `${c.roll.late} late of ${c.roll.frames}; drag: interval ${split(c.drag)} ms, work ${f(c.drag.work)} ms (typical ${f(c.drag.typical)}, in all ${f(c.drag.all)}), `
+      + `${c.drag.late} late of ${c.drag.frames}; unroll: interval ${split(c.unroll)} ms, work ${f(c.unroll.work)} ms `
       + `(first ${f(c.unroll.first)}, typical ${f(c.unroll.typical)}, in all ${f(c.unroll.all)}), ${c.unroll.late} late of ${c.unroll.frames}; `
       + `longest work to ${FRAME} ms: roll ${ratio(c.roll.work)}, drag ${ratio(c.drag.work)}, unroll ${ratio(c.unroll.work)}; `
       + `script alone a formed view: engine ${c.script.engine.toFixed(1)} ms, paint ${c.script.paint.toFixed(1)} ms, `
       + `to ${FRAME} ms ${ratio(c.script.engine + c.script.paint)}`);
     for (const d of c.drawnFormed) {
-      console.log(`     unroll of a page drawn formed: interval ${f(d.interval)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}, in all ${f(d.all)}), `
+      console.log(`     unroll of a page drawn formed: interval ${split(d)} ms, work ${f(d.work)} ms (first ${f(d.first)}, typical ${f(d.typical)}, in all ${f(d.all)}), `
         + `${d.late} late of ${d.frames}; longest work to ${FRAME} ms ${ratio(d.work)}; the page drawn in ${f(d.drawn)} ms`
         + (process.env.ROLL_LIST ? `; began at ${wall(d)}, slow frames ${JSON.stringify(d.list)}, long tasks ${JSON.stringify(d.tasks)}` : ''));
     }
     const g = c.dragFormed;
-    console.log(`     drag of a page drawn formed: interval ${f(g.interval)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}, in all ${f(g.all)}), `
+    console.log(`     drag of a page drawn formed: interval ${split(g)} ms, work ${f(g.work)} ms (typical ${f(g.typical)}, in all ${f(g.all)}), `
       + `${g.late} late of ${g.frames}; longest work to ${FRAME} ms ${ratio(g.work)}`
       + (process.env.ROLL_LIST ? `; began at ${wall(g)}, slow frames ${JSON.stringify(g.list)}, long tasks ${JSON.stringify(g.tasks)}` : ''));
     const w = (a) => `${a.worker.pictures} of ${a.worker.posted} poses, gap ${f(a.worker.gap)} ms, lag ${f(a.worker.lag)} ms`;

@@ -96,19 +96,25 @@
   // typical frame is the median work of the frames that began before the act
   // ended: under load the longest frame says more about the machine; `all`
   // sums the work of every frame, less noisy than the longest. The slow
-  // frames are listed as [interval, work, start after the act].
+  // frames are listed as [interval, work, start after the act]. The longest
+  // interval is also split at the act's end as the driver saw it (a roll's
+  // up to one wait of `until` after its last pose): `during` the act, and
+  // `after` it, while the page shows no change and only the recorder asks
+  // for frames, so a late frame there is the shell's own pacing.
   function recorder() {
     const stop = recordFrames();
     const began = performance.now();
     return async () => {
       const ended = performance.now();
       const done = await stop(400);
-      const most = (i) => done.reduce((m, f) => Math.max(m, f[i]), 0);
-      const acting = done.filter((f) => f[2] < ended).map((f) => f[1]).sort((a, b) => a - b);
+      const most = (i, frames = done) => frames.reduce((m, f) => Math.max(m, f[i]), 0);
+      const inAct = done.filter((f) => f[2] < ended);
+      const acting = inAct.map((f) => f[1]).sort((a, b) => a - b);
       return {
         worker: workerSince(began),
         at: performance.timeOrigin + began,
         interval: most(0), work: most(1), typical: acting.length ? acting[acting.length >> 1] : 0,
+        during: most(0, inAct), after: most(0, done.filter((f) => f[2] >= ended)),
         all: done.reduce((sum, f) => sum + f[1], 0),
         first: done.length ? done[0][1] : 0,
         late: done.filter((f) => f[0] > 1.5 * 16.7).length, frames: done.length,
