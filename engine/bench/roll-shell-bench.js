@@ -1,6 +1,7 @@
 // Rolling, dragging and unrolling figures in the desktop shell (WebKitGTK): per case the
 // longest frame interval (also split into in the act and in the still
-// frames recorded after it) and the longest frame's own work, the work of all its
+// frames recorded after it, with the roll button's own click task) and the
+// longest frame's own work, the work of all its
 // frames summed (in all: steadier than the longest), and the ratio of that
 // longest work to the 16 ms frame; beside it the script's own share of a formed
 // view (engine answer and canvas paint, off the page); then the CPU time of
@@ -71,7 +72,8 @@ const FORMED = Number((process.argv.find((a) => a.startsWith('--formed=')) || '=
     return;
   }
   const f = (x) => x.toFixed(1);
-  const split = (act) => `${f(act.interval)} (in the act ${f(act.during)}, after it ${f(act.after)})`;
+  const split = (act) => `${f(act.interval)} (in the act ${f(act.during)}, after it ${f(act.after)}`
+    + `${act.click === undefined ? '' : `, click task ${f(act.click)}`})`;
   const wall = (act) => `${(act.at / 1000).toFixed(3)} s`;
   for (const { k, frames: c } of report.results.cases) {
     if (!c) {

@@ -125,6 +125,14 @@
     };
   }
 
+  // Clicks the roll button; answers how long its own task took (the engine
+  // asked and the first pose sent, the labels changed and laid out).
+  const clickRoll = () => {
+    const t = performance.now();
+    $('#roll').click();
+    return performance.now() - t;
+  };
+
   const pointer = (el, type, x, y) => el.dispatchEvent(new PointerEvent(type, {
     bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 5, isPrimary: true, pointerType: 'mouse',
   }));
@@ -195,25 +203,25 @@
     // Whether the page readied the worker before the first roll.
     const warm = workerStarted > 0;
     let stop = recorder();
-    $('#roll').click();
+    const click = clickRoll();
     await until(() => S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
-    const roll = await stop();
+    const roll = { ...await stop(), click };
     const drag = await dragged();
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
-    $('#roll').click();
+    const unclick = clickRoll();
     await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
-    const unroll = await stop();
+    const unroll = { ...await stop(), click: unclick };
     // A page drawn formed (as opened after a formed view was saved), unrolled:
     // its formed drawing gives way to the flat one.
     const drawnFormed = [];
     for (let i = 0; i < FORMED; i++) {
       const drawn = await drawnFormedPage(k);
       stop = recorder();
-      $('#roll').click();
+      const click = clickRoll();
       await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
-      drawnFormed.push({ ...await stop(), drawn });
+      drawnFormed.push({ ...await stop(), drawn, click });
     }
     // The same page turned before it is unrolled.
     await drawnFormedPage(k);
