@@ -43,6 +43,8 @@ constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 0.5 * 1e4;  // grid units: no-fit outlines within 0.5 mm
 constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
 constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
+// Steps on to 0.1 or 0.06 mm, or from 8 mm, left the 200-part mixed set no
+// shorter (1,961.4 to 1,970.2 mm against 1,961.4).
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
@@ -70,6 +72,13 @@ constexpr size_t SQUEEZE_MOST_PARTS = 60;
 // on 200 and 300 parts. Sets of 61 to 149 parts keep the passes and the
 // ragged end's search their shares: on mixed sets of 80 and 100 parts a
 // squeeze there cost more than it won, and on shirts it never came shorter.
+// Moving every part of the 200-part mixed set but those in holes fails
+// another way: where the passes left them, about 130 overlap through the
+// coarse outlines. Counting overlaps up to 1 mm as none, it came to 1,951
+// mm of its own with a budget of 15 s and no shorter with 30, yet every
+// layout it offered had 3 to 32 parts the exact tests refused, even moved
+// up to 1.5 mm off (the top 20 alone: 1,957 mm with 0.7 s, 1,956 with 1.5
+// s and no shorter with 3).
 constexpr size_t SQUEEZE_TOP_PARTS = 20;
 constexpr double SQUEEZE_TOP_SHARE = 0.1;
 // How far below the lowest moving part a held part's top may lie and still
@@ -125,7 +134,10 @@ constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact sc
 // 0.7856 on average against 0.7841, and 4 mm made 150, 200 and 300 parts
 // all shorter (200: 1,974.7 mm to 1,961.4) and placed 453 of the 500-duct
 // set rather than 438. Weighing contact at 0.7 or 1.5 a mm, or a rise of
-// 0.35, did no better with it.
+// 0.35, did no better with it. On 200 parts (1,961.4 mm) other settings
+// packed no shorter: a reach of 2 to 10 mm 1,976 to 1,980, contact at 0.5
+// to 3 a mm 1,973 to 1,978, a rise of 0.15 2,010 and of 0.5 1,971, three
+// places 2,009 and ten or more the same layout.
 constexpr double LARGE_SET_TOUCH_REACH = 4.0 * 1e4;
 constexpr size_t LARGE_SET_PARTS = REPACK_MOST_PARTS;
 constexpr double CONTACT_WORTH = 1.0;      // height per length of contact

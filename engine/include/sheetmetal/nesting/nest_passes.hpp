@@ -58,6 +58,12 @@ PartKinds partKindsOf(const std::vector<PackItem>& items);
 // strip-packing instances: spread 0 packed 0.9273 of the records, the
 // lowest 0.846; 0.2 0.9281 and 0.864; 0.3 0.9283 and 0.887, at width 1500
 // 0.938 and 0.913; 0.4 0.9319 and 0.880; 0.6 0.9294 and 0.889).
+// Round parts (no hull edge a tenth of their longer side) kept apart from
+// the straight-edged ones did worse on the 200-part mixed set, whose best
+// single pass (by hull) packs 1,981 mm: before, among (from the 5th to the
+// 80th on) or after them, or taking turns with them, one pass packed 1,986
+// to 2,065 mm; their keys scaled by 0.5 to 2, the whole search 1,967 to
+// 2,057 against 1,961.
 inline constexpr double PLAIN_SPREAD = 0.3;
 std::vector<NestPass> plainPasses(const std::vector<PackItem>& items, int lane = 0);
 
