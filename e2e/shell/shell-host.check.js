@@ -8,6 +8,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
 const { HOST, PROGRAM, profile, runProgram, runHost, reportOf } = require('./shell-host.js');
+const { read, descendants } = require('./process-tree.js');
 const { pageModules, exposePageModules } = require('../page-modules.js');
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -144,18 +145,11 @@ test('one window, 1440 × 920, centred, at least 1024 × 700; a second start bri
 
 // The web processes this test started, with their environment.
 function webProcessEnvironments() {
-  const found = [];
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'WebKitWebProces') continue;
-      let parent = Number(pid);
-      while (parent > 1 && parent !== process.pid) {
-        parent = Number(fs.readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      }
-      if (parent === process.pid) found.push(fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0'));
-    } catch (e) { /* gone meanwhile */ }
-  }
-  return found;
+  return descendants(process.pid)
+    .filter((pid) => (read(`/proc/${pid}/comm`) || '').trim() === 'WebKitWebProces')
+    .map((pid) => read(`/proc/${pid}/environ`))
+    .filter(Boolean)
+    .map((text) => text.split('\0'));
 }
 
 test('the web process compiles hot WebAssembly without inlining it again, unless the user set that', async () => {

@@ -3,40 +3,10 @@
 // no times for a thread once its process has gone). Linux only.
 'use strict';
 const fs = require('node:fs');
+const { read, statOf, descendants } = require('../../e2e/shell/process-tree.js');
 
 const TICK_S = 0.01; // USER_HZ is 100 on Linux
 const EVERY_MS = 200;
-
-const read = (file) => {
-  try {
-    return fs.readFileSync(file, 'utf8');
-  } catch {
-    return null;
-  }
-};
-
-// [name, parent, user + system ticks] from a stat line (the name may hold spaces).
-function statOf(text) {
-  const close = text.lastIndexOf(')');
-  const fields = text.slice(close + 2).split(' ');
-  return [text.slice(text.indexOf('(') + 1, close), Number(fields[1]), Number(fields[11]) + Number(fields[12])];
-}
-
-function descendants(root) {
-  const parent = new Map();
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    const stat = read(`/proc/${pid}/stat`);
-    if (stat) parent.set(Number(pid), statOf(stat)[1]);
-  }
-  const mine = [];
-  for (const pid of parent.keys()) {
-    let p = pid;
-    while (p > 1 && p !== root) p = parent.get(p) ?? 1;
-    if (p === root && pid !== root) mine.push(pid);
-  }
-  return mine;
-}
 
 // The kernel keeps a thread's name to 15 characters, and WebKit keeps the
 // end of a long one: its WebAssembly compiling threads show as "t Helper Thread".
