@@ -116,31 +116,38 @@ test('local storage and IndexedDB survive a restart', async () => {
 
 test('one window, 1440 × 920, centred, at least 1024 × 700; a second start brings it forward', async () => {
   const { dir, env } = profile();
-  const first = runHost('/index.html?phase=hold&ms=12000', env);
-  const shellWindows = () => execFileSync('xwininfo', ['-root', '-tree']).toString().split('\n')
-    .filter((l) => l.includes('"沃岚钣金展开"'));
-  let windows = [];
-  for (let i = 0; i < 60 && windows.length === 0; i++) {
-    await pause(250);
-    windows = shellWindows();
-  }
-  const screen = execFileSync('xwininfo', ['-root']).toString();
-  const [width, height] = ['Width', 'Height'].map((k) => Number(screen.match(new RegExp(k + ': (\\d+)'))[1]));
-  assert.equal(windows.length, 1, windows.join('\n'));
-  const x = (width - 1440) / 2;
-  const y = (height - 920) / 2;
-  assert.ok(windows[0].includes(`1440x920+${x}+${y}`), windows[0]);
-  const id = windows[0].trim().split(' ')[0];
-  assert.match(execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS']).toString(),
-    /program specified minimum size: 1024 by 700/);
+  // A failed check must not leave this instance running: later starts would only bring it forward.
+  const stop = new AbortController();
+  const first = runHost('/index.html?phase=hold&ms=12000', env, [], 60, stop.signal);
+  try {
+    const screen = execFileSync('xwininfo', ['-root']).toString();
+    const [width, height] = ['Width', 'Height'].map((k) => Number(screen.match(new RegExp(k + ': (\\d+)'))[1]));
+    const centred = `1440x920+${(width - 1440) / 2}+${(height - 920) / 2}`;
+    const shellWindows = () => execFileSync('xwininfo', ['-root', '-tree']).toString().split('\n')
+      .filter((l) => l.includes('"沃岚钣金展开"'));
+    // GTK creates the window at the corner and moves it to the centre a few milliseconds later.
+    let windows = [];
+    for (let i = 0; i < 120 && !(windows.length === 1 && windows[0].includes(centred)); i++) {
+      await pause(100);
+      windows = shellWindows();
+    }
+    assert.equal(windows.length, 1, windows.join('\n'));
+    assert.ok(windows[0].includes(centred), windows[0]);
+    const id = windows[0].trim().split(' ')[0];
+    assert.match(execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS']).toString(),
+      /program specified minimum size: 1024 by 700/);
 
-  const second = await runProgram(HOST, ['/index.html?phase=read', '--timeout', '30'], env, 30000);
-  assert.equal(second.code, 0);
-  assert.deepEqual(JSON.parse(second.stdout.trim().split('\n').pop()).reports, [], 'the second start opened no page');
-  const answer = await first;
-  assert.equal(answer.activations, 1);
-  assert.deepEqual(shellWindows(), []);
-  fs.rmSync(dir, { recursive: true, force: true });
+    const second = await runProgram(HOST, ['/index.html?phase=read', '--timeout', '30'], env, 30000);
+    assert.equal(second.code, 0);
+    assert.deepEqual(JSON.parse(second.stdout.trim().split('\n').pop()).reports, [], 'the second start opened no page');
+    const answer = await first;
+    assert.equal(answer.activations, 1);
+    assert.deepEqual(shellWindows(), []);
+  } finally {
+    stop.abort();
+    await first.catch(() => {});
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // The web processes this test started, with their environment.

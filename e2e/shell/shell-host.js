@@ -18,9 +18,11 @@ function profile() {
   return { dir, env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') } };
 }
 
-function runProgram(file, args, env, timeoutMs = 90000) {
+// `signal` ends the program early (a check that failed while it was held open).
+function runProgram(file, args, env, timeoutMs = 90000, signal = undefined) {
   return new Promise((resolve, reject) => {
-    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'], signal });
+    child.on('error', () => {}); // an abort; 'close' follows
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (d) => { stdout += d; });
@@ -30,9 +32,9 @@ function runProgram(file, args, env, timeoutMs = 90000) {
   });
 }
 
-async function runHost(start, env, extra = [], seconds = 60) {
+async function runHost(start, env, extra = [], seconds = 60, signal = undefined) {
   const { code, stdout, stderr } = await runProgram(HOST, [start, '--timeout', String(seconds), ...extra], env,
-    (seconds + 30) * 1000);
+    (seconds + 30) * 1000, signal);
   const line = stdout.trim().split('\n').pop();
   let answer;
   try { answer = JSON.parse(line); } catch (e) { throw new Error('no report (exit ' + code + ')\n' + stderr); }
