@@ -147,6 +147,52 @@ test('a drag posts the worker a pose only once it has painted the one before, an
   assert.deepEqual(errors, []);
 });
 
+// Clicks the roll button; answers how many poses its own task posted.
+async function posesOfClick(page) {
+  return page.evaluate(() => {
+    const from = window.__poses.length;
+    document.querySelector('#roll').click();
+    return window.__poses.slice(from).filter(([what]) => what === 'posted').length;
+  });
+}
+
+// A roll's click posts no pose the worker's canvas already holds or is
+// about to (the one painted ahead of a roll from flat, the turn's last for an
+// unroll), and posts the pose once it is another (the view turned since).
+test('a roll posts at its click only a pose the worker does not hold, and shows its pose', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=t1', beforeGoto: (p) => p.addInitScript(watchPoses) });
+  // The pose the page paints ahead of a roll, posted and painted.
+  const paintedAhead = (from) => page.waitForFunction((at) => {
+    const log = window.__poses.slice(at);
+    const posted = log.find(([what]) => what === 'posted');
+    return !!posted && log.some(([what, id]) => what === 'painted' && id >= posted[1]);
+  }, from);
+  const settled = (tau) => page.waitForFunction((x) => S.tau[S.cur] === x && !!document.querySelector('#figbox').dataset.rot === (x === 1), tau);
+  const cases = [
+    { k: 't1', turn: 0, click: 0, unclick: 0 },
+    { k: 'h1', turn: 0.4, click: 1, unclick: 0 },
+  ];
+  for (const c of cases) {
+    // The log from the page's opening, or from the page drawn for k.
+    const from = await page.evaluate((k) => {
+      if (S.cur === k) return 0;
+      go('calc', k);
+      return window.__poses.length;
+    }, c.k);
+    await paintedAhead(from);
+    await frames(page, 4);
+    if (c.turn) await page.evaluate((d) => { S.rot = { yaw: S.rot.yaw + d, el: S.rot.el }; }, c.turn);
+    assert.equal(await posesOfClick(page), c.click, `${c.k}: poses posted by the roll's click`);
+    await settled(1);
+    const rolled = await shownAgainstPainted(page, c.k);
+    assert.ok(rolled.same <= SAME_AT_MOST, `${c.k}: ${(100 * rolled.same).toFixed(2)} % of pixels differ`);
+    assert.equal(await posesOfClick(page), c.unclick, `${c.k}: poses posted by the unroll's click`);
+    await settled(0);
+  }
+  assert.deepEqual(errors, []);
+});
+
 // Before the page's scripts: the workers' pictures held back from the page
 // while window.__holdPictures is set, until window.__releasePictures().
 function holdPictures() {

@@ -40,12 +40,23 @@ export function frozenRequest(k) {
   return JSON.parse(JSON.stringify(engineRequest(k)));
 }
 
+// The run as the page's figure shows it, kept for the values it was asked
+// with: a roll's click asks again for the values the figure was bound with,
+// and the engine's run and its answer read again took 1-2 ms of the click
+// for h1.
+let viewed = { key: null, out: null };
+function viewOutput(k) {
+  const key = JSON.stringify(engineRequest(k));
+  if (viewed.key !== key) viewed = { key, out: calcOutput(k, true) };
+  return viewed.out;
+}
+
 export function bindFig() {
   if (S.view !== 'calc') return;
   const k = S.cur;
   const box = $('#figbox');
   if ((S.tau[k] || 0) > 0.5) {
-    if (box && !calcOutput(k, true).err) {
+    if (box && !viewOutput(k).err) {
       // Turning paints the canvas; a failed paint leaves the last view up.
       const request = frozenRequest(k);
       const view = rolledCanvas(box, request, () => 1);
@@ -158,7 +169,7 @@ function warmRollSoon(k) {
   };
   whenIdle(() => {
     const box = flatBox();
-    if (!box || calcOutput(k, true).err) return;
+    if (!box || viewOutput(k).err) return;
     // Values typed draw the figure again: its drawing is then another. Asking
     // the engine whether the values still draw, a run a view, made more
     // garbage than the views.
@@ -202,12 +213,18 @@ function rolledCanvas(box, request, tauOf) {
 function poseOf(request, tauOf) {
   const view = { yaw: 0, el: 0 };
   const args = { request, tau: 0, view };
-  return (paintWith) => {
+  const asked = JSON.stringify(request);
+  const draw = (paintWith) => {
     args.tau = tauOf();
     view.yaw = S.rot.yaw;
     view.el = S.rot.el;
     return Engine.useNumbers('rolledView', args, paintWith);
   };
+  // Names the pose of the moment: a canvas that holds it already need not
+  // ask the engine again (a roll's click finds the pose painted ahead, an
+  // unroll's the last pose of the turn).
+  draw.key = () => `${asked}\u0000${tauOf()}\u0000${S.rot.yaw}\u0000${S.rot.el}`;
+  return draw;
 }
 
 // The end of a roll changes the figure section only: its legend and drawing
@@ -302,7 +319,7 @@ export function rollEase(u) {
 }
 
 export function animate(k, target) {
-  const out = $('#figbox') ? calcOutput(k, true) : null;
+  const out = $('#figbox') ? viewOutput(k) : null;
   if (!out || out.err) return;
   const start = S.tau[k] || 0;
   const t0 = performance.now();

@@ -42,9 +42,11 @@ function startPainter(doc) {
   const worker = new Worker(new URL('./rolled-paint-worker.js', import.meta.url), { name: 'rolled-paint' });
   // sentSize: the size the worker was last sent, with the inks and ground
   // measured beside it; waiting: the paint of a frame that came while the
-  // worker had a pose still to paint, run once it has.
+  // worker had a pose still to paint, run once it has; postedKey: what the
+  // last pose posted showed (keyOfPose), which the canvas holds once painted.
   const painter = {
     worker, canvas, doc, failed: false, posted: 0, postedAt: 0, painted: 0, showAt: 0, buffers: [], sentSize: null, waiting: null,
+    postedKey: null,
   };
   worker.onmessage = (ev) => {
     const m = ev.data || {};
@@ -183,6 +185,7 @@ export function createOffscreenRolledCanvas(box, draw) {
     const copy = numbersOf(painter, numbers);
     const setUp = painter.sentSize !== size;
     painter.sentSize = size;
+    painter.postedKey = keyOfPose();
     message.id = ++painter.posted;
     message.view = view;
     message.numbers = copy;
@@ -198,9 +201,22 @@ export function createOffscreenRolledCanvas(box, draw) {
     if (!firstId) firstId = painter.posted;
   }
 
+  // The pose of the moment with what the worker paints it in; null where
+  // the pose has no name.
+  function keyOfPose() {
+    if (!draw.key) return null;
+    const { width, height, scale } = size;
+    return `${draw.key()}\u0000${width}x${height}@${scale}\u0000${inks.fig}\u0000${inks.mark}\u0000${ground}`;
+  }
+
   function prepare() {
     if (painter.failed) return (fallback ||= createRolledCanvas(box, draw)).prepare();
     measure();
+    // The canvas holds, or is about to, the picture this pose would post.
+    if (painter.postedKey !== null && painter.postedKey === keyOfPose()) {
+      firstId = painter.posted;
+      return true;
+    }
     try {
       draw(post);
     } catch (e) {
