@@ -3,8 +3,28 @@
 // An engine that dies inside WebAssembly (abort, trap, memory exhausted) is
 // dropped and a fresh one started; the page's own state is never touched.
 
+import { compiledEngine } from './engine-module.js';
+
 const DIED = '计算引擎出错，这一步没有完成；引擎已重新启动，请再试一次';
 const RESTARTING = '计算引擎正在重新启动，请稍候再试';
+
+// With options.compiled (a function giving a promise of the compiled
+// WebAssembly.Module) each start instantiates that module instead of the
+// loader fetching and compiling its own; a failure there fails the start,
+// which the loader itself would wait on for ever.
+function loadedModule(factory, options) {
+  const { compiled, ...loaderOptions } = options;
+  if (typeof compiled !== 'function') return factory(loaderOptions);
+  return new Promise((resolve, reject) => {
+    loaderOptions.instantiateWasm = (imports, receive) => {
+      compiled()
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(reject);
+      return {};
+    };
+    factory(loaderOptions).then(resolve, reject);
+  });
+}
 
 function createEngine(factory, options) {
   let instance = null;
@@ -15,7 +35,7 @@ function createEngine(factory, options) {
     const starting = (typeof factory === 'function'
       // The factory builds its module on the object it is given: each
       // start gets its own.
-      ? Promise.resolve().then(() => factory(Object.assign({}, options)))
+      ? Promise.resolve().then(() => loadedModule(factory, Object.assign({}, options)))
       : Promise.reject(new Error('计算引擎未能加载'))
     ).then((m) => {
       if (current === starting) instance = m;
@@ -162,10 +182,12 @@ function createEngine(factory, options) {
 }
 
 // The page's engine, over the loader that engine/engine.js (a classic script)
-// leaves on the page or the worker. Its files are found from this module's own
-// place, so a worker in another folder loads the same ones.
+// leaves on the page or the worker, and the one compiled module shared by the
+// page and its workers (engine-module.js). Its files are found from this
+// module's own place, so a worker in another folder loads the same ones.
 const Engine = createEngine(globalThis.SheetmetalEngine, {
   locateFile: (file) => new URL('../engine/' + file, import.meta.url).href,
+  compiled: compiledEngine,
 });
 
 export { createEngine, Engine };

@@ -4,6 +4,7 @@
 // parsed in a worker; the newest choice wins.
 
 import { dxfReview } from '../manufacturing/dxf-drawing.js';
+import { engineWorker } from '../platform/engine-module.js';
 
 export const EXTERNAL_MAX_BYTES = 20 * 1024 * 1024;
 export const PURPOSES = Object.freeze([
@@ -106,7 +107,7 @@ export function createDxfReader(options) {
   }
 
   function start() {
-    const w = new Worker(o.workerUrl || workerUrl());
+    const w = engineWorker(o.workerUrl || workerUrl());
     w.onmessage = (ev) => {
       const m = ev.data || {};
       if (!job || m.id !== job.id) return;

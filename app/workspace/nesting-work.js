@@ -3,6 +3,7 @@
 // the best. Without a worker the action runs on the page once the busy line
 // has painted. A stop ends the workers; the layout stays as it was.
 
+import { engineWorker } from '../platform/engine-module.js';
 import { noteOffered } from '../platform/record-writer.js';
 import { argsWithLanes, combinedProgress, lanesOfWorker, nestOptionsOf, winnerOf } from './nesting-lanes.js';
 
@@ -97,7 +98,7 @@ export function createLongWork(options) {
 
   function startWorker(i) {
     if (workers[i]) return workers[i];
-    const w = new Worker(WORKER_URL);
+    const w = engineWorker(WORKER_URL);
     w.onmessage = (ev) => heard(i, ev.data || {});
     w.onerror = (ev) => {
       ev.preventDefault();
@@ -375,7 +376,7 @@ export function createChecker(options) {
   }
 
   function start() {
-    worker = new Worker(WORKER_URL);
+    worker = engineWorker(WORKER_URL);
     worker.onmessage = (ev) => {
       const m = ev.data || {};
       // A request the worker could not take breaks the chain: the next one is whole.

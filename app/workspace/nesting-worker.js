@@ -38,13 +38,25 @@
 // factory on the global object, and only importScripts can run it here. The
 // page's modules come after it, so their engine is this worker's own.
 importScripts('../engine/engine.js');
+
+// The page posts its compiled engine ({engineModule}) as the worker starts;
+// one that does not come within ENGINE_WAIT_MS, comes as null or cannot be
+// read here leaves the worker to compile its own.
+const ENGINE_WAIT_MS = 5000;
+let takeModule = null;
+const givenModule = new Promise((resolve) => {
+  takeModule = resolve;
+  setTimeout(() => resolve(null), ENGINE_WAIT_MS);
+});
+self.onmessageerror = () => takeModule(null);
+
 let Engine = null;
 let OVNestingSession = null;
 let restoredFlags = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
 let shownPaths = null;
-const loaded = Promise.all([
+const loaded = import('../platform/engine-module.js').then((m) => m.takeCompiledEngine(givenModule)).then(() => Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
@@ -57,7 +69,7 @@ const loaded = Promise.all([
   ({ dxfReview } = drawing);
   ({ shownPaths } = preview);
   return Engine.ready;
-});
+}));
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
@@ -307,6 +319,10 @@ const failure = (id, e) => ({ id, ok: false, message: e && e.message !== undefin
 
 self.onmessage = (ev) => {
   const message = ev.data || {};
+  if ('engineModule' in message) {
+    takeModule(message.engineModule);
+    return;
+  }
   loaded.then(() => {
     const answered = message.read ? readDxf(message) : withFileRead(message).then(run);
     return answered.then((answer) => self.postMessage(answer, movedOf(answer)), (e) => self.postMessage(failure(message.id, e)));
