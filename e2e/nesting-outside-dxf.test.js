@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { startSite, openPage } = require('./page-helpers.js');
+const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 const { previewGrip } = require('./preview-grip.js');
 
@@ -251,13 +251,7 @@ test('the import stage: a newer choice wins over a slow read, a cancel mid-read 
   await page.waitForTimeout(1500);
   assert.equal(await page.isHidden('[data-import-review]'), true);
   assert.equal(await page.isHidden('[data-import-progress]'), true);
-  await page.evaluate(() => {
-    const b = document.createElement('button');
-    b.setAttribute('data-nest', 'import-confirm');
-    document.querySelector('[data-stage="import"]').appendChild(b);
-    b.click();
-    b.remove();
-  });
+  await pressNestAction(page, 'import-confirm');
   await waitToast(page, '请先选择DXF文件');
   assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length), 1);
   assert.deepEqual(errors, []);

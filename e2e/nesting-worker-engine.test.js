@@ -6,7 +6,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startSite, openPage } = require('./page-helpers.js');
+const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 
 const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
 
@@ -25,13 +25,7 @@ test('the page and every lane worker share one fetch of the engine\'s WebAssembl
     beforeGoto: (p) => p.on('request', (r) => { if (r.url().endsWith('/engine/engine.wasm')) fetched.push(r.url()); }) });
   await openNesting(page);
   const steps = await page.evaluate(() => NEST_SESSION.history.length);
-  await page.evaluate(() => {
-    const b = document.createElement('button');
-    b.setAttribute('data-nest', 'auto');
-    document.querySelector('[data-nestlayer]').appendChild(b);
-    b.click();
-    b.remove();
-  });
+  await pressNestAction(page, 'auto', '[data-nestlayer]');
   await page.waitForFunction((n) => NEST_SESSION.history.length > n && !document.querySelector('.dlgov[data-busy]'), steps);
   const cores = await page.evaluate(() => navigator.hardwareConcurrency);
   assert.ok(cores > 1, 'this check needs several lane workers');

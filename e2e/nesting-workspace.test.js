@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { startSite, openPage } = require('./page-helpers.js');
+const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 const { rs274 } = require('../app/tests/machine-rs274.js');
 const { standInJob } = require('./nesting-jobs.js');
@@ -396,13 +396,7 @@ const withoutUuids = (text) => {
 };
 
 async function runAction(page, action) {
-  await page.evaluate((a) => {
-    const b = document.createElement('button');
-    b.setAttribute('data-nest', a);
-    document.querySelector('[data-stage="import"]').appendChild(b);
-    b.click();
-    b.remove();
-  }, action);
+  await pressNestAction(page, action);
   await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.saveState === 'saved');
 }
 
@@ -486,12 +480,7 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   const draft = () => page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('current-project').data);
   const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };
   const total = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
-  await page.evaluate(() => {
-    const b = document.createElement('button');
-    b.setAttribute('data-nest', 'auto');
-    document.querySelector('[data-stage="import"]').appendChild(b);
-    b.click();
-  });
+  await pressNestAction(page, 'auto', '[data-stage="import"]', { keep: true });
   await page.waitForSelector('[data-nest-busy]:not([hidden])');
   assert.match(await page.textContent('[data-busy-text]'), new RegExp('^自动排版 · 已放 \\S+ / ' + total + ' 件 · \\d+ 秒$'));
   // The count is the engine's, as it places parts: it rises while the line shows.

@@ -70,4 +70,17 @@ async function untilReady(page) {
   throw new Error('engine never ready');
 }
 
-module.exports = { startSite, openPage, untilReady, SHELL_CSP };
+// Presses a nesting action the current step shows no button for, through a
+// button made for the moment inside `where` (kept there when `keep`, for a
+// test that presses it again later).
+async function pressNestAction(page, action, where = '[data-stage="import"]', { keep = false } = {}) {
+  await page.evaluate(([a, w, k]) => {
+    const b = document.createElement('button');
+    b.setAttribute('data-nest', a);
+    document.querySelector(w).appendChild(b);
+    b.click();
+    if (!k) b.remove();
+  }, [action, where, keep]);
+}
+
+module.exports = { startSite, openPage, untilReady, pressNestAction, SHELL_CSP };

@@ -65,10 +65,11 @@ function createEngine(factory, options) {
       text = send(instance);
     } catch (e) {
       // Whatever WebAssembly threw, this instance's memory can no longer be
-      // trusted: the next call goes to a new one.
+      // trusted: the next call goes to a new one. The user reads the
+      // sentence; what was thrown stays on it for whoever looks into why.
       restarts += 1;
       start();
-      throw new Error(DIED);
+      throw new Error(DIED, { cause: e });
     }
     return valueOf(text);
   }

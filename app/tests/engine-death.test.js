@@ -56,7 +56,7 @@ test('a trap, an abort or a thrown library error: the sentence, then a fresh ins
   const engine = createEngine(factory, { wasmBinary: 'bytes' });
   await engine.ready;
   assert.equal(engine.call('ping'), 1);
-  assert.equal(refusal(() => engine.call('die')), DIED);
+  assert.throws(() => engine.call('die'), (e) => e.message === DIED && e.cause instanceof WebAssembly.RuntimeError);
   // Until the new one is up the page hears that it is coming.
   assert.equal(refusal(() => engine.call('ping')), RESTARTING);
   await engine.whenReady();
