@@ -141,6 +141,18 @@ constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact sc
 constexpr double LARGE_SET_TOUCH_REACH = 4.0 * 1e4;
 constexpr size_t LARGE_SET_PARTS = REPACK_MOST_PARTS;
 constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
+// A pass keeps one layout. Keeping the 2 to 8 best partial layouts at each
+// step instead (each offering its places at the other angles and the settle
+// places passed over; ranked by the room under their skyline that the parts
+// leave unfilled, with or without their top; the one-layout pass's own
+// layout always among them, the shortest once compacted kept) packed the
+// 200-part mixed set's two plain passes 1,964 to 1,981 mm against 1,981, but
+// once their top was squeezed 1,958 to 1,976 against 1,961.4 (two layouts
+// 1,961 in 1.6 times the time, three 1,976 in 2.1, four 1,958 in 2.9). With
+// twice and four times the budget, four came to 1,957 and 1,954 against
+// 1,961 and 1,957. Without the one-layout pass's layout kept, 1,978 to 2,012.
+// Ranked by the sum of what one-layout passes weigh each place by, the
+// layouts came out as that pass's.
 
 struct Sheet {
   double width, height, gap, margin;
