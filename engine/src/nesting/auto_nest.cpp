@@ -125,6 +125,16 @@ constexpr size_t GRID_MIN_PARTS = 150;
 // spacing, a quarter of its width beside it: the lowest place alone leaves
 // slivers that one a little higher or further along closes.
 // Angles compare the same way: a place counts as lower by its contact length.
+// Counting waste as well did no better on the 200-part mixed set. The
+// counted waste was the free room on the cell grid that a place leaves too
+// narrow for the smallest part still to come, or closes into small pockets,
+// charged as height (area over the part's width) at 0.1 to 5 a mm. It was
+// also tried among the settle places only, as a tie-break within 1 to 20
+// mm, and only for the parts after the first 40 to 80 %. The plain passes
+// averaged 2,042.7 to 2,049.7 mm against 2,045.3. With the default budget
+// the used length came to 1,961.4 to 1,992.1 mm (never shorter), with a
+// budget of 5 s 1,957.1 against 1,958.5, and of 20 s 1,955.3 against
+// 1,956.3. The counting cost each pass 1.2 to 1.7 times the time.
 constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
 constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
