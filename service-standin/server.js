@@ -13,25 +13,45 @@ const { makeCertificate } = require('./certificate');
 
 const HOST = '127.0.0.1';
 const BODY_LIMIT = 8 * 1024 * 1024;
+// A body over the limit is read to its end and dropped, so the client gets the
+// 413 instead of a reset; past this much more the connection is cut.
+const DRAIN_LIMIT = 64 * 1024 * 1024;
 const DESKTOP_ORIGIN = 'ovsm://app';
 
 function sendJson(res, status, body, headers) {
+  if (res.destroyed) return;
   res.writeHead(status, Object.assign({ 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' }, headers));
   res.end(typeof body === 'string' ? body : JSON.stringify(body));
 }
 
 function readBody(req) {
   return new Promise((resolve) => {
-    const chunks = [];
+    let chunks = [];
     let size = 0;
     req.on('data', (c) => {
       size += c.length;
-      if (size > BODY_LIMIT) { req.destroy(); resolve({ tooLarge: true }); return; }
+      if (size > DRAIN_LIMIT) { req.destroy(); resolve({ tooLarge: true }); return; }
+      if (size > BODY_LIMIT) { chunks = null; return; }
       chunks.push(c);
     });
-    req.on('end', () => resolve({ text: Buffer.concat(chunks).toString('utf8') }));
+    req.on('end', () => resolve(chunks ? { text: Buffer.concat(chunks).toString('utf8') } : { tooLarge: true }));
     req.on('error', () => resolve({ text: '' }));
   });
+}
+
+const TOO_LARGE = { err: '请求内容太大' };
+const CLOSE = { Connection: 'close' };
+
+// What a browser page may send to a route that changes state: JSON, from an
+// allowed origin. A cross-origin form or text/plain POST needs no preflight,
+// so the browser would deliver it; this is where it stops.
+function refusedSender(req, allowed) {
+  if (req.method === 'GET' || req.method === 'HEAD' || req.method === 'OPTIONS') return null;
+  const origin = req.headers.origin;
+  if (origin !== undefined && !allowed.has(origin)) return { status: 403, body: { err: '请求来源不被允许' } };
+  const type = String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
+  if (type !== 'application/json') return { status: 415, body: { err: '请求内容必须是 JSON（application/json）' } };
+  return null;
 }
 
 function parseJson(text) {
@@ -98,7 +118,7 @@ async function start(options = {}) {
   async function api(req, res, url) {
     const read = await readBody(req);
     const cors = corsHeaders(req.headers.origin, allowed);
-    if (read.tooLarge) { sendJson(res, 413, { err: '请求内容太大' }, cors); return; }
+    if (read.tooLarge) { sendJson(res, 413, TOO_LARGE, Object.assign({}, cors, CLOSE)); return; }
     const entry = { method: req.method, path: url.pathname, query: url.search, bearer: Boolean(req.headers.authorization), at: Date.now() };
     faults.record(entry);
     const rule = faults.pick(req.method, url.pathname);
@@ -123,13 +143,28 @@ async function start(options = {}) {
     const cors = corsHeaders(req.headers.origin, allowed);
     const run = tests[req.method + ' ' + url.pathname];
     if (!run) { sendJson(res, 404, { err: '接口不存在' }, cors); return; }
-    const parsed = parseJson((await readBody(req)).text || '');
+    const read = await readBody(req);
+    if (read.tooLarge) { sendJson(res, 413, TOO_LARGE, Object.assign({}, cors, CLOSE)); return; }
+    const parsed = parseJson(read.text || '');
     if (parsed.bodyError) { sendJson(res, 400, { err: '请求内容不是有效的 JSON' }, cors); return; }
     sendJson(res, 200, run(parsed.body || {}, url.searchParams), cors);
   }
 
   function onRequest(req, res) {
-    const url = new URL(req.url, 'http://x');
+    let url;
+    try {
+      url = new URL(req.url, 'http://x');
+    } catch (_) {
+      sendJson(res, 400, { err: '请求地址不对' });
+      return;
+    }
+    const isService = url.pathname.startsWith('/api/') || url.pathname.startsWith('/__test/');
+    const refusal = isService ? refusedSender(req, allowed) : null;
+    if (refusal) {
+      const headers = corsHeaders(req.headers.origin, allowed);
+      readBody(req).then(() => sendJson(res, refusal.status, refusal.body, headers));
+      return;
+    }
     if (url.pathname.startsWith('/api/')) {
       if (req.method === 'OPTIONS') { preflight(req, res, allowed); return; }
       api(req, res, url).catch(() => { if (!res.headersSent) sendJson(res, 500, { err: '服务内部错误' }); });
@@ -149,6 +184,9 @@ async function start(options = {}) {
     server.listen(options.port === undefined ? 8000 : options.port, HOST, resolve);
   });
   const origin = `${cert ? 'https' : 'http'}://${HOST}:${server.address().port}`;
+  // The page this server serves posts to it from its own origin.
+  allowed.add(origin);
+  allowed.add(`${cert ? 'https' : 'http'}://localhost:${server.address().port}`);
 
   function close() {
     for (const res of held) res.destroy();

@@ -10,6 +10,14 @@ const CHALLENGE_TTL_MS = 2 * 60 * 1000;
 const ACCESS_TTL_MS = 2 * 60 * 60 * 1000;
 const PUSH_LIMIT = 100;
 const PULL_LIMIT = 200;
+// A code is void after this many wrong tries, and one phone gets at most
+// CODES_PER_MINUTE new codes a minute: guessing one of a million codes stays hopeless.
+const WRONG_CODE_LIMIT = 5;
+const CODES_PER_MINUTE = 5;
+const MINUTE_MS = 60 * 1000;
+const NOTICE_READ_LIMIT = 1000;
+const WRONG_CODE = '验证码不正确或已过期';
+const TOO_MANY_WRONG = '验证码错误次数过多，请重新获取';
 const DELETE_PHRASE = '我确认注销本账号';
 
 const isPhone = (v) => typeof v === 'string' && /^1\d{10}$/.test(v);
@@ -26,7 +34,8 @@ function createService(options = {}) {
   const now = options.now || (() => Date.now());
   const log = options.log || (() => {});
   const users = new Map(); // phone → {phone, disabled, devices: Map(device_id → key), data}
-  const codes = new Map(); // phone → {code, expires}
+  const codes = new Map(); // phone → {code, expires, wrong}
+  const codesSent = new Map(); // phone → times of its codes in the last minute
   const challenges = new Map(); // challenge_id → {phone, device_id, challenge, expires}
   const sessions = new Map(); // session id → {phone, device_id, ended}
   const accessTokens = new Map(); // access token → {session, expires}
@@ -81,18 +90,34 @@ function createService(options = {}) {
     return { user, session };
   }
 
+  // null when the code is right (and now used up), else the refusal.
   function takeCode(phone, code) {
     const held = codes.get(phone);
-    if (!held || held.expires <= now() || held.code !== code) return false;
+    if (!held || held.expires <= now()) return refused(400, WRONG_CODE);
+    if (held.wrong >= WRONG_CODE_LIMIT) return refused(429, TOO_MANY_WRONG);
+    if (held.code !== code) {
+      held.wrong += 1;
+      return held.wrong >= WRONG_CODE_LIMIT ? refused(429, TOO_MANY_WRONG) : refused(400, WRONG_CODE);
+    }
     codes.delete(phone);
+    return null;
+  }
+
+  // Records a new code for the phone unless it had its share this minute.
+  function codeAllowed(phone) {
+    const recent = (codesSent.get(phone) || []).filter((t) => t > now() - MINUTE_MS);
+    if (recent.length >= CODES_PER_MINUTE) return false;
+    recent.push(now());
+    codesSent.set(phone, recent);
     return true;
   }
 
   function sms(body) {
     if (!isPhone(body.phone)) return invalid('phone', '手机号格式不对');
     if (body.purpose !== 'login') return invalid('purpose', '用途只能是 login');
+    if (!codeAllowed(body.phone)) return refused(429, '验证码请求太频繁，请一分钟后再试');
     const code = String(crypto.randomInt(0, 1000000)).padStart(6, '0');
-    codes.set(body.phone, { code, expires: now() + CODE_TTL_MS });
+    codes.set(body.phone, { code, expires: now() + CODE_TTL_MS, wrong: 0 });
     log(`test SMS code for ${body.phone}: ${code}`);
     return answer(200, { ok: true, dev: true });
   }
@@ -117,7 +142,8 @@ function createService(options = {}) {
     const bad = checkLoginBody(body);
     if (bad) return bad;
     if (users.get(body.phone) && users.get(body.phone).disabled) return refused(403, '账号已停用，请联系客服');
-    if (!takeCode(body.phone, body.code)) return refused(400, '验证码不正确或已过期');
+    const wrong = takeCode(body.phone, body.code);
+    if (wrong) return wrong;
     return loginAnswer(body.phone, body.device_id);
   }
 
@@ -130,7 +156,8 @@ function createService(options = {}) {
     if (!pub) return invalid('public_key', '设备公钥不是有效的 P-256 公钥');
     if (body.device_id !== deviceIdOf(pub.der)) return refused(400, '设备标识与设备公钥不符');
     if (users.get(body.phone) && users.get(body.phone).disabled) return refused(403, '账号已停用，请联系客服');
-    if (!takeCode(body.phone, body.code)) return refused(400, '验证码不正确或已过期');
+    const wrong = takeCode(body.phone, body.code);
+    if (wrong) return wrong;
     userOf(body.phone).devices.set(body.device_id, pub.key);
     return loginAnswer(body.phone, body.device_id);
   }
@@ -193,8 +220,10 @@ function createService(options = {}) {
   }
 
   function noticesRead(body) {
-    if (!Array.isArray(body.ids) || !body.ids.every((id) => Number.isFinite(id))) return invalid('ids', 'ids 必须是数字列表');
-    reads.push(...body.ids);
+    if (!Array.isArray(body.ids)) return invalid('ids', 'ids 必须是数字列表');
+    if (body.ids.length > NOTICE_READ_LIMIT) return refused(413, `一次最多标记 ${NOTICE_READ_LIMIT} 条公告`);
+    if (!body.ids.every((id) => Number.isFinite(id))) return invalid('ids', 'ids 必须是数字列表');
+    for (const id of body.ids) reads.push(id);
     return answer(200, { ok: true });
   }
 

@@ -27,6 +27,15 @@ function unchanged(req, tag) {
   });
 }
 
+// fs.stat that answers every refusal through the callback, never by a throw.
+function statFile(file, done) {
+  try {
+    fs.stat(file, done);
+  } catch (err) {
+    done(err);
+  }
+}
+
 function staticFiles(root) {
   const base = path.resolve(root);
   return (req, res) => {
@@ -37,10 +46,12 @@ function staticFiles(root) {
       res.writeHead(400).end();
       return;
     }
+    // The file system refuses a NUL byte by throwing, which would end the server.
+    if (rel.includes('\0')) { res.writeHead(400).end('bad path'); return; }
     if (rel.endsWith('/')) rel += 'index.html';
     const file = path.resolve(base, '.' + rel);
     if (file !== base && !file.startsWith(base + path.sep)) { res.writeHead(403).end(); return; }
-    fs.stat(file, (statErr, stat) => {
+    statFile(file, (statErr, stat) => {
       if (statErr || !stat.isFile()) { res.writeHead(404).end('not found'); return; }
       const headers = {
         'Cache-Control': 'no-cache',
