@@ -2,6 +2,7 @@
 // Every message goes to the login form's message line, when it is still open.
 import {
   api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore, clearAuth, setAuthMessage,
+  recordSharedByTabs, storedRecord,
 } from './service-client.js';
 import { accountPanelOpen, renderAccountPanel } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
@@ -161,10 +162,26 @@ export function afterLogin(phone, answer) {
   noticeMaybePopup();
 }
 
+// Another tab of this browser may have renewed the shared record since this
+// tab read it: then its tokens are taken, and the old refresh token, now
+// used, is never sent again (the service would end the session).
+async function takeRenewedRecord(rt) {
+  if (!recordSharedByTabs()) return false;
+  const stored = await storedRecord();
+  if (typeof stored.at !== 'string' || !stored.at || typeof stored.rt !== 'string' || !stored.rt || stored.rt === rt) return false;
+  const now = S.member || {};
+  now.at = stored.at;
+  now.rt = stored.rt;
+  if (stored.phone) now.phone = stored.phone;
+  S.member = now;
+  return true;
+}
+
 async function refreshOnce() {
   setAuthMessage('');
   const member = S.member || {};
   if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
+  if (await takeRenewedRecord(member.rt)) return true;
   const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
   if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
   if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
@@ -176,13 +193,27 @@ async function refreshOnce() {
   now.at = res.j.access_token;
   if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
   S.member = now;
-  mStore(now);
+  await mStore(now);
   return true;
+}
+
+// The tabs of a plain browser renew one at a time, each after the one before
+// has stored its tokens. Without Web Locks the tab renews on its own.
+async function oneTabAtATime(run) {
+  const locks = recordSharedByTabs() && globalThis.navigator ? navigator.locks : null;
+  if (!locks || typeof locks.request !== 'function') return run();
+  let ran = false;
+  try {
+    return await locks.request('sm-session-refresh', () => { ran = true; return run(); });
+  } catch (e) {
+    if (ran) throw e;
+    return run();
+  }
 }
 
 // One refresh at a time: the service takes a second use of a refresh token as a replay.
 export function refreshSession() {
-  if (!refreshing) refreshing = refreshOnce().finally(() => { refreshing = null; });
+  if (!refreshing) refreshing = oneTabAtATime(refreshOnce).finally(() => { refreshing = null; });
   return refreshing;
 }
 

@@ -231,6 +231,9 @@ export async function memberLoad() {
   return parseRecord((await vaultRead()) || '') || {};
 }
 
+// The browser's last record write, which a read of the shared record waits for.
+let recordWritten = Promise.resolve();
+
 export function mStore(state) {
   const text = JSON.stringify(state || {});
   const m = mobile();
@@ -242,7 +245,17 @@ export function mStore(state) {
     try { Promise.resolve(d.secureSet('member', text)).catch(() => {}); } catch (_) { /* ignored */ }
   }
   if (m || d || onDesktopOrigin()) return Promise.resolve();
-  return vaultWrite(text);
+  recordWritten = vaultWrite(text);
+  return recordWritten;
+}
+
+// A plain browser's tabs keep one record between them; a host keeps its own.
+export const recordSharedByTabs = () => !mobile() && !desktop() && !onDesktopOrigin();
+
+// The shared record as stored now, this tab's own pending write included.
+export async function storedRecord() {
+  await recordWritten;
+  return parseRecord((await vaultRead()) || '') || {};
 }
 
 export function clearAuth(reason) {
