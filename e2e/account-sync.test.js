@@ -102,7 +102,11 @@ test('no token in the Chromium profile; a restart stays logged in through the se
   await closeAccount(a.page);
   await a.page.reload();
   await a.page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await a.page.waitForFunction(() => S.member && S.member.at);
+  // The stored record is read first, still holding the old tokens; the refresh follows.
+  await a.page.waitForFunction(async (old) => {
+    const { S } = await import('./calculator/main-state.js');
+    return Boolean(S.member && S.member.at && S.member.rt !== old);
+  }, member.rt);
   const after = await a.page.evaluate(() => S.member);
   assert.equal(after.phone, '13900001111');
   assert.notEqual(after.rt, member.rt, 'the start-up refresh rotated the token');
