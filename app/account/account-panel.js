@@ -1,6 +1,7 @@
 // The account panel: the login form when logged out, the account with its
 // cloud-sync section, log-out and account deletion when logged in.
 import { apiAuth, mStore, getAuthMessage, devBound } from './service-client.js';
+// eslint-disable-next-line import/no-cycle -- the panel's form and the login flow still call each other
 import { requestSmsCode, loginWithDeviceKey, onCodeInput, stopCountdown } from './login.js';
 import { loadSyncControls, forgetSyncAccount } from './cloud-sync.js';
 import { redrawPage } from './page-redraw.js';

@@ -1,8 +1,9 @@
-// Logging in by SMS code or by the device key, and renewing the session.
+// Logging in by SMS code or by the device key.
 // Every message goes to the login form's message line, when it is still open.
 import {
-  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore, clearAuth, setAuthMessage,
+  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore,
 } from './service-client.js';
+// eslint-disable-next-line import/no-cycle -- the panel's form and the login flow still call each other
 import { accountPanelOpen, renderAccountPanel } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
 import { noticeMaybePopup } from './notices.js';
@@ -29,7 +30,6 @@ export function verr(message, kind) {
 
 let loginBusy = false;
 let countdownTimer = 0;
-let refreshing = null;
 
 export function stopCountdown() {
   clearInterval(countdownTimer);
@@ -106,13 +106,14 @@ export async function loginWithSmsCode() {
 }
 
 function signChallenge(text) {
-  if (globalThis.OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function') return Promise.resolve(OVDesktop.signDeviceChallenge(text));
-  if (globalThis.OVApp && typeof OVApp.signDeviceChallenge === 'function') return Promise.resolve(OVApp.signDeviceChallenge(text));
+  const { OVDesktop, OVApp } = globalThis;
+  if (OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function') return Promise.resolve(OVDesktop.signDeviceChallenge(text));
+  if (OVApp && typeof OVApp.signDeviceChallenge === 'function') return Promise.resolve(OVApp.signDeviceChallenge(text));
   return null;
 }
 
-const canSign = () => (globalThis.OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function')
-  || (globalThis.OVApp && typeof OVApp.signDeviceChallenge === 'function');
+const canSign = () => (globalThis.OVDesktop && typeof globalThis.OVDesktop.signDeviceChallenge === 'function')
+  || (globalThis.OVApp && typeof globalThis.OVApp.signDeviceChallenge === 'function');
 
 export async function loginWithDeviceKey() {
   const phone = fieldValue('vphone');
@@ -159,31 +160,6 @@ export function afterLogin(phone, answer) {
   cloudSoon();
   redrawPage();
   noticeMaybePopup();
-}
-
-async function refreshOnce() {
-  setAuthMessage('');
-  const member = S.member || {};
-  if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
-  const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
-  if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
-  if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
-    if (res.status === 401 || res.status === 403) clearAuth(res.j.err);
-    else setAuthMessage(res.j.err !== undefined ? String(res.j.err) : '登录状态更新失败');
-    return null;
-  }
-  const now = S.member || {};
-  now.at = res.j.access_token;
-  if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
-  S.member = now;
-  mStore(now);
-  return true;
-}
-
-// One refresh at a time: the service takes a second use of a refresh token as a replay.
-export function refreshSession() {
-  if (!refreshing) refreshing = refreshOnce().finally(() => { refreshing = null; });
-  return refreshing;
 }
 
 export function onCodeInput(ev) {

@@ -1,6 +1,7 @@
 // The new-version check with its banner, and the operator notices: list,
 // banner, the once-per-start important popup and read reports.
 import { api, apiAuth, API_BASE, onDesktopOrigin } from './service-client.js';
+// eslint-disable-next-line import/no-cycle -- the panel's form and the login flow still call each other
 import { accountPanelOpen } from './account-panel.js';
 import { redrawPage } from './page-redraw.js';
 import { APP_VERSION, S, esc } from '../calculator/main-state.js';
@@ -57,7 +58,6 @@ export function updUrl(answer) {
   return given || API_BASE + (inShell ? '/windows-setup.exe' : '/app.apk');
 }
 
-export const currentUpdate = () => UPD;
 
 // A time stamp in the future (a clock set back) counts as expired.
 function checkedRecently() {

@@ -1,8 +1,8 @@
 // The page's client of the web service: where it is, one JSON request with a
-// hard time limit, how the device identifies itself, and where the login
-// record is kept. Tokens never sit in clear in page storage: hosts keep the
-// record in their secure store; a plain browser keeps it encrypted
-// (login-vault.js), or only in memory.
+// hard time limit, how the device identifies itself, where the login record
+// is kept, and renewing the session. Tokens never sit in clear in page
+// storage: hosts keep the record in their secure store; a plain browser
+// keeps it encrypted (login-vault.js), or only in memory.
 import { vaultRead, vaultWrite, vaultClear } from './login-vault.js';
 import { S } from '../calculator/main-state.js';
 
@@ -252,6 +252,33 @@ export function clearAuth(reason) {
   S.member = member;
   mStore(member);
   setAuthMessage(reason || '登录已失效，请重新短信验证');
+}
+
+let refreshing = null;
+
+async function refreshOnce() {
+  setAuthMessage('');
+  const member = S.member || {};
+  if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
+  const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
+  if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
+  if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
+    if (res.status === 401 || res.status === 403) clearAuth(res.j.err);
+    else setAuthMessage(res.j.err !== undefined ? String(res.j.err) : '登录状态更新失败');
+    return null;
+  }
+  const now = S.member || {};
+  now.at = res.j.access_token;
+  if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
+  S.member = now;
+  mStore(now);
+  return true;
+}
+
+// One refresh at a time: the service takes a second use of a refresh token as a replay.
+export function refreshSession() {
+  if (!refreshing) refreshing = refreshOnce().finally(() => { refreshing = null; });
+  return refreshing;
 }
 
 export { vaultClear };

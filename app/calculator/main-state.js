@@ -1,7 +1,6 @@
 // Page state `S`, the value accessors every component page reads through,
 // machining mode and record metadata, and saving the snapshot.
-import { PAGES } from './main-component.js';
-import { toast } from './main-feedback.js';
+import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
 
 /* ---------- the render loop ---------- */
@@ -154,6 +153,9 @@ export function sv(id, def) {
   const v = stored(id);
   return v === undefined || String(v) === '' ? String(def) : String(v);
 }
+
+// The catalogue's pages by key, filled when the catalogue loads.
+export const PAGES = new Map();
 
 export function pageOf(k) {
   return typeof k === 'string' && PAGES.has(k) ? PAGES.get(k) : null;
