@@ -35,7 +35,9 @@ module.exports = [
   // Node tests of page modules: jsdom puts the page's globals on node's.
   group(['app/tests/**/*.js'], 'commonjs', { ...globals.node, ...globals.browser }, base, { ignores: ['app/tests/fixtures/lint/**'] }),
   group(['service-standin/**/*.js', 'eslint.config.js'], 'commonjs', node),
-  group(['engine/bench/*.js'], 'commonjs', nodeAndPage, base, { ignores: DRIVERS }),
+  group(['engine/bench/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'engine/bench/frame-recorder.js'] }),
+  // A plain script the benchmarks put into the page.
+  group(['engine/bench/frame-recorder.js'], 'script', { ...globals.browser }),
   group(['e2e/**/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'e2e/shell/page/**', 'e2e/pages/**'] }),
   // The shell's drivers run in the page, joined after driver-prelude.js into one function.
   group(DRIVERS, 'script', { ...globals.browser, ...DRIVER_PRELUDE, __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),

@@ -60,7 +60,7 @@
           || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(PageWorker.prototype), 'onmessage');
         if (own && own.set) {
           Object.defineProperty(this, 'onmessage', {
-            set: (f) => own.set.call(this, typeof f === 'function' ? timed('worker ' + nameOf(f), f) : f),
+            set: (f) => { own.set.call(this, typeof f === 'function' ? timed('worker ' + nameOf(f), f) : f); },
             get: () => own.get.call(this),
           });
         }
