@@ -3,11 +3,6 @@
 import {
   api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore,
 } from './service-client.js';
-// eslint-disable-next-line import/no-cycle -- the panel's form and the login flow still call each other
-import { accountPanelOpen, renderAccountPanel } from './account-panel.js';
-import { cloudSoon } from './cloud-sync.js';
-import { noticeMaybePopup } from './notices.js';
-import { redrawPage } from './page-redraw.js';
 import { S } from '../calculator/main-state.js';
 
 export const NO_CONNECTION = '连不上服务器，请检查网络';
@@ -144,6 +139,10 @@ export async function loginWithDeviceKey() {
   afterLogin(phone, res.j);
 }
 
+// What shows a login once it lands; the account panel, whose form starts every login, sets it.
+let showLoggedIn = () => {};
+export function onLoggedIn(show) { showLoggedIn = show; }
+
 export function afterLogin(phone, answer) {
   const member = S.member || {};
   member.at = answer.access_token;
@@ -151,15 +150,7 @@ export function afterLogin(phone, answer) {
   member.phone = phone;
   S.member = member;
   mStore(member);
-  if (!accountPanelOpen()) {
-    redrawPage();
-    noticeMaybePopup();
-    return;
-  }
-  renderAccountPanel();
-  cloudSoon();
-  redrawPage();
-  noticeMaybePopup();
+  showLoggedIn();
 }
 
 export function onCodeInput(ev) {
