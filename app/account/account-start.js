@@ -33,7 +33,7 @@ document.addEventListener('visibilitychange', () => {
 
 noticeLoad();
 const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
-export const NOTICE_TIMER = setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
 
 async function accountPlatformStart() {
   await waitDesktopBridge();

@@ -5,7 +5,7 @@ import { isDesktopShell } from '../platform/host.js';
 import { OVPanelHost } from './panel-host.js';
 
 // The toasts are the page's feedback too; their callers reach them here.
-export { TOAST, TOAST_T, TOAST_LAST, TOAST_MSG, toastRemove, toastTimer, toast, toastThrottled, toastWithdraw, toastAction } from './toasts.js';
+export { toast, toastAction, toastRemove, toastThrottled, toastWithdraw } from './toasts.js';
 
 /* ---------- task panel ---------- */
 

@@ -23,7 +23,6 @@ export function pageReady() { return RENDER.ready(); }
 /* ---------- page state ---------- */
 
 export const UNITS = ['cm', 'mm'];
-export const ManufacturingMode = Object.freeze({ MANUAL: 'MANUAL', AUTO: 'AUTO' });
 export const MATERIAL_NAMES = Object.freeze({ galvanized: '镀锌板', 304: '304 不锈钢', aluminum: '铝板' });
 export const ROT0 = Object.freeze({ yaw: -0.62, el: 0.30 });
 export const EL_MIN = 0.10;
@@ -190,10 +189,6 @@ export function esc(s) {
 }
 
 export function E(t, m) { return { err: [t, m] }; }
-
-export function tooMany(v, mx, name) {
-  return v > mx ? E(name + '太多了', name + '最多 ' + mx + '，你填了 ' + v + '。多半是填错了位数。') : null;
-}
 
 // Areas (unit "mm²") pass a million long before any length does, and the
 // refusal speaks of lengths, so area rows are not looked at.
