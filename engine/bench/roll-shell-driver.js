@@ -6,6 +6,7 @@
 // script alone, on average over a turn: the engine's answer and its paint on
 // a canvas off the page (read back, so WebKit has drawn it).
 // Runs after the shell drivers' prelude (post, pause, $, until) and frame-recorder.js.
+/* global ROLL_CASES, ROLL_FORMED, ROLL_WAIT, recordFrames -- roll-shell-bench.js puts them before this driver */
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
