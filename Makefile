@@ -29,7 +29,7 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-.PHONY: deps yardstick build native wasm shell test test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
+.PHONY: deps yardstick build native wasm shell test test-lint lint-e2e test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 
 deps:
 	@$(call install_missing,$(APT_PACKAGES))
@@ -83,7 +83,7 @@ wasm: $(WASM_INC)/.ready $(WASM_INC)/fast_float
 shell:
 	@cmake --build $(B)/native --target sheetmetal shell_test_host -j$(JOBS)
 
-test: build test-native test-node test-e2e test-shell
+test: build test-lint test-native test-node test-e2e test-shell
 
 # Each runner's whole log goes to build/logs; the summary (or, on failure,
 # the whole log) is printed. The runner gets a temporary folder of its own,
@@ -95,6 +95,15 @@ define run_suite
 	  printf 'left in the temporary folder:\n%s\n' "$$left" >> $(B)/logs/$(1).log; rc=1; fi; \
 	if [ $$rc -eq 0 ]; then tail -n $(3) $(B)/logs/$(1).log; else cat $(B)/logs/$(1).log; fi; exit $$rc
 endef
+
+# The page's, the stand-in's and the tests' own scripts (eslint.config.js).
+test-lint:
+	$(call run_suite,lint,node_modules/.bin/eslint --max-warnings 0 app service-standin eslint.config.js && echo 'lint: clean',1)
+
+# The Chromium tests and benchmarks, whose page code still reaches page
+# modules as bare names; make test takes it once they reach them as __modules.
+lint-e2e:
+	$(call run_suite,lint-e2e,node_modules/.bin/eslint --max-warnings 0 e2e engine/bench && echo 'lint: clean',1)
 
 test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)

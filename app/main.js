@@ -39,10 +39,10 @@ import './figures/figure-viewer.js';
 import './figures/figure-page.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
-import { FLOW_RESULT_VALID, PAGES, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
+import { FLOW_RESULT_VALID, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
 import { markRunRefusal, showFigures } from './figures/figure-hold.js';
 import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
-import { $, APP_VERSION, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import { $, APP_VERSION, PAGES, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
 import { SheetMachineConfig } from './manufacturing/machine-config.js';
@@ -80,7 +80,6 @@ const FLOW_VIEW = OVComponentFlowView.create({
 });
 function applyFlowStep() { FLOW_VIEW.apply(); }
 function moveFlow(delta) { FLOW_VIEW.move(delta); }
-function flowStages() { return FLOW_VIEW.stages(); }
 
 function viewHTML(view) {
   if (view === 'calc') return page(S.cur);

@@ -1,4 +1,5 @@
 // The navigation shell in Chromium with the real style sheet and a fake model.
+/* global fake, NAV -- the fake page's names (e2e/pages/nav-fake.js); page.evaluate runs there */
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -150,7 +150,7 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   let { page, errors } = await panelWithThreeParts(site);
   const hand = await fingers(page);
-  const start = await layoutText(page);
+  await layoutText(page);
   const steps = await historyLength(page);
 
   // a double tap on the preview opens the editor with the focus on "返回"

@@ -3,6 +3,7 @@
 // markup (as an image) and the canvas side by side and the two must agree
 // pixel for pixel up to edge smoothing. A pose a little tilted must not
 // agree, so the comparison can tell pictures apart.
+/* global SheetmetalEngine -- the engine's factory, page-wide where the page loads it as a script */
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

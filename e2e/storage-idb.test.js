@@ -1,5 +1,6 @@
 // The browser database in Chromium's own IndexedDB, across reloads of the page:
 // the start-up mirror, both draft slots, and a damaged draft set aside.
+/* global OVStorage -- the page's storage, page-wide; page.evaluate runs in the page */
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,8 +1,9 @@
 // The account panel: the login form when logged out, the account with its
 // cloud-sync section, log-out and account deletion when logged in.
 import { apiAuth, mStore, getAuthMessage, devBound } from './service-client.js';
-import { requestSmsCode, loginWithDeviceKey, onCodeInput, stopCountdown } from './login.js';
-import { loadSyncControls, forgetSyncAccount } from './cloud-sync.js';
+import { requestSmsCode, loginWithDeviceKey, onCodeInput, stopCountdown, onLoggedIn } from './login.js';
+import { cloudSoon, loadSyncControls, forgetSyncAccount } from './cloud-sync.js';
+import { noticeMaybePopup } from './notices.js';
 import { redrawPage } from './page-redraw.js';
 import { S, esc } from '../calculator/main-state.js';
 import { ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
@@ -17,6 +18,16 @@ let focusBefore = null;
 let overflowBefore = '';
 
 export const accountPanelOpen = () => Boolean(ACCOUNT_OV);
+
+// A login that lands shows the account in the open panel and starts a sync there.
+onLoggedIn(() => {
+  if (ACCOUNT_OV) {
+    renderAccountPanel();
+    cloudSoon();
+  }
+  redrawPage();
+  noticeMaybePopup();
+});
 const loggedIn = () => Boolean(S.member && S.member.at && S.member.phone);
 const byId = (id) => document.getElementById(id);
 

@@ -3,8 +3,7 @@
 // known) the stored record, the session refresh and the version check.
 // The views reach these functions through the actions offered here, the
 // page state's storage listener through the cloud-sync seam.
-import { mLoad, memberLoad, nativeDeviceKeyAsync } from './service-client.js';
-import { refreshSession } from './login.js';
+import { mLoad, memberLoad, nativeDeviceKeyAsync, refreshSession } from './service-client.js';
 import { openAccountPanel, closeAccountPanel, accountPanelOpen } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
 import { updCheck, updBanner, updSkip, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
@@ -34,7 +33,7 @@ document.addEventListener('visibilitychange', () => {
 
 noticeLoad();
 const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
-export const NOTICE_TIMER = setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
 
 async function accountPlatformStart() {
   await waitDesktopBridge();

@@ -1,8 +1,7 @@
 // The cloud-sync scheduler OVCloudSync (one run at a time, one more queued,
 // runs after a quiet 1400 ms) and the page's wiring of it: status line,
 // toasts, the account panel's switch, and handing pulled lists to the page.
-import { API_BASE, API_TIMEOUT, devId } from './service-client.js';
-import { refreshSession } from './login.js';
+import { API_BASE, API_TIMEOUT, devId, refreshSession } from './service-client.js';
 import { redrawPage } from './page-redraw.js';
 import { S, save, snapshotOf } from '../calculator/main-state.js';
 import { toast } from '../calculator/main-feedback.js';

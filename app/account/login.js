@@ -1,13 +1,8 @@
-// Logging in by SMS code or by the device key, and renewing the session.
+// Logging in by SMS code or by the device key.
 // Every message goes to the login form's message line, when it is still open.
 import {
-  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore, clearAuth, setAuthMessage,
-  recordSharedByTabs, storedRecord,
+  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore,
 } from './service-client.js';
-import { accountPanelOpen, renderAccountPanel } from './account-panel.js';
-import { cloudSoon } from './cloud-sync.js';
-import { noticeMaybePopup } from './notices.js';
-import { redrawPage } from './page-redraw.js';
 import { S } from '../calculator/main-state.js';
 
 export const NO_CONNECTION = '连不上服务器，请检查网络';
@@ -30,7 +25,6 @@ export function verr(message, kind) {
 
 let loginBusy = false;
 let countdownTimer = 0;
-let refreshing = null;
 
 export function stopCountdown() {
   clearInterval(countdownTimer);
@@ -107,13 +101,14 @@ export async function loginWithSmsCode() {
 }
 
 function signChallenge(text) {
-  if (globalThis.OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function') return Promise.resolve(OVDesktop.signDeviceChallenge(text));
-  if (globalThis.OVApp && typeof OVApp.signDeviceChallenge === 'function') return Promise.resolve(OVApp.signDeviceChallenge(text));
+  const { OVDesktop, OVApp } = globalThis;
+  if (OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function') return Promise.resolve(OVDesktop.signDeviceChallenge(text));
+  if (OVApp && typeof OVApp.signDeviceChallenge === 'function') return Promise.resolve(OVApp.signDeviceChallenge(text));
   return null;
 }
 
-const canSign = () => (globalThis.OVDesktop && typeof OVDesktop.signDeviceChallenge === 'function')
-  || (globalThis.OVApp && typeof OVApp.signDeviceChallenge === 'function');
+const canSign = () => (globalThis.OVDesktop && typeof globalThis.OVDesktop.signDeviceChallenge === 'function')
+  || (globalThis.OVApp && typeof globalThis.OVApp.signDeviceChallenge === 'function');
 
 export async function loginWithDeviceKey() {
   const phone = fieldValue('vphone');
@@ -144,6 +139,10 @@ export async function loginWithDeviceKey() {
   afterLogin(phone, res.j);
 }
 
+// What shows a login once it lands; the account panel, whose form starts every login, sets it.
+let showLoggedIn = () => {};
+export function onLoggedIn(show) { showLoggedIn = show; }
+
 export function afterLogin(phone, answer) {
   const member = S.member || {};
   member.at = answer.access_token;
@@ -151,70 +150,7 @@ export function afterLogin(phone, answer) {
   member.phone = phone;
   S.member = member;
   mStore(member);
-  if (!accountPanelOpen()) {
-    redrawPage();
-    noticeMaybePopup();
-    return;
-  }
-  renderAccountPanel();
-  cloudSoon();
-  redrawPage();
-  noticeMaybePopup();
-}
-
-// Another tab of this browser may have renewed the shared record since this
-// tab read it: then its tokens are taken, and the old refresh token, now
-// used, is never sent again (the service would end the session).
-async function takeRenewedRecord(rt) {
-  if (!recordSharedByTabs()) return false;
-  const stored = await storedRecord();
-  if (typeof stored.at !== 'string' || !stored.at || typeof stored.rt !== 'string' || !stored.rt || stored.rt === rt) return false;
-  const now = S.member || {};
-  now.at = stored.at;
-  now.rt = stored.rt;
-  if (stored.phone) now.phone = stored.phone;
-  S.member = now;
-  return true;
-}
-
-async function refreshOnce() {
-  setAuthMessage('');
-  const member = S.member || {};
-  if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
-  if (await takeRenewedRecord(member.rt)) return true;
-  const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
-  if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
-  if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
-    if (res.status === 401 || res.status === 403) clearAuth(res.j.err);
-    else setAuthMessage(res.j.err !== undefined ? String(res.j.err) : '登录状态更新失败');
-    return null;
-  }
-  const now = S.member || {};
-  now.at = res.j.access_token;
-  if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
-  S.member = now;
-  await mStore(now);
-  return true;
-}
-
-// The tabs of a plain browser renew one at a time, each after the one before
-// has stored its tokens. Without Web Locks the tab renews on its own.
-async function oneTabAtATime(run) {
-  const locks = recordSharedByTabs() && globalThis.navigator ? navigator.locks : null;
-  if (!locks || typeof locks.request !== 'function') return run();
-  let ran = false;
-  try {
-    return await locks.request('sm-session-refresh', () => { ran = true; return run(); });
-  } catch (e) {
-    if (ran) throw e;
-    return run();
-  }
-}
-
-// One refresh at a time: the service takes a second use of a refresh token as a replay.
-export function refreshSession() {
-  if (!refreshing) refreshing = oneTabAtATime(refreshOnce).finally(() => { refreshing = null; });
-  return refreshing;
+  showLoggedIn();
 }
 
 export function onCodeInput(ev) {

@@ -1,10 +1,9 @@
 // The new-version check with its banner, and the operator notices: list,
 // banner, the once-per-start important popup and read reports.
 import { api, apiAuth, API_BASE, onDesktopOrigin } from './service-client.js';
-import { accountPanelOpen } from './account-panel.js';
 import { redrawPage } from './page-redraw.js';
 import { APP_VERSION, S, esc } from '../calculator/main-state.js';
-import { EX_OV, ovOpen } from '../calculator/main-feedback.js';
+import { EX_OV, layerOpen, ovOpen } from '../calculator/main-feedback.js';
 
 const UPD_EVERY_MS = 43200000;
 const NOTICE_EVERY_MS = 60000;
@@ -57,7 +56,6 @@ export function updUrl(answer) {
   return given || API_BASE + (inShell ? '/windows-setup.exe' : '/app.apk');
 }
 
-export const currentUpdate = () => UPD;
 
 // A time stamp in the future (a clock set back) counts as expired.
 function checkedRecently() {
@@ -192,7 +190,7 @@ export function noticeOpen() {
 }
 
 export function noticeMaybePopup() {
-  if (popupShown || (typeof EX_OV !== 'undefined' && EX_OV) || accountPanelOpen()) return;
+  if (popupShown || (typeof EX_OV !== 'undefined' && EX_OV) || layerOpen('account-panel')) return;
   const seen = seenMap();
   const n = noticeForUser().find((x) => x.level === 'important' && unseen(x, seen));
   if (!n) return;

@@ -1,8 +1,8 @@
 // The page's client of the web service: where it is, one JSON request with a
-// hard time limit, how the device identifies itself, and where the login
-// record is kept. Tokens never sit in clear in page storage: hosts keep the
-// record in their secure store; a plain browser keeps it encrypted
-// (login-vault.js), or only in memory.
+// hard time limit, how the device identifies itself, where the login record
+// is kept, and renewing the session. Tokens never sit in clear in page
+// storage: hosts keep the record in their secure store; a plain browser
+// keeps it encrypted (login-vault.js), or only in memory.
 import { vaultRead, vaultWrite, vaultClear } from './login-vault.js';
 import { S } from '../calculator/main-state.js';
 
@@ -267,4 +267,59 @@ export function clearAuth(reason) {
   setAuthMessage(reason || '登录已失效，请重新短信验证');
 }
 
-export { vaultClear };
+let refreshing = null;
+
+// Another tab of this browser may have renewed the shared record since this
+// tab read it: then its tokens are taken, and the old refresh token, now
+// used, is never sent again (the service would end the session).
+async function takeRenewedRecord(rt) {
+  if (!recordSharedByTabs()) return false;
+  const stored = await storedRecord();
+  if (typeof stored.at !== 'string' || !stored.at || typeof stored.rt !== 'string' || !stored.rt || stored.rt === rt) return false;
+  const now = S.member || {};
+  now.at = stored.at;
+  now.rt = stored.rt;
+  if (stored.phone) now.phone = stored.phone;
+  S.member = now;
+  return true;
+}
+
+async function refreshOnce() {
+  setAuthMessage('');
+  const member = S.member || {};
+  if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
+  if (await takeRenewedRecord(member.rt)) return true;
+  const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
+  if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
+  if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
+    if (res.status === 401 || res.status === 403) clearAuth(res.j.err);
+    else setAuthMessage(res.j.err !== undefined ? String(res.j.err) : '登录状态更新失败');
+    return null;
+  }
+  const now = S.member || {};
+  now.at = res.j.access_token;
+  if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
+  S.member = now;
+  await mStore(now);
+  return true;
+}
+
+// The tabs of a plain browser renew one at a time, each after the one before
+// has stored its tokens. Without Web Locks the tab renews on its own.
+async function oneTabAtATime(run) {
+  const locks = recordSharedByTabs() && globalThis.navigator ? navigator.locks : null;
+  if (!locks || typeof locks.request !== 'function') return run();
+  let ran = false;
+  try {
+    return await locks.request('sm-session-refresh', () => { ran = true; return run(); });
+  } catch (e) {
+    if (ran) throw e;
+    return run();
+  }
+}
+
+// One refresh at a time: the service takes a second use of a refresh token as a replay.
+export function refreshSession() {
+  if (!refreshing) refreshing = oneTabAtATime(refreshOnce).finally(() => { refreshing = null; });
+  return refreshing;
+}

@@ -1,7 +1,7 @@
 // The start view: the outside-DXF entry, the component families, and the
 // newest templates and records.
-import { CATS, PAGES, hasAction, runAction } from './main-component.js';
-import { esc } from './main-state.js';
+import { CATS, hasAction, runAction } from './main-component.js';
+import { PAGES, esc } from './main-state.js';
 import { BRAND, ICON, METAL_DEFS } from './page-art.js';
 
 export const HOME_NEWEST = 3;

@@ -1,12 +1,11 @@
 // The component page: field machinery over the engine, the guarded run, the
 // triangle inputs, figures, and the markup of the page's sections.
-import { E, MATERIAL_NAMES, S, U, esc, fmt, hugeOut, isAutoManufacturing, pageOf, raw, readNumber, stored, sv, val } from './main-state.js';
+import { E, MATERIAL_NAMES, PAGES, S, U, esc, fmt, hugeOut, isAutoManufacturing, pageOf, raw, readNumber, stored, sv, val } from './main-state.js';
 import { Engine } from '../platform/engine-client.js';
 
 /* ---------- catalogue and field machinery (engine backed) ---------- */
 
 export let CATS = [];
-export const PAGES = new Map();
 
 export function loadCatalogue() {
   const cat = Engine.call('catalogue', {});

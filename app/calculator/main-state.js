@@ -1,7 +1,6 @@
 // Page state `S`, the value accessors every component page reads through,
 // machining mode and record metadata, and saving the snapshot.
-import { PAGES } from './main-component.js';
-import { toast } from './main-feedback.js';
+import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
 
 /* ---------- the render loop ---------- */
@@ -24,7 +23,6 @@ export function pageReady() { return RENDER.ready(); }
 /* ---------- page state ---------- */
 
 export const UNITS = ['cm', 'mm'];
-export const ManufacturingMode = Object.freeze({ MANUAL: 'MANUAL', AUTO: 'AUTO' });
 export const MATERIAL_NAMES = Object.freeze({ galvanized: '镀锌板', 304: '304 不锈钢', aluminum: '铝板' });
 export const ROT0 = Object.freeze({ yaw: -0.62, el: 0.30 });
 export const EL_MIN = 0.10;
@@ -155,6 +153,9 @@ export function sv(id, def) {
   return v === undefined || String(v) === '' ? String(def) : String(v);
 }
 
+// The catalogue's pages by key, filled when the catalogue loads.
+export const PAGES = new Map();
+
 export function pageOf(k) {
   return typeof k === 'string' && PAGES.has(k) ? PAGES.get(k) : null;
 }
@@ -188,10 +189,6 @@ export function esc(s) {
 }
 
 export function E(t, m) { return { err: [t, m] }; }
-
-export function tooMany(v, mx, name) {
-  return v > mx ? E(name + '太多了', name + '最多 ' + mx + '，你填了 ' + v + '。多半是填错了位数。') : null;
-}
 
 // Areas (unit "mm²") pass a million long before any length does, and the
 // refusal speaks of lengths, so area rows are not looked at.

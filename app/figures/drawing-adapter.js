@@ -1,7 +1,6 @@
 // The bridge from the kernel's drawing records to millimetre SheetGeometry,
 // computed by the engine (it flattens elbow profiles with the kernel's own
 // function, so a `flatten` argument is accepted and not needed).
-import { SheetGeometryCore } from '../manufacturing/geometry-core.js';
 import { SheetPathGeometry } from '../manufacturing/sheet-geometry.js';
 import { Engine } from '../platform/engine-client.js';
 

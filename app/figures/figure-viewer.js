@@ -15,7 +15,6 @@ const TAP_MOVE_PX = 10;
 const TAP_MS = 500;
 const DOUBLE_TAP_MS = 300;
 const LANDSCAPE_RATIO = 1.15;
-const HEAD_H_DEFAULT = 62;
 
 const clampS = (s) => Math.min(S_MAX, Math.max(S_MIN, s));
 

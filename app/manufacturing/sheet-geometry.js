@@ -1,7 +1,6 @@
 // Millimetre drawings (`SheetGeometry`), export profiles, the DXF writer and
 // the cutting-path operations. The engine computes; this module only turns
 // page layouts into plain data and engine answers into page objects.
-import { SheetGeometryCore } from './geometry-core.js';
 import { Engine } from '../platform/engine-client.js';
 
 const call = (entry, args) => Engine.call(entry, args);

@@ -5,17 +5,13 @@ import { Engine } from './engine-client.js';
 export const PI = Math.PI;
 export const sin = Math.sin;
 export const cos = Math.cos;
-export const sqrt = Math.sqrt;
 export const hypot = Math.hypot;
-export const acos = Math.acos;
-export const asin = Math.asin;
 export const abs = Math.abs;
 export const min = Math.min;
 export const max = Math.max;
 export const round = Math.round;
 export const RAD = Math.PI / 180;
 export const cosd = (d) => Math.cos(d * Math.PI / 180);
-export const sind = (d) => Math.sin(d * Math.PI / 180);
 export const range = (n) => Array.from({ length: Math.max(0, n | 0) }, (_, i) => i);
 
 // Shared geometry helpers, computed by the engine so the page and the engine

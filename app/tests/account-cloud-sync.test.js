@@ -115,10 +115,9 @@ test('applyCollections takes the newest 60 records, newest first', async (t) => 
 test('a refresh answered too late after rotating: the next one is a replay, the form says why, nothing is lost, sync resumes after login', async (t) => {
   const c = await setup(t);
   await c.storage.mirrorSnapshot({ log: [rec(1)], tpl: [] });
-  const login = await c.load('login');
   const client = await c.load('service-client');
   await c.s.post('/__test/faults', { rules: [{ path: '/api/auth/refresh', delay_ms: 9500, times: 1 }] });
-  assert.equal(await login.refreshSession(), null);
+  assert.equal(await client.refreshSession(), null);
   assert.equal(client.getAuthMessage(), '暂时无法连接服务器，请检查网络后重试');
   assert.equal(typeof c.page.S.member.rt, 'string', 'no answer: the tokens stay');
   c.page.S.member.at = 'expired';
@@ -146,7 +145,7 @@ test('the stand-in clock a day off either way changes nothing for login and sync
     Object.assign(c.page.S.member, { at: fresh.access_token, rt: fresh.refresh_token });
     await c.storage.mirrorSnapshot({ log: [rec(1)], tpl: [] });
     assert.equal((await c.sync.cloudSync(false)).pushed, 1);
-    assert.equal(await (await c.load('login')).refreshSession(), true);
+    assert.equal(await client.refreshSession(), true);
   }
 });
 

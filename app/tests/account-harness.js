@@ -14,6 +14,7 @@ const escape = (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<':
 // The page state, feedback and start-up modules the account area imports,
 // reading the test's `page` and filling `rec`.
 function standIns(page, rec) {
+  const layers = new Map();
   return {
     'calculator/main-state.js': {
       S: page.S, esc: escape, APP_VERSION: '3.21.7',
@@ -28,7 +29,8 @@ function standIns(page, rec) {
       ovOpen: (title, body) => { rec.panels.push({ title, body }); page.EX_OV = {}; },
       ovClose: () => { page.EX_OV = null; },
       toast: (text, isError) => { rec.toasts.push([text, Boolean(isError)]); },
-      registerLayer: () => {},
+      registerLayer: (name, isOpen) => { layers.set(name, isOpen); },
+      layerOpen: (name) => Boolean(layers.has(name) && layers.get(name)()),
     },
     'calculator/main-component.js': { offerActions: () => {} },
     'calculator/page-art.js': { BRAND: { mark: '' } },

@@ -170,11 +170,10 @@ test('a wrong code shows the service text and re-enables the selected field; a l
 
 test('refreshSession: one request for two callers; 401 ends the session keeping the phone; 500 keeps tokens; no new rt keeps the old', async (t) => {
   const { s, load, page } = await setup(t);
-  const login = await load('login');
   const client = await load('service-client');
   const first = (await s.smsLogin(PHONE, { device_id: client.devId() })).j;
   page.S.member = { at: first.access_token, rt: first.refresh_token, phone: PHONE };
-  const [a, b] = await Promise.all([login.refreshSession(), login.refreshSession()]);
+  const [a, b] = await Promise.all([client.refreshSession(), client.refreshSession()]);
   assert.deepEqual([a, b], [true, true]);
   assert.equal((await s.get('/__test/log')).j.log.filter((e) => e.path === '/api/auth/refresh').length, 1);
   assert.notEqual(page.S.member.rt, first.refresh_token);
@@ -182,12 +181,12 @@ test('refreshSession: one request for two callers; 401 ends the session keeping 
   await s.post('/__test/faults', { rules: [{ path: '/api/auth/refresh', status: 500, body: { err: 'busy' }, times: 1 },
     { path: '/api/auth/refresh', status: 200, body: { access_token: 'fresh' }, times: 1 },
     { path: '/api/auth/refresh', status: 401, body: { err: 'x' }, times: 1 }] });
-  assert.equal(await login.refreshSession(), null);
+  assert.equal(await client.refreshSession(), null);
   assert.equal(page.S.member.rt, rt);
   assert.equal(client.getAuthMessage(), 'busy');
-  assert.equal(await login.refreshSession(), true);
+  assert.equal(await client.refreshSession(), true);
   assert.deepEqual([page.S.member.at, page.S.member.rt], ['fresh', rt]);
-  assert.equal(await login.refreshSession(), null);
+  assert.equal(await client.refreshSession(), null);
   assert.deepEqual(page.S.member, { phone: PHONE });
   assert.equal(client.getAuthMessage(), 'x');
 });

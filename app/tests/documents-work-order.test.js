@@ -4,8 +4,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const vm = require('node:vm');
 const { loadEngine } = require('./engine-loader.js');
 const { loadPageModules } = require('./page-modules.js');

@@ -11,7 +11,7 @@ const { FIGURES, request, inUnit } = require('./figure-cases.js');
 
 // The svg's viewBox and its rendered size give the pixel box of drawing coordinates.
 function pixelBox(svg, img, [x0, y0, x1, y1]) {
-  const [vx, vy, vw, vh] = /viewBox="([^"]+)"/.exec(svg)[1].split(' ').map(Number);
+  const [vx, vy, vw] = /viewBox="([^"]+)"/.exec(svg)[1].split(' ').map(Number);
   const s = img.width / vw;
   return [Math.floor((x0 - vx) * s), Math.floor((y0 - vy) * s), Math.ceil((x1 - vx) * s), Math.ceil((y1 - vy) * s)];
 }

@@ -4,9 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { machinePage, MODULES } = require('./machine-page.js');
+const { machinePage } = require('./machine-page.js');
 const { callNative } = require('./engine-loader.js');
 const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
 const { createWorkflows } = require('../manufacturing/workflows.js');

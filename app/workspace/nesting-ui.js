@@ -114,7 +114,7 @@ function offerStart(count, stock) {
 
 // Damaged stored records were moved aside when storage loaded; say so once.
 function reportSetAside() {
-  const aside = typeof OVStorage.manufacturingSetAside === 'function' ? OVStorage.manufacturingSetAside() : [];
+  const aside = typeof globalThis.OVStorage.manufacturingSetAside === 'function' ? globalThis.OVStorage.manufacturingSetAside() : [];
   if (!aside.length) return;
   const what = (kind) => (kind === 'workgroups' ? '工作组' : '排版自动保存');
   toast(aside.map((a) => what(a.kind) + '数据损坏，已另存备份，未覆盖：' + a.message).join('；'), 1);
@@ -122,7 +122,7 @@ function reportSetAside() {
 
 export async function openNestingSheet(intent, external) {
   for (const el of document.querySelectorAll('.nestfs')) el.remove();
-  if (!OVStorage.manufacturingStatus().ready) {
+  if (!globalThis.OVStorage.manufacturingStatus().ready) {
     try {
       await storageReady();
     } catch (e) {

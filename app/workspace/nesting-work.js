@@ -7,8 +7,6 @@ import { engineWorker } from '../platform/engine-module.js';
 import { noteOffered } from '../platform/record-writer.js';
 import { argsWithLanes, combinedProgress, lanesOfWorker, nestOptionsOf, winnerOf } from './nesting-lanes.js';
 
-export const LONG_ACTIONS = Object.freeze(['auto', 'add-component', 'tray-place', 'batch', 'optimize']);
-
 export class WorkStopped extends Error {
   constructor() { super('已停止'); this.name = 'WorkStopped'; }
 }

@@ -16,8 +16,9 @@ const isPlan = (n) => Number.isInteger(n) && n >= 1 && n <= 9999;
 
 // Waits for the browser database when its manufacturing data are not loaded yet.
 export async function storageReady() {
-  if (OVStorage.manufacturingStatus().ready) return;
-  await OVStorage.ready;
+  const storage = globalThis.OVStorage;
+  if (storage.manufacturingStatus().ready) return;
+  await storage.ready;
 }
 
 function samePieces(a, b) {

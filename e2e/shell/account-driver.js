@@ -8,6 +8,7 @@
 // same profile; reports the session that the start-up refresh made from the keyring.
 // ?phase=offline: asks for a code while the service cannot be reached.
 // Runs after driver-prelude.js (post, pause, $, until), as driverScript() joins them.
+/* global OVDesktop -- the page's bridge, page-wide */
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;

@@ -3,6 +3,7 @@
 //   const EXPECTED = { seed, pages: [{ k, live, keys }] };
 // it seeds the stored state once, watches when the shell mark appears, then
 // opens every component and reports what a user would read.
+/* global EXPECTED -- the host puts it before this script */
 (() => {
   if (location.pathname !== '/app.html') return;
   const report = (r) => window.webkit.messageHandlers.ovTestReport.postMessage(JSON.stringify(r));

@@ -5,6 +5,7 @@
 // canvas differs from the pose painted here on a plain canvas, and from that
 // pose a little turned and tilted.
 // Runs after driver-prelude.js (post, pause, $, until) and rolledPictureShares, as driverScript() joins them.
+/* global rolledPictureShares -- figures.check.js joins it in */
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;

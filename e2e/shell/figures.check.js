@@ -4,7 +4,6 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const { profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 
 const { rolledPictureShares } = require('../rolled-picture.js');

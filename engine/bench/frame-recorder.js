@@ -8,6 +8,7 @@
 // interval runs from the start of recording, so it holds the act's own task
 // when the act follows at once; its work is the act's first rendering update
 // (in the shell 30-55 ms at a roll's click), which dropping the frame hid.
+/* exported recordFrames */
 function recordFrames() {
   const frames = [];
   let last = performance.now();

@@ -3,6 +3,7 @@
 // parts there and runs "auto" once. Answers the wall-clock marks (Date.now())
 // of each step, with a rest of REST_MS before and after them, so the CPU read
 // outside at the marks belongs to one step.
+/* exported firstNesting */
 async function firstNesting(project) {
   const REST_MS = 1000;
   const $ = (sel) => document.querySelector(sel);

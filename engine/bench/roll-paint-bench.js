@@ -8,6 +8,7 @@
 // Usage: node engine/bench/roll-paint-bench.js [components…]
 //   ROLL_COMPARE=/figures/other.js  also paints with that module, side by side.
 //   ROLL_TAUS=0.002,0.5,1  paints those roll fractions instead (yaw -0.62, el 0.3).
+/* global SheetmetalEngine -- the engine's factory, page-wide where the page loads it as a script */
 'use strict';
 const path = require('node:path');
 const { serve } = require('../../e2e/static-server.js');

@@ -6,6 +6,7 @@
 // script alone, on average over a turn: the engine's answer and its paint on
 // a canvas off the page (read back, so WebKit has drawn it).
 // Runs after the shell drivers' prelude (post, pause, $, until) and frame-recorder.js.
+/* global ROLL_CASES, ROLL_FORMED, ROLL_WAIT, recordFrames -- roll-shell-bench.js puts them before this driver */
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
@@ -60,7 +61,7 @@
           || Object.getOwnPropertyDescriptor(Object.getPrototypeOf(PageWorker.prototype), 'onmessage');
         if (own && own.set) {
           Object.defineProperty(this, 'onmessage', {
-            set: (f) => own.set.call(this, typeof f === 'function' ? timed('worker ' + nameOf(f), f) : f),
+            set: (f) => { own.set.call(this, typeof f === 'function' ? timed('worker ' + nameOf(f), f) : f); },
             get: () => own.get.call(this),
           });
         }

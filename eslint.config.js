@@ -1,0 +1,47 @@
+// The lint of every script we write: undefined and unused names, and import
+// circles among the page's modules. Each group gets the globals it really runs with.
+'use strict';
+const js = require('@eslint/js');
+const globals = require('globals');
+const importPlugin = require('eslint-plugin-import');
+
+const base = {
+  ...js.configs.recommended.rules,
+  'no-undef': 'error',
+  'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none', ignoreRestSiblings: true }],
+};
+const node = { ...globals.node };
+// Node scripts whose functions page.evaluate also runs in the page, where the
+// page's modules are reached only through the one test object __modules.
+const nodeAndPage = { ...globals.node, ...globals.browser, __modules: 'readonly' };
+
+// What the shell's driver-prelude.js gives every driver it is joined with.
+const DRIVER_PRELUDE = { WAIT_MS: 'readonly', post: 'readonly', pause: 'readonly', $: 'readonly', until: 'readonly', openComponent: 'readonly' };
+const DRIVERS = ['e2e/shell/*-driver.js', 'engine/bench/*-driver.js'];
+
+// Classic worker scripts: not modules, the worker's globals.
+const WORKERS = ['app/workspace/nesting-worker.js', 'app/figures/rolled-paint-worker.js', 'app/platform/record-writer-worker.js'];
+
+const group = (files, sourceType, globalNames, rules = base, more = {}) => ({
+  files, ...more, languageOptions: { sourceType, ecmaVersion: 2022, globals: globalNames }, rules,
+});
+
+module.exports = [
+  // Generated (the engine's build), and the lint's own failing fixtures.
+  { ignores: ['app/engine/**', 'build/**', 'node_modules/**', 'app/tests/fixtures/lint/**'] },
+  group(['app/**/*.js'], 'module', { ...globals.browser }, { ...base, 'import/no-cycle': ['error', { ignoreExternal: true }] },
+    { ignores: ['app/tests/**', '!app/tests/fixtures/lint/**', ...WORKERS], plugins: { import: importPlugin } }),
+  group(WORKERS, 'script', { ...globals.worker }),
+  // Node tests of page modules: jsdom puts the page's globals on node's.
+  group(['app/tests/**/*.js'], 'commonjs', { ...globals.node, ...globals.browser }, base, { ignores: ['app/tests/fixtures/lint/**'] }),
+  group(['service-standin/**/*.js', 'eslint.config.js'], 'commonjs', node),
+  group(['engine/bench/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'engine/bench/frame-recorder.js'] }),
+  // A plain script the benchmarks put into the page.
+  group(['engine/bench/frame-recorder.js'], 'script', { ...globals.browser }),
+  group(['e2e/**/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'e2e/shell/page/**', 'e2e/pages/**'] }),
+  // The shell's drivers run in the page, joined after driver-prelude.js into one function.
+  group(DRIVERS, 'script', { ...globals.browser, ...DRIVER_PRELUDE, __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),
+  group(['e2e/shell/driver-prelude.js'], 'script', { ...globals.browser, WAIT_MS: 'readonly', __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),
+  // The tests' own pages and the scripts they load.
+  group(['e2e/shell/page/**/*.js', 'e2e/pages/**/*.js'], 'module', { ...globals.browser }),
+];
