@@ -323,3 +323,5 @@ export function refreshSession() {
   if (!refreshing) refreshing = oneTabAtATime(refreshOnce).finally(() => { refreshing = null; });
   return refreshing;
 }
+
+export { vaultClear };
