@@ -51,10 +51,10 @@ test('two tabs opened together renew once and both stay logged in', async (t) =>
     assert.equal(res.status, 200);
   }
   // A later renewal in either tab goes on from the shared token, not its own old one.
-  const again = await tabs[1].evaluate(async () => (await import('./account/login.js')).refreshSession());
+  const again = await tabs[1].evaluate(async () => (await import('./account/service-client.js')).refreshSession());
   assert.equal(again, true);
   const later = await memberOf(tabs[0]);
-  const renewedInFirst = await tabs[0].evaluate(async () => (await import('./account/login.js')).refreshSession());
+  const renewedInFirst = await tabs[0].evaluate(async () => (await import('./account/service-client.js')).refreshSession());
   assert.equal(renewedInFirst, true);
   assert.notEqual((await memberOf(tabs[0])).rt, later.rt);
   assert.ok(s.faults.log().filter((e) => e.path === '/api/auth/refresh').every((e) => e.status === 200));
