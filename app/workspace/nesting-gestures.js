@@ -1,5 +1,6 @@
 // Pointer input on the nesting preview: select, pick, drag with a live
 // placement check, and a double tap that opens the fullscreen editor.
+import { placementAt, showDragged, clearDragged } from './nesting-drag.js';
 
 const DRAG_STEP_MM = 0.25;
 const TAP_PX = 8;
