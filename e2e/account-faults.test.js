@@ -44,9 +44,9 @@ const outboxSize = (page) => page.evaluate(() => new Promise((resolve) => {
 async function addRecord(page, note) {
   const queued = await outboxSize(page);
   await page.evaluate((n) => {
-    const rec = Object.assign(newRecord('t1'), { note: n });
-    S.log = [rec].concat(S.log);
-    save(true);
+    const rec = Object.assign(__modules.newRecord('t1'), { note: n });
+    __modules.S.log = [rec].concat(__modules.S.log);
+    __modules.save(true);
   }, note);
   for (let i = 0; i < 100 && (await outboxSize(page)) === queued; i++) await page.waitForTimeout(50);
 }
@@ -65,7 +65,7 @@ async function syncNow(page) {
 
 const notesOnService = (s, phone) => s.service.control.items(phone).filter((it) => !it.deleted)
   .map((it) => it.payload && it.payload.note).sort();
-const localNotes = (page) => page.evaluate(() => S.log.map((r) => r.note).sort());
+const localNotes = (page) => page.evaluate(() => __modules.S.log.map((r) => r.note).sort());
 
 test('push and pull answers that are not JSON fail the run with one message; the next run carries everything', async (t) => {
   const s = await standin(t);
@@ -158,7 +158,7 @@ test('the page\'s clock a year ahead, then back: the version check runs again, t
   await page.clock.setSystemTime(Date.now());
   await page.reload();
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await page.waitForFunction(() => S.member && S.member.at);
+  await page.waitForFunction(() => __modules.S.member && __modules.S.member.at);
   for (let i = 0; i < 50 && versionChecks() < 2; i++) await page.waitForTimeout(100);
   assert.equal(versionChecks(), 2, 'a check stamped in the future counts as expired');
   // The stand-in counts the check when it is asked, the page stamps it when

@@ -31,7 +31,7 @@ async function closeAccount(page) {
   await page.waitForSelector('.dlgov .vpanel', { state: 'detached' });
 }
 
-const logIds = (page) => page.evaluate(() => S.log.map((r) => r.id));
+const logIds = (page) => page.evaluate(() => __modules.S.log.map((r) => r.id));
 const recordNames = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#app .rec'), (r) => r.textContent));
 
 async function syncNowFromPanel(page) {
@@ -50,7 +50,7 @@ test('two profiles of one phone: a record travels, offline edits of its note end
   await switchSyncOn(a.page);
   await closeAccount(a.page);
   await a.page.click('[data-go="t1"]');
-  await a.page.evaluate(() => addLog());
+  await a.page.evaluate(() => __modules.addLog());
   const [id] = await logIds(a.page);
   await syncNowFromPanel(a.page);
   assert.equal((await s.get('/__test/items?phone=' + PHONE)).items.length, 1);
@@ -63,7 +63,7 @@ test('two profiles of one phone: a record travels, offline edits of its note end
 
   for (const [who, note] of [[a, 'note from a'], [b, 'note from b']]) {
     await who.context.setOffline(true);
-    await who.page.evaluate(() => go('log'));
+    await who.page.evaluate(() => __modules.go('log'));
     await who.page.fill(`#app [data-note="${id}"]`, note);
     await who.page.waitForFunction(([rid, n]) => JSON.parse(localStorage.getItem('sm10')).log.some((r) => r.id === rid && r.note === n), [id, note]);
   }
@@ -84,11 +84,11 @@ test('two profiles of one phone: a record travels, offline edits of its note end
   await syncNowFromPanel(a.page);
   await syncNowFromPanel(b.page);
   for (const who of [a, b]) {
-    await who.page.evaluate(() => go('log'));
+    await who.page.evaluate(() => __modules.go('log'));
     const names = await recordNames(who.page);
     assert.equal(names.length, 2);
     assert.equal(names.filter((n) => n.includes(' · 冲突副本')).length, 1);
-    const notes = await who.page.evaluate(() => S.log.map((r) => r.note).sort());
+    const notes = await who.page.evaluate(() => __modules.S.log.map((r) => r.note).sort());
     assert.deepEqual(notes, ['note from a', 'note from b']);
   }
   assert.deepEqual([...a.errors, ...b.errors], []);
@@ -98,16 +98,16 @@ test('no token in the Chromium profile; a restart stays logged in through the se
   const s = await standin(t);
   const a = await profile(t, s);
   await logInAsNewUser(a.page, s, '13900001111');
-  const member = await a.page.evaluate(() => S.member);
+  const member = await a.page.evaluate(() => __modules.S.member);
   await closeAccount(a.page);
   await a.page.reload();
   await a.page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   // The stored record is read first, still holding the old tokens; the refresh follows.
-  await a.page.waitForFunction(async (old) => {
-    const { S } = await import('./calculator/main-state.js');
-    return Boolean(S.member && S.member.at && S.member.rt !== old);
+  await a.page.waitForFunction((old) => {
+    const S = window.__modules && __modules.S;
+    return Boolean(S && S.member && S.member.at && S.member.rt !== old);
   }, member.rt);
-  const after = await a.page.evaluate(() => S.member);
+  const after = await a.page.evaluate(() => __modules.S.member);
   assert.equal(after.phone, '13900001111');
   assert.notEqual(after.rt, member.rt, 'the start-up refresh rotated the token');
   await a.context.close();
@@ -139,7 +139,7 @@ test('faults: a 9.5 s answer shows the connection message at 9 s; a bad JSON log
   const { code } = await s.get('/__test/sms?phone=' + PHONE);
   await a.page.type('#vcode', code);
   await waitText(a.page, '#verr', /^登录没有完成/);
-  assert.equal(await a.page.evaluate(() => Boolean(S.member && S.member.at)), false);
+  assert.equal(await a.page.evaluate(() => Boolean(__modules.S.member && __modules.S.member.at)), false);
   assert.deepEqual(a.errors, []);
 });
 
@@ -149,7 +149,7 @@ test('faults: a hung sync request fails at 60 s, the next trigger syncs; a 502 p
   await logInAsNewUser(a.page, s, '13900002222');
   await switchSyncOn(a.page);
   await s.post('/__test/faults', { rules: [{ method: 'POST', path: '/api/v2/sync', hang: true, times: 1 }] });
-  await a.page.evaluate(() => { S.log.unshift(Object.assign({}, S.log[0] || {}, { id: 'r1700000000123', k: 't1', note: 'hung', at: Date.now() })); save(); });
+  await a.page.evaluate(() => { __modules.S.log.unshift(Object.assign({}, __modules.S.log[0] || {}, { id: 'r1700000000123', k: 't1', note: 'hung', at: Date.now() })); __modules.save(); });
   await waitText(a.page, '#vsyncstatus', /^正在同步…$/);
   const t0 = Date.now();
   await a.page.waitForFunction(() => document.querySelector('#vsyncstatus').textContent === '暂未同步，将在联网后自动重试', null, { timeout: 70000 });

@@ -21,12 +21,12 @@ function readBack(files) {
 function installWatchers() {
   // The DXF button sits beside the nesting action; a stand-in shows it when
   // the nesting module is not loaded.
-  if (typeof globalThis.openNestingSheet !== 'function') globalThis.openNestingSheet = () => {};
+  if (typeof __modules.openNestingSheet !== 'function') __modules.openNestingSheet = () => {};
 }
 
 // A millimetre drawing standing in for a component's machine geometry.
 function fixtureSource(entities) {
-  window.autoSourceGeometry = () => new SheetPathGeometry.SheetGeometry({ entities });
+  window.autoSourceGeometry = () => new __modules.SheetPathGeometry.SheetGeometry({ entities });
 }
 
 async function setUp(t) {
@@ -38,7 +38,7 @@ async function setUp(t) {
   await page.evaluate(installWatchers);
   await page.evaluate(installToastWatcher);
   // Answer the first-use question (automatic machining) so that no panel is open.
-  await page.evaluate(() => { setManufacturingMode('AUTO'); ovClose(); });
+  await page.evaluate(() => { __modules.setManufacturingMode('AUTO'); __modules.ovClose(); });
   await page.waitForFunction(() => !document.querySelector('#exov'));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dxf-panel-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -60,12 +60,12 @@ async function setUp(t) {
     return { name: s.name, mime: s.mime, file: out };
   };
   const open = (k, unit) => page.evaluate(([key, u]) => {
-    S.unit = u;
-    setManufacturingMode('AUTO');
-    go('calc', key);
+    __modules.S.unit = u;
+    __modules.setManufacturingMode('AUTO');
+    __modules.go('calc', key);
     const button = document.querySelector('#dxfbtn');
     if (button) button.click();
-    else openDxfSheet();
+    else __modules.openDxfSheet();
   }, [k, unit]);
   return { page, errors, toastIs, click, lastSaved, open, dir };
 }
@@ -76,34 +76,34 @@ const factsText = (page) => page.$eval('#exov .dxf-facts', (el) => el.textConten
 test('refusals come in order and nothing opens', async (t) => {
   const { page, errors, toastIs } = await setUp(t);
   const cases = [
-    { name: 'no component', before: () => { S.cur = null; }, toast: '请先选择构件' },
-    { name: 'output with an error', before: () => { S.vals.t1_Cb = '9000'; S.cur = 't1'; }, toast: '这张图导不出，先按提示改好参数' },
-    { name: 'no machine geometry', before: () => { window.autoSourceGeometry = () => null; S.cur = 't1'; },
+    { name: 'no component', before: () => { __modules.S.cur = null; }, toast: '请先选择构件' },
+    { name: 'output with an error', before: () => { __modules.S.vals.t1_Cb = '9000'; __modules.S.cur = 't1'; }, toast: '这张图导不出，先按提示改好参数' },
+    { name: 'no machine geometry', before: () => { window.autoSourceGeometry = () => null; __modules.S.cur = 't1'; },
       toast: '这张图导不出，先按提示改好参数' },
     { name: 'bend lines only', toast: '没有可导出的切割轮廓',
       before: () => {
-        window.autoSourceGeometry = () => new SheetPathGeometry.SheetGeometry({ entities: [
+        window.autoSourceGeometry = () => new __modules.SheetPathGeometry.SheetGeometry({ entities: [
           { type: 'LINE', layer: 'BEND', points: [{ x: 0, y: 0 }, { x: 10, y: 0 }] }] });
-        S.cur = 't1';
+        __modules.S.cur = 't1';
       } },
     { name: 'the written drawing has no CUT entity', toast: '没有可导出的切割轮廓',
       before: () => {
-        window.autoSourceGeometry = () => new SheetPathGeometry.SheetGeometry({ entities: [
+        window.autoSourceGeometry = () => new __modules.SheetPathGeometry.SheetGeometry({ entities: [
           { type: 'LINE', layer: 'CUT', points: [{ x: 0, y: 0 }, { x: 10, y: 0 }] }] });
-        useDrawingExporter({ dxf: () => ['0', 'SECTION', '2', 'ENTITIES', '0', 'LINE', '8', 'BEND',
+        __modules.useDrawingExporter({ dxf: () => ['0', 'SECTION', '2', 'ENTITIES', '0', 'LINE', '8', 'BEND',
           '10', '0', '20', '0', '11', '10', '21', '0', '0', 'ENDSEC', '0', 'EOF', ''].join('\r\n') });
-        S.cur = 't1';
+        __modules.S.cur = 't1';
       } },
     { name: 'the written drawing does not read back', toast: 'DXF 没有可排版的几何实体',
       before: () => {
-        useDrawingExporter({ dxf: () => '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' });
-        S.cur = 't1';
+        __modules.useDrawingExporter({ dxf: () => '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' });
+        __modules.S.cur = 't1';
       } },
   ];
   for (const c of cases) {
-    await page.evaluate(() => { delete window.autoSourceGeometry; useDrawingExporter(null); S.vals = {}; });
+    await page.evaluate(() => { delete window.autoSourceGeometry; __modules.useDrawingExporter(null); __modules.S.vals = {}; });
     await page.evaluate(`(${c.before})()`);
-    await page.evaluate(() => openDxfSheet());
+    await page.evaluate(() => __modules.openDxfSheet());
     assert.equal(await toastIs(c.toast), true, c.name);
     assert.equal(await page.$('#exov'), null, c.name);
   }
@@ -116,7 +116,7 @@ test('full and cut-only drawings are saved as read back, and the panel stays ope
   await page.waitForSelector('#exov[data-export-kind="drawing"] #dxfnm');
   assert.equal(await page.$eval('#ex-title', (el) => el.textContent), '导出图纸');
   const info = await page.evaluate(() => ({
-    name: pageOf('e1').name, md: stamp().slice(0, 5), desktop: isDesktopShell(),
+    name: __modules.pageOf('e1').name, md: __modules.stamp().slice(0, 5), desktop: __modules.isDesktopShell(),
     value: document.querySelector('#dxfnm').value, only: document.querySelector('#dxfonly').checked,
     share: !!document.querySelector('#dxfshare'),
     swatches: Array.from(document.querySelectorAll('#exov [data-layer-swatch]'), (el) => el.style.background),
@@ -229,7 +229,7 @@ test('size, parts and holes as the cutter reads them', async (t) => {
     { k: 'v5', unit: 1, facts: null, parts: ' · 1 件 · 0 孔' },
   ];
   for (const c of cases) {
-    await page.evaluate(() => { delete window.autoSourceGeometry; ovClose(); });
+    await page.evaluate(() => { delete window.autoSourceGeometry; __modules.ovClose(); });
     if (c.entities) await page.evaluate(fixtureSource, c.entities);
     await open(c.k, c.unit);
     await page.waitForSelector('#exov[data-export-kind="drawing"]');

@@ -26,19 +26,19 @@ function sheetInput(rows) {
 async function makeSheet({ input, withoutDeflate }) {
   if (withoutDeflate) delete window.CompressionStream;
   // The s1 development in millimetres, as the drawing adapter builds it.
-  const run = Engine.call('run', { k: 's1', vals: {}, unit: 1, machining: 'MANUAL' });
-  const geometry = SheetDrawingAdapter.fromOutput(run, 1, null, {});
+  const run = __modules.Engine.call('run', { k: 's1', vals: {}, unit: 1, machining: 'MANUAL' });
+  const geometry = __modules.SheetDrawingAdapter.fromOutput(run, 1, null, {});
   const full = Object.assign({}, input, { geometry, auxGeometry: input.withAux ? geometry : null });
-  const layout = SheetWorkOrder.layout(full);
+  const layout = __modules.SheetWorkOrder.layout(full);
   const ctx = document.createElement('canvas').getContext('2d');
   ctx.font = '600 ' + (3 * 200 / 25.4) + 'px "Source Han Sans CN", "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif';
   const paramLines = layout.pages[0].ops.filter((op) => op.op === 'text' && op.x === 24 && op.weight === 600);
   const widths = paramLines.map((op) => ctx.measureText(op.text).width / (200 / 25.4));
-  const pages = await SheetWorkOrder.render(full);
+  const pages = await __modules.SheetWorkOrder.render(full);
   const canvases = pages.map((p) => p.canvas);
-  const bytes = await SheetWorkOrder.pdf(pages, full.name + ' 下料作业单 ' + full.no);
+  const bytes = await __modules.SheetWorkOrder.pdf(pages, full.name + ' 下料作业单 ' + full.no);
   return {
-    b64: OVFileDelivery.bytesB64(bytes),
+    b64: __modules.OVFileDelivery.bytesB64(bytes),
     pages: layout.pages.length,
     drawing: layout.pages[0].ops.find((op) => op.op === 'image' && op.slot === 'drawing'),
     widths,

@@ -15,9 +15,9 @@ test('the page served from 127.0.0.1 reaches the engine through its facade', asy
   await page.evaluate(() => window.__pageModules);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.engine), 'ready');
   const answer = await page.evaluate(() => ({
-    texts: Engine.call('numberText', { values: [0.1 + 0.2, 1e21, 123456.789] }),
-    refused: (() => { try { Engine.call('toFixed', { values: [1] }); return null; } catch (e) { return e.message; } })(),
-    rounded: round(-2.5),
+    texts: __modules.Engine.call('numberText', { values: [0.1 + 0.2, 1e21, 123456.789] }),
+    refused: (() => { try { __modules.Engine.call('toFixed', { values: [1] }); return null; } catch (e) { return e.message; } })(),
+    rounded: __modules.round(-2.5),
   }));
   assert.deepEqual(answer.texts, ['0.30000000000000004', '1e+21', '123456.789']);
   assert.equal(answer.refused, '缺少数值参数：digits');

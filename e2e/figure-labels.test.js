@@ -84,7 +84,7 @@ async function sweep(t, check, shot) {
     await page.setViewportSize({ width: 1300, height: 900 });
     const cases = [...catalogue.pages.map((p) => [p.k, {}]), ...LARGER];
     for (const [k, vals] of cases) {
-      await page.evaluate(([key, v]) => { for (const id of Object.keys(S.vals)) delete S.vals[id]; Object.assign(S.vals, v); go('calc', key); }, [k, vals]);
+      await page.evaluate(([key, v]) => { for (const id of Object.keys(__modules.S.vals)) delete __modules.S.vals[id]; Object.assign(__modules.S.vals, v); __modules.go('calc', key); }, [k, vals]);
       await toDeliveryStep(page);
       const counts = Object.entries(vals).map(([id, v]) => `${id}=${v}`).join(',');
       const where = `${k}${counts ? ' ' + counts : ''} in ${['cm', 'mm'][unit]}`;

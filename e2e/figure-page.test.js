@@ -20,7 +20,7 @@ test('figures on the component page', async (t) => {
     for (const unit of [0, 1]) {
       const { page, errors } = await openPage(site, { storage: Object.assign({ unit }, CHOSEN), query: '?screen=h2', csp: true });
       for (const c of cases) {
-        await page.evaluate(() => redraw());
+        await page.evaluate(() => __modules.redraw());
         const edge = await clientOf(page, '#figbox svg.dwg', H2_R, 0);
         await press(page, { x: edge.x + c.off, y: edge.y }, c);
         const got = await page.evaluate(() => {
@@ -52,7 +52,7 @@ test('figures on the component page', async (t) => {
         assert.ok(Math.abs(got.gap - 8) < 1, `card ${got.gap} px below the figure`);
       }
       // The card's close button removes card and highlight and is not passed on.
-      await page.evaluate(() => redraw());
+      await page.evaluate(() => __modules.redraw());
       const edge = await clientOf(page, '#figbox svg.dwg', H2_R, 0);
       await press(page, edge);
       await page.click('#popslot .pop .px');
@@ -67,7 +67,7 @@ test('figures on the component page', async (t) => {
     const { page } = await openPage(site, { storage: CHOSEN, query: '?screen=h2' });
     const shown = await page.evaluate(() => {
       const svg = document.querySelector('#figbox svg.dwg');
-      HOTS.set(svg.getAttribute('data-hid'), [{ t: '<img src=x onerror=alert(1)>', rows: [['<b>角度</b>', '1<i>'], ['弧', '30°']],
+      __modules.HOTS.set(svg.getAttribute('data-hid'), [{ t: '<img src=x onerror=alert(1)>', rows: [['<b>角度</b>', '1<i>'], ['弧', '30°']],
         segs: [-1, 0, 1, 0], pts: [] }, { t: 'later', rows: [], segs: [], pts: [[0, 0]] }]);
       const c = svg.getScreenCTM();
       const p = new DOMPoint(0, 0).matrixTransform(c);
@@ -87,12 +87,12 @@ test('figures on the component page', async (t) => {
       document.querySelector('#roll').click();
       const roll = document.querySelector('#roll');
       return [document.querySelector('#pfig .figname').textContent, roll.classList.contains('on'),
-        roll.getAttribute('aria-label'), roll.querySelector('.rolllbl').textContent, S.tau.r3 || 0];
+        roll.getAttribute('aria-label'), roll.querySelector('.rolllbl').textContent, __modules.S.tau.r3 || 0];
     });
     assert.deepEqual(first, ['立体样', true, '摊平', '摊平', 0]);
-    await page.waitForFunction(() => S.tau.r3 === 1 && document.querySelector('#figbox').dataset.rot === '1');
+    await page.waitForFunction(() => __modules.S.tau.r3 === 1 && document.querySelector('#figbox').dataset.rot === '1');
     await page.click('#roll');
-    await page.waitForFunction(() => S.tau.r3 === 0 && document.querySelector('#figbox').dataset.tap === '1');
+    await page.waitForFunction(() => __modules.S.tau.r3 === 0 && document.querySelector('#figbox').dataset.tap === '1');
     assert.equal(await page.evaluate(() => document.querySelector('#roll').getAttribute('aria-label')), '卷成立体');
     assert.deepEqual(errors, []);
   });
@@ -103,15 +103,15 @@ test('figures on the component page', async (t) => {
       const writes = await page.evaluate(async (to) => {
         document.querySelector('#roll').click();
         await new Promise((r) => setTimeout(r, 50));
-        if (to === 'home') go('home');
-        else go('calc', to);
+        if (to === 'home') __modules.go('home');
+        else __modules.go('calc', to);
         let n = 0;
         new MutationObserver((list) => { n += list.length; }).observe(document.querySelector('#app'), { childList: true, subtree: true });
         await new Promise((r) => setTimeout(r, 400));
         return n;
       }, leave);
       assert.equal(writes, 0, leave);
-      assert.equal(await page.evaluate(() => S.tau.r3), 1, leave);
+      assert.equal(await page.evaluate(() => __modules.S.tau.r3), 1, leave);
       assert.deepEqual(errors, []);
     }
   });
@@ -121,7 +121,7 @@ test('figures on the component page', async (t) => {
     await page.emulateMedia({ reducedMotion: 'reduce' });
     const now = await page.evaluate(() => {
       document.querySelector('#roll').click();
-      return [S.tau.r3, document.querySelector('#roll').classList.contains('on'), document.querySelector('#figbox').dataset.rot];
+      return [__modules.S.tau.r3, document.querySelector('#roll').classList.contains('on'), document.querySelector('#figbox').dataset.rot];
     });
     assert.deepEqual(now, [1, true, '1']);
   });
@@ -132,15 +132,15 @@ test('figures on the component page', async (t) => {
       const r = document.querySelector('#figbox').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });
-    const before = await page.evaluate(() => [S.rot.yaw, document.querySelector('#figbox').innerHTML]);
+    const before = await page.evaluate(() => [__modules.S.rot.yaw, document.querySelector('#figbox').innerHTML]);
     await drag(page, box, 100, 0);
     await frames(page);
-    const turned = await page.evaluate(() => [S.rot.yaw, document.querySelector('#figbox').innerHTML]);
+    const turned = await page.evaluate(() => [__modules.S.rot.yaw, document.querySelector('#figbox').innerHTML]);
     assert.ok(Math.abs(turned[0] - (before[0] + 1.1)) < 1e-9, `yaw ${turned[0]}`);
     assert.notEqual(turned[1], before[1], 'the drawing turned');
     for (const [dy, el] of [[2000, 0.10], [-3000, 0.52]]) {
       await drag(page, box, 0, dy);
-      const saved = await page.evaluate(() => [S.rot.el, JSON.parse(localStorage.getItem('sm10')).rot.el]);
+      const saved = await page.evaluate(() => [__modules.S.rot.el, JSON.parse(localStorage.getItem('sm10')).rot.el]);
       assert.deepEqual(saved, [el, el], `drag ${dy}`);
     }
     assert.deepEqual(errors, []);

@@ -21,10 +21,10 @@ test('the fullscreen drawing starts below its toolbar at every roll and angle', 
     for (const [k, tau, yaw, el] of [['t1', 0, 0, 0], ['t1', 1, 0.6, 0.5], ['t1', 1, -2.4, -0.9], ['r1', 1, 1.2, 1.1]]) {
       const where = `${k} ${width}px tau ${tau} yaw ${yaw}`;
       await page.evaluate(([key, f, y, e]) => {
-        go('calc', key);
-        S.tau[key] = f;
-        S.rot = { yaw: y, el: e };
-        redraw();
+        __modules.go('calc', key);
+        __modules.S.tau[key] = f;
+        __modules.S.rot = { yaw: y, el: e };
+        __modules.redraw();
       }, [k, tau, yaw, el]);
       await page.click('#zoomb');
       await page.waitForSelector('.zoom #zbox > *');
@@ -48,7 +48,7 @@ test('at phone width the figure tools do not cover the drawing', async (t) => {
   const { page, errors } = await openPage(site, { storage: CHOSEN });
   await page.setViewportSize({ width: 390, height: 844 });
   for (const k of ['t1', 'r1', 'h1', 'v6']) {
-    await page.evaluate((key) => go('calc', key), k);
+    await page.evaluate((key) => __modules.go('calc', key), k);
     await page.waitForSelector('#pfig svg.dwg');
     const seen = await page.evaluate(`(() => {
       const rect = ${rect.toString()};

@@ -51,7 +51,7 @@ test('fullscreen figure viewer', async (t) => {
       else if (how === 'Escape') await page.keyboard.press('Escape');
       else assert.equal(await page.evaluate(() => window.__back()), true);
       const after = await page.evaluate(() => [!!document.querySelector('.zoom'), document.activeElement.id,
-        document.body.style.overflow, typeof window.__zoomClose, S.view]);
+        document.body.style.overflow, typeof window.__zoomClose, __modules.S.view]);
       assert.deepEqual(after, [false, 'zoomb', '', 'undefined', 'calc'], how);
       await page.dblclick('#zoomb');
       await page.waitForSelector('#zbox svg');
@@ -143,7 +143,7 @@ test('fullscreen figure viewer', async (t) => {
       await page.evaluate(([x, y]) => {
         const svg = document.querySelector('#zbox svg');
         const p = new DOMPoint(x, y).matrixTransform(svg.getScreenCTM().inverse());
-        HOTS.set(svg.getAttribute('data-hid'), [{ t: '测试', rows: [], segs: [], pts: [[p.x, p.y]] }]);
+        __modules.HOTS.set(svg.getAttribute('data-hid'), [{ t: '测试', rows: [], segs: [], pts: [[p.x, p.y]] }]);
       }, [v.bw * c.at[0], v.bh * c.at[1]]);
       await press(page, { x: v.bw * c.at[0], y: v.bh * c.at[1] });
       const got = await page.evaluate(() => {
@@ -226,13 +226,13 @@ test('fullscreen figure viewer', async (t) => {
     await openViewer(page);
     assert.equal(await page.evaluate(() => document.querySelector('.zhint').textContent), '单指拖动转视角 · 双指缩放');
     const v = await viewState(page);
-    const yaw = await page.evaluate(() => S.rot.yaw);
+    const yaw = await page.evaluate(() => __modules.S.rot.yaw);
     await drag(page, { x: v.bw / 2, y: v.bh / 2 }, -50, 0);
     await frames(page);
-    assert.ok(Math.abs(await page.evaluate(() => S.rot.yaw) - (yaw - 0.55)) < 1e-9);
+    assert.ok(Math.abs(await page.evaluate(() => __modules.S.rot.yaw) - (yaw - 0.55)) < 1e-9);
     for (const [dy, el] of [[3000, 0.10], [-3000, 0.52]]) {
       await drag(page, { x: v.bw / 2, y: v.bh / 2 }, 0, dy);
-      assert.deepEqual(await page.evaluate(() => [S.rot.el, JSON.parse(localStorage.getItem('sm10')).rot.el]), [el, el]);
+      assert.deepEqual(await page.evaluate(() => [__modules.S.rot.el, JSON.parse(localStorage.getItem('sm10')).rot.el]), [el, el]);
     }
     const edge = { x: v.bw / 2, y: v.bh / 2 };
     await press(page, edge);

@@ -19,7 +19,7 @@ test('every flat figure shows with its outline in the figure colour', async (t) 
     const { page, errors } = await openPage(site, { storage: Object.assign({ unit }, CHOSEN) });
     await page.setViewportSize({ width: 1280, height: 1400 });
     for (const p of catalogue.pages) {
-      await page.evaluate((k) => go('calc', k), p.k);
+      await page.evaluate((k) => __modules.go('calc', k), p.k);
       // The other figures fold away until the last input step.
       for (let i = 0; i < 4 && await page.evaluate(() => {
         const more = document.getElementById('flow-fig-more');

@@ -36,19 +36,19 @@ test('lists in Chromium', async (t) => {
         projectName: bad('p'), vals: { t1_Cm: bad('x') }, at: 1700000000000 }],
     }) });
     for (const view of ['home', 'log', 'tpl']) {
-      await page.evaluate((v) => go(v), view);
+      await page.evaluate((v) => __modules.go(v), view);
       await page.waitForTimeout(100);
       const seen = await page.evaluate(() => [window.__pwned, document.querySelectorAll('#app img').length,
         document.querySelector('#app').textContent.includes('"><img src=x onerror=window.__pwned=1>')]);
       assert.deepEqual(seen, [undefined, 0, true], view);
     }
-    await page.evaluate(() => go('log'));
+    await page.evaluate(() => __modules.go('log'));
     await page.click('#app [data-open]');
-    assert.deepEqual(await page.evaluate(() => [S.view, S.vals.t1_Cm]), ['calc', '77']);
-    await page.evaluate(() => go('tpl'));
+    assert.deepEqual(await page.evaluate(() => [__modules.S.view, __modules.S.vals.t1_Cm]), ['calc', '77']);
+    await page.evaluate(() => __modules.go('tpl'));
     await page.click('#app [data-tpldel]');
     await page.waitForFunction(() => document.querySelectorAll('#app .rec').length === 0);
-    await page.evaluate(() => go('log'));
+    await page.evaluate(() => __modules.go('log'));
     await page.click('#app [data-del]');
     await page.waitForFunction(() => document.querySelectorAll('#app .rec').length === 0);
     assert.deepEqual(await storedLists(page), [[], []]);
@@ -61,7 +61,7 @@ test('lists in Chromium', async (t) => {
     for (const [sel, extra] of [['[data-open]', { log: [rec(0, entry)] }], ['[data-tplopen]', { tpl: [tpl(0, entry)] }]]) {
       const { page } = await openPage(site, { storage: state(Object.assign({ unit: 0, vals: { r1_Cb: '450' } }, extra)) });
       await page.click('#app ' + sel);
-      assert.deepEqual(await page.evaluate(() => [S.unit, S.vals.t1_Cm, S.vals.r1_Cb, document.querySelector('#unitl').textContent]),
+      assert.deepEqual(await page.evaluate(() => [__modules.S.unit, __modules.S.vals.t1_Cm, __modules.S.vals.r1_Cb, document.querySelector('#unitl').textContent]),
         [1, '4500', '4500', 'MM'], sel);
       assert.equal(await page.inputValue('#t1_Cm'), '4500');
     }
@@ -69,20 +69,20 @@ test('lists in Chromium', async (t) => {
       const { page } = await openPage(site, { storage: state({ unit: 0, vals: { r1_Cb: '450' }, log: [rec(0, { unit })] }) });
       await page.click('#app [data-open]');
       assert.match(await page.textContent('.toast.err'), /单位无法识别/);
-      assert.deepEqual(await page.evaluate(() => [S.view, S.unit, S.vals.r1_Cb]), ['home', 0, '450'], String(unit));
+      assert.deepEqual(await page.evaluate(() => [__modules.S.view, __modules.S.unit, __modules.S.vals.r1_Cb]), ['home', 0, '450'], String(unit));
       assert.ok(!(await page.textContent('#app .rec')).includes('undefined'));
     }
   });
 
   await t.test('template panel by keyboard: typing replaces the selected default, Enter saves', async () => {
     const { page } = await openPage(site, { storage: state({}) });
-    await page.evaluate(() => { go('calc', 't1'); tplSave(); });
+    await page.evaluate(() => { __modules.go('calc', 't1'); __modules.tplSave(); });
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'tplnm');
     await page.keyboard.type('二号炉 三通');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#exov', { state: 'detached' });
     assert.equal(await page.textContent('.toast'), '已存模板：二号炉 三通');
-    assert.equal(await page.evaluate(() => S.tpl[0].name), '二号炉 三通');
+    assert.equal(await page.evaluate(() => __modules.S.tpl[0].name), '二号炉 三通');
   });
 
   await t.test('drawer outside the shell leads to the records, and marks the entry', async () => {
@@ -91,24 +91,24 @@ test('lists in Chromium', async (t) => {
     await page.click('#navbtn');
     await page.click('.navdrawer [data-navview="log"]');
     await page.waitForSelector('.navov', { state: 'detached' });
-    assert.equal(await page.evaluate(() => S.view), 'log');
+    assert.equal(await page.evaluate(() => __modules.S.view), 'log');
     assert.equal(await page.textContent('#title'), '工程记录' + '手动');
     await page.click('#navbtn');
     assert.equal(await page.getAttribute('.navdrawer [data-navview="log"]', 'aria-current'), 'page');
     await page.click('.navdrawer [data-navview="tpl"]');
-    assert.equal(await page.evaluate(() => S.view), 'tpl');
+    assert.equal(await page.evaluate(() => __modules.S.view), 'tpl');
   });
 
   await t.test('the drawer on the real page: removes a toast, switches the unit in place, Escape returns the focus', async () => {
     const { page, errors } = await openPage(site, { storage: state({ unit: 0 }) });
     await page.setViewportSize({ width: 1400, height: 900 });
-    await page.evaluate(() => toast('旧提示'));
+    await page.evaluate(() => __modules.toast('旧提示'));
     await page.click('#navbtn');
     assert.equal(await page.$('.toast'), null);
     await page.waitForFunction(() => document.activeElement && document.activeElement.matches('.navclose'));
     await page.click('.navdrawer [data-navsettings]');
     await page.click('.navdrawer [data-setting="unitb"]');
-    assert.deepEqual(await page.evaluate(() => [S.unit, document.querySelector('#unitl').textContent,
+    assert.deepEqual(await page.evaluate(() => [__modules.S.unit, document.querySelector('#unitl').textContent,
       document.querySelector('[data-setting="unitb"] b').textContent, !!document.querySelector('.navov')]), [1, 'MM', 'MM', true]);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.navov', { state: 'detached' });
@@ -129,7 +129,7 @@ test('lists in Chromium', async (t) => {
       (e) => e.getAttribute('data-navview')));
     for (const view of ['tpl', 'log', 'home']) {
       await page.click(`.navdrawer [data-navview="${view}"]`);
-      assert.equal(await page.evaluate(() => S.view), view);
+      assert.equal(await page.evaluate(() => __modules.S.view), view);
       assert.deepEqual(await current(), [view]);
       assert.ok(await page.isVisible('.navdrawer'), 'the rail stays');
     }
@@ -141,10 +141,10 @@ test('lists in Chromium', async (t) => {
   await t.test("every list view, the template panel and a toast under the shell's style policy", async () => {
     const { page, errors } = await openPage(site, { csp: true, storage: state({ log: [rec(0), rec(1, { k: 'gone' })],
       tpl: [tpl(0), tpl(1, { sync_conflict: true })] }) });
-    for (const view of ['home', 'log', 'tpl']) await page.evaluate((v) => go(v), view);
-    await page.evaluate(() => { go('calc', 't1'); tplSave(); });
+    for (const view of ['home', 'log', 'tpl']) await page.evaluate((v) => __modules.go(v), view);
+    await page.evaluate(() => { __modules.go('calc', 't1'); __modules.tplSave(); });
     await page.click('#tplgo');
-    await page.evaluate(() => go('log'));
+    await page.evaluate(() => __modules.go('log'));
     await page.click('#app [data-del]');
     await page.waitForSelector('.toast.action');
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
@@ -158,10 +158,10 @@ test('timed list behaviour under a fake clock', async (t) => {
   await t.test('the save button says 已存 for 1400 ms', async () => {
     const { page } = await openPage(site, { storage: state({}), clock: true, noWait: true });
     await untilReady(page);
-    await page.evaluate(() => go('calc', 't1'));
+    await page.evaluate(() => __modules.go('calc', 't1'));
     const label = () => page.evaluate(() => [document.querySelector('#savebtn').textContent,
       document.querySelector('#savebtn').classList.contains('ok')]);
-    await page.evaluate(() => addLog());
+    await page.evaluate(() => __modules.addLog());
     assert.deepEqual(await label(), ['已存', true]);
     await page.clock.runFor(1399);
     assert.deepEqual(await label(), ['已存', true]);
@@ -173,7 +173,7 @@ test('timed list behaviour under a fake clock', async (t) => {
     const three = [rec(0), rec(1), rec(2)];
     const { page } = await openPage(site, { storage: state({ log: three }), clock: true, noWait: true });
     await untilReady(page);
-    await page.evaluate(() => go('log'));
+    await page.evaluate(() => __modules.go('log'));
     const rows = () => page.evaluate(() => Array.from(document.querySelectorAll('#app .rec'), (r) => r.getAttribute('data-id')));
     await page.click(`#app [data-del="${three[1].id}"]`);
     for (let i = 0; i < 50 && (await rows()).length !== 2; i++) await page.clock.runFor(10);

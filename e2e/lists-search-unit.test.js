@@ -16,7 +16,7 @@ function rec(i, extra) {
 test('a search without a match says so, and the sentence leaves with a match', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: Object.assign({}, BASE, { log: [rec(0), rec(1, { note: '甲班' })] }) });
-  await page.evaluate(() => go('log'));
+  await page.evaluate(() => __modules.go('log'));
   const seen = () => page.evaluate(() => [
     Array.from(document.querySelectorAll('#app .rec'), (r) => !r.hidden),
     (document.querySelector('#app .no-match') || {}).textContent || '',
@@ -43,7 +43,7 @@ test('the rail shows the unit of a record opened in its own unit', async (t) => 
     });
     await page.setViewportSize({ width: 1300, height: 900 });
     await page.waitForSelector('.navdrawer[role="navigation"]');
-    await page.evaluate(() => go('log'));
+    await page.evaluate(() => __modules.go('log'));
     await page.click('#app [data-open]');
     await page.waitForSelector('#t1_Cm');
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#unitl').textContent,

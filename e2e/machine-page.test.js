@@ -10,8 +10,8 @@ test('the page writes a device program through the manufacturing object', async 
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { csp: true });
   const answer = await page.evaluate(() => {
-    const mf = window.SheetManufacturing || {};
-    if (!window.SheetManufacturing) window.SheetManufacturing = mf;
+    const mf = __modules.SheetManufacturing || {};
+    if (!__modules.SheetManufacturing) __modules.SheetManufacturing = mf;
     const rect = { type: 'POLYLINE', layer: 'CUT', closed: true, points: [{ x: 10, y: 10 }, { x: 110, y: 10 }, { x: 110, y: 60 }, { x: 10, y: 60 }] };
     const layout = { stock: { width: 300, height: 200 }, placed: () => [{ id: 'a', entities: [rect] }] };
     const program = mf.AutoExporter.export(layout, new mf.MachineConfig({ kerf: 1.5, fileExtension: 'nc' }));
@@ -22,8 +22,8 @@ test('the page writes a device program through the manufacturing object', async 
       program,
       dxf: mf.AutoExporter.dxf(geometry),
       refused,
-      profiles: Object.keys(SheetPostprocessors.profiles).length,
-      corners: Object.keys(OVNestingSimulate.CORNERS),
+      profiles: Object.keys(__modules.SheetPostprocessors.profiles).length,
+      corners: Object.keys(__modules.OVNestingSimulate.CORNERS),
       violations: window.__violations,
     };
   });

@@ -18,15 +18,15 @@ const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
 
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 60000 });
 const waitToast = (page, re) => page.waitForFunction((src) => window.__toasts.some((t) => new RegExp(src).test(t.text)), re.source);
-const layoutText = (page) => page.evaluate(() => NEST_SESSION.layout.serialize());
-const historyLength = (page) => page.evaluate(() => NEST_SESSION.history.length);
-const transformOf = (page, id) => page.evaluate((i) => NEST_SESSION.layout.part(i).transform, id);
+const layoutText = (page) => page.evaluate(() => __modules.NEST_SESSION.layout.serialize());
+const historyLength = (page) => page.evaluate(() => __modules.NEST_SESSION.history.length);
+const transformOf = (page, id) => page.evaluate((i) => __modules.NEST_SESSION.layout.part(i).transform, id);
 
 // Three 100 × 50 rectangles A, B, C side by side, 100 mm apart, 200 mm up the sheet.
 function threeParts() {
   const rect = (x) => ({ type: 'POLYLINE', layer: 'CUT', closed: true,
     points: [{ x, y: 200 }, { x: x + 100, y: 200 }, { x: x + 100, y: 250 }, { x, y: 250 }] });
-  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
   ['A', 'B', 'C'].forEach((id, i) => layout.edit('nesting.addEntities', { entities: [rect(10 + 200 * i)], id }));
   const text = layout.serialize();
   layout.free();
@@ -56,7 +56,7 @@ async function panelWithThreeParts(site, options) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, text);
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved');
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved');
   return opened;
 }
 
@@ -122,7 +122,7 @@ async function openEditor(page, hand) {
 
 // A's outline edge that faces left most, and A's box centre, in sheet millimetres.
 const leftEdgeOf = (page, id) => page.evaluate((i) => {
-  const part = NEST_SESSION.layout.placed().find((p) => p.id === i);
+  const part = __modules.NEST_SESSION.layout.placed().find((p) => p.id === i);
   const pts = part.entities[0].points;
   const b = part.bounds;
   const centre = { x: (b.minX + b.maxX) / 2, y: (b.minY + b.maxY) / 2 };
@@ -141,7 +141,7 @@ const hint = (page) => page.evaluate(() => {
 });
 const selectedId = (page) => page.evaluate(() => {
   const g = document.querySelector('.nestfs .fs-sel');
-  return g ? NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id : null;
+  return g ? __modules.NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id : null;
 });
 
 test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch, mirror, split and reopen, undo, reload', async (t) => {
@@ -174,8 +174,8 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   await waitToast(page, /^已移动 B$/);
   assert.equal(await historyLength(page), steps + 1);
   const moved = await layoutText(page);
-  const dxf = await page.evaluate(() => OVExportFormats.generate('nesting-dxf',
-    { api: SheetManufacturing, layout: NEST_SESSION.layout, config: { commonEdge: false } }).data);
+  const dxf = await page.evaluate(() => __modules.OVExportFormats.generate('nesting-dxf',
+    { api: __modules.SheetManufacturing, layout: __modules.NEST_SESSION.layout, config: { commonEdge: false } }).data);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf);
   const read = JSON.parse(execFileSync(PYTHON, [DXF_CHECK, path.join(dir, 'layout.dxf')], { encoding: 'utf8' }));
   assert.ok(Math.abs(read.box[2] - 1500) <= 1e-6, 'CUT reaches the sheet edge ' + read.box[2]);
@@ -222,7 +222,7 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   // at both zoom limits a tap 12 px off A's left edge still selects A: the wide hit stroke, not the box
   for (const limit of [30, 0.05]) {
     await page.evaluate(() => document.querySelector('.nestfs [data-fs="fit"]').click());
-    const top = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'B').bounds);
+    const top = await page.evaluate(() => __modules.NEST_SESSION.layout.placed().find((p) => p.id === 'B').bounds);
     await hand.tap(await screenOf(page, (top.minX + top.maxX) / 2, top.maxY));
     assert.equal(await selectedId(page), 'B');
     const edge = await leftEdgeOf(page, 'A');
@@ -255,12 +255,12 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   await page.click('.nest-back');
   await page.waitForSelector('[data-nestlayer="tools"]');
   await page.click('[data-split-block] summary');
-  const a = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'A').bounds);
+  const a = await page.evaluate(() => __modules.NEST_SESSION.layout.placed().find((p) => p.id === 'A').bounds);
   await page.fill('#nest-splitX', String((a.minX + a.maxX) / 2));
   await page.fill('#nest-splitY', String((a.minY + a.maxY) / 2));
   await page.fill('#nest-splitAngle', '90');
   await page.click('[data-nest="split"]');
-  const halves = await page.evaluate(() => NEST_SESSION.layout.placed().map((p) => p.id).sort());
+  const halves = await page.evaluate(() => __modules.NEST_SESSION.layout.placed().map((p) => p.id).sort());
   assert.deepEqual(halves, ['A-A', 'A-B', 'B', 'C']);
   assert.equal(await historyLength(page), steps + 4);
 
@@ -270,10 +270,10 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   await page.click('[data-nest="fullscreen"]');
   await page.waitForSelector('.nestfs');
   const shown = await page.evaluate(() => [...document.querySelectorAll('.nestfs [data-fs-part]')]
-    .map((g) => NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id).sort());
+    .map((g) => __modules.NEST_SESSION.layout.placed()[Number(g.getAttribute('data-fs-part'))].id).sort());
   assert.deepEqual(shown, halves);
   for (const id of ['A-A', 'A-B']) {
-    const b = await page.evaluate((i) => NEST_SESSION.layout.placed().find((p) => p.id === i).bounds, id);
+    const b = await page.evaluate((i) => __modules.NEST_SESSION.layout.placed().find((p) => p.id === i).bounds, id);
     await hand.tap(await screenOf(page, (b.minX + b.maxX) / 2, b.maxY));
     assert.equal(await selectedId(page), id);
   }
@@ -292,14 +292,14 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
     send(hit, 'pointerup', b);
   }, [cFrom, cTo]);
   await waitToast(page, /^已移动 C$/);
-  const c = await page.evaluate(() => NEST_SESSION.layout.placed().find((p) => p.id === 'C').bounds);
+  const c = await page.evaluate(() => __modules.NEST_SESSION.layout.placed().find((p) => p.id === 'C').bounds);
   assert.ok(Math.abs(c.maxY - 3000) <= 1e-6, 'C reaches the sheet edge ' + c.maxY);
 
   // back to the panel; the reload continues the same layout
   await page.click('.nestfs [data-fs="r90"]');
   const kept = await layoutText(page);
   await page.click('.nestfs [data-fs="back"]');
-  await page.waitForFunction(() => !document.querySelector('.nestfs') && NEST_SESSION.saveState === 'saved');
+  await page.waitForFunction(() => !document.querySelector('.nestfs') && __modules.NEST_SESSION.saveState === 'saved');
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   ({ page, errors } = await openPage(site, { query: '?screen=t1', csp: true }));
@@ -318,14 +318,14 @@ const editorDrawing = (page) => page.evaluate(() => document.querySelector('.nes
 const previewDrawing = (page) => page.evaluate(() => document.querySelector('[data-nest-preview]').innerHTML.replaceAll(' class=""', ''));
 // The preview's cut-order numbers come with its checks: drawn once they are in.
 const previewSettled = (page, n) => page.waitForFunction((count) => document.querySelectorAll('[data-nest-preview] .nest-order text').length === count
-  && NEST_SESSION.saveState === 'saved', n);
+  && __modules.NEST_SESSION.saveState === 'saved', n);
 
 // Parts of the editor whose drawn box in sheet millimetres (the browser's own
 // box of the path under its placement) is off the box of the engine's placed
 // entities by more than 0.01 mm.
 const drawnBoxesOffPlaced = (page) => page.evaluate(() => {
   const mm = document.querySelector('.nestfs [data-fs-mm]');
-  const placed = NEST_SESSION.layout.placed();
+  const placed = __modules.NEST_SESSION.layout.placed();
   const off = [];
   for (const g of document.querySelectorAll('.nestfs [data-fs-part]')) {
     const line = g.querySelector('.fs-line');
@@ -418,9 +418,9 @@ test('the trial run plays the program: rows, lengths against rs274, clock to the
   assert.equal(await page.textContent('.nestfs [data-trial-phase]'), '穿孔停留 0.5 秒 · 即将切割 PATH 1');
 
   // the same program the device gets: its paths are the trial's rows
-  const program = await page.evaluate(() => OVExportFormats.generate('nesting-program', {
-    api: SheetManufacturing, layout: NEST_SESSION.layout,
-    config: Object.assign(JSON.parse(JSON.stringify(new SheetMachineConfig({ postprocessor: 'plasma-generic' }))), { commonEdge: false }),
+  const program = await page.evaluate(() => __modules.OVExportFormats.generate('nesting-program', {
+    api: __modules.SheetManufacturing, layout: __modules.NEST_SESSION.layout,
+    config: Object.assign(JSON.parse(JSON.stringify(new __modules.SheetMachineConfig({ postprocessor: 'plasma-generic' }))), { commonEdge: false }),
   }).data);
   const rows = await page.locator('.nestfs .trial-order li').allTextContents();
   assert.equal(rows.length, (program.match(/\(PATH \d+\)/g) || []).length);

@@ -11,7 +11,7 @@ const CLI = path.join(__dirname, '..', 'build', 'bin', 'sheetmetal-cli');
 function standInJob(page, n) {
   if (fs.existsSync(CLI)) return Promise.resolve(execFileSync(CLI, ['duct-set', String(n)], { encoding: 'utf8', maxBuffer: 1 << 28 }));
   return page.evaluate((count) => {
-    const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+    const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
     for (let i = 0; i < count; i++) {
       const w = 40 + (i * 37) % 160;
       const h = 30 + (i * 53) % 120;

@@ -84,8 +84,8 @@ test('clear millimetre files go straight onto an empty sheet; the component draf
   await first.page.click('#nestbtn');
   await first.page.waitForSelector('[data-nestlayer="material"]');
   await idle(first.page);
-  await first.page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
-  const draft = (p) => p.evaluate(() => JSON.stringify(OVManufacturingStore.create(localStorage).readDraft('current-project')));
+  await first.page.waitForFunction(() => __modules.NEST_SESSION.saveState === 'saved');
+  const draft = (p) => p.evaluate(() => JSON.stringify(__modules.OVManufacturingStore.create(localStorage).readDraft('current-project')));
   const draftBefore = await draft(first.page);
   assert.notEqual(draftBefore, 'null');
   const { page, errors } = await home(site, true);
@@ -95,15 +95,15 @@ test('clear millimetre files go straight onto an empty sheet; the component draf
     assert.ok((await toasts(page)).includes('正在读取「' + name + '」…'));
     await page.waitForSelector('[data-nestlayer="material"]');
     const state = await page.evaluate(() => ({
-      external: NEST_SESSION.external, parts: NEST_SESSION.layout.parts.length, tray: NEST_SESSION.layout.tray.length,
-      stock: NEST_SESSION.layout.stock, layers: [...new Set(NEST_SESSION.layout.placed()[0].entities.map((e) => e.layer))].sort(),
+      external: __modules.NEST_SESSION.external, parts: __modules.NEST_SESSION.layout.parts.length, tray: __modules.NEST_SESSION.layout.tray.length,
+      stock: __modules.NEST_SESSION.layout.stock, layers: [...new Set(__modules.NEST_SESSION.layout.placed()[0].entities.map((e) => e.layer))].sort(),
     }));
     assert.deepEqual(state, { external: true, parts: 1, tray: 0, stock: { width: 1500, height: 3000 },
       layers: layers === 1 ? ['CUT'] : ['BEND', 'CUT'] });
     await page.click('#exx');
   }
   assert.equal(await draft(page), draftBefore);
-  assert.ok(await page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('external-import')));
+  assert.ok(await page.evaluate(() => __modules.OVManufacturingStore.create(localStorage).readDraft('external-import')));
   // the drawings' texts went from the nesting worker to the record writer, never through the page
   const sent = await page.evaluate(() => window.__writerTexts);
   assert.ok(sent.includes('offered') && !sent.includes('bytes'), sent.join(' '));
@@ -142,7 +142,7 @@ test('the layer review: preselection, the unit switch, confirmation, and the loo
   await choose(page, '0', 'MARK');
   await page.click('[data-nest="import-confirm"]');
   await waitToast(page, '请先用已知尺寸核对原图，并确认按毫米 1:1 导入');
-  assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length), 0);
+  assert.equal(await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length), 0);
   await page.check('[data-import-units]');
   await page.click('[data-nest="import-confirm"]');
   await page.waitForSelector('[data-nestlayer="material"]');
@@ -154,8 +154,8 @@ test('the layer review: preselection, the unit switch, confirmation, and the loo
   // the imported loops come back in the layout DXF with the same lengths and
   // areas, made on the page and made in the nesting worker (the export stage)
   const dir = path.dirname(file('x'));
-  const dxf = await page.evaluate(() => OVExportFormats.generate('nesting-dxf',
-    { api: SheetManufacturing, layout: NEST_SESSION.layout, config: { commonEdge: false } }).data);
+  const dxf = await page.evaluate(() => __modules.OVExportFormats.generate('nesting-dxf',
+    { api: __modules.SheetManufacturing, layout: __modules.NEST_SESSION.layout, config: { commonEdge: false } }).data);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf);
   await page.click('[data-next]');
   await page.waitForSelector('[data-nestlayer="export"]');
@@ -253,7 +253,7 @@ test('the import stage: a newer choice wins over a slow read, a cancel mid-read 
   assert.equal(await page.isHidden('[data-import-progress]'), true);
   await pressNestAction(page, 'import-confirm');
   await waitToast(page, '请先选择DXF文件');
-  assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length), 1);
+  assert.equal(await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length), 1);
   assert.deepEqual(errors, []);
 });
 
@@ -279,24 +279,24 @@ test('a huge drawing\'s outline comes from the checking worker; the part then dr
   await page.click('[data-next]');
   await page.waitForSelector('[data-nestlayer="main"]');
   await idle(page);
-  await page.waitForFunction(() => NEST_SESSION.layout.outlinesWanted() === 0, null, { timeout: 60000 });
+  await page.waitForFunction(() => __modules.NEST_SESSION.layout.outlinesWanted() === 0, null, { timeout: 60000 });
   assert.equal(await page.evaluate(() => window.__outlineRequests), 1);
 
   // a point on the part's drawn outline that nothing covers, dragged towards the sheet's middle
   const grip = await page.evaluate(previewGrip);
   assert.ok(grip);
-  const before = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  const before = await page.evaluate(() => __modules.NEST_SESSION.layout.parts[0].transform);
   await page.mouse.move(grip.x, grip.y);
   await page.mouse.down();
   for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + 4 * i * grip.way.x, grip.y + 4 * i * grip.way.y);
   assert.match(await page.textContent('[data-nest-status]'), /^拖动 /);
   await page.mouse.up();
   await page.waitForFunction(() => !document.querySelector('[data-nest-status]').textContent.includes('检查中'), null, { timeout: 60000 });
-  const after = await page.evaluate(() => NEST_SESSION.layout.parts[0].transform);
+  const after = await page.evaluate(() => __modules.NEST_SESSION.layout.parts[0].transform);
   assert.ok((after.dx - before.dx) * grip.way.x > 0 && (after.dy - before.dy) * grip.way.y < 0, JSON.stringify([before, after]));
   // the utilization the checks brought is the one the page's layout measures
   const shown = await page.textContent('[data-nest-status]');
-  const own = await page.evaluate(() => NEST_SESSION.layout.utilization());
+  const own = await page.evaluate(() => __modules.NEST_SESSION.layout.utilization());
   assert.ok(shown.includes('利用率 ' + (own.ratio * 100).toFixed(1) + '%'), shown);
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);

@@ -24,9 +24,9 @@ test('the page and every lane worker share one fetch of the engine\'s WebAssembl
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true,
     beforeGoto: (p) => p.on('request', (r) => { if (r.url().endsWith('/engine/engine.wasm')) fetched.push(r.url()); }) });
   await openNesting(page);
-  const steps = await page.evaluate(() => NEST_SESSION.history.length);
+  const steps = await page.evaluate(() => __modules.NEST_SESSION.history.length);
   await pressNestAction(page, 'auto', '[data-nestlayer]');
-  await page.waitForFunction((n) => NEST_SESSION.history.length > n && !document.querySelector('.dlgov[data-busy]'), steps);
+  await page.waitForFunction((n) => __modules.NEST_SESSION.history.length > n && !document.querySelector('.dlgov[data-busy]'), steps);
   const cores = await page.evaluate(() => navigator.hardwareConcurrency);
   assert.ok(cores > 1, 'this check needs several lane workers');
   assert.equal(fetched.length, 1, JSON.stringify(fetched));
@@ -38,8 +38,8 @@ test('a nesting worker answers the same with the page\'s module, its own compile
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
   await openNesting(page);
   const answers = await page.evaluate(async () => {
-    const session = OVNestingSession.create({ layout: NEST_SESSION.layout, session: NEST_SESSION, sourceTag: 'check',
-      repository: { writeDraft: () => undefined, readDraft: () => null }, model: OVNestingModel });
+    const session = __modules.OVNestingSession.create({ layout: __modules.NEST_SESSION.layout, session: __modules.NEST_SESSION, sourceTag: 'check',
+      repository: { writeDraft: () => undefined, readDraft: () => null }, model: __modules.OVNestingModel });
     const snapshot = session.snapshot();
     const digest = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
       .map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -57,7 +57,7 @@ test('a nesting worker answers the same with the page\'s module, its own compile
       worker.postMessage({ id: 1, type: 'auto', args: { options: { gap: 2, rotations: [0, 90] } }, snapshot });
     });
     const notTheEngine = new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
-    return Promise.all([ask(await compiledEngine()), ask(null), ask(undefined), ask(notTheEngine)]);
+    return Promise.all([ask(await __modules.compiledEngine()), ask(null), ask(undefined), ask(notTheEngine)]);
   });
   const [shared, own, unsent, wrong] = answers;
   assert.equal(shared.ok, true, JSON.stringify(shared));

@@ -12,6 +12,7 @@ const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 const { rs274 } = require('../app/tests/machine-rs274.js');
 const { standInJob } = require('./nesting-jobs.js');
+const { redHint, freePreviewPoint } = require('./preview-grip.js');
 
 const PYTHON = '/usr/bin/python3';
 const DXF_CHECK = path.join(__dirname, 'tools', 'layout_dxf_check.py');
@@ -24,8 +25,8 @@ async function prepare(page) {
 
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 60000 });
 const waitToast = (page, re) => page.waitForFunction((src) => window.__toasts.some((t) => new RegExp(src).test(t.text)), re.source);
-const layoutText = (page) => page.evaluate(() => NEST_SESSION.layout.serialize());
-const historyLength = (page) => page.evaluate(() => NEST_SESSION.history.length);
+const layoutText = (page) => page.evaluate(() => __modules.NEST_SESSION.layout.serialize());
+const historyLength = (page) => page.evaluate(() => __modules.NEST_SESSION.history.length);
 
 // The component page leads through its input steps to the result with the nesting buttons.
 async function toResult(page) {
@@ -126,13 +127,15 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
   await page.mouse.move(b.x, b.y, { steps: 4 });
   assert.match(await page.textContent('[data-nest-status]'), /这个位置不能用/);
+  assert.deepEqual(await page.evaluate(redHint), { part: true, status: true }, 'the refused place shows red');
   await page.mouse.up();
+  assert.equal((await page.evaluate(redHint)).part, false, 'the part springs back unmarked');
   assert.equal(await layoutText(page), before);
   assert.equal(await historyLength(page), steps);
   // into free space: a shift the engine's own check allows, as screen pixels
   const a2 = await partCentre(page, 0);
   const shift = await page.evaluate(() => {
-    const layout = NEST_SESSION.layout;
+    const layout = __modules.NEST_SESSION.layout;
     const t = layout.part(layout.placed()[0].id).transform;
     const m = document.querySelector('.nest-preview [data-flip]').getScreenCTM();
     for (const [ox, oy] of [[0, 400], [400, 0], [0, -400], [-400, 0], [0, 800], [800, 0], [0, -800], [-800, 0]]) {
@@ -147,6 +150,13 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   await page.mouse.up();
   await waitToast(page, /^已移动 /);
   assert.equal(await historyLength(page), steps + 1);
+  // after the drags a double tap on the preview still opens the fullscreen editor
+  const free = await page.evaluate(freePreviewPoint);
+  assert.ok(free, 'a point of the preview no part covers');
+  await page.mouse.dblclick(free.x, free.y);
+  await page.waitForSelector('.nestfs');
+  await page.click('.nestfs [data-fs="back"]');
+  await page.waitForSelector('.nestfs', { state: 'detached' });
 
   // cut order: the first part moves back one place, as one undo step
   await page.click('summary:has-text("切割顺序 · 框选共边")');
@@ -164,7 +174,7 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   const dxf = await saved(page, 1);
   assert.match(dxf.name, /^排版-\d\d-\d\d\.dxf$/);
   fs.writeFileSync(path.join(dir, 'layout.dxf'), dxf.text);
-  const stock = await page.evaluate(() => NEST_SESSION.layout.stock);
+  const stock = await page.evaluate(() => __modules.NEST_SESSION.layout.stock);
   const read = JSON.parse(execFileSync(PYTHON, [DXF_CHECK, path.join(dir, 'layout.dxf')], { encoding: 'utf8' }));
   assert.equal(read.auditErrors, 0);
   assert.ok(read.cut > 0);
@@ -193,13 +203,13 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   fs.writeFileSync(projectFile, project.text);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await page.setInputFiles('[data-project-file]', projectFile);
-  await page.waitForFunction((n) => NEST_SESSION.history.length > n, steps + 2);
+  await page.waitForFunction((n) => __modules.NEST_SESSION.history.length > n, steps + 2);
   await page.evaluate(() => document.querySelector('[data-stage="export"] [data-nest="project"]').click());
   const again = await saved(page, 4);
   assert.equal(again.text, project.text);
 
   // reload: the start choice continues the same layout
-  await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+  await page.waitForFunction(() => __modules.NEST_SESSION.saveState === 'saved');
   ({ page, errors } = await openPage(site, { query: '?screen=s1', csp: true }));
   await continueDraft(page);
   assert.equal(await layoutText(page), layoutBefore);
@@ -211,7 +221,7 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
 function projectWithIds(ids) {
   const rect = (x) => ({ type: 'POLYLINE', layer: 'CUT', closed: true,
     points: [{ x, y: 10 }, { x: x + 100, y: 10 }, { x: x + 100, y: 60 }, { x, y: 60 }] });
-  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
   ids.forEach((id, i) => layout.edit('nesting.addEntities', { entities: [rect(10 + 150 * i)], id }));
   const text = layout.serialize();
   layout.free();
@@ -246,7 +256,7 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   const text = await page.evaluate(projectWithIds, [hostile, 'exx']);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, text, 'p.json');
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
   const steps = await historyLength(page);
   assert.equal(await page.evaluate(() => document.querySelectorAll('.dlgov img').length), 0);
   assert.equal(await page.evaluate(() => window.__xss), undefined);
@@ -269,14 +279,14 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   assert.equal(await historyLength(page), steps);
 
   // an empty thickness is refused with the configuration's sentence; nothing is stored
-  const stored = await page.evaluate(() => JSON.stringify([NEST_SESSION.layout.machine, S.machine]));
+  const stored = await page.evaluate(() => JSON.stringify([__modules.NEST_SESSION.layout.machine, __modules.S.machine]));
   await page.evaluate(() => {
     const f = document.querySelector('#nest-thickness');
     f.value = '';
     f.dispatchEvent(new Event('change', { bubbles: true }));
   });
   assert.equal(await page.textContent('[data-nest-alert]'), '板厚必须大于零');
-  assert.equal(await page.evaluate(() => JSON.stringify([NEST_SESSION.layout.machine, S.machine])), stored);
+  assert.equal(await page.evaluate(() => JSON.stringify([__modules.NEST_SESSION.layout.machine, __modules.S.machine])), stored);
   assert.equal(await historyLength(page), steps);
   assert.deepEqual(errors, []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
@@ -284,7 +294,7 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
 
 // A layout project of the given parts, each a list of entities, made by the page's own engine.
 function projectOfParts(parts) {
-  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
   parts.forEach(([id, entities]) => layout.edit('nesting.addEntities', { entities, id }));
   const text = layout.serialize();
   layout.free();
@@ -299,7 +309,7 @@ async function openWithProject(site, parts) {
   const text = await page.evaluate(projectOfParts, parts);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, text, 'p.json');
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
   await page.evaluate(() => {
     const f = document.querySelector('#nest-kerf');
     f.value = '0';
@@ -327,10 +337,10 @@ test('a device program refused for a fixable fault is optimised once as one undo
   const run = rs274(program.text);
   assert.equal(run.status, 0, run.stderr);
   assert.equal(await historyLength(page), steps + 1);
-  assert.equal(await page.evaluate(() => NEST_SESSION.layout.commonEdge), true);
+  assert.equal(await page.evaluate(() => __modules.NEST_SESSION.layout.commonEdge), true);
   // one undo takes the whole optimisation back
   await page.evaluate(() => document.querySelector('[data-nest="undo"]').click());
-  await page.waitForFunction((n) => NEST_SESSION.history.length === n, steps);
+  await page.waitForFunction((n) => __modules.NEST_SESSION.history.length === n, steps);
   assert.equal(await layoutText(page), before);
   assert.deepEqual(errors, []);
 
@@ -397,7 +407,7 @@ const withoutUuids = (text) => {
 
 async function runAction(page, action) {
   await pressNestAction(page, action);
-  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.saveState === 'saved');
+  await page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]') && __modules.NEST_SESSION.saveState === 'saved');
 }
 
 test('the worker and the page thread give the same layouts', async (t) => {
@@ -476,10 +486,10 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, await standInJob(page, 200), 'p.json');
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved');
-  const draft = () => page.evaluate(() => OVManufacturingStore.create(localStorage).readDraft('current-project').data);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved');
+  const draft = () => page.evaluate(() => __modules.OVManufacturingStore.create(localStorage).readDraft('current-project').data);
   const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };
-  const total = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  const total = await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length);
   await pressNestAction(page, 'auto', '[data-stage="import"]', { keep: true });
   await page.waitForSelector('[data-nest-busy]:not([hidden])');
   assert.match(await page.textContent('[data-busy-text]'), new RegExp('^自动排版 · 已放 \\S+ / ' + total + ' 件 · \\d+ 秒$'));
@@ -541,10 +551,10 @@ test('a worker that cannot load leaves the work to the page', async (t) => {
   await page.click('#nestbtn');
   await page.waitForSelector('[data-nestlayer="material"]');
   await idle(page);
-  assert.equal(await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length), 1);
+  assert.equal(await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length), 1);
   await page.click('[data-next]');
   await page.waitForSelector('[data-nestlayer="main"]');
-  assert.equal(await page.evaluate(() => NEST_SESSION.autoRan), true);
+  assert.equal(await page.evaluate(() => __modules.NEST_SESSION.autoRan), true);
   assert.equal(await page.isHidden('[data-nest-alert]'), true);
   assert.deepEqual(errors, []);
 });

@@ -31,12 +31,12 @@ for (const setup of SETUPS) {
     const { page, errors } = await openPage(site, { storage: CHOSEN, beforeGoto: setup.beforeGoto });
     await page.setViewportSize({ width: setup.size[0], height: setup.size[1] });
     for (const k of ['t1', 'e3']) {
-      await page.evaluate((key) => go('calc', key), k);
+      await page.evaluate((key) => __modules.go('calc', key), k);
       await page.waitForSelector('#flow-nav [data-flow="next"]');
       const first = await page.evaluate(seen, '#flow-nav');
       assert.ok(Math.abs(first.bar[1] - first.height) <= 1, `${k}: the bar at the bottom edge ${JSON.stringify(first)}`);
     }
-    await page.evaluate(() => go('calc', 't1'));
+    await page.evaluate(() => __modules.go('calc', 't1'));
     await page.waitForSelector('.project-meta summary');
     await page.click('.project-meta summary');
     await page.waitForTimeout(300);
@@ -58,7 +58,7 @@ test('every focus stop of a component page can be seen', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: CHOSEN, beforeGoto: SHELL });
   await page.setViewportSize({ width: 1300, height: 900 });
-  await page.evaluate(() => go('calc', 't1'));
+  await page.evaluate(() => __modules.go('calc', 't1'));
   await page.waitForSelector('#t1_Cm');
   const stops = [];
   for (let i = 0; i < 30; i++) {
@@ -86,7 +86,7 @@ test('Tab wraps round the page in the shell, not in a browser', async (t) => {
   for (const shell of [true, false]) {
     const { page, errors } = await openPage(site, { storage: CHOSEN, beforeGoto: shell ? SHELL : undefined });
     await page.setViewportSize({ width: 1300, height: 900 });
-    await page.evaluate(() => go('calc', 't1'));
+    await page.evaluate(() => __modules.go('calc', 't1'));
     await page.waitForSelector('#t1_Cm');
     const { first, last } = await page.evaluate(ends);
     await page.keyboard.press('Tab');

@@ -14,7 +14,9 @@ const SHELL_CSP = "default-src 'self'; img-src 'self' blob: data:; script-src 's
 async function startSite(t, browserArgs = []) {
   const server = await serve(APP, 0);
   const browser = await launchBrowser(browserArgs);
-  t.after(async () => { await browser.close(); server.close(); });
+  t.after(async () => {
+    try { await browser.close(); } finally { server.close(); }
+  });
   const base = `http://127.0.0.1:${server.address().port}`;
   return { base, context: browser.context, server };
 }

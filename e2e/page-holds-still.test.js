@@ -61,7 +61,7 @@ for (const size of SIZES) {
 
 async function typeThroughRefusals(page, where) {
   for (const { k, field, keys } of SEQUENCES) {
-    await page.evaluate((key) => go('calc', key), k);
+    await page.evaluate((key) => __modules.go('calc', key), k);
     await page.waitForSelector(`#${field}`);
     await page.evaluate(watchShifts);
     // After the click: it may scroll the field into view, which moves the sticky figure on the page.
@@ -97,7 +97,7 @@ async function typeThroughRefusals(page, where) {
 test('"only digits" leaves once the value is a number again', async (t) => {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: CHOSEN });
-  await page.evaluate(() => go('calc', 't1'));
+  await page.evaluate(() => __modules.go('calc', 't1'));
   const digitsOnly = () => page.evaluate(() => [...document.querySelectorAll('.toast')].some((el) => el.textContent.includes('请只输入数字')));
   await page.click('#t1_Cm');
   await page.keyboard.type('3e');

@@ -1,6 +1,8 @@
 // The page's modules, for the checks that drive the page through its own
-// names: once the page has loaded them, every module's exports are copied
-// onto window, and window.__pageModules settles.
+// names: once the page has loaded them, window.__modules reads every module's
+// exports (and nothing else lands on window), and window.__pageModules settles.
+// Page code in a check names them `__modules.S`, never bare, so a module that
+// forgets an import fails in the checks as it does for users.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -27,9 +29,13 @@ function exposePageModules(modules) {
     window.__pageModules = Promise.all(modules.map((m) => import(new URL(m, document.baseURI).href)))
       .then((all) => {
         // Read through the module, so a changed binding (a `let`) reads as it is now.
+        const exports = {};
         for (const ns of all) {
-          for (const name of Object.keys(ns)) Object.defineProperty(window, name, { get: () => ns[name], configurable: true });
+          for (const name of Object.keys(ns)) {
+            Object.defineProperty(exports, name, { get: () => ns[name], configurable: true, enumerable: true });
+          }
         }
+        window.__modules = exports;
         return true;
       });
   });

@@ -47,10 +47,10 @@ test('fields line up on their boxes and list rows keep name, note and value apar
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: CHOSEN });
   await page.setViewportSize({ width: 1300, height: 900 });
-  const keys = await page.evaluate(() => Engine.call('catalogue', {}).pages.map((p) => p.k));
+  const keys = await page.evaluate(() => __modules.Engine.call('catalogue', {}).pages.map((p) => p.k));
   const problems = [];
   for (const k of keys) {
-    await page.evaluate((key) => go('calc', key), k);
+    await page.evaluate((key) => __modules.go('calc', key), k);
     await page.evaluate(() => { for (const s of document.querySelectorAll('.sect')) s.hidden = false; });
     for (const row of await page.evaluate(misalignedFieldRows)) problems.push(`${k}: fields ${row}`);
     for (const row of await page.evaluate(runTogetherRows)) problems.push(`${k}: row "${row}" runs together`);

@@ -33,7 +33,7 @@ test('component pages in Chromium', async (t) => {
     for (const unit of [0, 1]) {
       const { page, errors } = await openPage(site, { storage: Object.assign({ unit }, CHOSEN), csp: true });
       for (const p of catalogue.pages) {
-        await page.evaluate((k) => go('calc', k), p.k);
+        await page.evaluate((k) => __modules.go('calc', k), p.k);
         const want = expectedValues(native('run', { k: p.k, vals: sweepVals(p.k), unit, machining: 'MANUAL' }), ['cm', 'mm'][unit]);
         const got = await shownValues(page);
         assert.equal(got.crash, false, p.k);
@@ -68,7 +68,7 @@ test('component pages in Chromium', async (t) => {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.deepEqual(await page.evaluate(() => {
       const el = document.getElementById('t1_Cm');
-      return [el === window.__field, el.value, document.activeElement === el, S.vals.t1_Cm];
+      return [el === window.__field, el.value, document.activeElement === el, __modules.S.vals.t1_Cm];
     }), [true, '1200', true, '1200']);
   });
 
@@ -84,7 +84,7 @@ test('component pages in Chromium', async (t) => {
     for (const [state, k, title] of cases) {
       const { page, errors } = await openPage(site, { storage: Object.assign({}, CHOSEN, state), query: '?screen=' + k });
       const shown = await page.evaluate(() => {
-        const out = calcOutput(S.cur);
+        const out = __modules.calcOutput(__modules.S.cur);
         return { err: out.err ? out.err[0] : '', alert: (document.querySelector('#pfig .alert') || {}).textContent || '',
           results: document.querySelector('#pout').children.length };
       });
@@ -111,13 +111,13 @@ test('component pages in Chromium', async (t) => {
     assert.match(await page.textContent('#t1_Cm-error'), /需要填写有效数字$/);
     await page.click('[data-flow="next"]');
     assert.match(await page.textContent('.toast.err'), /^参数没有填完整：/);
-    assert.equal(await page.evaluate(() => FLOW_STEP), 0);
+    assert.equal(await page.evaluate(() => __modules.FLOW_STEP), 0);
   });
 
   await t.test('e3 with two hearts shows the mode it computes and keeps the stored one', async () => {
     const { page } = await openPage(site, { storage: Object.assign({ vals: { e3_nh: '2', e3_mode: 'center' } }, CHOSEN), query: '?screen=e3' });
     assert.deepEqual(await page.evaluate(() => [document.querySelector('[data-mode-select]').value,
-      Array.from(document.querySelectorAll('[data-mode-select] option'), (o) => o.value).join(), S.vals.e3_mode]),
+      Array.from(document.querySelectorAll('[data-mode-select] option'), (o) => o.value).join(), __modules.S.vals.e3_mode]),
     ['link', 'edge,link', 'center']);
     await page.selectOption('#e3_nh', '3');
     await page.waitForFunction(() => document.querySelector('[data-mode-select]').value === 'center');
@@ -138,17 +138,17 @@ test('component pages in Chromium', async (t) => {
   await t.test('the unit switch converts through the engine, and a full storage keeps everything', async () => {
     const { page } = await openPage(site, { storage: CHOSEN, query: '?screen=t1' });
     await page.evaluate(() => document.getElementById('unitb').click());
-    assert.deepEqual(await page.evaluate(() => [S.unit, S.vals.t1_Cm, document.getElementById('unitl').textContent,
+    assert.deepEqual(await page.evaluate(() => [__modules.S.unit, __modules.S.vals.t1_Cm, document.getElementById('unitl').textContent,
       document.getElementById('t1_Cm').value]), [1, '4500', 'MM', '4500']);
     const r = await page.evaluate(() => {
       let i = 0;
       try { for (;;) localStorage.setItem('fill' + i++, 'x'.repeat(1 << 20)); } catch (e) { /* full */ }
       try { for (let j = 0; ; j++) localStorage.setItem('s' + j, 'x'.repeat(256)); } catch (e) { /* full */ }
-      const before = JSON.stringify(S.vals);
+      const before = JSON.stringify(__modules.S.vals);
       // The next snapshot is larger than the one stored, so it cannot fit.
-      S.projectName = 'x'.repeat(4096);
+      __modules.S.projectName = 'x'.repeat(4096);
       document.getElementById('unitb').click();
-      return [S.unit, JSON.stringify(S.vals) === before, document.querySelector('.toast.err').textContent];
+      return [__modules.S.unit, JSON.stringify(__modules.S.vals) === before, document.querySelector('.toast.err').textContent];
     });
     assert.deepEqual(r, [1, true, '单位没有切换：本机存储空间不足']);
   });
@@ -163,14 +163,14 @@ test('component pages in Chromium', async (t) => {
     await page.evaluate(() => window.__pageModules);
     const ticked = () => page.evaluate(() => document.querySelector('#pout [data-done="k0"]').classList.contains('done'));
     assert.equal(await ticked(), true);
-    await page.evaluate(() => { S.vals.t1_Cm = '451'; refresh(); });
+    await page.evaluate(() => { __modules.S.vals.t1_Cm = '451'; __modules.refresh(); });
     assert.equal(await ticked(), false);
-    await page.evaluate(() => { S.vals.t1_Cm = '450'; refresh(); });
+    await page.evaluate(() => { __modules.S.vals.t1_Cm = '450'; __modules.refresh(); });
     assert.equal(await ticked(), true);
     const kept = await page.evaluate(() => {
-      for (let i = 0; i < 600; i++) S.done['x:' + i] = 1;
+      for (let i = 0; i < 600; i++) __modules.S.done['x:' + i] = 1;
       document.querySelector('#pout [data-done="k1"]').click();
-      return Object.keys(S.done).sort();
+      return Object.keys(__modules.S.done).sort();
     });
     assert.equal(kept.length, 2);
     assert.ok(kept.every((k) => k.startsWith('t1:')));
@@ -182,7 +182,7 @@ test('component pages in Chromium', async (t) => {
       ['50', '40', '30', '90.00']);
     await page.fill('#v7_E', '60');
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const r = await page.evaluate(() => [S.vals.v7_A, document.getElementById('v7_A').value, document.getElementById('v7_E').value,
+    const r = await page.evaluate(() => [__modules.S.vals.v7_A, document.getElementById('v7_A').value, document.getElementById('v7_E').value,
       document.activeElement.id]);
     assert.equal(r[0], undefined, 'the oldest value is dropped');
     assert.notEqual(r[1], '', 'the dropped side shows its solved value');
@@ -196,7 +196,7 @@ test('component pages in Chromium', async (t) => {
       query: '?screen=r5',
     });
     assert.equal(await page.evaluate(() => document.getElementById('r5_cs').value), evil);
-    await page.evaluate(() => go('calc', 't1'));
+    await page.evaluate(() => __modules.go('calc', 't1'));
     assert.equal(await page.evaluate(() => document.querySelectorAll('#app img').length), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   });
@@ -219,7 +219,7 @@ test('component pages in Chromium', async (t) => {
       head: '机器制造轮廓 · mm', svg: ['dwg', '机器制造几何，单位毫米'], layers: ['CUT', 'BEND'],
       legend: ['CUT 实线切割', 'BEND 虚线仅供折弯参考'],
     });
-    await page.evaluate(() => { S.manufacturingMode = 'MANUAL'; go('calc', 'e1'); });
+    await page.evaluate(() => { __modules.S.manufacturingMode = 'MANUAL'; __modules.go('calc', 'e1'); });
     assert.equal(await page.evaluate(() => document.querySelector('#auto-cut-preview')), null);
     assert.deepEqual(await page.evaluate(() => document.querySelectorAll('#pfig .alert').length), 0);
     assert.deepEqual(errors, []);
@@ -250,11 +250,11 @@ test('component pages in Chromium', async (t) => {
     });
     await slow.page.waitForFunction(() => document.documentElement.dataset.engine === 'ready', null, { timeout: 20000 });
     await slow.page.evaluate(() => window.__pageModules);
-    assert.deepEqual(await slow.page.evaluate(() => [S.view, S.cur, S.tau.r1]), ['calc', 'r1', 1]);
+    assert.deepEqual(await slow.page.evaluate(() => [__modules.S.view, __modules.S.cur, __modules.S.tau.r1]), ['calc', 'r1', 1]);
     for (const q of ['?screen=toString', '?screen=zz', '?screen=h2&solid=1']) {
       const { page } = await openPage(site, { storage: CHOSEN, query: q });
       const want = q.includes('h2') ? ['calc', 'h2', undefined] : ['home', null, undefined];
-      assert.deepEqual(await page.evaluate(() => [S.view, S.cur, S.tau.h2]), want, q);
+      assert.deepEqual(await page.evaluate(() => [__modules.S.view, __modules.S.cur, __modules.S.tau.h2]), want, q);
       await page.close();
     }
     const blocked = await openPage(site, {

@@ -46,9 +46,9 @@ async function shownAgainstPainted(page, k) {
 
 // Rolls component k on the page and turns it; answers both comparisons.
 async function rollAndTurn(page, k) {
-  await page.evaluate((key) => { if (S.cur !== key) go('calc', key); }, k);
+  await page.evaluate((key) => { if (__modules.S.cur !== key) __modules.go('calc', key); }, k);
   await page.click('#roll');
-  await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
+  await page.waitForFunction((key) => __modules.S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
   const rolled = await shownAgainstPainted(page, k);
   const r = await page.locator('#figbox').boundingBox();
   await drag(page, { x: r.x + r.width / 2, y: r.y + r.height / 2 }, 60, 20);
@@ -113,7 +113,7 @@ async function rolledH1(t, watch) {
   const site = await startSite(t);
   const { page, errors } = await openPage(site, { storage: CHOSEN, query: '?screen=h1', beforeGoto: (p) => p.addInitScript(watch) });
   await page.click('#roll');
-  await page.waitForFunction(() => S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
+  await page.waitForFunction(() => __modules.S.tau.h1 === 1 && document.querySelector('#figbox').dataset.rot === '1');
   await frames(page, 6);
   return { page, errors };
 }
@@ -168,7 +168,7 @@ test('a roll posts at its click only a pose the worker does not hold, and shows 
     const posted = log.find(([what]) => what === 'posted');
     return !!posted && log.some(([what, id]) => what === 'painted' && id >= posted[1]);
   }, from);
-  const settled = (tau) => page.waitForFunction((x) => S.tau[S.cur] === x && !!document.querySelector('#figbox').dataset.rot === (x === 1), tau);
+  const settled = (tau) => page.waitForFunction((x) => __modules.S.tau[__modules.S.cur] === x && !!document.querySelector('#figbox').dataset.rot === (x === 1), tau);
   const cases = [
     { k: 't1', turn: 0, click: 0, unclick: 0 },
     { k: 'h1', turn: 0.4, click: 1, unclick: 0 },
@@ -176,13 +176,13 @@ test('a roll posts at its click only a pose the worker does not hold, and shows 
   for (const c of cases) {
     // The log from the page's opening, or from the page drawn for k.
     const from = await page.evaluate((k) => {
-      if (S.cur === k) return 0;
-      go('calc', k);
+      if (__modules.S.cur === k) return 0;
+      __modules.go('calc', k);
       return window.__poses.length;
     }, c.k);
     await paintedAhead(from);
     await frames(page, 4);
-    if (c.turn) await page.evaluate((d) => { S.rot = { yaw: S.rot.yaw + d, el: S.rot.el }; }, c.turn);
+    if (c.turn) await page.evaluate((d) => { __modules.S.rot = { yaw: __modules.S.rot.yaw + d, el: __modules.S.rot.el }; }, c.turn);
     assert.equal(await posesOfClick(page), c.click, `${c.k}: poses posted by the roll's click`);
     await settled(1);
     const rolled = await shownAgainstPainted(page, c.k);
@@ -222,7 +222,7 @@ test('a paint still waiting for the worker when an unroll ends leaves the flat d
   const { page, errors } = await rolledH1(t, holdPictures);
   await page.evaluate(() => { window.__holdPictures = true; });
   await page.click('#roll');
-  await page.waitForFunction(() => S.tau.h1 === 0 && !document.querySelector('#figbox').dataset.rot);
+  await page.waitForFunction(() => __modules.S.tau.h1 === 0 && !document.querySelector('#figbox').dataset.rot);
   await frames(page, 2);
   await page.evaluate(() => window.__releasePictures());
   await frames(page, 8);
@@ -274,14 +274,14 @@ async function rollAndUnroll(t, painter) {
       pointer: svg ? [getComputedStyle(svg).cursor, getComputedStyle(svg).touchAction] : null,
       canvas: canvas ? canvas.style.visibility || 'visible' : null,
       pop: !!document.querySelector('#popslot .pop'),
-      yaw: S.rot.yaw,
+      yaw: __modules.S.rot.yaw,
     };
   });
   // A point on the flat drawing's first tap zone, on screen.
   const onLine = await page.evaluate(() => {
     const svg = document.querySelector('#figbox > svg.dwg');
     svg.__first = true;
-    const zone = HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
+    const zone = __modules.HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
     const p = new DOMPoint(zone.segs[0], zone.segs[1]).matrixTransform(svg.getScreenCTM());
     return { x: p.x, y: p.y };
   });
@@ -294,7 +294,7 @@ async function rollAndUnroll(t, painter) {
   assert.ok(flat.pop, 'a tap on the flat drawing shows its card');
 
   await page.click('#roll');
-  await page.waitForFunction((key) => S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
+  await page.waitForFunction((key) => __modules.S.tau[key] === 1 && document.querySelector('#figbox').dataset.rot === '1', k);
   // The worker's last picture lands a frame or two after the page's.
   await frames(page, 4);
   await tap();
@@ -306,7 +306,7 @@ async function rollAndUnroll(t, painter) {
   assert.equal(formed.pop, false, 'the hidden drawing answers no tap');
 
   await page.click('#roll');
-  await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+  await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
   const box = await page.locator('#figbox').boundingBox();
   await drag(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 }, 60, 20);
   await tap();
@@ -402,8 +402,8 @@ for (const step of FLOW_STEPS) {
     // What shows once the task that draws the page ends: in the shell the
     // formed view is on a canvas already, its drawing hidden from the start.
     const drawn = await page.evaluate((key) => {
-      S.tau[key] = 1;
-      redraw();
+      __modules.S.tau[key] = 1;
+      __modules.redraw();
       const seen = (el) => (getComputedStyle(el).visibility === 'visible' && Number(getComputedStyle(el).opacity) > 0 ? 'visible' : 'hidden');
       const box = document.querySelector('#figbox');
       return {
@@ -429,7 +429,7 @@ for (const step of FLOW_STEPS) {
       }), 'the drawings under the canvas are hidden');
     }
     await page.click('#roll');
-    await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+    await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
     await frames(page, 4);
 
     const shown = await page.evaluate((key) => {
@@ -448,7 +448,7 @@ for (const step of FLOW_STEPS) {
         });
       };
       const fresh = document.createElement('div');
-      fresh.innerHTML = renderFigure(key, 'fig', 0);
+      fresh.innerHTML = __modules.renderFigure(key, 'fig', 0);
       const canvas = box.querySelector(':scope > canvas');
       return {
         visible: visible.length,
@@ -472,7 +472,7 @@ for (const step of FLOW_STEPS) {
     // The shown drawing answers taps.
     const onLine = await page.evaluate(() => {
       const svg = document.querySelector('#figbox > svg.dwg');
-      const zone = HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
+      const zone = __modules.HOTS.get(svg.getAttribute('data-hid')).find((z) => z.segs && z.segs.length >= 4);
       const p = new DOMPoint(zone.segs[0], zone.segs[1]).matrixTransform(svg.getScreenCTM());
       return { x: p.x, y: p.y };
     });
@@ -486,7 +486,7 @@ for (const step of FLOW_STEPS) {
       assert.ok(r.fitted, `${when}: the canvas covers the drawing`);
     }
     await page.click('#roll');
-    await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+    await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
     await frames(page, 4);
     await page.evaluate(() => { for (const p of document.querySelectorAll('#popslot .pop')) p.remove(); });
     const d2 = await shotsDiffer(page, await boxShot(), flatShot);
@@ -520,7 +520,7 @@ for (const fails of WORKER_FAILS_AT) {
     const idle = () => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => resolve()))));
     // The flat page's warm-up sends the worker its first pose.
     await idle();
-    await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+    await page.evaluate((key) => { __modules.S.tau[key] = 1; __modules.redraw(); }, k);
     await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
     // Idle time, in which the worker's canvas goes over the page's.
     await idle();

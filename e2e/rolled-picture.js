@@ -25,8 +25,8 @@ async function rolledPictureShares(k, canvas, picture = canvas) {
     ctx.fillRect(0, 0, size.width, size.height);
     return ctx.getImageData(0, 0, size.width, size.height).data;
   };
-  const painted = (yaw, el) => pixelsOf((ctx) => Engine.useNumbers('rolledView',
-    { request: engineRequest(k), tau: S.tau[k], view: { yaw, el } },
+  const painted = (yaw, el) => pixelsOf((ctx) => __modules.Engine.useNumbers('rolledView',
+    { request: __modules.engineRequest(k), tau: __modules.S.tau[k], view: { yaw, el } },
     (view, numbers) => paintRolledView(ctx, view, numbers, size, inks)));
   // A box at a fraction of a pixel gives a screenshot a row or column more.
   const shown = pixelsOf((ctx) => ctx.drawImage(picture, 0, 0));
@@ -44,8 +44,8 @@ async function rolledPictureShares(k, canvas, picture = canvas) {
     worker = true;
   }
   return {
-    same: differing(shown, painted(S.rot.yaw, S.rot.el)),
-    tilted: differing(shown, painted(S.rot.yaw + 0.1, S.rot.el > 0.3 ? S.rot.el - 0.12 : S.rot.el + 0.12)),
+    same: differing(shown, painted(__modules.S.rot.yaw, __modules.S.rot.el)),
+    tilted: differing(shown, painted(__modules.S.rot.yaw + 0.1, __modules.S.rot.el > 0.3 ? __modules.S.rot.el - 0.12 : __modules.S.rot.el + 0.12)),
     worker,
   };
 }

@@ -51,7 +51,7 @@ test('drafts of both tags survive a reload; a damaged draft is set aside once an
   await page.reload();
   await ready(page);
   const saved = await page.evaluate(async (data) => {
-    const repo = OVManufacturingStore.create(localStorage);
+    const repo = __modules.OVManufacturingStore.create(localStorage);
     await repo.writeDraft({ tag: 'current-project', data, sourceTags: ['t1'] });
     await repo.writeDraft({ tag: 'external-import', data, sourceTags: ['outside.dxf'] });
     return repo.readDraft('current-project');
@@ -61,7 +61,7 @@ test('drafts of both tags survive a reload; a damaged draft is set aside once an
   await page.reload();
   await ready(page);
   const again = await page.evaluate(() => {
-    const repo = OVManufacturingStore.create(localStorage);
+    const repo = __modules.OVManufacturingStore.create(localStorage);
     return [repo.readDraft('current-project'), repo.readDraft('external-import').sourceTags, OVStorage.manufacturingSetAside()];
   });
   assert.deepEqual(again, [saved, ['outside.dxf'], []]);
@@ -73,7 +73,7 @@ test('drafts of both tags survive a reload; a damaged draft is set aside once an
   const after = await page.evaluate(async (data) => {
     const first = OVStorage.manufacturingSetAside();
     const second = OVStorage.manufacturingSetAside();
-    const repo = OVManufacturingStore.create(localStorage);
+    const repo = __modules.OVManufacturingStore.create(localStorage);
     const none = repo.readDraftAny();
     await repo.writeDraft({ tag: 'current-project', data, sourceTags: ['again'] });
     return { first, second, none, now: repo.readDraftAny().sourceTags[0], external: repo.readDraft('external-import').tag };

@@ -279,7 +279,7 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
       + `</div><img src="${BRAND.mark}" alt=""><img src="${BRAND.wordLight}" alt="">`;
     const model = () => ({ mark: BRAND.mark, view: 'home', mode: 'MANUAL', unit: 'MM', modeName: '手动', modeHint: 'h',
       version: '1', status: 's', statusLabel: 's' });
-    const nav = OVNavShell.create({ model, beforeOpen() {}, isDesktop: () => false, onView() {}, onMode() {},
+    const nav = __modules.OVNavShell.create({ model, beforeOpen() {}, isDesktop: () => false, onView() {}, onMode() {},
       onNotices() {}, onAccount() {}, escape: esc });
     nav.open();
     await new Promise((r) => setTimeout(r, 300));

@@ -11,7 +11,7 @@ const HOSTILE = '"><img src=x onerror=window.__pwned=1>';
 
 async function openPage(state) {
   const w = await loadPage({ engine: true, storage: { sm10: JSON.stringify(Object.assign({}, BASE, state)) } });
-  w.eval('ovClose()');
+  w.eval('__modules.ovClose()');
   return w;
 }
 
@@ -43,8 +43,8 @@ function refuseWrites(w) {
 
 test('a saved record carries its fields; the 61st pushes out the oldest', async () => {
   const w = await openPage({ log: recs(60), unit: 0, projectName: '一号车间', material: 'galvanized' });
-  w.eval("go('calc', 't1'); S.vals.t1_Cm = '500'; addLog()");
-  const log = w.eval('S.log');
+  w.eval("__modules.go('calc', 't1'); __modules.S.vals.t1_Cm = '500'; __modules.addLog()");
+  const log = w.eval('__modules.S.log');
   assert.equal(log.length, 60);
   assert.equal(log[59].id, rec(58).id, 'the oldest record is the one dropped');
   const r = log[0];
@@ -60,32 +60,32 @@ test('a saved record carries its fields; the 61st pushes out the oldest', async 
 
 test('a full storage keeps the lists: record and template', async () => {
   const w = await openPage({ log: recs(2), tpl: tpls(2) });
-  w.eval("go('calc', 't1')");
+  w.eval("__modules.go('calc', 't1')");
   const restore = refuseWrites(w);
-  w.eval('addLog()');
-  assert.equal(w.eval('S.log.length'), 2);
+  w.eval('__modules.addLog()');
+  assert.equal(w.eval('__modules.S.log.length'), 2);
   assert.equal(toastText(w), '工程记录没有保存：本机存储空间不足，请先导出或截图留存');
   assert.equal(w.document.querySelector('#savebtn').textContent, '未存');
-  w.eval('tplSave()');
+  w.eval('__modules.tplSave()');
   w.document.querySelector('#tplgo').click();
-  assert.equal(w.eval('S.tpl.length'), 2);
+  assert.equal(w.eval('__modules.S.tpl.length'), 2);
   assert.equal(toastText(w), '模板没有保存：本机存储空间不足，请清理后重试');
-  assert.ok(w.eval('!!EX_OV && !!EX_OV.querySelector("#tplnm")'), 'the panel stays');
+  assert.ok(w.eval('!!__modules.EX_OV && !!__modules.EX_OV.querySelector("#tplnm")'), 'the panel stays');
   restore();
 });
 
 test('invalid machine settings: error toast, lists unchanged, not saved, panel stays', async () => {
   const w = await openPage({ log: recs(1), tpl: tpls(1), machine: { kerf: -1 } });
-  w.eval(`useMachineConfig(class { constructor() { throw new Error('割缝宽度必须大于等于 0'); } }); go('calc', 't1')`);
+  w.eval(`__modules.useMachineConfig(class { constructor() { throw new Error('割缝宽度必须大于等于 0'); } }); __modules.go('calc', 't1')`);
   const before = w.localStorage.getItem('sm10');
-  w.eval('addLog()');
+  w.eval('__modules.addLog()');
   assert.equal(toastText(w), '工程记录没有保存：割缝宽度必须大于等于 0');
   assert.equal(w.document.querySelector('#savebtn').textContent, '未存');
-  w.eval('tplSave()');
+  w.eval('__modules.tplSave()');
   w.document.querySelector('#tplgo').click();
   assert.equal(toastText(w), '模板没有保存：割缝宽度必须大于等于 0');
-  assert.ok(w.eval('!!EX_OV'), 'the panel stays');
-  assert.deepEqual([w.eval('S.log.length'), w.eval('S.tpl.length')], [1, 1]);
+  assert.ok(w.eval('!!__modules.EX_OV'), 'the panel stays');
+  assert.deepEqual([w.eval('__modules.S.log.length'), w.eval('__modules.S.tpl.length')], [1, 1]);
   assert.equal(w.localStorage.getItem('sm10'), before);
 });
 
@@ -126,10 +126,10 @@ test('home keeps its order: art, DXF entry with its input, families, templates, 
 
 test('list pages: counts, empty texts and rows that can only be deleted', async () => {
   const empty = await openPage({});
-  empty.eval("go('log')");
+  empty.eval("__modules.go('log')");
   assert.equal(empty.document.querySelector('#app .eyebrow').textContent, '本机最近 0 条');
   assert.equal(empty.document.querySelector('#app .empty').textContent, '还没有记录。');
-  empty.eval("go('tpl')");
+  empty.eval("__modules.go('tpl')");
   assert.equal(empty.document.querySelector('#app .eyebrow').textContent, '本机最近 0 个');
   assert.match(empty.document.querySelector('#app .empty').textContent, /^还没有模板。/);
 
@@ -138,7 +138,7 @@ test('list pages: counts, empty texts and rows that can only be deleted', async 
       rec(3, { unit: 2 }), rec(4, { unit: 'mm' })],
     tpl: [tpl(0, { k: 'gone' }), tpl(1, { sync_conflict: true, unit: 1 }), tpl(2, { unit: 7 })],
   });
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   const rows = Array.from(w.document.querySelectorAll('#app .rec'));
   const cells = rows.map((r) => [r.querySelector('.nm').textContent, r.querySelector('.pv').textContent,
     !!r.querySelector('[data-open]'), !!r.querySelector('[data-del]')]);
@@ -147,7 +147,7 @@ test('list pages: counts, empty texts and rows that can only be deleted', async 
   assert.equal(cells[2][0], '三通 · 冲突副本');
   for (const r of rows) assert.ok(!/undefined|null|NaN/.test(r.textContent), r.textContent);
   assert.equal(w.document.querySelector('#app .eyebrow').textContent, '本机最近 5 条');
-  w.eval("go('tpl')");
+  w.eval("__modules.go('tpl')");
   const names = Array.from(w.document.querySelectorAll('#app .rec .nm'), (e) => e.textContent);
   assert.deepEqual(names, ['不可用模板', '模板1 · 冲突副本', '模板2']);
   const gone = w.document.querySelector('#app .rec[data-tid]');
@@ -157,7 +157,7 @@ test('list pages: counts, empty texts and rows that can only be deleted', async 
 
 test('search hides rows without a redraw; a typed note is found at once', async () => {
   const w = await openPage({ log: [rec(0, { unit: 1 }), rec(1, { unit: 0 }), rec(2, { unit: 0, note: 'mm 级' })] });
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   const d = w.document;
   const search = (q) => {
     const box = d.querySelector('[data-list-search]');
@@ -174,7 +174,7 @@ test('search hides rows without a redraw; a typed note is found at once', async 
   note.dispatchEvent(new w.Event('input', { bubbles: true }));
   assert.deepEqual(search('甲班'), [false, true, false]);
   assert.equal(d.querySelector('#app .rec'), first, 'rows were not redrawn');
-  assert.equal(w.eval('S.log[1].note'), '三号炉 甲班');
+  assert.equal(w.eval('__modules.S.log[1].note'), '三号炉 甲班');
 });
 
 test('opening in the other unit converts the page first and keeps the entry as stored', async () => {
@@ -185,11 +185,11 @@ test('opening in the other unit converts the page first and keeps the entry as s
       ? { log: [rec(0, Object.assign({}, entry, stamp))] }
       : { tpl: [tpl(0, Object.assign({ md: 'ecc' }, entry, stamp))] };
     const w = await openPage(Object.assign({ unit: 0, vals: { r1_Cb: '450', t1_Cm: '45' } }, state));
-    w.eval(kind === 'record' ? `openLog('${rec(0).id}')` : `tplOpen('${tpl(0).id}')`);
-    assert.deepEqual(ev(w, '[S.view, S.cur, S.unit, S.vals.t1_Cm, S.vals.t1_Cb, S.vals.r1_Cb, S.projectName, S.manufacturingMode]'),
+    w.eval(kind === 'record' ? `__modules.openLog('${rec(0).id}')` : `__modules.tplOpen('${tpl(0).id}')`);
+    assert.deepEqual(ev(w, '[__modules.S.view, __modules.S.cur, __modules.S.unit, __modules.S.vals.t1_Cm, __modules.S.vals.t1_Cb, __modules.S.vals.r1_Cb, __modules.S.projectName, __modules.S.manufacturingMode]'),
       ['calc', 't1', 1, '4500', '2000', '4500', '二号线', 'AUTO'], kind);
     if (kind === 'template') {
-      assert.equal(w.eval('S.vals.t1_mode'), 'ecc');
+      assert.equal(w.eval('__modules.S.vals.t1_mode'), 'ecc');
       assert.equal(toastText(w), '已调出模板：模板0');
     }
     assert.equal(stored(w).unit, 1);
@@ -201,14 +201,14 @@ test('an entry with an unknown unit is refused before anything changes and can s
     const w = await openPage({ unit: 0, vals: { r1_Cb: '450' }, log: [rec(0, { unit, vals: { t1_Cm: '9' } })],
       tpl: [tpl(0, { unit, vals: { t1_Cm: '9' } })] });
     const before = w.localStorage.getItem('sm10');
-    for (const [open, msg] of [[`openLog('${rec(0).id}')`, /^这条工程记录的单位无法识别/], [`tplOpen('${tpl(0).id}')`, /^这个模板的单位无法识别/]]) {
+    for (const [open, msg] of [[`__modules.openLog('${rec(0).id}')`, /^这条工程记录的单位无法识别/], [`__modules.tplOpen('${tpl(0).id}')`, /^这个模板的单位无法识别/]]) {
       w.eval(open);
       assert.match(toastText(w), msg, String(unit));
-      assert.deepEqual(ev(w, '[S.view, S.unit, S.vals.r1_Cb, S.vals.t1_Cm]'), ['home', 0, '450', null]);
+      assert.deepEqual(ev(w, '[__modules.S.view, __modules.S.unit, __modules.S.vals.r1_Cb, __modules.S.vals.t1_Cm]'), ['home', 0, '450', null]);
     }
     assert.equal(w.localStorage.getItem('sm10'), before);
-    await w.eval(`delLog('${rec(0).id}')`);
-    await w.eval(`tplDelete('${tpl(0).id}')`);
+    await w.eval(`__modules.delLog('${rec(0).id}')`);
+    await w.eval(`__modules.tplDelete('${tpl(0).id}')`);
     assert.deepEqual([stored(w).log.length, stored(w).tpl.length], [0, 0]);
   }
 });
@@ -216,21 +216,21 @@ test('an entry with an unknown unit is refused before anything changes and can s
 test('an invalid stored machine stops the opening with the reason', async () => {
   const w = await openPage({ unit: 0, vals: { t1_Cm: '45' }, projectName: '旧', log: [rec(0, { unit: 1, machine: { kerf: -1 }, vals: { t1_Cm: '9' } })],
     tpl: [tpl(0, { unit: 1, machine: { kerf: -1 } })] });
-  w.eval(`useMachineConfig(class { constructor() { throw new Error('割缝宽度无效'); } })`);
-  w.eval(`openLog('${rec(0).id}')`);
+  w.eval(`__modules.useMachineConfig(class { constructor() { throw new Error('割缝宽度无效'); } })`);
+  w.eval(`__modules.openLog('${rec(0).id}')`);
   assert.equal(toastText(w), '工程设备参数无效：割缝宽度无效');
-  w.eval(`tplOpen('${tpl(0).id}')`);
+  w.eval(`__modules.tplOpen('${tpl(0).id}')`);
   assert.equal(toastText(w), '模板设备参数无效：割缝宽度无效');
-  assert.deepEqual(ev(w, '[S.view, S.unit, S.vals.t1_Cm, S.projectName]'), ['home', 0, '45', '旧']);
+  assert.deepEqual(ev(w, '[__modules.S.view, __modules.S.unit, __modules.S.vals.t1_Cm, __modules.S.projectName]'), ['home', 0, '45', '旧']);
 });
 
 test('template panel: default name selected, Enter saves, empty saves under the default, 201st drops the oldest', async () => {
   const w = await openPage({ tpl: tpls(200) });
-  w.eval("go('calc', 'r1'); S.vals.r1_mode = 'two'");
-  w.eval('tplSave()');
+  w.eval("__modules.go('calc', 'r1'); __modules.S.vals.r1_mode = 'two'");
+  w.eval('__modules.tplSave()');
   const d = w.document;
   const input = d.querySelector('#tplnm');
-  const md = w.eval('stamp().slice(0, 5)');
+  const md = w.eval('__modules.stamp().slice(0, 5)');
   assert.equal(input.value, '万能大小头-两面偏 ' + md);
   assert.equal(d.querySelector('#ex-title').textContent, '存为模板');
   await new Promise((r) => w.requestAnimationFrame(() => w.requestAnimationFrame(r)));
@@ -238,22 +238,22 @@ test('template panel: default name selected, Enter saves, empty saves under the 
   assert.deepEqual([input.selectionStart, input.selectionEnd], [0, input.value.length]);
   input.value = '  3 号炉 φ200  ';
   input.dispatchEvent(new w.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-  assert.equal(w.eval('EX_OV'), null, 'the panel closed');
+  assert.equal(w.eval('__modules.EX_OV'), null, 'the panel closed');
   assert.equal(toastText(w), '已存模板：3 号炉 φ200');
-  const t = w.eval('S.tpl[0]');
+  const t = w.eval('__modules.S.tpl[0]');
   assert.deepEqual([t.name, t.k, t.md, t.unit, t.calculationVersion], ['3 号炉 φ200', 'r1', 'two', 0, '3.21.7']);
-  assert.equal(w.eval('S.tpl.length'), 200);
-  assert.equal(w.eval('S.tpl[199].id'), tpl(198).id);
+  assert.equal(w.eval('__modules.S.tpl.length'), 200);
+  assert.equal(w.eval('__modules.S.tpl[199].id'), tpl(198).id);
 
-  w.eval("go('calc', 't2'); tplSave()");
+  w.eval("__modules.go('calc', 't2'); __modules.tplSave()");
   d.querySelector('#tplnm').value = '   ';
   d.querySelector('#tplgo').click();
-  assert.deepEqual(ev(w, '[S.tpl[0].name, S.tpl[0].md]'), ['万能三通 ' + md, null]);
+  assert.deepEqual(ev(w, '[__modules.S.tpl[0].name, __modules.S.tpl[0].md]'), ['万能三通 ' + md, null]);
 });
 
 test('template rows preview the current fields with the stored values', async () => {
   const w = await openPage({ tpl: [tpl(0, { md: 'ecc', vals: { t1_Cm: '300', t1_Cb: '' }, projectName: '三号炉', unit: 1 })] });
-  w.eval("go('tpl')");
+  w.eval("__modules.go('tpl')");
   const row = w.document.querySelector('#app .rec');
   assert.equal(row.querySelector('.pv').textContent, '三通\u3000偏心\u3000主管周长 300\u3000支管周长 200\u3000支管三通长 50 · mm · 3.21.7');
   assert.equal(row.querySelectorAll('.pv')[1].textContent, '三号炉');
@@ -271,19 +271,19 @@ test('hostile stored texts stay text; open and delete still work', async () => {
       projectName: bad('p'), vals: { t1_Cm: bad('x') }, at: bad('at') }],
   });
   for (const view of ['home', 'log', 'tpl']) {
-    w.eval(`go('${view}')`);
+    w.eval(`__modules.go('${view}')`);
     const app = w.document.querySelector('#app');
     assert.equal(app.querySelectorAll('img').length, 0, view);
     assert.ok(app.textContent.includes(HOSTILE), view + ' shows the text');
   }
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   assert.equal(w.document.querySelector('#app .note').value, bad('n'));
   w.document.querySelector('#app [data-open]').click();
-  assert.deepEqual(ev(w, '[S.view, S.vals.t1_Cm]'), ['calc', '77']);
-  w.eval("go('tpl')");
+  assert.deepEqual(ev(w, '[__modules.S.view, __modules.S.vals.t1_Cm]'), ['calc', '77']);
+  w.eval("__modules.go('tpl')");
   w.document.querySelector('#app [data-tpldel]').click();
   await idle();
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   w.document.querySelector('#app [data-del]').click();
   await idle();
   assert.deepEqual([stored(w).log.length, stored(w).tpl.length], [0, 0]);
@@ -292,8 +292,8 @@ test('hostile stored texts stay text; open and delete still work', async () => {
 test('delete: undo puts it back in its place; failures change nothing', async () => {
   const three = recs(3);
   const w = await openPage({ log: three });
-  w.eval("go('log')");
-  assert.equal(await w.eval(`delLog('${three[1].id}')`), true);
+  w.eval("__modules.go('log')");
+  assert.equal(await w.eval(`__modules.delLog('${three[1].id}')`), true);
   assert.deepEqual(rowIds(w, 'data-id'), [three[0].id, three[2].id]);
   assert.equal(toastText(w), '已删除工程记录撤销');
   w.document.querySelector('.toast button').click();
@@ -305,7 +305,7 @@ test('delete: undo puts it back in its place; failures change nothing', async ()
   // The browser database refuses: nothing else happens.
   let removed = [];
   w.OVStorage = { remove: (kind, id) => { removed.push([kind, id]); return Promise.reject(new Error('busy')); } };
-  assert.equal(await w.eval(`delLog('${three[0].id}')`), false);
+  assert.equal(await w.eval(`__modules.delLog('${three[0].id}')`), false);
   assert.equal(toastText(w), '删除失败，请重试');
   assert.deepEqual(removed, [['record', three[0].id]]);
   assert.equal(stored(w).log.length, 3);
@@ -313,16 +313,16 @@ test('delete: undo puts it back in its place; failures change nothing', async ()
   // Local storage refuses the delete, then the undo.
   w.OVStorage = { remove: () => Promise.resolve() };
   let restore = refuseWrites(w);
-  assert.equal(await w.eval(`delLog('${three[0].id}')`), false);
+  assert.equal(await w.eval(`__modules.delLog('${three[0].id}')`), false);
   assert.equal(toastText(w), '本机存储写不进去，请重试');
-  assert.equal(w.eval('S.log.length'), 3);
+  assert.equal(w.eval('__modules.S.log.length'), 3);
   restore();
-  await w.eval(`delLog('${three[2].id}')`);
+  await w.eval(`__modules.delLog('${three[2].id}')`);
   restore = refuseWrites(w);
   w.document.querySelector('.toast button').click();
   await idle();
   assert.equal(toastText(w), '恢复失败：本机存储写不进去');
-  assert.deepEqual(ev(w, 'S.log.map((r) => r.id)'), [three[0].id, three[1].id]);
+  assert.deepEqual(ev(w, '__modules.S.log.map((r) => r.id)'), [three[0].id, three[1].id]);
   restore();
 });
 
@@ -330,7 +330,7 @@ test('templates delete with the template kind and text', async () => {
   const w = await openPage({ tpl: tpls(3) });
   const kinds = [];
   w.OVStorage = { remove: (kind) => { kinds.push(kind); return Promise.resolve(); } };
-  w.eval("go('tpl')");
+  w.eval("__modules.go('tpl')");
   w.document.querySelectorAll('#app [data-tpldel]')[1].click();
   await idle();
   assert.deepEqual(kinds, ['template']);
@@ -340,7 +340,7 @@ test('templates delete with the template kind and text', async () => {
 
 test("another page's change waits while a note has the focus", async () => {
   const w = await openPage({ log: recs(2) });
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   const note = w.document.querySelector('#app .note');
   note.focus();
   const other = Object.assign({}, BASE, { log: [rec(5, { id: 'r1800000000000' })].concat(recs(2)) });

@@ -22,7 +22,9 @@ const PENDING_ENGINE = Object.freeze({
 
 // options: url, storage (key → text), engine (true for the real one), before(window),
 // replace (app path → stand-in exports, as page-modules.js takes them)
-// The window also carries every module's exports, for checks written as page code.
+// w.__modules reads every module's exports, for checks written as page code
+// (`w.__modules.S`, or `__modules.S` inside w.eval); no export lands on the window
+// itself, so a module that forgets an import fails here as it does for users.
 async function loadPage(options = {}) {
   const dom = new JSDOM('<!doctype html><html><body>' + bodyMarkup() + '</body></html>', {
     url: options.url || 'http://127.0.0.1:8000/index.html',
@@ -38,9 +40,11 @@ async function loadPage(options = {}) {
     replace: { 'platform/engine-client.js': { createEngine, Engine: engine }, ...options.replace },
   });
   // Read through the module, so a changed binding (a `let`) reads as it is now.
+  const exports = {};
   for (const ns of Object.values(modules)) {
-    for (const name of Object.keys(ns)) Object.defineProperty(w, name, { get: () => ns[name], configurable: true, enumerable: true });
+    for (const name of Object.keys(ns)) Object.defineProperty(exports, name, { get: () => ns[name], configurable: true, enumerable: true });
   }
+  w.__modules = exports;
   if (options.engine) {
     await engine.ready;
     await new Promise((r) => setTimeout(r, 0));

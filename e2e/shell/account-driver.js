@@ -22,7 +22,7 @@
     el.dispatchEvent(new Event('input', { bubbles: true }));
   }
   const textOf = (sel) => { const el = $(sel); return el ? el.textContent : null; };
-  const member = () => ({ at: S.member.at || null, rt: S.member.rt || null, phone: S.member.phone || null });
+  const member = () => ({ at: __modules.S.member.at || null, rt: __modules.S.member.rt || null, phone: __modules.S.member.phone || null });
 
   const standin = async (p) => (await fetch(OVDesktop.apiBase() + p)).json();
   async function untilAsync(test, what) {
@@ -83,7 +83,7 @@
     $('[data-go="t1"]').click();
     type(await until(() => $('#t1_Cm'), 'the tee page'), '520');
     (await until(() => $('#savebtn'), 'the save button')).click();
-    r.saved = S.log.map((x) => ({ id: x.id, pv: x.pv }));
+    r.saved = __modules.S.log.map((x) => ({ id: x.id, pv: x.pv }));
     // The save's own sync trigger carries the record 1400 ms after it is stored.
     await untilAsync(async () => (await standin('/__test/items?phone=' + phone)).items.some((it) => it.id === r.saved[0].id),
       'the saved record on the service');
@@ -113,7 +113,7 @@
   async function keyringCaughtUp() {
     for (let i = 0; i < 100; i++) {
       const held = JSON.parse((await OVDesktop.secureGet('member')) || '{}');
-      if (held.at === S.member.at && held.rt === S.member.rt) return;
+      if (held.at === __modules.S.member.at && held.rt === __modules.S.member.rt) return;
       await pause(50);
     }
     throw new Error('the secure store never held the current session');
@@ -135,10 +135,10 @@
     // The start-up reads the stored session, then renews it; the old token is known here only by its digest.
     const digest = async (text) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text))),
       (b) => b.toString(16).padStart(2, '0')).join('');
-    await untilAsync(async () => S.member && S.member.at && S.member.rt && (await digest(S.member.at)) !== query.get('old'),
+    await untilAsync(async () => __modules.S.member && __modules.S.member.at && __modules.S.member.rt && (await digest(__modules.S.member.at)) !== query.get('old'),
       'the start-up refresh');
     r.session = member();
-    r.records = S.log.map((x) => x.id);
+    r.records = __modules.S.log.map((x) => x.id);
     r.clearRecord = localStorage.getItem('sm_member');
     await keyringCaughtUp();
   }

@@ -50,7 +50,7 @@ async function chromiumProfileSees(t, s, id) {
   await openAccount(page);
   await logInBySms(page, s, PHONE);
   await switchSyncOn(page);
-  const records = await page.evaluate(() => S.log.map((x) => ({ id: x.id, pv: x.pv })));
+  const records = await page.evaluate(() => __modules.S.log.map((x) => ({ id: x.id, pv: x.pv })));
   assert.deepEqual(errors, []);
   return records.filter((x) => x.id === id);
 }

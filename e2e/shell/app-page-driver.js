@@ -46,7 +46,7 @@
     const mismatches = [];
     for (const want of EXPECTED.pages) {
       try {
-        go('calc', want.k);
+        __modules.go('calc', want.k);
         const got = shown();
         if (got.crash || got.live !== want.live || JSON.stringify(got.keys) !== JSON.stringify(want.keys))
           mismatches.push({ k: want.k, got, want: { live: want.live, keys: want.keys } });
@@ -72,7 +72,7 @@
       result.done = true;
       report(result);
     };
-    // The page's exports reach window once its modules have loaded.
+    // __modules reads the page's exports once its modules have loaded.
     Promise.resolve(window.__pageModules).then(finish, finish);
   }, 100);
 })();

@@ -40,7 +40,7 @@
   async function openDrawingPanel() {
     const button = $('#dxfbtn');
     if (button) button.click();
-    else openDxfSheet();
+    else __modules.openDxfSheet();
     await until(() => $('#exov[data-export-kind="drawing"] #dxfnm'), 'the drawing panel');
   }
 
@@ -51,7 +51,7 @@
     type('#wonote', '3 号炉 A 段保温');
     const shown = $('#wono').value;
     await press('#wogo');
-    return { no: shown, toast: await nextToast(), wo: S.wo };
+    return { no: shown, toast: await nextToast(), wo: __modules.S.wo };
   }
 
   async function saveDrawing(button, cutOnly, name) {
@@ -62,15 +62,15 @@
   }
 
   async function savePhase(r) {
-    r.s1Name = pageOf('s1').name;
+    r.s1Name = __modules.pageOf('s1').name;
     r.pdf = await savePdf();
     r.canvases = Array.from(document.querySelectorAll('canvas'), (c) => c.width * c.height).filter((n) => n > 0).length;
     r.longPdf = await savePdf('二号机组锅炉房东侧主蒸汽管道保温外护板第三段检修更换'.repeat(3));
     await press('[data-workmode="auto"]');
-    await until(() => S.manufacturingMode === 'AUTO', 'automatic mode');
+    await until(() => __modules.S.manufacturingMode === 'AUTO', 'automatic mode');
     await openComponent('e1');
     await openDrawingPanel();
-    r.drawing = { name: $('#dxfnm').value, facts: $('#exov .dxf-facts').textContent, unit: U() };
+    r.drawing = { name: $('#dxfnm').value, facts: $('#exov .dxf-facts').textContent, unit: __modules.U() };
     r.drawing.full = await saveDrawing('#dxfgo', false);
     r.drawing.longName = '东侧主蒸汽管道弯头保温外护板下料图纸'.repeat(4);
     r.drawing.cut = await saveDrawing('#dxfgo', true, r.drawing.longName);
@@ -80,8 +80,8 @@
 
   async function cancelPhase(r) {
     const first = await savePdf();
-    r.pdf = Object.assign(first, { panelOpen: !!$('#wono'), shownAfter: $('#wono') && $('#wono').value, next: woNext() });
-    ovClose();
+    r.pdf = Object.assign(first, { panelOpen: !!$('#wono'), shownAfter: $('#wono') && $('#wono').value, next: __modules.woNext() });
+    __modules.ovClose();
     await press('[data-workmode="auto"]');
     await openComponent('t1');
     await openDrawingPanel();
@@ -94,7 +94,7 @@
     try {
       await until(() => ['ready', 'failed'].includes(document.documentElement.dataset.engine), 'the engine');
       if (document.documentElement.dataset.engine !== 'ready') throw new Error('the engine did not start');
-      r.desktop = isDesktopShell() && !!window.OVDesktop;
+      r.desktop = __modules.isDesktopShell() && !!window.OVDesktop;
       await press('[data-first-mode="manual"]');
       await until(() => !$('#exov'), 'the first-use question to close');
       await openComponent('s1');

@@ -20,6 +20,6 @@ async function until(test, what, ms = WAIT_MS) {
 async function openComponent(k) {
   const tile = $('[data-go="' + k + '"]');
   if (tile) tile.click();
-  else go('calc', k);
-  await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
+  else __modules.go('calc', k);
+  await until(() => __modules.S.cur === k && $('#pout'), 'the page of ' + k);
 }

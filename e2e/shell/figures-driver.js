@@ -38,10 +38,10 @@
   }
 
   async function roll(r) {
-    go('calc', 'r3');
+    __modules.go('calc', 'r3');
     $('#roll').click();
     r.labelFirst = $('#pfig .figname').textContent;
-    await until(() => S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
+    await until(() => __modules.S.tau.r3 === 1 && $('#figbox') && $('#figbox').dataset.rot === '1', 'the roll');
     // The formed view stays on the rolled canvas once the roll ends.
     r.formed = !!$('#figbox svg, #figbox canvas');
     r.rolled = await shownAgainstPainted('r3');
@@ -55,20 +55,20 @@
     // A canvas repaints without changing the markup: compare its pixels.
     const picture = () => { const c = box.querySelector('canvas'); return c ? c.toDataURL() : box.innerHTML; };
     const before = picture();
-    const yaw = S.rot.yaw;
+    const yaw = __modules.S.rot.yaw;
     pointer(box, 'pointerdown', x, y);
     pointer(box, 'pointermove', x + 100, y + 2000);
     await frame();
     await frame();
     pointer(box, 'pointerup', x + 100, y + 2000);
-    r.drag = { turned: S.rot.yaw - yaw, el: S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el };
+    r.drag = { turned: __modules.S.rot.yaw - yaw, el: __modules.S.rot.el, saved: JSON.parse(localStorage.getItem('sm10')).rot.el };
     r.turned = await shownAgainstPainted('r3');
     // Read once the worker's picture of the last pose has landed.
     r.drag.redrawn = picture() !== before;
   }
 
   async function viewer(r) {
-    go('calc', 'h2');
+    __modules.go('calc', 'h2');
     const button = $('#zoomb');
     button.focus();
     button.click();

@@ -84,7 +84,7 @@
   }
 
   async function startInput() {
-    go('calc', 't1');
+    __modules.go('calc', 't1');
     await until(() => $('#t1_Cm') && $('#flow-nav [data-flow="next"]'), 'the tee page');
     await startRound('input');
   }

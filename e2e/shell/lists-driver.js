@@ -51,7 +51,7 @@
     type(search, '不存在的词');
     r.hiddenByOther = rows().filter((row) => row.hidden).length;
     $('#app [data-open]').click();
-    r.opened = await until(() => S.view === 'calc' && $('#t1_Cm') && [S.cur, $('#t1_Cm').value], 'the record to open');
+    r.opened = await until(() => __modules.S.view === 'calc' && $('#t1_Cm') && [__modules.S.cur, $('#t1_Cm').value], 'the record to open');
     $('.navdrawer [data-navview="log"]').click();
     (await until(() => $('#app [data-del]'), 'the delete button')).click();
     await until(() => rows().length === 0 && $('.toast.action button'), 'the deletion');

@@ -7,7 +7,8 @@
 //   saved again, then "auto" on a large project stopped.
 // ?phase=outside: an outside R12 file reviewed and confirmed, the fullscreen
 //   editor in short, a trial on real frames, the deliveries.
-// Runs after driver-prelude.js (post, pause, $, until, openComponent), as driverScript() joins them.
+// Runs after driver-prelude.js (post, pause, $, until, openComponent) and preview-grip.js's
+// redHint and freePreviewPoint, as driverScript() joins them.
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
@@ -46,7 +47,7 @@
     const panel = $('[data-nestlayer]');
     const busy = $('[data-nest-busy]');
     const now = panel ? panel.getAttribute('data-nestlayer') + ' | ' + (busy && !busy.hidden ? $('[data-busy-text]').textContent.replace(/ · \d+ 秒$/, '') : '-')
-      + ' | ' + (window.NEST_SESSION ? NEST_SESSION.history.length : '') : 'no panel';
+      + ' | ' + (__modules.NEST_SESSION ? __modules.NEST_SESSION.history.length : '') : 'no panel';
     if (now !== lastSeen) note(lastSeen = now);
   }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-nestlayer', 'hidden'] });
 
@@ -73,10 +74,10 @@
     el.dispatchEvent(new Event(kind, { bubbles: true }));
   };
   const idle = () => until(() => !$('.dlgov[data-busy]'), 'the long work to end', 90000);
-  const layoutText = () => NEST_SESSION.layout.serialize();
-  const steps = () => NEST_SESSION.history.length;
+  const layoutText = () => __modules.NEST_SESSION.layout.serialize();
+  const steps = () => __modules.NEST_SESSION.history.length;
   const status = () => $('[data-nest-status]').textContent;
-  const saved = () => until(() => NEST_SESSION.saveState === 'saved', 'the autosave');
+  const saved = () => until(() => __modules.NEST_SESSION.saveState === 'saved', 'the autosave');
 
   // The component page leads through its input steps to the nesting buttons.
   async function toResult() {
@@ -171,11 +172,14 @@
     // part 0 onto part 1: refused, no undo step
     const a = outlinePoint(0);
     const [c0, c1] = [boxCentre(0), boxCentre(1)];
-    r.refused = await drag(a.path, a, { x: a.x + c1.x - c0.x, y: a.y + c1.y - c0.y }, 8, status);
+    const seen = await drag(a.path, a, { x: a.x + c1.x - c0.x, y: a.y + c1.y - c0.y }, 8, () => ({ text: status(), red: redHint() }));
+    r.refused = seen.text;
+    r.refusedRed = seen.red;
     await frame();
+    r.refusedAfter = redHint();
     r.refusedKept = layoutText() === before && steps() === n;
     // into free space: a shift the engine's own check allows, as screen pixels
-    const layout = NEST_SESSION.layout;
+    const layout = __modules.NEST_SESSION.layout;
     const id = layout.placed()[0].id;
     const t = layout.part(id).transform;
     const m = $('.nest-preview [data-flip]').getScreenCTM();
@@ -191,6 +195,23 @@
     await drag(a2.path, a2, { x: a2.x + shift.x, y: a2.y + shift.y }, 8);
     r.moveToast = await toastLike(/^已移动 /);
     r.moveSteps = steps() - n;
+    r.doubleTap = await doubleTapOpens();
+  }
+
+  // A double tap where no part is opens the fullscreen editor; back closes it.
+  async function doubleTapOpens() {
+    const p = freePreviewPoint();
+    if (!p) throw new Error('no point of the preview is free of parts');
+    for (let i = 0; i < 2; i++) {
+      const hit = document.elementFromPoint(p.x, p.y);
+      pointer(hit, 'pointerdown', p);
+      pointer(hit, 'pointerup', p);
+      await frame();
+    }
+    const opened = !!(await until(() => $('.nestfs'), 'the fullscreen editor after a double tap'));
+    $('.nestfs [data-fs="back"]').click();
+    await until(() => !$('.nestfs'), 'the fullscreen editor to close');
+    return opened;
   }
 
   async function cutOrder(r) {
@@ -209,7 +230,7 @@
     await press('[data-next]');
     await until(() => $('[data-nestlayer="export"]'), 'the export stage');
     r.dxf = await deliver('[data-nest="dxf"]', 'dxf');
-    r.stock = NEST_SESSION.layout.stock;
+    r.stock = __modules.NEST_SESSION.layout.stock;
     $('[data-nest="layer-machine"]').click();
     $('[data-next]').click();
     await until(() => $('[data-nestlayer="process"]'), 'the process stage');
@@ -270,9 +291,9 @@
 
     // the editor's "重新自动排版" on a large project, stopped: nothing changes
     await chooseProject('the large project');
-    const draft = () => OVManufacturingStore.create(localStorage).readDraft('current-project').data;
+    const draft = () => __modules.OVManufacturingStore.create(localStorage).readDraft('current-project').data;
     const before = { layout: layoutText(), steps: steps(), draft: draft() };
-    r.total = NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length;
+    r.total = __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length;
     // an opened project counts as nested: the editor's "重新自动排版" nests it again
     for (let i = 0; i < 4 && !$('[data-nestlayer="main"]'); i++) $('.nest-back').click();
     await until(() => $('[data-nestlayer="main"]'), 'the main stage');
@@ -349,12 +370,12 @@
     $('[data-next]').click();
     await until(() => $('[data-nestlayer="main"]'), 'the main stage');
     await idle();
-    r.parts = NEST_SESSION.layout.parts.length;
+    r.parts = __modules.NEST_SESSION.layout.parts.length;
   }
 
   // A part dragged to a few pixels short of the sheet's right edge, halfway up: it snaps onto the edge.
   async function snapDrag(r) {
-    const layout = NEST_SESSION.layout;
+    const layout = __modules.NEST_SESSION.layout;
     const stock = layout.stock;
     const k = mmMatrix().a;
     const pick = layout.placed().map((p) => {
@@ -382,7 +403,7 @@
     await frame();
     const id = await snapDrag(r);
     const moved = layoutText();
-    const angle = () => NEST_SESSION.layout.part(id).transform.angle;
+    const angle = () => __modules.NEST_SESSION.layout.part(id).transform.angle;
     const n = steps();
     $('.nestfs [data-fs="r90"]').click();
     await until(() => steps() === n + 1, 'the turn');
@@ -446,7 +467,7 @@
     try {
       await until(() => ['ready', 'failed'].includes(document.documentElement.dataset.engine), 'the engine');
       if (document.documentElement.dataset.engine !== 'ready') throw new Error('the engine did not start');
-      r.desktop = isDesktopShell() && !!window.OVDesktop;
+      r.desktop = __modules.isDesktopShell() && !!window.OVDesktop;
       if (phase === 'road') await roadPhase(r);
       else if (phase === 'reload') await reloadPhase(r);
       else if (phase === 'outside') await outsidePhase(r);

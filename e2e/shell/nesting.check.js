@@ -13,7 +13,9 @@ const { execFileSync } = require('node:child_process');
 const { ROOT, profile, runHost, reportOf, driverScript } = require('./shell-host.js');
 const { rs274 } = require('../../app/tests/machine-rs274.js');
 
-const DRIVER = driverScript('nesting-driver.js', 60000);
+const { redHint, freePreviewPoint } = require('../preview-grip.js');
+
+const DRIVER = driverScript('nesting-driver.js', 60000, [redHint, freePreviewPoint]);
 const PYTHON = '/usr/bin/python3';
 const DXF_CHECK = path.join(ROOT, 'e2e', 'tools', 'layout_dxf_check.py');
 const LOOPS = path.join(ROOT, 'e2e', 'tools', 'dxf_loops.py');
@@ -67,9 +69,12 @@ test('the nesting road in the shell: workgroup, nest, drag, cut order, deliverie
   assert.match(r.addToast, /^已添加 2 套/);
   assert.deepEqual(r.addAfter, { text: '已达计划', disabled: true });
   assert.match(r.refused, /这个位置不能用/);
+  assert.deepEqual(r.refusedRed, { part: true, status: true }, 'the refused place shows red');
+  assert.equal(r.refusedAfter.part, false, 'the part springs back unmarked');
   assert.equal(r.refusedKept, true, 'a refused drop changes nothing and takes no undo step');
   assert.match(r.moveToast, /^已移动 /);
   assert.deepEqual([r.moveSteps, r.orderSteps], [1, 1]);
+  assert.equal(r.doubleTap, true, 'after the drags a double tap still opens the fullscreen editor');
   workersAnswered(r);
   assert.ok(r.workers.some((w) => w.progress > 0 && w.ok > 0), 'the nesting ran in the worker');
   // A nesting's lanes ran side by side in extra workers of the same script, each answering.

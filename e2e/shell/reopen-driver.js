@@ -13,7 +13,7 @@
     if (t && toasts[toasts.length - 1] !== t.textContent) toasts.push(t.textContent);
   }).observe(document, { childList: true, subtree: true, characterData: true });
 
-  const opened = () => S.view === 'calc' && $('#t1_Cm') && $('#t1_Cm').value === '520';
+  const opened = () => __modules.S.view === 'calc' && $('#t1_Cm') && $('#t1_Cm').value === '520';
 
   async function main() {
     const r = {};

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const { HOST, PROGRAM, profile, runProgram, runHost, reportOf } = require('./shell-host.js');
+const { HOST, PROGRAM, profile, runProgram, runHost, reportOf, shellTextGuard } = require('./shell-host.js');
 const { read, descendants } = require('./process-tree.js');
 const { pageModules, exposePageModules } = require('../page-modules.js');
 
@@ -196,7 +196,7 @@ test('the program\'s own page: shell mark before the bridge, every component as 
     const seed = { modeChosen: true, manufacturingMode: 'MANUAL', unit };
     const driver = path.join(dir, 'driver.js');
     fs.writeFileSync(driver, 'const EXPECTED = ' + JSON.stringify({ seed, pages }) + ';\n'
-      + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n'
+      + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + shellTextGuard() + '\n'
       + fs.readFileSync(path.join(__dirname, 'app-page-driver.js'), 'utf8'));
     const answer = await runHost('/app.html', env, ['--inject', driver]);
     const app = reportOf(answer, 'app');

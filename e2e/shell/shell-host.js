@@ -6,6 +6,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { pageModules, exposePageModules } = require('../page-modules.js');
+const { textGuardScript } = require('../text-guard.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST = path.join(ROOT, 'build', 'bin', 'shell_test_host');
@@ -39,12 +40,20 @@ async function runHost(start, env, extra = [], seconds = 60, signal = undefined)
   let answer;
   try { answer = JSON.parse(line); } catch (e) { throw new Error('no report (exit ' + code + ')\n' + stderr); }
   assert.equal(answer.timedOut, false, 'the page never finished\n' + stderr);
+  const shown = answer.reports.filter((r) => r.page === TEXT_GUARD).map((r) => r.text);
+  assert.deepEqual(shown, [], 'the page showed a broken value');
   return answer;
 }
 
+// The text guard of page-helpers' checks, reporting to the host: runHost
+// fails when the page showed a broken value in a message.
+const TEXT_GUARD = 'text-guard';
+const shellTextGuard = () => textGuardScript('(text) => window.webkit.messageHandlers.ovTestReport.postMessage('
+  + 'JSON.stringify({ page: ' + JSON.stringify(TEXT_GUARD) + ', text }))');
+
 // A driver with the shared helpers before it, joined into one function so
 // the page sees none of their names; `waitMs` bounds each wait. The page's
-// module exports are copied onto window for the drivers. `name` is a driver
+// module exports are read through window.__modules in the drivers. `name` is a driver
 // here, or a path to one elsewhere (the benchmarks keep theirs); `helpers`
 // are named functions of the other tests' that the driver calls too.
 let driverDir = null;
@@ -56,11 +65,12 @@ function driverScript(name, waitMs, helpers = []) {
   const read = (file) => fs.readFileSync(path.resolve(__dirname, file), 'utf8');
   const file = path.join(driverDir, path.basename(name));
   fs.writeFileSync(file, '(function () {\nconst WAIT_MS = ' + waitMs + ';\n'
-    + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + read('driver-prelude.js') + '\n'
+    + '(' + exposePageModules + ')(' + JSON.stringify(pageModules()) + ');\n' + shellTextGuard() + '\n'
+    + read('driver-prelude.js') + '\n'
     + helpers.map((f) => f + '\n').join('') + read(name) + '\n})();\n');
   return file;
 }
 
 const reportOf = (answer, page) => answer.reports.find((r) => r.page === page);
 
-module.exports = { ROOT, HOST, PROGRAM, profile, runProgram, runHost, reportOf, driverScript };
+module.exports = { ROOT, HOST, PROGRAM, profile, runProgram, runHost, reportOf, driverScript, shellTextGuard };

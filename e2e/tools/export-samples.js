@@ -12,14 +12,14 @@ const APP = path.join(__dirname, '..', '..', 'app');
 // The automatic-mode drawing of one component, as the export panel saves it.
 function drawingsOfT1() {
   const request = { k: 't1', unit: 'mm', vals: {} };
-  return { dxf: Engine.call('sheet.componentDxf', request), svg: Engine.call('sheet.componentSvg', request) };
+  return { dxf: __modules.Engine.call('sheet.componentDxf', request), svg: __modules.Engine.call('sheet.componentSvg', request) };
 }
 
 // The page's own gathering: s1's run, figure capture and plan view.
 async function workSheetOfS1() {
-  const no = woNext();
-  const bytes = await woPdf('s1', no, '样例');
-  return { no, b64: OVFileDelivery.bytesB64(bytes) };
+  const no = __modules.woNext();
+  const bytes = await __modules.woPdf('s1', no, '样例');
+  return { no, b64: __modules.OVFileDelivery.bytesB64(bytes) };
 }
 
 async function main() {

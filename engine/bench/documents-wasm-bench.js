@@ -13,7 +13,7 @@ const AIM_BYTES = 1024 * 1024;
 const ROUNDS = 3;
 
 function standIns() {
-  window.SheetPathGeometry = { SheetGeometry: class {
+  __modules.SheetPathGeometry = { SheetGeometry: class {
     svg(profile, opts) {
       const sw = (opts && opts.strokeWidth) || 0.2;
       let d = 'M0 0 L600 0 L600 300 L0 300 Z';
@@ -26,7 +26,7 @@ function standIns() {
 
 // In the page: the module's own steps, timed one by one.
 async function measure(rounds) {
-  const G = SheetPathGeometry.SheetGeometry;
+  const G = __modules.SheetPathGeometry.SheetGeometry;
   const input = {
     name: '天圆地方', unit: 'mm', no: 'OV-261213-001', geometry: new G(),
     dims: Array.from({ length: 12 }, (_, i) => ({ n: i + 1, label: '边' + i + ' ' + (100 + i) })),
@@ -37,23 +37,23 @@ async function measure(rounds) {
   const runs = [];
   for (let r = 0; r < rounds; r++) {
     let t = now();
-    const pages = await SheetWorkOrder.render(input);
+    const pages = await __modules.SheetWorkOrder.render(input);
     const paint = (now() - t) / pages.length;
     const images = [];
     let grey = 0, deflate = 0;
     for (const page of pages) {
       t = now();
-      const g = SheetWorkOrder.greyBytes(page.ctx, page.canvas.width, page.canvas.height);
+      const g = __modules.SheetWorkOrder.greyBytes(page.ctx, page.canvas.width, page.canvas.height);
       grey += now() - t;
       t = now();
-      const data = await SheetWorkOrder.deflate(g);
+      const data = await __modules.SheetWorkOrder.deflate(g);
       deflate += now() - t;
       images.push({ w: page.canvas.width, h: page.canvas.height, cs: 'DeviceGray', filter: 'FlateDecode', data });
       page.canvas.width = 0;
       page.canvas.height = 0;
     }
     t = now();
-    const bytes = SheetManualWorkflow.pdf(images, { title: 'bench' });
+    const bytes = __modules.SheetManualWorkflow.pdf(images, { title: 'bench' });
     const write = (now() - t) / pages.length;
     runs.push({ pages: pages.length, paint, grey: grey / pages.length, deflate: deflate / pages.length, write, bytes: bytes.length / pages.length });
   }

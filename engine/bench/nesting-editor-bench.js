@@ -43,7 +43,7 @@ async function openProject(page, text) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, text);
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
 }
 
 const action = (page, name) => page.evaluate((a) => {
@@ -108,14 +108,14 @@ async function dragSteps(page, base) {
 async function releaseAfterMove(page) {
   return page.evaluate(async () => {
     const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
-    const placed = NEST_SESSION.layout.placed();
+    const placed = __modules.NEST_SESSION.layout.placed();
     const top = placed.reduce((a, p, i) => (p.bounds.maxY > placed[a].bounds.maxY ? i : a), 0);
     const line = document.querySelector('.nestfs [data-fs-part="' + top + '"] .fs-line');
     const r = line.getBoundingClientRect();
     const x = r.left + r.width / 2;
     const y = r.top + r.height / 2;
     const send = (type, py) => line.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: py, pointerId: 2, isPrimary: true }));
-    const steps = NEST_SESSION.history.length;
+    const steps = __modules.NEST_SESSION.history.length;
     send('pointerdown', y);
     for (let i = 1; i <= 4; i++) {
       send('pointermove', y - i * 2);
@@ -124,7 +124,7 @@ async function releaseAfterMove(page) {
     let t0 = performance.now();
     send('pointerup', y - 8);
     const release = performance.now() - t0;
-    const moved = NEST_SESSION.history.length > steps;
+    const moved = __modules.NEST_SESSION.history.length > steps;
     await new Promise((r) => setTimeout(r, 500));
     t0 = performance.now();
     document.querySelector('.nestfs [data-fs="fit"]').click();
@@ -143,7 +143,7 @@ async function mainThread(page) {
 
 // 500 small squares on a grid, placed, as a project text.
 const gridProject = () => {
-  const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
+  const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
   for (let i = 0; i < 500; i++) {
     const x = 10 + (i % 25) * 55;
     const y = 10 + Math.floor(i / 25) * 55;
@@ -213,13 +213,13 @@ async function bigImport(page, base, text) {
   const longestSince = (t) => page.evaluate((from) => Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= from).map((e) => e.duration)), t);
   const chosenAt = await page.evaluate(() => window.__reviewFrom);
   const review = { longest: await longestSince(chosenAt), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
-  const before = await page.evaluate(() => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length);
+  const before = await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length);
   const units = await page.$('[data-import-units]');
   if (units) await units.check();
   const t0 = Date.now();
   const from = await page.evaluate(() => performance.now());
   await page.click('[data-nest="import-confirm"]');
-  await page.waitForFunction((n) => NEST_SESSION.layout.parts.length + NEST_SESSION.layout.tray.length > n
+  await page.waitForFunction((n) => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length > n
     && !document.querySelector('.dlgov[data-busy]'), before, { timeout: 600000 });
   const confirm = Date.now() - t0;
   return { megabytes: text.length / 1e6, progress, review: review.longest, reviewTotal: review.total, confirm, confirmLongest: await longestSince(from) };

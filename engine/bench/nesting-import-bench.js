@@ -149,7 +149,7 @@ async function startProfile(page) {
     const settled = await page.waitForFunction(() => {
       const alert = document.querySelector('[data-nest-alert]');
       if (alert && !alert.hidden && alert.textContent) return 'refused: ' + alert.textContent;
-      const layout = NEST_SESSION.layout;
+      const layout = __modules.NEST_SESSION.layout;
       const count = layout.parts.length + layout.tray.length;
       return count > 0 && !document.querySelector('.dlgov[data-busy]') && `${count} parts added`;
     }, null, { timeout: CONFIRM_WAIT_MS, polling: 50 }).then((h) => h.jsonValue(), () => `still working after ${CONFIRM_WAIT_MS / 1000} s`);
@@ -182,7 +182,7 @@ async function startProfile(page) {
     };
     const checked = () => {
       const status = document.querySelector('[data-nest-status]');
-      return !document.querySelector('.dlgov[data-busy]') && NEST_SESSION.layout.parts.length > 0
+      return !document.querySelector('.dlgov[data-busy]') && __modules.NEST_SESSION.layout.parts.length > 0
         && status && status.textContent && !status.textContent.includes('检查中');
     };
     await page.fill('#nest-width', '10000');
@@ -195,7 +195,7 @@ async function startProfile(page) {
     for (let last = -1, now = await numbers(); now !== last; last = now, now = await numbers()) await page.waitForTimeout(300);
     // where to take the part, and which way the sheet's middle lies
     const grip = await page.evaluate(previewGrip);
-    const placedAt = () => page.evaluate(() => NEST_SESSION.layout.outlines()[0].matrix.join(' '));
+    const placedAt = () => page.evaluate(() => __modules.NEST_SESSION.layout.outlines()[0].matrix.join(' '));
     const before = await placedAt();
     // a moment for what the page readies after a layout while idle
     await page.waitForTimeout(Number(process.env.IMPORT_BENCH_IDLE_MS || 3000));

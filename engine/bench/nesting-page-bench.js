@@ -197,7 +197,7 @@ async function measure(page, project, n) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await page.waitForFunction(() => NEST_SESSION.projectImported === true, null, { timeout: 300000 });
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true, null, { timeout: 300000 });
   // The profiler's start is a long page task of its own: the trace begins after it.
   const { value: nested, profile: nestProfile } = await profiled(page, `nesting-${n}`, () => sampled(page, () => traced(page, async () => {
     await page.evaluate(() => {
@@ -233,7 +233,7 @@ async function measure(page, project, n) {
     const moved = await page.evaluate(dragPart, dispatchPointer.toString());
     if (!moved) throw new Error('no free spot to move a part to');
     // the draft's commit and read-back run in later tasks
-    await page.waitForFunction(() => NEST_SESSION.saveState === 'saved');
+    await page.waitForFunction(() => __modules.NEST_SESSION.saveState === 'saved');
     await page.waitForTimeout(300);
     return moved;
   }));
@@ -266,7 +266,7 @@ function tapPart(fn) {
 function dragPart(fn) {
   const dispatch = new Function('return ' + fn)();
   const preview = document.querySelector('[data-nest-preview]');
-  const layout = NEST_SESSION.layout;
+  const layout = __modules.NEST_SESSION.layout;
   const placed = layout.outlines();
   const flip = preview.querySelector('[data-flip]');
   const m = flip.getScreenCTM();
@@ -292,7 +292,7 @@ function dragPart(fn) {
     for (const [ox, oy] of offsets) {
       const to = toSheet(x + ox, y + oy);
       if (!layout.canPlace(placed[i].id, t.dx + to.x - from.x, t.dy + to.y - from.y, { gap: Number(document.querySelector('#nest-gap').value) }).ok) continue;
-      const undo = NEST_SESSION.history.length;
+      const undo = __modules.NEST_SESSION.history.length;
       dispatch('pointerdown', g.querySelector('path'), x, y);
       let t0 = performance.now();
       dispatch('pointermove', preview, x + ox, y + oy);
@@ -300,7 +300,7 @@ function dragPart(fn) {
       t0 = performance.now();
       dispatch('pointerup', preview, x + ox, y + oy);
       const move = performance.now() - t0;
-      if (NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
+      if (__modules.NEST_SESSION.history.length === undo) throw new Error('the drop made no move');
       return { drag: Math.max(drag, firstDrag), move, end: performance.now() };
     }
   }

@@ -27,17 +27,17 @@ const ROUNDS = 20;
         return (performance.now() - t0) / rounds;
       };
       const out = [];
-      for (const k of PAGES.keys()) page(k);  // warm up the whole path once
-      for (const k of PAGES.keys()) {
-        S.view = 'calc';
-        S.cur = k;
-        out.push([k, time(() => page(k))]);
+      for (const k of __modules.PAGES.keys()) __modules.page(k);  // warm up the whole path once
+      for (const k of __modules.PAGES.keys()) {
+        __modules.S.view = 'calc';
+        __modules.S.cur = k;
+        out.push([k, time(() => __modules.page(k))]);
       }
-      S.vals = { e1_n: '48', e1_48_P: '500' };
-      const req = { k: 'e1', vals: S.vals, unit: 0, machining: 'MANUAL' };
-      const full = time(() => Engine.call('run', req));
-      const view = time(() => Engine.call('run', Object.assign({ view: true }, req)));
-      const render = time(() => page('e1'));
+      __modules.S.vals = { e1_n: '48', e1_48_P: '500' };
+      const req = { k: 'e1', vals: __modules.S.vals, unit: 0, machining: 'MANUAL' };
+      const full = time(() => __modules.Engine.call('run', req));
+      const view = time(() => __modules.Engine.call('run', Object.assign({ view: true }, req)));
+      const render = time(() => __modules.page('e1'));
       return { out, full, view, render };
     }, ROUNDS);
     for (const [k, ms] of rows.out) console.log(`${k.padEnd(4)} ${ms.toFixed(2)} ms`);

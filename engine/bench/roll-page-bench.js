@@ -67,7 +67,7 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
     for (const k of CASES) {
-      await page.evaluate((key) => { S.tau[key] = 0; go('calc', key); }, k);
+      await page.evaluate((key) => { __modules.S.tau[key] = 0; __modules.go('calc', key); }, k);
       if (SETTLE_MS) await page.waitForTimeout(SETTLE_MS);
       if (!(await page.$('#roll'))) {
         console.log(`${k.padEnd(4)} no rolled view`);
@@ -75,7 +75,7 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
       }
       const engineMs = await page.evaluate((key) => {
         // What a frame asks of the engine: the rolled view as numbers for the canvas.
-        const call = () => Engine.useNumbers('rolledView', { request: engineRequest(key), tau: 1, view: { yaw: 0.6, el: 0.3 } },
+        const call = () => __modules.Engine.useNumbers('rolledView', { request: __modules.engineRequest(key), tau: 1, view: { yaw: 0.6, el: 0.3 } },
           (value, numbers) => numbers.length);
         call();
         const t0 = performance.now();
@@ -94,12 +94,12 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
       // A page drawn formed (as opened after a formed view was saved),
       // unrolled once it has been idle a while: its formed drawing gives way
       // to the flat one.
-      await page.evaluate((key) => { S.tau[key] = 1; redraw(); }, k);
+      await page.evaluate((key) => { __modules.S.tau[key] = 1; __modules.redraw(); }, k);
       await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
       await page.waitForTimeout(300);
       const unrolledFormed = await traceDuring(cdp, page, () => framesDuring(page, async () => {
         await page.click('#roll');
-        await page.waitForFunction((key) => S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+        await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
       }));
       const line = (name, traced) => {
         const frames = traced.result;

@@ -147,14 +147,14 @@
     const ctx = c.getContext('2d');
     const size = { width: c.width, height: c.height, scale: 1 };
     const inks = { fig: '#1f5fa8', mark: '#d9481c' };
-    const request = engineRequest(k);
+    const request = __modules.engineRequest(k);
     const TURNS = 12;
     let engine = 0;
     let paint = 0;
     for (let i = -1; i < TURNS; i++) {
       const t0 = performance.now();
       let t1 = t0;
-      Engine.useNumbers('rolledView', { request, tau: 1, view: { yaw: 0.6 + 0.1 * i, el: 0.3 } }, (view, numbers) => {
+      __modules.Engine.useNumbers('rolledView', { request, tau: 1, view: { yaw: 0.6 + 0.1 * i, el: 0.3 } }, (view, numbers) => {
         t1 = performance.now();
         paintRolledView(ctx, view, numbers, size, inks);
       });
@@ -186,9 +186,9 @@
   // A page drawn formed, as opened after a formed view was saved.
   // Answers how long the task that drew it took.
   async function drawnFormedPage(k) {
-    S.tau[k] = 1;
+    __modules.S.tau[k] = 1;
     const t = performance.now();
-    redraw();
+    __modules.redraw();
     const drawn = performance.now() - t;
     await until(() => $('#roll') && $('#roll').classList.contains('on') && $('#figbox').dataset.rot, 'the formed page of ' + k);
     await pause(WAIT);
@@ -196,23 +196,23 @@
   }
 
   async function one(k) {
-    S.tau[k] = 0;
-    go('calc', k);
-    await until(() => S.cur === k && $('#pout'), 'the page of ' + k);
+    __modules.S.tau[k] = 0;
+    __modules.go('calc', k);
+    await until(() => __modules.S.cur === k && $('#pout'), 'the page of ' + k);
     if (!$('#roll')) return null;
     await pause(300);
     // Whether the page readied the worker before the first roll.
     const warm = workerStarted > 0;
     let stop = recorder();
     const click = clickRoll();
-    await until(() => S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
+    await until(() => __modules.S.tau[k] === 1 && $('#figbox canvas'), 'the roll of ' + k);
     const roll = { ...await stop(), click };
     const drag = await dragged();
     await pause(300);
     // Back to flat: the roll's frames, then the drawing shown again.
     stop = recorder();
     const unclick = clickRoll();
-    await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
+    await until(() => __modules.S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of ' + k);
     const unroll = { ...await stop(), click: unclick };
     // A page drawn formed (as opened after a formed view was saved), unrolled:
     // its formed drawing gives way to the flat one.
@@ -221,7 +221,7 @@
       const drawn = await drawnFormedPage(k);
       stop = recorder();
       const click = clickRoll();
-      await until(() => S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
+      await until(() => __modules.S.tau[k] === 0 && !$('#figbox').dataset.rot, 'the unroll of the formed page of ' + k);
       drawnFormed.push({ ...await stop(), drawn, click });
     }
     // The same page turned before it is unrolled.
