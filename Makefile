@@ -29,7 +29,7 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-.PHONY: deps yardstick build native wasm shell test test-lint lint-e2e test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
+.PHONY: deps yardstick build native wasm shell test test-lint test-native test-node test-e2e test-shell run serve clean fuzz-dxf fuzz-project
 
 deps:
 	@$(call install_missing,$(APT_PACKAGES))
@@ -96,14 +96,9 @@ define run_suite
 	if [ $$rc -eq 0 ]; then tail -n $(3) $(B)/logs/$(1).log; else cat $(B)/logs/$(1).log; fi; exit $$rc
 endef
 
-# The page's, the stand-in's and the tests' own scripts (eslint.config.js).
+# The page's, the stand-in's, the tests' and the benchmarks' own scripts (eslint.config.js).
 test-lint:
-	$(call run_suite,lint,node_modules/.bin/eslint --max-warnings 0 app service-standin eslint.config.js && echo 'lint: clean',1)
-
-# The Chromium tests and benchmarks, whose page code still reaches page
-# modules as bare names; make test takes it once they reach them as __modules.
-lint-e2e:
-	$(call run_suite,lint-e2e,node_modules/.bin/eslint --max-warnings 0 e2e engine/bench && echo 'lint: clean',1)
+	$(call run_suite,lint,node_modules/.bin/eslint --max-warnings 0 app e2e service-standin engine/bench eslint.config.js && echo 'lint: clean',1)
 
 test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)

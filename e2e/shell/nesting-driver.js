@@ -9,6 +9,7 @@
 //   editor in short, a trial on real frames, the deliveries.
 // Runs after driver-prelude.js (post, pause, $, until, openComponent) and preview-grip.js's
 // redHint and freePreviewPoint, as driverScript() joins them.
+/* global redHint, freePreviewPoint -- from preview-grip.js, joined by driverScript() */
 (function () {
   'use strict';
   if (!location.pathname.endsWith('/app.html')) return;
