@@ -79,9 +79,9 @@ function loginFormHTML() {
   const phone = S.member && S.member.phone ? S.member.phone : '';
   const bound = devBound();
   return '<div class="vlg vloginform">'
-    + '<label class="vrow"><span class="vstep">1</span><span>手机号</span></label>'
+    + '<label class="vrow" for="vphone"><span class="vstep">1</span><span>手机号</span></label>'
     + '<input id="vphone" type="tel" inputmode="numeric" maxlength="11" autocomplete="tel" placeholder="11 位手机号" value="' + esc(phone) + '">'
-    + '<label class="vrow"><span class="vstep">2</span><span>短信验证码</span></label>'
+    + '<label class="vrow" for="vcode"><span class="vstep">2</span><span>短信验证码</span></label>'
     + '<div class="vcoderow"><input id="vcode" inputmode="numeric" maxlength="6" pattern="[0-9]*" autocomplete="one-time-code"'
     + ' aria-label="六位短信验证码" placeholder="六位验证码"><button type="button" id="vsms" class="btn">获取验证码</button></div>'
     + '<label class="vrow" for="vref">邀请码（选填）</label>'
@@ -143,7 +143,7 @@ function deleteDialogHTML() {
     + '<p>' + esc(S.member && S.member.phone ? S.member.phone : '') + ' 注销后不能再登录，也不能恢复成原来的账号。</p></div>'
     + '<ul class="vdel-list"><li>云同步的工程记录和模板会被删除；</li><li>本机工程记录不受影响，需要保留的请先导出；</li></ul>'
     + '<label for="vdelconfirm">输入「' + DELETE_PHRASE + '」确认</label>'
-    + '<input id="vdelconfirm" autocomplete="off" autocapitalize="off" spellcheck="false" placeholder="' + DELETE_PHRASE + '">'
+    + '<input id="vdelconfirm" data-autofocus autocomplete="off" autocapitalize="off" spellcheck="false" placeholder="' + DELETE_PHRASE + '">'
     + '<div class="vsyncbtns"><button type="button" id="vdelcancel" class="btn">取消</button>'
     + '<button type="button" id="vdelgo" class="btn danger" disabled>确认注销</button></div>'
     + '<p id="vdelmsg" class="verr" role="status"></p>';
@@ -154,7 +154,6 @@ export function deleteAccountFlow() {
   const input = byId('vdelconfirm');
   const go = byId('vdelgo');
   if (!input || !go) return;
-  input.focus();
   byId('vdelcancel').addEventListener('click', () => ovClose());
   input.addEventListener('input', () => { go.disabled = input.value.trim() !== DELETE_PHRASE; });
   go.addEventListener('click', async () => {

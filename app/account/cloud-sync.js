@@ -5,6 +5,7 @@ import { API_BASE, API_TIMEOUT, devId, refreshSession } from './service-client.j
 import { redrawPage } from './page-redraw.js';
 import { S, save, snapshotOf } from '../calculator/main-state.js';
 import { toast } from '../calculator/main-feedback.js';
+import { recordTime } from '../calculator/file-names.js';
 import { OVAppStore } from '../platform/app-store.js';
 
 const SOON_MS = 1400;
@@ -17,8 +18,10 @@ function newestFirst(items, keep) {
     .sort((a, b) => (b.t - a.t) || (a.i - b.i)).slice(0, keep).map((e) => e.item);
 }
 
+// Hours and minutes on the 24-hour clock the page's records use, not the
+// browser's locale (an English one reads "03:56 PM").
 function twoDigitTime() {
-  return new Date().toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+  return recordTime(new Date()).slice(11);
 }
 
 function loginLost() {

@@ -1,9 +1,10 @@
 // Logging in by SMS code or by the device key.
 // Every message goes to the login form's message line, when it is still open.
 import {
-  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore,
+  api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore, deviceKeyProblem,
 } from './service-client.js';
 import { S } from '../calculator/main-state.js';
+import { toast } from '../calculator/main-feedback.js';
 
 export const NO_CONNECTION = '连不上服务器，请检查网络';
 const BAD_PHONE = '请先填正确的 11 位手机号';
@@ -11,6 +12,15 @@ const INCOMPLETE_ANSWER = '登录没有完成：服务器的答复缺少登录�
 const COUNTDOWN_S = 60;
 
 const isPhone = (v) => /^1\d{10}$/.test(v);
+const NO_DESKTOP_KEY = '本机设备密钥不可用，请重启程序后重试';
+
+// In the desktop shell the device id is the native key's: without it the
+// service would refuse the login for a missing device id, so the host's own
+// reason is told instead.
+function desktopKeyMissing() {
+  if (!globalThis.OVDesktop || devId()) return '';
+  return deviceKeyProblem() || NO_DESKTOP_KEY;
+}
 const field = (id) => document.getElementById(id);
 const fieldValue = (id) => { const el = field(id); return el ? String(el.value).trim() : ''; };
 
@@ -81,6 +91,8 @@ export async function loginWithSmsCode() {
   verr('正在验证并登录…');
   try {
     const key = await nativeDeviceKeyAsync();
+    const missing = desktopKeyMissing();
+    if (missing) { verr(missing, 'error'); return; }
     const body = { phone, code, device_id: devId(), model: devModel(), hw_id: key ? devHwId() : '' };
     if (key) Object.assign(body, { public_key: key.public_key, key_alg: key.key_alg });
     const ref = fieldValue('vref');
@@ -119,6 +131,8 @@ export async function loginWithDeviceKey() {
   verr('正在用本机登录…');
   const enable = () => { const b = field('vdevlogin'); if (b) b.disabled = false; };
   const key = await nativeDeviceKeyAsync();
+  const missing = desktopKeyMissing();
+  if (missing) { enable(); verr(missing, 'error'); return; }
   if (!key || !canSign()) { enable(); verr('当前环境没有可信设备密钥，请使用短信验证码登录'); return; }
   const deviceId = devId();
   const ch = await api('/api/v2/auth/challenge', { method: 'POST', body: JSON.stringify({ phone, device_id: deviceId }) });
@@ -149,8 +163,14 @@ export function afterLogin(phone, answer) {
   member.rt = answer.refresh_token;
   member.phone = phone;
   S.member = member;
-  mStore(member);
+  mStore(member).then(tellUnkeptLogin);
   showLoggedIn();
+}
+
+// The host could not keep the login (its secure store refused it): the user
+// stays logged in for this run only, and is told why.
+function tellUnkeptLogin(problem) {
+  if (typeof problem === 'string' && problem) toast('本次登录只在这次运行有效（' + problem + '）', true);
 }
 
 export function onCodeInput(ev) {

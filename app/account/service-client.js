@@ -103,6 +103,11 @@ export function apiAuth(path, options = {}) {
 /* ---------- device identity ---------- */
 
 let WIN_DEV = '';
+// Why the desktop host could not give its device key: its own words, or ''.
+let DEVICE_KEY_PROBLEM = '';
+export const deviceKeyProblem = () => DEVICE_KEY_PROBLEM;
+
+const hostRefusal = (e) => String((e && typeof e === 'object' ? e.message : e) || '').trim();
 
 async function sha256Hex(bytes) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -118,10 +123,12 @@ export async function winDevLoad() {
     const pub = String((await d.devicePublicKey()) || '');
     if (!pub) return;
     WIN_DEV = 'k' + (await sha256Hex(base64Bytes(pub)));
+    DEVICE_KEY_PROBLEM = '';
     lsSet('sm_win_pub', pub);
     lsSet('sm_win_dev', WIN_DEV);
-  } catch (_) {
+  } catch (e) {
     WIN_DEV = '';
+    DEVICE_KEY_PROBLEM = hostRefusal(e);
   }
 }
 
@@ -242,7 +249,12 @@ export function mStore(state) {
     try { m.secureSet('member', text); } catch (_) { /* ignored */ }
   }
   if (d && typeof d.secureSet === 'function') {
-    try { Promise.resolve(d.secureSet('member', text)).catch(() => {}); } catch (_) { /* ignored */ }
+    // Answers the host's refusal (for the caller that tells the user), never rejects.
+    try {
+      return Promise.resolve(d.secureSet('member', text)).then(() => '', (e) => hostRefusal(e) || '系统安全存储写入失败');
+    } catch (e) {
+      return Promise.resolve(hostRefusal(e) || '系统安全存储写入失败');
+    }
   }
   if (m || d || onDesktopOrigin()) return Promise.resolve();
   recordWritten = vaultWrite(text);

@@ -11,11 +11,16 @@ export function utf8Length(s) {
   return n;
 }
 
+// Control bytes and direction marks would reach the saved file's name
+// (a terminal escape, a name that reads backwards), so they are dropped.
+// eslint-disable-next-line no-control-regex -- matching control bytes is the point
+const UNSEEN_CHARS = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
 // Cut at whole characters (never inside a surrogate pair) so that the name
 // and its extension stay within what the desktop save command accepts.
 export function safeName(name, ext) {
   let base = String(name === undefined || name === null ? '' : name)
-    .replace(/[\\/:*?"<>|\r\n\t]+/g, '_').replace(/\s+/g, '_');
+    .replace(/[\\/:*?"<>|\r\n\t]+/g, '_').replace(UNSEEN_CHARS, '').replace(/\s+/g, '_');
   let tail = ext === undefined || ext === null ? '' : String(ext);
   if (!tail) {
     const m = /\.[A-Za-z0-9]{1,8}$/.exec(base);

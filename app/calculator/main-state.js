@@ -2,6 +2,7 @@
 // machining mode and record metadata, and saving the snapshot.
 import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
+import { postprocessorName } from '../manufacturing/postprocessor-choices.js';
 
 /* ---------- the render loop ---------- */
 
@@ -294,10 +295,7 @@ export function manufacturingSummary(record) {
   if (record.material && Object.prototype.hasOwnProperty.call(MATERIAL_NAMES, record.material)) {
     parts.push(MATERIAL_NAMES[record.material]);
   }
-  if (record.machine && record.machine.postprocessor) {
-    const pp = record.machine.postprocessor;
-    parts.push(typeof pp === 'string' ? pp : pp.name);
-  }
+  parts.push(postprocessorName(record.machine));
   return parts.filter((x) => x !== undefined && x !== null && String(x) !== '').join(' · ');
 }
 

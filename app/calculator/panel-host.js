@@ -77,10 +77,11 @@ function create(options) {
     onChange(panel);
     doc.body.appendChild(panel);
     doc.addEventListener('keydown', onKey);
+    // The field the panel is about (marked data-autofocus), else its close button.
     frame(() => {
       if (current === panel) {
-        const x = panel.querySelector('#exx');
-        if (x) x.focus();
+        const first = panel.querySelector('[data-autofocus]') || panel.querySelector('#exx');
+        if (first) first.focus();
       }
     });
     return panel;

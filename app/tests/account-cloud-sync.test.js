@@ -36,7 +36,12 @@ test('three saves within a second make one run, 1400 ms after the last', async (
   c.sync.cloudSoon();
   await settle(1200);
   assert.equal((await c.syncRequests()).length, 0);
+  const hours = new Set([new Date().getHours()]);
   await until(() => /^已同步 · /.test(c.status()));
+  hours.add(new Date().getHours());
+  // The page's own 24-hour clock, whatever the browser's locale.
+  const [, hh, mm] = /^已同步 · (\d\d):(\d\d)$/.exec(c.status()) || [];
+  assert.ok(hh !== undefined && hours.has(Number(hh)) && Number(mm) < 60, c.status());
   assert.deepEqual((await c.syncRequests()).map((e) => e.method), ['POST', 'GET']);
   assert.deepEqual(c.page.S.log.map((r) => r.id), ['r1']);
   assert.deepEqual(c.rec.saves, [[true, true]]);

@@ -151,6 +151,33 @@ test('SMS login as a user does it: one SMS for two clicks, countdown, digits onl
   f.panel.closeAccountPanel();
 });
 
+test('in the shell: a keyring that cannot keep the device key stops the login with its reason; one that cannot keep the login says so', async (t) => {
+  const crypto = require('node:crypto');
+  const KEYRING = '系统密钥环无法使用：没有默认密钥环，请在系统的“密码和密钥”中新建并解锁默认密钥环后重试';
+  // The shell's invoke rejects with the command's text itself.
+  const refuse = () => Promise.reject(KEYRING);
+  const f = await loginForm(t, { globals: { OVDesktop: { devicePublicKey: refuse, deviceIdV2: refuse, secureGet: async () => '', secureSet: refuse } } });
+  f.$('#vphone').value = PHONE;
+  f.type('#vcode', '123456');
+  await until(() => f.$('#vcode').disabled === false && f.$('#verr').textContent !== '正在验证并登录…');
+  assert.equal(f.$('#verr').textContent, KEYRING);
+  assert.equal(await f.count('/api/auth/login') + await f.count('/api/v2/auth/login'), 0, 'nothing sent without a device id');
+  assert.equal(f.page.S.member.at, undefined);
+  f.panel.closeAccountPanel();
+
+  const der = crypto.generateKeyPairSync('ec', { namedCurve: 'P-256' }).publicKey.export({ type: 'spki', format: 'der' });
+  const id = 'k' + crypto.createHash('sha256').update(der).digest('hex');
+  const g = await loginForm(t, { globals: { OVDesktop: { devicePublicKey: async () => der.toString('base64'), deviceIdV2: async () => id,
+    secureGet: async () => '', secureSet: refuse } } });
+  g.$('#vphone').value = PHONE;
+  await g.s.post('/api/auth/sms', { phone: PHONE, purpose: 'login' });
+  g.type('#vcode', (await g.s.get('/__test/sms?phone=' + PHONE)).j.code);
+  await until(() => g.page.S.member.at);
+  const told = await until(() => g.rec.toasts.find(([text]) => text.startsWith('本次登录')));
+  assert.deepEqual(told, ['本次登录只在这次运行有效（' + KEYRING + '）', true]);
+  g.panel.closeAccountPanel();
+});
+
 test('a wrong code shows the service text and re-enables the selected field; a login answer without tokens logs nobody in', async (t) => {
   const f = await loginForm(t, { globals: { OVApp: { devicePublicKey: () => 'AAAA', deviceIdV2: () => 'kapp' } } });
   f.$('#vphone').value = PHONE;

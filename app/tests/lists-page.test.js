@@ -155,6 +155,27 @@ test('list pages: counts, empty texts and rows that can only be deleted', async 
   for (const r of w.document.querySelectorAll('#app .rec')) assert.ok(!/undefined|null|NaN/.test(r.textContent));
 });
 
+test("rows name the machine's post-processor as the user picked it, custom ones by their own name", async () => {
+  const machine = (postprocessor, extra) => Object.assign({ material: 'galvanized', thickness: 1, kerf: 0, speed: 1200,
+    postprocessor, fileExtension: 'nc', openPathPolicy: 'reject' }, extra);
+  const summaryOf = { manufacturingMode: 'AUTO', projectName: '二号线', material: 'galvanized' };
+  const cases = [
+    [machine('plasma-generic'), '二号线 · 自动化 · 镀锌板 · 通用等离子 M3/M5'],
+    [machine('laser-cypcut'), '二号线 · 自动化 · 镀锌板 · CypCut DXF 导入'],
+    [machine('plasma-custom', { customProfile: { name: '车间 3 号机', header: [], on: 'M3', off: 'M5', end: 'M30' } }),
+      '二号线 · 自动化 · 镀锌板 · 车间 3 号机'],
+    [machine('laser-custom', { customProfile: { name: '  ', header: [], on: 'M3', off: 'M5', end: 'M30' } }),
+      '二号线 · 自动化 · 镀锌板 · 自定义激光'],
+    [machine('plasma-next-year'), '二号线 · 自动化 · 镀锌板 · plasma-next-year'],
+  ];
+  const w = await openPage({ log: cases.map(([m], i) => rec(i, Object.assign({ machine: m }, summaryOf))) });
+  w.eval("go('log')");
+  const lines = Array.from(w.document.querySelectorAll('#app .rec'), (r) => r.querySelectorAll('.pv')[1].textContent);
+  assert.deepEqual(lines, cases.map(([, want]) => want));
+  const search = w.document.querySelector('#app .rec').getAttribute('data-search');
+  assert.ok(search.includes('通用等离子 m3/m5'), search);
+});
+
 test('search hides rows without a redraw; a typed note is found at once', async () => {
   const w = await openPage({ log: [rec(0, { unit: 1 }), rec(1, { unit: 0 }), rec(2, { unit: 0, note: 'mm 级' })] });
   w.eval("__modules.go('log')");

@@ -133,6 +133,20 @@ test('safeName keeps whole characters within 180 bytes with the extension', asyn
   assert.ok(!/[\ud800-\udbff]$/.test(w.__modules.safeName('😀'.repeat(70))));
 });
 
+test('safeName drops control characters and direction marks', async () => {
+  const w = await loadPage();
+  const cases = [
+    ['A\u0000B\u0007\u001b[31m', '.pdf', 'AB[31m.pdf'],
+    ['no\u007f\u0080\u009bx', '.dxf', 'nox.dxf'],
+    ['\u202etxt.exe', '.pdf', 'txt.exe.pdf'],
+    ['a\u200e\u200f\u061c\u202a\u202c\u2066\u2069b', '', 'ab'],
+    ['tab\there\r\nx', '', 'tab_here_x'],
+    ['作业单-\u0000\u00a0ok', '.pdf', '作业单-_ok.pdf'],
+    ['\u0001\u0002', '.pdf', '.pdf'],
+  ];
+  for (const [name, ext, want] of cases) assert.equal(w.safeName(name, ext), want, JSON.stringify(name));
+});
+
 test('triLinkField keeps the three values entered last', async () => {
   const w = await loadPage();
   w.eval(`__modules.S.vals = {}; __modules.triInit();`);

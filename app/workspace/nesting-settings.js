@@ -1,18 +1,9 @@
 // The device and process stages: the cutting-machine settings of the layout,
 // read from the fields into a validated configuration, stored in the layout
 // and the page state, and written back into the fields.
+import { POSTPROCESSORS } from '../manufacturing/postprocessor-choices.js';
 
-export const POSTPROCESSORS = Object.freeze([
-  ['plasma-generic', '通用等离子 M3/M5'],
-  ['plasma-hypertherm', 'Hypertherm EDGE Connect EIA（基础轮廓）'],
-  ['laser-generic', '通用激光 M3/M5 + S'],
-  ['laser-cypcut', 'CypCut DXF 导入'],
-  ['plasma-fangling-f2100', '方菱 F2100B / ARCBRO Scout-II（等离子）'],
-  ['plasma-cam-std', '常用标准（四角原点可选 · 相对坐标 · 例 1 格式）'],
-  ['plasma-qtplasmac', 'LinuxCNC QtPlasmaC（机端选材）'],
-  ['plasma-custom', '自定义等离子'],
-  ['laser-custom', '自定义激光'],
-]);
+export { POSTPROCESSORS };
 
 const LASER_NOTE = '此项记录机床光源，不改变 DXF 或 G-code 指令；光闸、功率与穿孔须在对应机端配置并核对。';
 

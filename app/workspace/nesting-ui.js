@@ -259,10 +259,18 @@ function stageMarkup() {
     + '<button type="button" data-nest="split">按直线剪开当前零件组</button></details>'
     + '<button type="button" class="nest-link" data-nest="layer-import">导入 DXF / 排版工程<small>追加图形或恢复保存的工程</small></button></section>'
     + '<section data-stage="import" hidden><p class="exnote" data-source-note></p>'
-    + '<label class="fld"><span class="lb">追加 DXF R12（毫米）</span><input type="file" accept=".dxf" data-dxf-file></label>'
+    + filePick('追加 DXF R12（毫米）', '选择 DXF 文件', 'accept=".dxf" data-dxf-file')
     + '<p class="exnote" data-import-progress hidden></p><div class="nest-block" data-import-review hidden></div>'
-    + '<label class="fld"><span class="lb">打开排版工程（替换当前排版，可撤销）</span><input type="file" accept=".json,application/json" data-project-file></label>'
+    + filePick('打开排版工程（替换当前排版，可撤销）', '选择工程文件', 'accept=".json,application/json" data-project-file')
     + '<button type="button" data-nest="add-current" data-add-current>加入当前完整构件 1 套</button></section>';
+}
+
+// A file field in the page's own words: the browser's button would read in
+// the browser's language ("Choose File"), so the input stays in the label,
+// focusable but unseen, and the label shows a button of ours.
+function filePick(label, button, inputAttributes) {
+  return '<label class="fld filepick"><span class="lb">' + label + '</span><input type="file" ' + inputAttributes + '>'
+    + '<span class="filebtn" aria-hidden="true">' + button + '</span></label>';
 }
 
 function panelMarkup() {

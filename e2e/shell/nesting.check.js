@@ -34,7 +34,7 @@ async function drive(phase, env, extra, seconds = 240) {
   assert.equal(r.desktop, true, 'the page saw the desktop bridge');
   assert.deepEqual(r.violations, [], 'no policy violation');
   assert.deepEqual(r.errors, []);
-  return { r, chosen: answer.chosen };
+  return { r, chosen: answer.chosen, dialogs: answer.dialogs };
 }
 
 // The long work ran in the nesting worker; every worker the page started is one of ours and none failed.
@@ -98,6 +98,8 @@ test('the nesting road in the shell: workgroup, nest, drag, cut order, deliverie
   fs.writeFileSync(large, execFileSync(CLI, ['duct-set', '200'], { maxBuffer: 1 << 28 }));
   const again = await drive('reload', env, ['--save-into', second, '--choose-file', r.project, '--choose-file', large]);
   assert.deepEqual(again.chosen, [r.project, large], 'both files came through the chooser');
+  const projectDialog = { title: '打开文件', open: '打开', cancel: '取消', filters: ['排版工程', '所有文件'], filter: '排版工程' };
+  assert.deepEqual(again.dialogs, [projectDialog, projectDialog], 'the chooser speaks the page\'s words');
   const s = again.r;
   assert.equal(s.continued, r.layout, '"继续上次排版" shows the same layout');
   assert.equal(s.reimported, r.layout);
@@ -130,8 +132,10 @@ test('an outside R12 file through GTK\'s chooser, the fullscreen editor in short
   fs.mkdirSync(out);
   execFileSync(PYTHON, [MAKE_FILES, files]);
   const source = path.join(files, 'road-r12.dxf');
-  const { r, chosen } = await drive('outside', env, ['--choose-file', source, '--save-into', out]);
+  const { r, chosen, dialogs } = await drive('outside', env, ['--choose-file', source, '--save-into', out]);
   assert.deepEqual(chosen, [source]);
+  assert.deepEqual(dialogs, [{ title: '打开文件', open: '打开', cancel: '取消', filters: ['DXF 图纸', '所有文件'], filter: 'DXF 图纸' }],
+    'the outside-DXF chooser offers DXF files in the page\'s words');
   // R12 declares no unit: reviewed until the size is confirmed
   assert.deepEqual(r.rows, [
     { label: 'CUT · 6 个实体', chosen: '切割' }, { label: 'BEND · 1 个实体', chosen: '折弯参考' },

@@ -48,20 +48,24 @@ Result<std::string> new_private_key_pkcs8() {
   return Result<std::string>::ok(std::move(out));
 }
 
+std::string failure_text(std::string_view operation, const KeyFailure& failure) {
+  return failure.sentence.empty() ? key_error_text(operation, failure.status) : failure.sentence;
+}
+
 // Opens the stored key, creating and storing one on first use.
 Result<Pkey> device_key_open_or_create(const DeviceKeyVault& vault) {
   std::optional<KeyFailure> failure;
   auto stored = vault.load(failure);
-  if (failure) return Result<Pkey>::fail(key_error_text("打开 CNG 密钥库", failure->status));
+  if (failure) return Result<Pkey>::fail(failure_text("打开 CNG 密钥库", *failure));
   if (!stored) {
     auto fresh = new_private_key_pkcs8();
     if (!fresh) return Result<Pkey>::fail(fresh.error);
-    if (auto f = vault.create(*fresh.value))
-      return Result<Pkey>::fail(key_error_text("完成设备密钥", f->status));
+    if (auto f = vault.create(*fresh.value)) return Result<Pkey>::fail(failure_text("完成设备密钥", *f));
     // Read back what the vault holds: another start may have stored its key first.
     stored = vault.load(failure);
     if (failure || !stored)
-      return Result<Pkey>::fail(key_error_text("打开设备密钥", failure ? failure->status : 0x80090016u));
+      return Result<Pkey>::fail(failure ? failure_text("打开设备密钥", *failure)
+                                        : key_error_text("打开设备密钥", 0x80090016u));
   }
   return parse_private_key(*stored);
 }

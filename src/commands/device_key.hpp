@@ -19,9 +19,11 @@ inline constexpr std::string_view kDeviceKeyName = "OrvaneZederavedaDeviceV2";
 // The only text the page signs with the device key (device login).
 inline constexpr std::string_view kDeviceLoginPrefix = "orvsm-device-login-v2|";
 
-// A failing platform call: its status reads as 8 upper-case hex digits.
+// A failing platform call: its status reads as 8 upper-case hex digits,
+// unless the platform put it in the user's words (`sentence`).
 struct KeyFailure {
   std::uint32_t status = 0;
+  std::string sentence;
 };
 
 // Where the private key is kept (PKCS#8 DER). `create` stores only when no key

@@ -30,13 +30,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kFileKind
     {"dxf", "DXF 图纸"},
 }};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string errno_text(int code) { return std::strerror(code); }
 
 // The file that a path names after following symbolic links, so replacing it
@@ -68,7 +61,8 @@ bool write_all(int fd, const Bytes& bytes) {
 }  // namespace
 
 std::string save_start_folder(const std::string& last_saved_path, const std::string& documents,
-                              const std::string& home, const std::function<bool(const std::string&)>& is_folder) {
+                              const std::string& home,
+                              const std::function<bool(const std::string&)>& is_folder) {
   const auto slash = last_saved_path.rfind('/');
   if (slash != std::string::npos) {
     const std::string folder = slash == 0 ? "/" : last_saved_path.substr(0, slash);
@@ -78,6 +72,13 @@ std::string save_start_folder(const std::string& last_saved_path, const std::str
   return home;
 }
 
+std::optional<std::string> file_kind_label(std::string_view extension) {
+  const std::string lower = ascii_lower(extension);
+  for (const auto& [ext, label] : kFileKinds)
+    if (ext == lower) return std::string(label);
+  return std::nullopt;
+}
+
 Result<SaveDialogRequest> save_dialog_request(std::string_view name) {
   if (name.empty() || name.size() > kNameMaxBytes ||
       name.find_first_of(kForbiddenNameChars) != std::string_view::npos)
@@ -85,11 +86,10 @@ Result<SaveDialogRequest> save_dialog_request(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return Result<SaveDialogRequest>::fail("文件名缺少格式后缀");
   const std::string extension = ascii_lower(name.substr(dot + 1));
-  for (const auto& [ext, label] : kFileKinds)
-    if (ext == extension)
-      return Result<SaveDialogRequest>::ok(SaveDialogRequest{"保存沃岚钣金导出文件", std::string(name),
-                                                             std::string(label), extension, "所有文件"});
-  return Result<SaveDialogRequest>::fail("不支持的导出文件格式");
+  const auto label = file_kind_label(extension);
+  if (!label) return Result<SaveDialogRequest>::fail("不支持的导出文件格式");
+  return Result<SaveDialogRequest>::ok(
+      SaveDialogRequest{"保存沃岚钣金导出文件", std::string(name), *label, extension, "所有文件"});
 }
 
 std::optional<std::string> write_file_replacing(const std::string& path, const Bytes& bytes) {

@@ -28,6 +28,10 @@ struct SaveDialogAnswer {
 
 using SaveDialog = std::function<SaveDialogAnswer(const SaveDialogRequest&)>;
 
+// The words a file dialog shows for files with this extension (any case), e.g.
+// "DXF 图纸", or nothing for a kind the program does not write.
+std::optional<std::string> file_kind_label(std::string_view extension);
+
 // The file-type label for a name's extension, or an error text, in the order
 // the checks run (name, dot, extension).
 Result<SaveDialogRequest> save_dialog_request(std::string_view name);
@@ -39,7 +43,8 @@ std::optional<std::string> write_file_replacing(const std::string& path, const B
 // Where Save As opens: the folder of the last file saved while it still
 // exists, else the user's documents folder, else home.
 std::string save_start_folder(const std::string& last_saved_path, const std::string& documents,
-                              const std::string& home, const std::function<bool(const std::string&)>& is_folder);
+                              const std::string& home,
+                              const std::function<bool(const std::string&)>& is_folder);
 
 Outcome save_file_with_dialog(const std::string& name, const Bytes& bytes, const SaveDialog& dialog);
 

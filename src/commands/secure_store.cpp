@@ -1,6 +1,7 @@
 #include "secure_store.hpp"
 
 #include "../text_checks.hpp"
+#include "keyring_words.hpp"
 
 namespace ovsm {
 namespace {
@@ -10,8 +11,10 @@ bool is_key_byte(char c) {
          c == '-';
 }
 
-// The platform's description stands where the Windows error code stood.
+// The platform's description stands where the Windows error code stood; a
+// keyring that cannot be used at all is told in its own sentence.
 std::string store_error(std::string_view what, const std::string& detail) {
+  if (is_keyring_sentence(detail)) return detail;
   return std::string(what) + "（" + detail + "）";
 }
 

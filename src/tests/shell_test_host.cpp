@@ -19,8 +19,8 @@
 // run as if the user had acted (a file input opens its chooser only then).
 //
 // Prints one JSON object: the pages' reports, the links sent out, whether it timed out,
-// how often it asked before replacing a file, how often a second start reached it
-// and the files chosen in the page's file choosers.
+// how often it asked before replacing a file, how often a second start reached it,
+// the files chosen in the page's file choosers and what those choosers showed.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -54,7 +54,9 @@ struct TestRun {
   std::string service_host;
   std::string certificate_file;
   std::vector<std::string> files_to_choose;
-  json chosen = json::array();  // what each file chooser was answered ("" for cancelled)
+  json chosen = json::array();   // what each file chooser was answered ("" for cancelled)
+  json dialogs = json::array();  // what each file chooser showed: title, buttons, filters
+  GtkFileChooserDialog* described = nullptr;
   WebKitWebView* view = nullptr;
 };
 
@@ -186,16 +188,47 @@ void press_response(GtkDialog* dialog, int response) {
     gtk_dialog_response(dialog, response);
 }
 
+std::string button_label(GtkDialog* dialog, int response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+  const gchar* label = button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+  return label ? label : "";
+}
+
+// What the user reads in the chooser.
+json looks_of(GtkFileChooserDialog* dialog) {
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  json filters = json::array();
+  GSList* list = gtk_file_chooser_list_filters(chooser);
+  for (GSList* f = list; f; f = f->next) {
+    const gchar* name = gtk_file_filter_get_name(GTK_FILE_FILTER(f->data));
+    filters.push_back(name ? name : "");
+  }
+  g_slist_free(list);
+  GtkFileFilter* current = gtk_file_chooser_get_filter(chooser);
+  const gchar* current_name = current ? gtk_file_filter_get_name(current) : nullptr;
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(dialog));
+  return {{"title", title ? title : ""},
+          {"open", button_label(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)},
+          {"cancel", button_label(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL)},
+          {"filters", filters},
+          {"filter", current_name ? current_name : ""}};
+}
+
 // Picks the next queued file in the chooser as a user would (its folder, then the
 // file) and presses the dialog's open button once the chooser holds it.
 gboolean answer_file_chooser(gpointer data) {
   auto* run = static_cast<TestRun*>(data);
   GtkFileChooserDialog* dialog = open_file_chooser();
   if (!dialog) return G_SOURCE_CONTINUE;
+  if (dialog != run->described) {
+    run->described = dialog;
+    run->dialogs.push_back(looks_of(dialog));
+  }
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   if (run->files_to_choose.empty()) {
     run->chosen.push_back("");
     press_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    run->described = nullptr;
     return G_SOURCE_REMOVE;
   }
   const std::string& want = run->files_to_choose.front();
@@ -210,10 +243,11 @@ gboolean answer_file_chooser(gpointer data) {
   run->chosen.push_back(want);
   run->files_to_choose.erase(run->files_to_choose.begin());
   press_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  run->described = nullptr;
   return G_SOURCE_REMOVE;
 }
 
-// Lets WebKit show its own chooser and answers it once it is on the screen.
+// Lets the shell show its chooser and answers it once it is on the screen.
 gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer data) {
   g_timeout_add(200, answer_file_chooser, data);
   return FALSE;
@@ -324,7 +358,8 @@ int main(int argc, char** argv) {
   const int status = ovsm::platform::run_webview_host(*context, options);
   std::cout << json{{"reports", run.reports},         {"external", run.external},
                     {"timedOut", run.timed_out},      {"confirmations", run.confirmations},
-                    {"activations", run.activations}, {"chosen", run.chosen}}
+                    {"activations", run.activations}, {"chosen", run.chosen},
+                    {"dialogs", run.dialogs}}
                    .dump()
             << std::endl;
   return status;

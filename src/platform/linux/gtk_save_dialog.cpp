@@ -3,25 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "gtk_file_filters.hpp"
+
 namespace ovsm::platform {
 namespace {
-
-// GTK 3 patterns match case-sensitively: "*.[dD][xX][fF]".
-std::string any_case_pattern(const std::string& extension) {
-  std::string pattern = "*.";
-  for (char c : extension) {
-    const char upper = static_cast<char>(g_ascii_toupper(c));
-    pattern += upper == c ? std::string(1, c) : std::string("[") + c + upper + "]";
-  }
-  return pattern;
-}
-
-GtkFileFilter* filter(const std::string& label, const std::string& pattern) {
-  GtkFileFilter* f = gtk_file_filter_new();
-  gtk_file_filter_set_name(f, label.c_str());
-  gtk_file_filter_add_pattern(f, pattern.c_str());
-  return f;
-}
 
 bool confirm_replacing(GtkWindow* parent, const std::string& path) {
   gchar* name = g_path_get_basename(path.c_str());
@@ -62,9 +47,9 @@ SaveDialogAnswer run_dialog(GtkWindow* owner, const SaveDialogRequest& request,
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_current_folder(chooser, start_folder(last_saved_path).c_str());
   gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-  GtkFileFilter* kind = filter(request.filter_label, any_case_pattern(request.default_extension));
+  GtkFileFilter* kind = file_filter(request.filter_label, {any_case_pattern(request.default_extension)});
   gtk_file_chooser_add_filter(chooser, kind);
-  gtk_file_chooser_add_filter(chooser, filter(request.all_files_label, "*"));
+  gtk_file_chooser_add_filter(chooser, file_filter(request.all_files_label, {"*"}));
   gtk_file_chooser_set_filter(chooser, kind);
   if (responder) responder(chooser);
 

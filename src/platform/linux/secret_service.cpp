@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "../../commands/keyring_words.hpp"
+
 namespace ovsm::platform {
 namespace {
 
@@ -27,10 +29,27 @@ struct Attributes {
   }
 };
 
+// A keyring with no default collection (none created, or the daemon started
+// without one) refuses every store; so does a session without the service.
+std::string unusable_keyring_sentence(const GError* error) {
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+      g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT))
+    return std::string(kNoDefaultKeyring);
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+    return std::string(kNoKeyringService);
+  return {};
+}
+
 struct ErrorHolder {
   GError* error = nullptr;
   ~ErrorHolder() { g_clear_error(&error); }
-  std::string text() const { return error ? error->message : "unknown error"; }
+  std::string text() const {
+    if (!error) return "unknown error";
+    const std::string sentence = unusable_keyring_sentence(error);
+    return sentence.empty() ? error->message : sentence;
+  }
 };
 
 // Schemas live as long as the program; their names carry the application id.
@@ -99,7 +118,9 @@ DeviceKeyVault secret_service_device_key(const std::string& app_id) {
     a.set("name", std::string(kDeviceKeyName));
     return a;
   };
-  auto status_of = [](const GError* error) { return KeyFailure{static_cast<std::uint32_t>(error->code)}; };
+  auto status_of = [](const GError* error) {
+    return KeyFailure{static_cast<std::uint32_t>(error->code), unusable_keyring_sentence(error)};
+  };
   DeviceKeyVault vault;
   vault.load = [=](std::optional<KeyFailure>& failure) {
     ErrorHolder e;

@@ -9,6 +9,7 @@
 #include "../../invoke_gate.hpp"
 #include "../../navigation_policy.hpp"
 #include "compositing_choice.hpp"
+#include "gtk_open_dialog.hpp"
 #include "wasm_inlining.hpp"
 
 namespace ovsm::platform {
@@ -121,6 +122,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The page's file inputs open a dialog in the page's words, not WebKit's.
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+  open_dialog_for(request, static_cast<Host*>(data)->window);
+  return TRUE;
+}
+
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
   return TRUE;
@@ -207,6 +214,8 @@ void create_window(GtkApplication* app, Host& host) {
   g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), &host);
   g_signal_connect(host.view, "permission-request", G_CALLBACK(deny_permission), &host);
   if (host.options.extend) host.options.extend(content, host.view, app);
+  // After a test build's own handlers, which only watch the chooser.
+  g_signal_connect(host.view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), &host);
   g_object_unref(web);
   g_object_unref(content);
 
