@@ -10,13 +10,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
-const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
+const { installToastWatcher } = require('./documents-stand-ins.js');
 const { standInJob } = require('./nesting-jobs.js');
+const { freshNestingPanel: nestingPanel, nestingIdle: idle, AUTO } = require('./nesting-panel.js');
 
 const PYTHON = '/usr/bin/python3';
-const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
 
-const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 120000 });
 const toasts = (page) => page.evaluate(() => window.__toasts);
 const trayCount = (page) => page.evaluate(async () => {
   const { NEST_SESSION } = await import('./workspace/nesting-ui.js');
@@ -34,22 +33,6 @@ function projectOf(page, sizes) {
     layout.free();
     return text;
   }, sizes);
-}
-
-// The t1 component's nesting panel with a fresh layout.
-async function nestingPanel(site) {
-  const opened = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
-  const { page } = opened;
-  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await page.evaluate(installDesktopSave);
-  await page.evaluate(installToastWatcher);
-  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
-  await page.click('#nestbtn');
-  await page.waitForSelector('[data-nestlayer="material"], [data-start="new"]');
-  if (await page.isVisible('[data-start="new"]')) await page.click('[data-start="new"]');
-  await page.waitForSelector('[data-nestlayer="material"]');
-  await idle(page);
-  return opened;
 }
 
 // Opens a project text through the import stage's chooser.

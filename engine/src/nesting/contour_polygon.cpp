@@ -129,13 +129,15 @@ GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double 
       if (poly.empty() || !(poly.back() == p)) poly.push_back(p);
     }
   if (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
+  // A crossing first: a figure eight's lobes cancel to no area as well.
+  if (poly.size() >= 3)
+    if (const auto at = selfMeeting(poly)) throw GeometryError(contourNotSimple(layer, *at, true));
   if (poly.size() < 3 || geometry::gridArea(poly) == 0) {
     const sheet::Point at = !poly.empty()      ? millimetres(poly.front())
                             : segments.empty() ? sheet::Point{0, 0}
                                                : segments.front().start;
     throw GeometryError(contourNotSimple(layer, at, false));
   }
-  if (const auto at = selfMeeting(poly)) throw GeometryError(contourNotSimple(layer, *at, true));
   if (geometry::gridArea(poly) < 0) std::reverse(poly.begin(), poly.end());
   return poly;
 }
