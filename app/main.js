@@ -403,7 +403,9 @@ function onExtDxfChange(ev) {
   if (!input || input.id !== 'extdxf') return;
   const file = input.files && input.files[0];
   input.value = '';
-  if (file && hasAction('openExternalDxfFile')) runAction('openExternalDxfFile', file);
+  if (!file) return;
+  if (hasAction('openExternalDxfFile')) runAction('openExternalDxfFile', file);
+  else toast('外文件转入失败：排版模块没有加载', 1);
 }
 
 function systemTheme() {

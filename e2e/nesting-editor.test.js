@@ -9,14 +9,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
-const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
 const { rs274 } = require('../app/tests/machine-rs274.js');
+const { freshNestingPanel } = require('./nesting-panel.js');
 
 const PYTHON = '/usr/bin/python3';
 const DXF_CHECK = path.join(__dirname, 'tools', 'layout_dxf_check.py');
-const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
 
-const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, { timeout: 60000 });
 const waitToast = (page, re) => page.waitForFunction((src) => window.__toasts.some((t) => new RegExp(src).test(t.text)), re.source);
 const layoutText = (page) => page.evaluate(() => __modules.NEST_SESSION.layout.serialize());
 const historyLength = (page) => page.evaluate(() => __modules.NEST_SESSION.history.length);
@@ -35,18 +33,8 @@ function threeParts() {
 
 // The nesting panel of the t1 component, its layout replaced by the three parts.
 async function panelWithThreeParts(site, options) {
-  const opened = await openPage(site, Object.assign({ storage: AUTO, query: '?screen=t1', csp: true }, options));
+  const opened = await freshNestingPanel(site, options);
   const { page } = opened;
-  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  await page.evaluate(installDesktopSave);
-  await page.evaluate(installToastWatcher);
-  for (let i = 0; i < 8 && !(await page.isVisible('#nestbtn')); i++) await page.click('[data-flow="next"]');
-  await page.click('#nestbtn');
-  // an earlier case's draft may be found
-  await page.waitForSelector('[data-nestlayer="material"], [data-start="new"]');
-  if (await page.isVisible('[data-start="new"]')) await page.click('[data-start="new"]');
-  await page.waitForSelector('[data-nestlayer="material"]');
-  await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   const text = await page.evaluate(threeParts);
   await page.evaluate((body) => {

@@ -169,7 +169,7 @@ test("rows name the machine's post-processor as the user picked it, custom ones 
     [machine('plasma-next-year'), '二号线 · 自动化 · 镀锌板 · plasma-next-year'],
   ];
   const w = await openPage({ log: cases.map(([m], i) => rec(i, Object.assign({ machine: m }, summaryOf))) });
-  w.eval("go('log')");
+  w.eval("__modules.go('log')");
   const lines = Array.from(w.document.querySelectorAll('#app .rec'), (r) => r.querySelectorAll('.pv')[1].textContent);
   assert.deepEqual(lines, cases.map(([, want]) => want));
   const search = w.document.querySelector('#app .rec').getAttribute('data-search');

@@ -144,7 +144,7 @@ test('safeName drops control characters and direction marks', async () => {
     ['作业单-\u0000\u00a0ok', '.pdf', '作业单-_ok.pdf'],
     ['\u0001\u0002', '.pdf', '.pdf'],
   ];
-  for (const [name, ext, want] of cases) assert.equal(w.safeName(name, ext), want, JSON.stringify(name));
+  for (const [name, ext, want] of cases) assert.equal(w.__modules.safeName(name, ext), want, JSON.stringify(name));
 });
 
 test('triLinkField keeps the three values entered last', async () => {

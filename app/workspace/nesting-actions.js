@@ -14,6 +14,32 @@ const RETRY_TRIGGERS = ['重复切割边', '小于设备坐标精度', '切割�
 
 const fileDate = () => stamp().slice(0, 5);
 
+// The automatic nesting's toast and status texts from the engine's answer:
+// `placed` is the number of parts on the sheet, `utilization` the sheet's
+// measure ({ratio, …}), `unplaced` the ids left in the tray.
+export function autoReport(result, approxCount) {
+  const placed = Number.isInteger(result.placed) ? result.placed : 0;
+  const ratio = result.utilization && Number.isFinite(result.utilization.ratio) ? result.utilization.ratio : 0;
+  const pct = (ratio * 100).toFixed(1);
+  const unplaced = Array.isArray(result.unplaced) ? result.unplaced.length : 0;
+  const lost = unplaced ? '；放不下 ' + unplaced + ' 件，已留在下方待放组件中' : '';
+  let split = '';
+  if (result.setsSplit > 0) {
+    split = '；整套按板宽减页成 ' + result.setRanges + ' 段（页序号见各片标注）'
+      + (result.touching ? '：同排几段紧贴，导出前请把「零件间距」设为不小于割缝，或开共边切割' : '');
+  }
+  const oversize = Array.isArray(result.oversize) ? result.oversize : [];
+  const over = oversize.length ? '；警告：' + oversize.map((o) => '第 ' + o.page + ' 页宽 ' + Number(o.width).toFixed(1) + 'mm').join('、')
+    + ' 单页就超过板宽，没法再减，请换板或改分份' : '';
+  return {
+    toast: '已排 ' + placed + ' 件，利用率 ' + pct + '%' + split + lost,
+    information: placed > 0 && !oversize.length,
+    status: '自动排版完成：板内 ' + placed + ' 件（利用率 ' + pct + '%），待放 ' + unplaced + ' 件' + split
+      + (approxCount ? '，其中 ' + approxCount + ' 件按包围盒估算' : '')
+      + '。按住样例可以拖动微调，拖动时重叠或出板会自动弹回。' + over,
+  };
+}
+
 export function createActions(ctx) {
   const { layout, state, panel } = ctx;
 
@@ -127,7 +153,8 @@ export function createActions(ctx) {
     }
     const notes = [];
     if (report.closed) notes.push('封闭开轮廓 ' + report.closed + ' 处');
-    if (report.remainingOpen) notes.push('仍有 ' + report.remainingOpen + ' 条开轮廓端点间距超过 1 mm');
+    const open = Array.isArray(report.remainingOpen) ? report.remainingOpen.length : 0;
+    if (open) notes.push('仍有 ' + open + ' 条开轮廓端点间距超过 1 mm');
     if (report.overlapCheckError) notes.push('轮廓检查未通过：' + report.overlapCheckError);
     if (report.commonEdge) notes.push('已开共边一刀（共用边 ' + report.sharedEdges + ' 段）');
     else if (report.sharedEdges && machine.kerf > 0) notes.push('有共用边，但非零割缝不能和共边同时使用');
@@ -145,24 +172,11 @@ export function createActions(ctx) {
       throw new Error('请先填写材料规格：板材宽和高都要大于 0');
     }
     const result = await ctx.long('自动排版', 'auto', { stock: { width, height }, options: ctx.nestOptions() });
-    const pct = (result.utilization * 100).toFixed(1);
     state.approxIds = new Set(result.approx || []);
-    const unplaced = (result.unplaced || []).length;
-    const lost = unplaced ? '；放不下 ' + unplaced + ' 件，已留在下方待放组件中' : '';
-    let split = '';
-    if (result.setsSplit) {
-      split = '；整套按板宽减页成 ' + result.setsSplit + ' 段（页序号见各片标注）'
-        + (result.touching ? '：同排几段紧贴，导出前请把「零件间距」设为不小于割缝，或开共边切割' : '');
-    }
-    const oversize = result.oversize || [];
-    const over = oversize.length ? '；警告：' + oversize.map((o) => '第 ' + o.page + ' 页宽 ' + Number(o.width).toFixed(1) + 'mm').join('、')
-      + ' 单页就超过板宽，没法再减，请换板或改分份' : '';
-    const placed = (result.placed || []).length;
-    ctx.toast('已排 ' + placed + ' 件，利用率 ' + pct + '%' + split + lost, !(placed > 0 && !oversize.length));
+    const report = autoReport(result, state.approxIds.size);
+    ctx.toast(report.toast, !report.information);
     ctx.render(false);
-    ctx.setStatus(ctx.escape('自动排版完成：板内 ' + placed + ' 件（利用率 ' + pct + '%），待放 ' + unplaced + ' 件' + split
-      + (state.approxIds.size ? '，其中 ' + state.approxIds.size + ' 件按包围盒估算' : '')
-      + '。按住样例可以拖动微调，拖动时重叠或出板会自动弹回。' + over));
+    ctx.setStatus(ctx.escape(report.status));
   }
 
   const number = (key) => (ctx.field(key).value.trim() === '' ? NaN : Number(ctx.field(key).value));

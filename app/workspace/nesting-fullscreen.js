@@ -147,14 +147,25 @@ function create(o) {
     if (g) g.setAttribute('transform', 'translate(' + view.x + ' ' + view.y + ') scale(' + view.k + ')');
   }
 
+  // A layout the engine cannot measure (a part's contour it refuses) still
+  // draws: its ratio shows as unknown, the panel's alert line says why.
+  function measured(list) {
+    if (!list.length) return { ratio: 0, onSheet: 0 };
+    try {
+      return o.layout.utilization();
+    } catch (_) {
+      return { ratio: null, onSheet: list.length };
+    }
+  }
+
   // The bar and the tools first: the tray button can add a row of tools, and
   // the drawing takes the height that leaves.
   function renderTools() {
     const layout = o.layout;
     const stock = layout.stock;
-    const util = placed.length ? layout.utilization() : { ratio: 0, onSheet: 0 };
+    const util = measured(placed);
     q('[data-fs-stat]').innerHTML = '板 ' + stock.width + '×' + stock.height + ' · 已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>'
-      + (util.ratio * 100).toFixed(1) + '</b>%';
+      + (util.ratio === null ? '—' : (util.ratio * 100).toFixed(1)) + '</b>%';
     const tray = q('[data-fs="tray"]');
     tray.hidden = layout.tray.length === 0;
     tray.textContent = '待放组件 ' + layout.tray.length;

@@ -9,6 +9,7 @@ import {
 } from './nesting-settings.js';
 import {
   manufacturingStore, storageReady, createLibrary, templatesMarkup, renderTemplates, errorText, openAddToWorkgroupSheet,
+  takeSetAside, setAsideText,
 } from './nesting-workgroups.js';
 import { OVNestingView } from './nesting-view.js';
 import { OVNestingGestures } from './nesting-gestures.js';
@@ -114,10 +115,9 @@ function offerStart(count, stock) {
 
 // Damaged stored records were moved aside when storage loaded; say so once.
 function reportSetAside() {
-  const aside = typeof globalThis.OVStorage.manufacturingSetAside === 'function' ? globalThis.OVStorage.manufacturingSetAside() : [];
+  const aside = takeSetAside();
   if (!aside.length) return;
-  const what = (kind) => (kind === 'workgroups' ? '工作组' : '排版自动保存');
-  toast(aside.map((a) => what(a.kind) + '数据损坏，已另存备份，未覆盖：' + a.message).join('；'), 1);
+  toast(aside.map((a) => setAsideText(a.kind) + a.message).join('；'), 1);
 }
 
 export async function openNestingSheet(intent, external) {
@@ -308,9 +308,20 @@ function buildPanel(state, session, tag) {
 
   const alertLine = panel.querySelector('[data-nest-alert]');
   const statusLine = panel.querySelector('[data-nest-status]');
+  // A report the page writes in the status line stays there while the
+  // layout is the one it was written of: renders that follow (the checks
+  // coming in, leaving the fullscreen editor) do not wipe it.
+  let keptStatus = null;
+  const setStatus = (markup) => {
+    statusLine.innerHTML = markup;
+    keptStatus = { view: layout.view(), markup };
+  };
+  const statusKept = () => keptStatus !== null && keptStatus.view === layout.view();
   function report(e) {
-    const text = errorText(e);
-    statusLine.textContent = text;
+    setStatus(esc(errorText(e)));
+    showAlert(errorText(e));
+  }
+  function showAlert(text) {
     alertLine.textContent = text;
     alertLine.hidden = false;
   }
@@ -318,7 +329,6 @@ function buildPanel(state, session, tag) {
     alertLine.hidden = true;
     alertLine.textContent = '';
   }
-  const setStatus = (markup) => { statusLine.innerHTML = markup; };
 
   function nestGap() {
     const text = field('gap').value;
@@ -345,8 +355,11 @@ function buildPanel(state, session, tag) {
   const busyLine = panel.querySelector('[data-nest-busy]');
   const busyTextEl = busyLine.querySelector('[data-busy-text]');
   let busyTimer = 0;
-  const busyText = (b) => b.what + ' · ' + (b.placed === null || b.placed === undefined ? '已放 … / ' + b.total : '已放 ' + b.placed + ' / ' + b.total)
-    + ' 件 · ' + Math.floor((Date.now() - b.startedAt) / 1000) + ' 秒';
+  const busyCount = (b) => {
+    if (b.total === null || b.total === undefined) return '';
+    return (b.placed === null || b.placed === undefined ? '已放 … / ' + b.total : '已放 ' + b.placed + ' / ' + b.total) + ' 件 · ';
+  };
+  const busyText = (b) => b.what + ' · ' + busyCount(b) + Math.floor((Date.now() - b.startedAt) / 1000) + ' 秒';
   const work = createLongWork({
     session,
     generateOnPage: (kind, config) => (kind === 'trial' ? trialPathsOnPage(layout, config)
@@ -416,8 +429,8 @@ function buildPanel(state, session, tag) {
     }
     render(false);
     if (key === 'startCorner') {
-      statusLine.textContent = '已记住 TXT 切割起点：' + cornerLabel(settings.value('startCorner')) + '；切割从该角开始'
-        + (cleared ? '（原来的手动切割顺序已清除）' : '') + '，下次启动仍用这个起点。';
+      setStatus(esc('已记住 TXT 切割起点：' + cornerLabel(settings.value('startCorner')) + '；切割从该角开始'
+        + (cleared ? '（原来的手动切割顺序已清除）' : '') + '，下次启动仍用这个起点。'));
     }
   }
 
@@ -451,7 +464,11 @@ function buildPanel(state, session, tag) {
   function render(resetStock) {
     if (!view || EX_OV !== panel) return;
     view.render(resetStock);
-    library.renderGroupLibrary();
+    try {
+      library.renderGroupLibrary();
+    } catch (e) {
+      showAlert(errorText(e));
+    }
   }
 
   function switchNestLayer(id) {
@@ -538,13 +555,15 @@ function buildPanel(state, session, tag) {
     try {
       if (!file) return;
       if (file.size > PROJECT_MAX_BYTES) throw new Error('排版工程文件超过 64 MB，无法导入');
-      const text = await file.text();
-      const opened = SheetManufacturing.NestingLayout.deserialize(text);
-      try {
-        applyLayout(opened);
-      } finally {
-        opened.free();
-      }
+      await work.during('打开排版工程', async () => {
+        const text = await file.text();
+        const opened = SheetManufacturing.NestingLayout.deserialize(text);
+        try {
+          applyLayout(opened);
+        } finally {
+          opened.free();
+        }
+      });
     } catch (e) {
       report(e);
     } finally {
@@ -595,7 +614,7 @@ function buildPanel(state, session, tag) {
     getSelected: () => selected, setSelected: (id) => { selected = id; }, getPicked: () => picked, moveCutOrder,
     setShareLabel: (t) => { panel.querySelector('[data-share-label]').textContent = t; },
     applyVisibility: () => settings.applyVisibility(panel),
-    checkLater: () => checker.check(session), rerender: () => render(false),
+    checkLater: () => checker.check(session), rerender: () => render(false), statusKept, fault: showAlert,
     outlinesLater: () => checker.outlines(session),
   });
   fullscreen = OVNestingFullscreen.create({

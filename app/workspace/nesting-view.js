@@ -27,6 +27,7 @@ const ROWS_TASK_MS = 8;
 const WHOLE_SET = /整套\s*[（(]?\s*第\s*(\d+)\s*边?页?\s*至\s*第\s*(\d+)\s*页/;
 
 const fixed = (v, d) => Number(v).toFixed(d);
+const messageOf = (e) => (e && e.message !== undefined ? String(e.message) : String(e));
 const m2 = (area) => fixed(area / 1e6, 3);
 
 export function outsideSheet(b, stock) {
@@ -303,7 +304,9 @@ function create(o) {
     let s = '板上 ' + placed.length + ' 件 · 待放 ' + layout.tray.length + ' 件。'
       + (out.length ? out.length + ' 件超出板材边界，请移到待放组件' : '板上构件全部位于板界内') + '。';
     if (layout.commonEdge && c.saving !== null) s += '共边减少重复切割 ' + fixed(c.saving, 3) + ' mm。';
-    if (placed.length) {
+    if (placed.length && util.failed !== undefined) {
+      s += ' 已排 ' + placed.length + ' 件，利用率无法计算：' + escape(util.failed) + '。';
+    } else if (placed.length) {
       s += ' 已排 ' + util.onSheet + '/' + util.parts + ' 件，利用率 ' + (stock.width > 0 && stock.height > 0
         ? fixed(util.ratio * 100, 1) + '%（样例 ' + m2(util.area) + ' m² / 板材 ' + m2(util.sheet) + ' m²）'
         : '待填材料规格') + '。';
@@ -345,16 +348,16 @@ function create(o) {
       return;
     }
     const lines = [];
-    let head = '已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>' + fixed(util.ratio * 100, 1) + '</b>%';
-    if (stock.width > 0 && stock.height > 0) head += '（板内占料 ' + m2(util.area) + ' m² / 板材 ' + stock.width + '×' + stock.height + '）';
+    let head = '已排 <b>' + util.onSheet + '</b> 件 · 利用率 <b>' + (util.failed !== undefined ? '—' : fixed(util.ratio * 100, 1)) + '</b>%';
+    if (stock.width > 0 && stock.height > 0 && util.failed === undefined) head += '（板内占料 ' + m2(util.area) + ' m² / 板材 ' + stock.width + '×' + stock.height + '）';
     lines.push(head);
     const outside = placed.filter((p) => outsideSheet(p.bounds, stock));
     if (outside.length && !outside.some((p) => whollyOutside(p.bounds, stock))) {
       lines.push('<span class="warn">有 ' + outside.length + ' 件超出板材边界，切割机切不到。请用「重新自动排版」调整，或修改板材规格。</span>');
     }
     if (layout.tray.length) lines.push('<span class="warn">待放组件 ' + layout.tray.length + ' 件：调整板材或板上位置后，在下方重新放入。</span>');
-    if (layout.componentInstances.length) {
-      const ps = memo('production', () => model.productionSummary(layout));
+    const ps = layout.componentInstances.length ? memo('production', () => guarded(() => model.productionSummary(layout))) : null;
+    if (ps) {
       lines.push('完整构件：可切 ' + ps.complete + ' 套 · 待放 ' + ps.waiting + ' 套'
         + (ps.incomplete ? ' · <span class="warn">缺片 ' + ps.incomplete + ' 套</span>' : ''));
     }
@@ -362,9 +365,16 @@ function create(o) {
     if (approx) lines.push('<span class="warn">有 ' + approx + ' 件只有开切割线、没有闭合轮廓，自动排版时按包围盒占位估算——位置请再核对一遍</span>');
     const sel = layout.part(o.getSelected());
     if (sel && sel.label) lines.push('选中：' + escape(sel.label));
-    lines.push(...memo('strips', () => stripLines(placed, stock)));
+    lines.push(...memo('strips', () => countedLines(guarded(() => stripLines(placed, stock)) || [])));
     el.hidden = false;
     el.innerHTML = lines.join('<br>');
+  }
+
+  // Sets of one kind give equal lines: each is said once, with how many.
+  function countedLines(lines) {
+    const counts = new Map();
+    for (const line of lines) counts.set(line, (counts.get(line) || 0) + 1);
+    return [...counts].map(([line, n]) => (n > 1 ? line + '（同样 ' + n + ' 件）' : line));
   }
 
   function stripLines(placed, stock) {
@@ -629,7 +639,16 @@ function create(o) {
   }
 
   const placedNow = () => memo('placed', () => (layout.parts.length ? layout.outlines() : []));
-  const utilNow = (placed) => memo('util', () => (placed.length ? layout.utilization() : { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 }));
+  // A part whose outline the engine refuses (a contour crossing itself, a
+  // sheet out of range) leaves the layout without a measure: {failed: why}.
+  const utilNow = (placed) => memo('util', () => {
+    if (!placed.length) return { area: 0, sheet: 0, ratio: 0, parts: 0, onSheet: 0 };
+    try {
+      return layout.utilization();
+    } catch (e) {
+      return { failed: messageOf(e), onSheet: placed.length };
+    }
+  });
   // While checks are pending, a utilization that would measure a huge part
   // again (a long task) is the one shown before: the checks bring the new one.
   let lastUtil = null;
@@ -695,18 +714,42 @@ function create(o) {
     return p.texts.length - p.parsed;
   }
 
-  function render(resetStock) {
-    o.renderTray();
-    const note = panel.querySelector('[data-source-note]');
-    if (note) {
-      note.textContent = session.projectImported
-        ? '已打开排版工程：来源未知。核对预览后可按需加入当前完整构件；若切割路径重叠会被拦截，不重叠的重复件仍需人工核对。'
-        : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
+  // A render never stops half-way: a piece that fails is left as it was
+  // and its reason shown once for this layout revision.
+  let faultShown = null;
+  function fault(e) {
+    const text = messageOf(e);
+    if (faultShown && faultShown.view === memoView && faultShown.text === text) return;
+    faultShown = { view: memoView, text };
+    if (o.fault) o.fault(text);
+  }
+  function guarded(fn) {
+    try {
+      return fn();
+    } catch (e) {
+      fault(e);
+      return undefined;
     }
-    o.applyVisibility();
-    const placed = placedNow();
+  }
+
+  function sourceNote() {
+    if (session.projectImported) {
+      return '已打开排版工程：来源未知。' + (session.external ? '核对预览后再导出' : '核对预览后可按需加入当前完整构件')
+        + '；若切割路径重叠会被拦截，不重叠的重复件仍需人工核对。';
+    }
+    return session.external
+      ? '外文件转入的排版：可在此追加 DXF，或打开排版工程。只有 CUT 进切割路径，其余只作参考。重复件仍需人工核对。'
+      : '已有排版会自动恢复；切换构件不会静默增加零件。可点“加入当前完整构件 1 套”，或从工作组选择。重复件仍需人工核对。';
+  }
+
+  function render(resetStock) {
+    guarded(() => o.renderTray());
+    const note = panel.querySelector('[data-source-note]');
+    if (note) note.textContent = sourceNote();
+    guarded(() => o.applyVisibility());
+    const placed = guarded(placedNow) || [];
     if (!placed.some((p) => p.id === o.getSelected())) o.setSelected(placed.length ? placed[0].id : null);
-    const sel = layout.part(o.getSelected());
+    const sel = guarded(() => layout.part(o.getSelected()));
     const delSet = panel.querySelector('[data-nest="delete-component"]');
     if (delSet) delSet.hidden = !(sel && sel.source && sel.source.componentInstanceId);
     const stock = layout.stock;
@@ -714,15 +757,21 @@ function create(o) {
       field('width').value = String(stock.width);
       field('length').value = String(stock.height);
     }
-    const c = checks(placed);
+    const c = guarded(() => checks(placed)) || NO_CHECKS;
     lastPaths = c.paths;
-    drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths);
+    guarded(() => drawPreview(placed, stock, c.pending ? NO_CHECKS.paths : c.paths));
     const util = shownUtil(placed, c);
-    panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
-      : memo('status', () => statusLine(placed, stock, c, util));
-    summary(placed, stock, util);
-    programLabel();
-    orderList(c);
+    if (util.failed !== undefined) fault(util.failed);
+    // A report the page has just written stays while the layout is the one it was written of.
+    if (!(o.statusKept && o.statusKept())) {
+      guarded(() => {
+        panel.querySelector('[data-nest-status]').innerHTML = c.pending ? statusLine(placed, stock, c, util)
+          : memo('status', () => statusLine(placed, stock, c, util));
+      });
+    }
+    guarded(() => summary(placed, stock, util));
+    guarded(programLabel);
+    guarded(() => orderList(c));
     const onSheet = new Set(placed.map((p) => p.id));
     o.setShareLabel('共边贴紧（' + [...o.getPicked()].filter((id) => onSheet.has(id)).length + ' 件）');
     warmLater();

@@ -140,7 +140,8 @@ export function createLongWork(options) {
     if (m.progress) {
       job.reports[slot] = m.progress;
       const p = combinedProgress(job.reports);
-      job.busy.placed = p.placed;
+      // Each pass starts placing again from none: the line keeps the most placed so far.
+      job.busy.placed = Math.max(Number.isFinite(job.busy.placed) ? job.busy.placed : 0, p.placed);
       job.busy.total = p.total;
       onBusy(job.busy);
       return;
@@ -256,13 +257,23 @@ export function createLongWork(options) {
     const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
     await nextTask();
     if (checks && options.onChecks) options.onChecks(checks);
-    for (const step of options.prepare ? options.prepare() : []) {
-      await nextTask();
-      step();
-    }
+    await readied();
     await nextTask();
     await saving;
     return result.answer;
+  }
+
+  // The steps that ready the next render, a task each. The change is already
+  // the live layout: a step that fails leaves its piece to the render.
+  async function readied() {
+    try {
+      for (const step of options.prepare ? options.prepare() : []) {
+        await nextTask();
+        step();
+      }
+    } catch (_) {
+      // the render computes what the step could not, and says why
+    }
   }
 
   // Texts the worker offered the record writer itself are named to it, not sent.
@@ -340,9 +351,25 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  const busy = () => current !== null || stopPage !== null || adopting;
+  // Work of the page's own (reading a project file) under the busy line
+  // from its start; the line has painted before the work begins.
+  let holding = 0;
+  async function during(what, job) {
+    holding += 1;
+    try {
+      return await busyWhile(what, null, async () => {
+        await nextFrame();
+        await nextFrame();
+        return job();
+      });
+    } finally {
+      holding -= 1;
+    }
+  }
 
-  return Object.freeze({ run, generate, stop, busy, dispose: stopWorkers });
+  const busy = () => current !== null || stopPage !== null || adopting || holding > 0;
+
+  return Object.freeze({ run, generate, during, stop, busy, dispose: stopWorkers });
 }
 
 // The preview's checks of a layout the page changed itself (a move, a new cut

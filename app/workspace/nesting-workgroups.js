@@ -32,11 +32,29 @@ function sameItem(item, k, material, thickness, pieces) {
     && samePieces(item.snapshot.pieces, pieces);
 }
 
+// Damaged stored records that storage moved aside when it loaded (their
+// stored list then reads as empty), kept here until they are said.
+const asideUnsaid = [];
+export function takeSetAside(kind) {
+  if (typeof globalThis.OVStorage.manufacturingSetAside === 'function') asideUnsaid.push(...globalThis.OVStorage.manufacturingSetAside());
+  const taken = asideUnsaid.filter((a) => kind === undefined || a.kind === kind);
+  for (const a of taken) asideUnsaid.splice(asideUnsaid.indexOf(a), 1);
+  return taken;
+}
+
+export const setAsideText = (kind) => (kind === 'workgroups' ? '工作组' : '排版自动保存') + '数据损坏，已另存备份，未覆盖：';
+
 export async function openAddToWorkgroupSheet() {
   try {
     await storageReady();
   } catch (e) {
     toast('工作组存储检查失败：' + errorText(e), 1);
+    return;
+  }
+  // A damaged list is said, and the panel does not open on an empty one.
+  const damaged = takeSetAside('workgroups');
+  if (damaged.length) {
+    toast(damaged.map((a) => setAsideText(a.kind) + a.message).join('；'), 1);
     return;
   }
   let prepared;
@@ -198,13 +216,19 @@ export function createLibrary(ctx) {
     renderGroupLibrary();
   }
 
+  // Asks by the row as shown; the list is read and written after the answer, in one step.
   async function remove(index) {
-    const { list, group, item } = freshItem(index);
-    if (!item) return;
-    if (!(await ctx.ask('从工作组删除「' + item.label + '」？板上已添加的构件会保留。'))) return;
-    group.items = group.items.filter((it) => it !== item);
+    const shown = chosenGroup();
+    const wanted = shown && shown.items[index];
+    if (!wanted) return;
+    if (!(await ctx.ask('从工作组删除「' + wanted.label + '」？板上已添加的构件会保留。'))) return;
     try {
-      await manufacturingStore.writeWorkgroups(list);
+      const list = manufacturingStore.readWorkgroups();
+      const group = list.find((g) => g.id === session.groupId);
+      if (group && group.items.some((it) => it.id === wanted.id)) {
+        group.items = group.items.filter((it) => it.id !== wanted.id);
+        await manufacturingStore.writeWorkgroups(list);
+      }
     } catch (e) {
       ctx.report(e);
     }
@@ -228,18 +252,15 @@ export function createLibrary(ctx) {
     materialCheck(item);
     const n = setsToAdd(item, progressOf(group, item));
     if (n < 1) throw new Error('该构件已达到计划套数；请先调整计划数量');
-    const trayBefore = ctx.layout.tray.length;
-    const partsBefore = ctx.layout.parts.length + trayBefore;
-    await ctx.long('添加构件', 'add-component', {
+    const ids = await ctx.long('添加构件', 'add-component', {
       snapshot: OVNestingModel.snapshotOf(item), quantity: n, groupId: group.id, nestOptions: ctx.nestOptions(),
     });
-    const all = ctx.layout.parts.concat(ctx.layout.tray);
-    const added = all.length - partsBefore;
-    const last = all[all.length - 1];
-    if (last) ctx.select(last.id);
+    const added = Array.isArray(ids) ? ids : [];
+    if (added.length) ctx.select(added[added.length - 1]);
     ctx.render(false);
-    const inTray = ctx.layout.tray.length - trayBefore;
-    ctx.toast('已添加 ' + n + ' 套「' + item.label + '」，共 ' + added + ' 片；'
+    const waiting = new Set(ctx.layout.tray.map((p) => p.id));
+    const inTray = added.filter((id) => waiting.has(id)).length;
+    ctx.toast('已添加 ' + n + ' 套「' + item.label + '」，共 ' + added.length + ' 片；'
       + (inTray > 0 ? inTray + ' 片放不下，留在待放组件中' : '全部放入板材'));
   }
 

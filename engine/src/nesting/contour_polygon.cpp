@@ -44,9 +44,39 @@ bool retraces(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
   return dot < 0;
 }
 
+sheet::Point millimetres(const GridPoint& p) { return {geometry::fromGrid(p.X), geometry::fromGrid(p.Y)}; }
+
+// Where segments ab and cd, which meet, share a point: their crossing, or
+// for collinear ones an end of one lying within the other's box.
+sheet::Point meetingPoint(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
+  const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+  const double vx = static_cast<double>(d.X - c.X), vy = static_cast<double>(d.Y - c.Y);
+  const double den = ux * vy - uy * vx;
+  if (den != 0) {
+    const double t = (static_cast<double>(c.X - a.X) * vy - static_cast<double>(c.Y - a.Y) * vx) / den;
+    return {geometry::fromGrid(a.X) + t * ux / NEST_SCALE, geometry::fromGrid(a.Y) + t * uy / NEST_SCALE};
+  }
+  const auto within = [](const GridPoint& p, const GridPoint& s, const GridPoint& e) {
+    return p.X >= std::min(s.X, e.X) && p.X <= std::max(s.X, e.X) && p.Y >= std::min(s.Y, e.Y) &&
+           p.Y <= std::max(s.Y, e.Y);
+  };
+  if (within(c, a, b)) return millimetres(c);
+  if (within(d, a, b)) return millimetres(d);
+  return millimetres(a);
+}
+
+std::string coordinate(double mm) { return numberText(jsRound(mm * 1000) / 1000); }
+
 }  // namespace
 
-bool selfIntersects(const GridPath& poly) {
+std::string contourNotSimple(const std::string& layer, const sheet::Point& at, bool crosses) {
+  return std::string(CONTOUR_NOT_SIMPLE) + "：图层 " + layer + " 的轮廓在 (" + coordinate(at.x) + ", " +
+         coordinate(at.y) + ") mm 处" + (crosses ? "自交" : "没有围成面积");
+}
+
+bool selfIntersects(const GridPath& poly) { return selfMeeting(poly).has_value(); }
+
+std::optional<sheet::Point> selfMeeting(const GridPath& poly) {
   const size_t n = poly.size();
   struct Edge {
     size_t i;
@@ -68,19 +98,21 @@ bool selfIntersects(const GridPath& poly) {
       const size_t lo = std::min(e.i, f.i), hi = std::max(e.i, f.i);
       const bool consecutive = hi == lo + 1;
       const bool wrap = lo == 0 && hi == n - 1;
+      const GridPoint &a = poly[e.i], &b = poly[(e.i + 1) % n], &c = poly[f.i], &d = poly[(f.i + 1) % n];
       if (consecutive) {
-        if (retraces(poly[lo], poly[hi], poly[(hi + 1) % n])) return true;
+        if (retraces(poly[lo], poly[hi], poly[(hi + 1) % n])) return millimetres(poly[hi]);
       } else if (wrap) {
-        if (retraces(poly[n - 1], poly[0], poly[1 % n])) return true;
-      } else if (geometry::segmentsMeet(poly[e.i], poly[(e.i + 1) % n], poly[f.i], poly[(f.i + 1) % n])) {
-        return true;
+        if (retraces(poly[n - 1], poly[0], poly[1 % n])) return millimetres(poly[0]);
+      } else if (geometry::segmentsMeet(a, b, c, d)) {
+        return meetingPoint(a, b, c, d);
       }
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double tolerance) {
+GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double tolerance,
+                        const std::string& layer) {
   std::vector<int> counts;
   counts.reserve(segments.size());
   long total = 0;
@@ -97,8 +129,15 @@ GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double 
       if (poly.empty() || !(poly.back() == p)) poly.push_back(p);
     }
   if (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
-  if (poly.size() < 3 || geometry::gridArea(poly) == 0) throw GeometryError(CONTOUR_NOT_SIMPLE);
-  if (selfIntersects(poly)) throw GeometryError(CONTOUR_NOT_SIMPLE);
+  // A crossing first: a figure eight's lobes cancel to no area as well.
+  if (poly.size() >= 3)
+    if (const auto at = selfMeeting(poly)) throw GeometryError(contourNotSimple(layer, *at, true));
+  if (poly.size() < 3 || geometry::gridArea(poly) == 0) {
+    const sheet::Point at = !poly.empty()      ? millimetres(poly.front())
+                            : segments.empty() ? sheet::Point{0, 0}
+                                               : segments.front().start;
+    throw GeometryError(contourNotSimple(layer, at, false));
+  }
   if (geometry::gridArea(poly) < 0) std::reverse(poly.begin(), poly.end());
   return poly;
 }

@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "session_editing.hpp"
+#include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
+#include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
+#include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/sheet/dxf_reader.hpp"
 
 namespace sm::nesting {
@@ -218,17 +222,54 @@ sheet::DxfDocument drawingOf(const NestingSession& s, const Json& args) {
   return *held;
 }
 
+// The drawing's own layer whose closed cutting contours alone fail the
+// outline, refused by that layer's name; nothing when each layer passes.
+void refuseByDrawingLayer(const sheet::DxfDocument& drawing, const Json& layerMap) {
+  std::vector<std::string> cutLayers;
+  for (const auto& e : drawing.entities) {
+    const Json& purpose = layerMap.is_object() ? layerMap.value(e.layer, Json()) : Json(e.layer);
+    if (purpose == "CUT" && std::find(cutLayers.begin(), cutLayers.end(), e.layer) == cutLayers.end())
+      cutLayers.push_back(e.layer);
+  }
+  for (const auto& layer : cutLayers) {
+    std::vector<sheet::SheetEntity> own;
+    for (const auto& e : drawing.entities)
+      if (e.layer == layer) own.push_back(e), own.back().layer = "CUT";
+    for (const auto& path : partPaths(own))
+      if (path.closed && path.layer == "CUT") contourPolygon(path.segments, NEST_TOL, layer);
+  }
+}
+
+// A drawing whose outline cannot be made (a contour that crosses itself or
+// encloses nothing) would fail every later check: it is refused here. The
+// outline made is kept for the part.
+void checkOutline(const NestingLayout& l, const sheet::DxfDocument& drawing, const Json& layerMap) {
+  const size_t i = l.parts.size() - 1;
+  PackItem item;
+  try {
+    item = partOutline(l.parts[i].id, *l.parts[i].entities);
+  } catch (const GeometryError&) {
+    refuseByDrawingLayer(drawing, layerMap);
+    throw;
+  }
+  l.takeItem(i, std::move(item));
+}
+
 Json addDxfAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& count = arg(args, "count");
   const double n = count.is_null() ? 1 : numberArg(args, "count");
   if (!(n >= 1 && n <= MAX_DXF_COPIES && n == std::floor(n))) throw GeometryError(DXF_COUNT);
-  sheet::DxfDocument doc = drawingOf(s, args);
-  if (!arg(args, "layerMap").is_null()) doc = sheet::mapDxfLayers(doc, layerMapping(arg(args, "layerMap")));
+  const sheet::DxfDocument drawing = drawingOf(s, args);
+  const Json& layerMap = arg(args, "layerMap");
+  std::optional<sheet::DxfDocument> mapped;
+  if (!layerMap.is_null()) mapped = sheet::mapDxfLayers(drawing, layerMapping(layerMap));
+  const auto& entities = mapped ? mapped->entities : drawing.entities;
   Json ids = Json::array();
   for (int i = 0; i < static_cast<int>(n); ++i) {
-    NestingPart& p = s.layout.addEntities(doc.entities);
+    NestingPart& p = s.layout.addEntities(entities);
     describe(p, arg(args, "label"), arg(args, "material"), arg(args, "thickness"));
     ids.push_back(p.id);
+    if (i == 0) checkOutline(s.layout, drawing, layerMap);
   }
   if (!arg(args, "nestOptions").is_null()) {
     renest(s, arg(args, "nestOptions"));

@@ -103,7 +103,8 @@ TEST(AutoNest, Refusals) {
   }
   NestingLayout crossed({100, 100});
   crossed.addEntities({polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}})});
-  EXPECT_EQ(messageOf([&] { autoNest(crossed); }), "切割要求无自交的闭合轮廓");
+  EXPECT_EQ(messageOf([&] { autoNest(crossed); }),
+            "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 (5, 5) mm 处自交");
 }
 
 TEST(AutoNest, FourHundredFiftySquaresFillTheSheetThatHoldsThem) {

@@ -42,27 +42,34 @@ TEST(ContourPolygon, CircleChordsStayWithinTheTolerance) {
   EXPECT_NEAR(std::fabs(sm::geometry::gridArea(poly)) / 1e8, M_PI * 2500, M_PI * 2500 * 1e-4);
 }
 
-TEST(ContourPolygon, Refusals) {
+TEST(ContourPolygon, RefusalsSayWhereTheContourFails) {
   struct Case {
     const char* name;
     std::vector<PathSegment> path;
     double tolerance;
-    const char* message;
+    std::string message;
   };
+  const std::string crossing = "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 ";
   const Case cases[] = {
-      {"bow tie", ring({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), NEST_TOL, CONTOUR_NOT_SIMPLE},
+      {"bow tie", ring({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), NEST_TOL, crossing + "(5, 5) mm 处自交"},
+      {"bow tie off the grid", ring({{0, 0}, {3, 1}, {3, 0}, {0, 1.5}}), NEST_TOL,
+       crossing + "(1.8, 0.6) mm 处自交"},
       {"figure eight touching at a vertex", ring({{0, 0}, {5, 5}, {10, 0}, {10, 10}, {5, 5}, {0, 10}}),
-       NEST_TOL, CONTOUR_NOT_SIMPLE},
+       NEST_TOL, crossing + "(5, 5) mm 处自交"},
       {"spike retracing an edge", ring({{0, 0}, {10, 0}, {10, 10}, {10, 20}, {10, 10}, {0, 10}}), NEST_TOL,
-       CONTOUR_NOT_SIMPLE},
-      {"flat", ring({{0, 0}, {5, 0}, {10, 0}}), NEST_TOL, CONTOUR_NOT_SIMPLE},
-      {"two points", ring({{0, 0}, {0.00001, 0}}), NEST_TOL, CONTOUR_NOT_SIMPLE},
+       crossing + "(10, 10) mm 处自交"},
+      {"flat", ring({{2, 1}, {5, 1}, {10, 1}}), NEST_TOL, crossing + "(2, 1) mm 处自交"},
+      {"two points", ring({{0, 0}, {0.00001, 0}}), NEST_TOL, crossing + "(0, 0) mm 处没有围成面积"},
       {"beyond 1e7 mm", ring({{0, 0}, {2e7, 0}, {0, 10}}), NEST_TOL, CONTOUR_OUT_OF_RANGE},
       {"too many chords", sm::sheet::segments(circle(0, 0, 1000)), 1e-6, CONTOUR_TOO_COMPLEX},
       {"no tolerance", sm::sheet::segments(circle(0, 0, 1000)), 0, CONTOUR_TOO_COMPLEX},
   };
   for (const auto& c : cases)
     EXPECT_EQ(messageOf([&] { contourPolygon(c.path, c.tolerance); }), c.message) << c.name;
+  EXPECT_EQ(messageOf([&] {
+              contourPolygon(ring({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), NEST_TOL, "外框");
+            }),
+            "切割要求无自交的闭合轮廓：图层 外框 的轮廓在 (5, 5) mm 处自交");
 }
 
 TEST(ContourPolygon, SharedVertexOfNeighboursAndANotchAreFine) {

@@ -84,6 +84,18 @@ TEST(NestingSession, RefusalsLeaveLayoutFlagsAndHistoryAsTheyWere) {
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 51}}, "每次添加数量须为 1 至 50 件"},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"count", 0.5}}, "每次添加数量须为 1 至 50 件"},
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"layerMap", {"CUT"}}}, "请确认DXF图层用途"},
+      // A drawing whose contour crosses itself or encloses nothing, named by the drawing's own layer.
+      {"add-dxf",
+       {{"text", sourceFormDxf({test::polyline({{20, 0}, {30, 10}, {30, 0}, {20, 10}}, true, "OUTER")})},
+        {"layerMap", {{"OUTER", "CUT"}}}},
+       "切割要求无自交的闭合轮廓：图层 OUTER 的轮廓在 (25, 5) mm 处自交"},
+      {"add-dxf",
+       {{"text", sourceFormDxf({rect(0, 0, 10, 10), test::line(3, 4, 3, 4, "DOTS")})},
+        {"layerMap", {{"CUT", "CUT"}, {"DOTS", "CUT"}}}},
+       "切割要求无自交的闭合轮廓：图层 DOTS 的轮廓在 (3, 4) mm 处没有围成面积"},
+      {"add-dxf",
+       {{"text", sourceFormDxf({test::circle(7, 8, 0.0004)})}},
+       "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 (7.0004, 8) mm 处没有围成面积"},
       // The gap is refused only inside the re-nest, after the part was added.
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"nestOptions", {{"gap", -1}}}}, GAP_INVALID},
       {"add-component", addComponentArgs(snapshotFor(2.0, "galvanized", 1), 1),

@@ -3,6 +3,8 @@
 // kerf compensation all start here.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sheetmetal/geometry/clipper_adapter.hpp"
@@ -22,11 +24,18 @@ inline constexpr const char* CONTOUR_NOT_SIMPLE = "切割要求无自交的闭�
 
 // The closed path sampled (arcs at the chord height `tolerance`), rounded to
 // the grid, refused when it crosses, touches or retraces itself or encloses
-// nothing, and wound counter-clockwise.
+// nothing, and wound counter-clockwise. The refusal names `layer` and where.
 geometry::GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments,
-                                  double tolerance = NEST_TOL);
+                                  double tolerance = NEST_TOL, const std::string& layer = "CUT");
 
 // Exact test over grid edges; adjacent edges may share their vertex but not retrace.
 bool selfIntersects(const geometry::GridPath& polygon);
+
+// The first place where the polygon meets itself, in mm, if it does.
+std::optional<sheet::Point> selfMeeting(const geometry::GridPath& polygon);
+
+// CONTOUR_NOT_SIMPLE followed by the layer and the point, so that a drawing
+// made elsewhere can be mended where it fails; `crosses` false: it encloses nothing.
+std::string contourNotSimple(const std::string& layer, const sheet::Point& at, bool crosses);
 
 }  // namespace sm::nesting
