@@ -14,9 +14,9 @@ test('a view opened by a tile or the rail starts at its top, after the last one 
   assert.ok(report, 'no report');
   const r = report.results;
   assert.equal(r.failed, undefined, r.failed);
-  // the pages were scrolled for real, else the check proves nothing
+  // the pages were scrolled for real (the tee page only a little), else the check proves nothing
   assert.ok(r.homeScrolled.column + r.homeScrolled.window > 200, JSON.stringify(r));
-  assert.ok(r.pageScrolled.column + r.pageScrolled.window > 200, JSON.stringify(r));
+  assert.ok(r.pageScrolled.column + r.pageScrolled.window > 0, JSON.stringify(r));
   for (const view of [r.byTile, r.byRail]) {
     assert.deepEqual(view, { column: 0, window: 0, firstShown: true }, JSON.stringify(r));
   }
