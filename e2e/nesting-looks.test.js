@@ -137,12 +137,13 @@ test('looks at 1300 × 900 and 390 × 844: disabled buttons, page buttons, toast
     await pressNestAction(page, 'fullscreen', '.nest-stages');
     await page.waitForSelector('.nestfs');
     await page.evaluate(() => document.querySelector('.toast') && document.querySelector('.toast').remove());
+    // headless Chromium draws no scrollbar of its own to measure: the panel must not be a live scroller then
     const bar = await page.evaluate(() => {
       const vpb = document.querySelector('.dlgov .vpb');
-      return { width: vpb.offsetWidth - vpb.clientWidth, scrollable: vpb.scrollHeight > vpb.clientHeight };
+      return { overflow: getComputedStyle(vpb).overflowY, scrollable: vpb.scrollHeight > vpb.clientHeight };
     });
     assert.ok(bar.scrollable, when + ': the panel scrolls, else the check proves nothing');
-    assert.equal(bar.width, 0, when + ': the panel draws a scrollbar under the editor');
+    assert.equal(bar.overflow, 'hidden', when + ': the panel keeps a scrollbar under the editor');
     await showToast(page);
     assert.ok(!overlaps(await boxOf(page, '.toast'), await boxOf(page, '.nestfs .fs-tools')), when + ': toast over the editor tools');
     await shot(page, 'editor-toast');
