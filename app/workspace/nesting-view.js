@@ -748,10 +748,13 @@ function create(o) {
     return placed;
   }
 
-  // The order of the checks made for the layout as it is now; while they are
-  // pending (or give no paths) the layout's own order stands in for them.
+  // The order of the layout as it is now: from its checks, or while they are
+  // pending from its cutting paths made here (never the last revision's);
+  // when those fail or give none, the layout's own order.
   function currentCutOrder() {
-    const known = memoView === layout.view() && memoStore.has('checks') ? firstIds(memoStore.get('checks').paths) : [];
+    const checked = memoView === layout.view() && memoStore.has('checks');
+    const paths = checked ? memoStore.get('checks').paths : (layout.parts.length ? cutPaths(outputConfig()).paths : []);
+    const known = firstIds(paths);
     return known.length ? known : layoutCutOrder(layout);
   }
 
