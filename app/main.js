@@ -226,7 +226,9 @@ function go(view, k) {
   FLOW_STEP = 0;
   if (k !== undefined) elApply(k);
   draw();
+  // The desktop layout scrolls its main column, not the window.
   window.scrollTo(0, 0);
+  $('#app').scrollTop = 0;
   if (view === 'calc' && k !== undefined) saveSoon();
 }
 

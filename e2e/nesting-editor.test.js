@@ -10,43 +10,18 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
 const { rs274 } = require('../app/tests/machine-rs274.js');
-const { freshNestingPanel } = require('./nesting-panel.js');
+const { THREE, panelWithRectangles, waitToast } = require('./nesting-three-parts.js');
 
 const PYTHON = '/usr/bin/python3';
 const DXF_CHECK = path.join(__dirname, 'tools', 'layout_dxf_check.py');
 
-const waitToast = (page, re) => page.waitForFunction((src) => window.__toasts.some((t) => new RegExp(src).test(t.text)), re.source);
 const layoutText = (page) => page.evaluate(() => __modules.NEST_SESSION.layout.serialize());
 const historyLength = (page) => page.evaluate(() => __modules.NEST_SESSION.history.length);
 const transformOf = (page, id) => page.evaluate((i) => __modules.NEST_SESSION.layout.part(i).transform, id);
 
-// Three 100 × 50 rectangles A, B, C side by side, 100 mm apart, 200 mm up the sheet.
-function threeParts() {
-  const rect = (x) => ({ type: 'POLYLINE', layer: 'CUT', closed: true,
-    points: [{ x, y: 200 }, { x: x + 100, y: 200 }, { x: x + 100, y: 250 }, { x, y: 250 }] });
-  const layout = new __modules.SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
-  ['A', 'B', 'C'].forEach((id, i) => layout.edit('nesting.addEntities', { entities: [rect(10 + 200 * i)], id }));
-  const text = layout.serialize();
-  layout.free();
-  return text;
-}
-
-// The nesting panel of the t1 component, its layout replaced by the three parts.
-async function panelWithThreeParts(site, options) {
-  const opened = await freshNestingPanel(site, options);
-  const { page } = opened;
-  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
-  const text = await page.evaluate(threeParts);
-  await page.evaluate((body) => {
-    const input = document.querySelector('[data-project-file]');
-    const dt = new DataTransfer();
-    dt.items.add(new File([body], 'three.json'));
-    input.files = dt.files;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, text);
-  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved');
-  return opened;
-}
+// The nesting panel of the t1 component, its layout replaced by three 100 × 50
+// rectangles A, B, C side by side, 100 mm apart, 200 mm up the sheet.
+const panelWithThreeParts = (site, options) => panelWithRectangles(site, THREE, options);
 
 // Screen point of a sheet point in the editor.
 const screenOf = (page, x, y) => page.evaluate(([sx, sy]) => {
@@ -138,7 +113,6 @@ test('the fullscreen editor by touch: tap, snap drag, refused drop, turn, pinch,
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   let { page, errors } = await panelWithThreeParts(site);
   const hand = await fingers(page);
-  await layoutText(page);
   const steps = await historyLength(page);
 
   // a double tap on the preview opens the editor with the focus on "返回"

@@ -20,6 +20,19 @@ export function toastTimer(el, ms) {
   }, ms);
 }
 
+// Bars of buttons at the foot of a layer (marked data-toast-clear) stay
+// uncovered: a toast rises above the highest one shown.
+const TOAST_GAP_PX = 8;
+function keepClear(el) {
+  const base = parseFloat(getComputedStyle(el).bottom) || 0;
+  let bottom = base;
+  for (const bar of document.querySelectorAll('[data-toast-clear]')) {
+    const r = bar.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0 && r.top < window.innerHeight) bottom = Math.max(bottom, window.innerHeight - r.top + TOAST_GAP_PX);
+  }
+  if (bottom > base) el.style.bottom = bottom + 'px';
+}
+
 export function toast(message, error) {
   toastRemove();
   const el = document.createElement('div');
@@ -28,6 +41,7 @@ export function toast(message, error) {
   el.setAttribute('aria-live', error ? 'assertive' : 'polite');
   el.textContent = String(message);
   document.body.appendChild(el);
+  keepClear(el);
   TOAST = el;
   TOAST_LAST = Date.now();
   TOAST_MSG = String(message);

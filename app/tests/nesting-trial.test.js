@@ -98,7 +98,24 @@ test('the panel escapes every inserted text and lists one row per path', async (
   assert.match(html, /<option value="10" selected>10×<\/option>/);
   assert.equal(simLength(999.94), '999.9 mm');
   assert.equal(simLength(1000), '1.00 m');
-  assert.equal(pointText({ x: -0.04, y: 12.25 }), '(-0.0, 12.3)');
+  // a value that rounds to zero never reads "-0.0"
+  const texts = [
+    [pointText({ x: -0.04, y: 12.25 }), '(0.0, 12.3)'],
+    [pointText({ x: -1e-12, y: -0 }), '(0.0, 0.0)'],
+    [pointText({ x: -0.06, y: -12.25 }), '(-0.1, -12.3)'],
+    [simLength(-0.01), '0.0 mm'],
+  ];
+  for (const [text, want] of texts) assert.equal(text, want);
+});
+
+test('a trial whose first path starts a hair left of the corner writes no "-0.0"', async () => {
+  const { panelMarkup } = await load();
+  // the first point lies 1e-9 mm beyond the box's corner
+  const paths = [{ layer: 'CUT', partId: 'A', closed: false, segments: [line(-1e-9, -1e-9, 50, 0), line(50, 0, 50, 40)] }];
+  const { run } = await runOf(paths, { startCorner: 'top-right' });
+  const html = panelMarkup({ run, paths, factor: 10, postprocessor: 'plasma-generic', rapid: 12000, pierce: 0.5 }, esc, (s) => s + ' 秒');
+  assert.doesNotMatch(html, /-0\.0\b/);
+  assert.match(html, /起点 \(0\.0, 0\.0\) mm/);
 });
 
 test('the clock asks the engine once a second and writes what it would write for every time', async () => {

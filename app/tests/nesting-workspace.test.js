@@ -127,6 +127,49 @@ test('restoring fills the corner from memory, else from the post-processor', asy
   assert.equal(field('material').value, 'aluminum');
 });
 
+test('the user\'s own post-processor commands outlive settings that carry none', async () => {
+  const { settings, field } = await settingsOnPage();
+  const { withOwnCommands } = await load('nesting-settings.js');
+  const typed = { customName: '车间机', customHeader: 'M8; T1', customOn: 'M4', customOff: 'M6', customEnd: 'M2' };
+  const fields = () => Object.fromEntries(Object.keys(typed).map((k) => [k, field(k).value]));
+  for (const [k, v] of Object.entries(typed)) field(k).value = v;
+  const own = settings.ownCommands();
+  assert.deepEqual(own, { name: '车间机', header: ['M8', 'T1'], on: 'M4', off: 'M6', end: 'M2' });
+
+  // an undo or a template of another post-processor: the fields keep what was typed
+  settings.restoreMachine({ postprocessor: 'plasma-generic', thickness: 2 }, { machine: null });
+  assert.deepEqual(fields(), typed);
+  // reopened: fresh fields take the commands kept with the page state's settings
+  const kept = withOwnCommands({ postprocessor: 'plasma-generic', thickness: 2 }, own);
+  const fresh = await settingsOnPage();
+  fresh.settings.restoreMachine({ postprocessor: 'plasma-generic', thickness: 2 }, { machine: kept });
+  assert.deepEqual(Object.fromEntries(Object.keys(typed).map((k) => [k, fresh.field(k).value])), typed);
+  // settings of a user-defined post-processor bring their own profile, in the fields and in the copy
+  const profile = { name: '甲', header: [], on: 'M3', off: 'M5', end: 'M30' };
+  settings.restoreMachine({ postprocessor: 'plasma-custom', customProfile: profile }, { machine: kept });
+  assert.equal(field('customName').value, '甲');
+  assert.deepEqual(withOwnCommands({ postprocessor: 'plasma-custom', customProfile: profile }, own).customProfile, profile);
+  // a damaged remembered copy is passed over
+  for (const damaged of [{ name: 'x', header: 5, on: 'M3', off: 'M5', end: 'M30' }, 'M3', { name: 1 }]) {
+    const other = await settingsOnPage();
+    other.settings.restoreMachine({ postprocessor: 'plasma-generic' }, { machine: { customProfile: damaged } });
+    assert.equal(other.field('customOn').value, 'M3');
+    assert.equal(other.field('customHeader').value, '');
+  }
+});
+
+test('the cut order from the layout alone: the manual order on the sheet, then the rest', async () => {
+  const { layoutCutOrder } = await load('nesting-view.js');
+  const parts = (...ids) => ids.map((id) => ({ id }));
+  const cases = [
+    [{ parts: parts('A', 'B', 'C'), cutOrder: null }, ['A', 'B', 'C']],
+    [{ parts: parts('A', 'B', 'C'), cutOrder: ['C', 'A'] }, ['C', 'A', 'B']],
+    [{ parts: parts('A', 'B'), cutOrder: ['gone', 'B', 'B'] }, ['B', 'A']],
+    [{ parts: [], cutOrder: ['A'] }, []],
+  ];
+  for (const [layout, want] of cases) assert.deepEqual(layoutCutOrder(layout), want, JSON.stringify(layout));
+});
+
 test('size text: piece count and the largest box, each side on its own', async () => {
   const { sizeText } = await load('nesting-pieces.js');
   const b = (w, h) => ({ minX: 0, minY: 0, maxX: w, maxY: h });
@@ -195,4 +238,28 @@ test('a pinch keeps the drawing point under the fingers and stops at 0.05 and 30
     const b = under(v, m1);
     assert.ok(Math.hypot(a.x - b.x, a.y - b.y) < 1e-9, JSON.stringify([m0, m1, spread]));
   }
+});
+
+test('a wheel or trackpad step zooms about the pointer within 0.05 and 30 px/mm', async () => {
+  const { wheelView } = await load('nesting-fullscreen.js');
+  const start = { k: 2, x: 40, y: -30 };
+  const under = (view, p) => ({ x: (p.x - view.x) / view.k, y: (p.y - view.y) / view.k });
+  const at = { x: 300, y: 120 };
+  const cases = [
+    [{ deltaY: -100, deltaMode: 0 }, (k) => k > 2],
+    [{ deltaY: 100, deltaMode: 0 }, (k) => k < 2],
+    [{ deltaY: -3, deltaMode: 1 }, (k) => k > 2],
+    [{ deltaY: -1, deltaMode: 2 }, (k) => k > 2],
+    [{ deltaY: -10, deltaMode: 0, ctrlKey: true }, (k) => k > wheelView(start, at, { deltaY: -10, deltaMode: 0 }, 800).k],
+    [{ deltaY: -1e6, deltaMode: 0 }, (k) => k === 30],
+    [{ deltaY: 1e6, deltaMode: 0 }, (k) => k === 0.05],
+  ];
+  for (const [ev, scaled] of cases) {
+    const v = wheelView(start, at, ev, 800);
+    assert.ok(scaled(v.k), JSON.stringify([ev, v.k]));
+    const a = under(start, at);
+    const b = under(v, at);
+    assert.ok(Math.hypot(a.x - b.x, a.y - b.y) < 1e-9, JSON.stringify(ev));
+  }
+  for (const ev of [{ deltaY: 0, deltaMode: 0 }, { deltaY: NaN, deltaMode: 0 }]) assert.deepEqual(wheelView(start, at, ev, 800), start);
 });

@@ -106,6 +106,19 @@ export function pinchView(start, startMid, mid, spread) {
   return { k, x: mid.x - (startMid.x - start.x) * k / start.k, y: mid.y - (startMid.y - start.y) * k / start.k };
 }
 
+// The desktop's pinch: a wheel or trackpad step zooms about the pointer (in
+// drawing pixels) within the pinch's limits. A trackpad pinch comes as a
+// wheel with ctrlKey and small steps, so it zooms faster per pixel.
+const WHEEL_RATE = 0.002;
+const WHEEL_PINCH_RATE = 0.01;
+const WHEEL_LINE_PX = 16;
+export function wheelView(view, at, ev, pageHeight) {
+  const unit = ev.deltaMode === 1 ? WHEEL_LINE_PX : ev.deltaMode === 2 ? pageHeight : 1;
+  const step = Number(ev.deltaY) * unit;
+  if (!Number.isFinite(step) || step === 0) return view;
+  return pinchView(view, at, at, Math.exp(-step * (ev.ctrlKey ? WHEEL_PINCH_RATE : WHEEL_RATE)));
+}
+
 // The group transform that takes a part drawn at `from` (its translation) to
 // `pose`, turned by `turn` degrees: what the part looks like after the turn.
 export function turnTransform(from, pose, turn) {
@@ -549,6 +562,18 @@ function create(o) {
 
   function onResize() { if (layer && !trial.shown()) fit(); }
 
+  // Over the drawing (which takes no pointers while a trial run plays) the
+  // wheel zooms; elsewhere it scrolls as usual. Fingers on the drawing win.
+  function onWheel(ev) {
+    const r = q('.fs-canvas').getBoundingClientRect();
+    if (ev.clientX < r.left || ev.clientX > r.right || ev.clientY < r.top || ev.clientY > r.bottom) return;
+    ev.preventDefault();
+    if (pointers.size > 0) return;
+    view = wheelView(view, toDrawing({ x: ev.clientX, y: ev.clientY }), ev, r.height);
+    applyView();
+    trial.viewChanged();
+  }
+
   const trial = createTrial({
     layout: o.layout, getMachine: o.getMachine, loadPaths: o.loadPaths, api: o.api, simulate: o.simulate,
     report: o.report, toast: o.toast, escape: o.escape, frames: o.frames,
@@ -594,8 +619,8 @@ function create(o) {
     layer.innerHTML = '<div class="fs-top"><button type="button" data-fs="back">返回</button><span class="fs-stat" data-fs-stat></span>'
       + '<span class="fs-hint" data-fs-hint></span><button type="button" data-fs="undo">撤销</button></div>'
       + '<div class="fs-canvas"></div><p class="fs-help">' + o.escape(HINT) + '</p>'
-      + '<div class="fs-trial" data-fs-trial role="region" aria-label="切割试运行" hidden></div>'
-      + '<div class="fs-tools">' + TOOLS.map(([a, label, cls]) => '<button type="button" data-fs="' + a + '"'
+      + '<div class="fs-trial" data-fs-trial data-toast-clear role="region" aria-label="切割试运行" hidden></div>'
+      + '<div class="fs-tools" data-toast-clear>' + TOOLS.map(([a, label, cls]) => '<button type="button" data-fs="' + a + '"'
         + (cls ? ' class="' + cls + '"' : '') + '>' + label + '</button>').join('')
       + '<button type="button" data-fs="tray" hidden></button></div>';
     document.body.appendChild(layer);
@@ -608,6 +633,7 @@ function create(o) {
     // The drawing takes no focus: the mouse events a touch double tap leaves behind keep it on "返回".
     canvas.addEventListener('mousedown', (ev) => ev.preventDefault());
     layer.addEventListener('click', onToolbar);
+    layer.addEventListener('wheel', onWheel, { passive: false });
     window.addEventListener('resize', onResize);
     q('[data-fs="back"]').focus();
     fit();

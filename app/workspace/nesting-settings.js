@@ -107,6 +107,15 @@ export function createSettings(o) {
   const { field, Config } = o;
   const value = (key) => (field(key) ? field(key).value : '');
 
+  // The user-defined post-processor's fields as typed, whatever post-processor is chosen.
+  function ownCommands() {
+    return {
+      name: value('customName'),
+      header: value('customHeader').split(';').map((s) => s.trim()).filter((s) => s !== ''),
+      on: value('customOn'), off: value('customOff'), end: value('customEnd'),
+    };
+  }
+
   function readMachine() {
     const pp = value('postprocessor');
     const laser = pp.startsWith('laser-');
@@ -119,11 +128,7 @@ export function createSettings(o) {
       kerf: numberOf(value('kerf')),
       speed: numberOf(value('speed')),
       openPathPolicy: value('openPathPolicy'),
-      customProfile: {
-        name: value('customName'),
-        header: value('customHeader').split(';').map((s) => s.trim()).filter((s) => s !== ''),
-        on: value('customOn'), off: value('customOff'), end: value('customEnd'),
-      },
+      customProfile: ownCommands(),
     };
     if (value('startCorner')) source.startCorner = value('startCorner');
     if (laser && value('laserSource')) source.laserSource = value('laserSource');
@@ -145,13 +150,19 @@ export function createSettings(o) {
     const m = new Config(layoutMachine || { material: pageState.material || 'galvanized' });
     for (const [key] of MACHINE_FIELDS) fill(key, m[key]);
     if (!value('startCorner')) fill('startCorner', pageState.cutStartCorner || defaultCorner(m.postprocessor));
-    const p = m.customProfile;
-    fill('customName', p ? p.name : '自定义设备');
-    fill('customHeader', p ? p.header.join('; ') : '');
-    fill('customOn', p ? p.on : 'M3');
-    fill('customOff', p ? p.off : 'M5');
-    fill('customEnd', p ? p.end : 'M30');
+    // Settings of another post-processor carry no commands of their own: the
+    // user's stay as remembered, or as the fields hold them.
+    const p = m.customProfile || rememberedCommands(pageState);
+    if (p) fillCommands(p);
     return m;
+  }
+
+  function fillCommands(p) {
+    fill('customName', p.name);
+    fill('customHeader', Array.isArray(p.header) ? p.header.join('; ') : p.header);
+    fill('customOn', p.on);
+    fill('customOff', p.off);
+    fill('customEnd', p.end);
   }
 
   // Hidden fields keep their values.
@@ -167,7 +178,26 @@ export function createSettings(o) {
     show(root.querySelector('[data-kerf-note]'), kerfOn);
   }
 
-  return Object.freeze({ readMachine, restoreMachine, applyVisibility, value, fill });
+  return Object.freeze({ readMachine, restoreMachine, applyVisibility, value, fill, ownCommands });
+}
+
+const isText = (v) => typeof v === 'string';
+
+// The user's own commands kept with the page state's settings, when whole.
+function rememberedCommands(pageState) {
+  const p = pageState && pageState.machine && pageState.machine.customProfile;
+  const whole = p && typeof p === 'object' && [p.name, p.on, p.off, p.end].every(isText)
+    && (isText(p.header) || (Array.isArray(p.header) && p.header.every(isText)));
+  return whole ? p : null;
+}
+
+// The page state's copy of the settings: the user's own post-processor
+// commands go with it even while another post-processor is chosen (the
+// configuration drops them then), so they survive undo, templates and reopening.
+export function withOwnCommands(machine, commands) {
+  const copy = plainCopy(machine);
+  if (!copy.customProfile) copy.customProfile = plainCopy(commands);
+  return copy;
 }
 
 // The settings a layout's outputs use: the machine's, with the layout's common-edge switch and manual order.

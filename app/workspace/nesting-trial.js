@@ -20,8 +20,13 @@ const NOTES = Object.freeze({
 });
 const NOTE_OTHERS = '试运行按设备程序使用的同一套切割路径计算；不含升降速、拐角减速与机端加速度，上机前仍须空运行。';
 
-export const simLength = (mm) => (mm >= 1000 ? (mm / 1000).toFixed(2) + ' m' : mm.toFixed(1) + ' mm');
-export const pointText = (p) => '(' + p.x.toFixed(1) + ', ' + p.y.toFixed(1) + ')';
+// A number rounded for display; a value that rounds to zero reads "0.0", never "-0.0".
+export const fixedText = (v, digits) => {
+  const text = Number(v).toFixed(digits);
+  return /^-0\.?0*$/.test(text) ? text.slice(1) : text;
+};
+export const simLength = (mm) => (mm >= 1000 ? fixedText(mm / 1000, 2) + ' m' : fixedText(mm, 1) + ' mm');
+export const pointText = (p) => '(' + fixedText(p.x, 1) + ', ' + fixedText(p.y, 1) + ')';
 
 // Machine time one animation frame adds: the real time since the last one, capped, times the factor.
 export const frameStep = (realSeconds, factor) => Math.min(Math.max(0, realSeconds), FRAME_MAX_SECONDS) * factor;
@@ -58,7 +63,7 @@ export function phaseText(run, found, time) {
     return '空程定位到第 ' + (leg.nextPathIndex + 1) + ' 刀起点（' + simLength(leg.length) + '）';
   }
   const number = leg.pathIndex + 1;
-  if (time - leg.startTime < leg.pierce) return '穿孔停留 ' + leg.pierce.toFixed(1) + ' 秒 · 即将切割 PATH ' + number;
+  if (time - leg.startTime < leg.pierce) return '穿孔停留 ' + fixedText(leg.pierce, 1) + ' 秒 · 即将切割 PATH ' + number;
   return '正在切割 PATH ' + number + ' / ' + run.count + ' · ' + leg.partId + ' · '
     + Math.round((found.cutProgress || 0) * 100) + '%';
 }
@@ -489,9 +494,29 @@ export function createTrial(o) {
       Object.assign(t, { rapid: v.rapid, pierce: v.pierce, run, time: 0 });
       redrawRun();
     } catch (e) {
+      showPlayback(panel);
       o.report(e);
       o.toast(e && e.message !== undefined ? e.message : String(e), 1);
     }
+  }
+
+  // The fields back to the values in force, after a refusal.
+  function showPlayback(panel) {
+    panel.querySelector('[data-trial-set="rapid"]').value = String(t.rapid);
+    panel.querySelector('[data-trial-set="pierce"]').value = String(t.pierce);
+  }
+
+  // The view zoomed: marks sized in screen pixels and the live layer follow,
+  // once a frame however many wheel steps came.
+  let viewFrame = 0;
+  function viewChanged() {
+    if (!t || viewFrame) return;
+    viewFrame = frames.request(() => {
+      viewFrame = 0;
+      if (!t) return;
+      drawOverlay();
+      seek(t.time);
+    });
   }
 
   // Leaving: no frame left pending, the engine's copy of the run freed now.
@@ -499,6 +524,8 @@ export function createTrial(o) {
     opening = 0;
     if (!t) return false;
     stopFrames();
+    if (viewFrame) frames.cancel(viewFrame);
+    viewFrame = 0;
     const panel = o.host.panel();
     panel.removeEventListener('click', onClick);
     panel.removeEventListener('change', onChange);
@@ -511,5 +538,5 @@ export function createTrial(o) {
     return true;
   }
 
-  return Object.freeze({ open, leave, shown });
+  return Object.freeze({ open, leave, shown, viewChanged });
 }

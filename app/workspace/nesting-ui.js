@@ -5,13 +5,13 @@ import {
   componentPieces, componentLabel, componentSnapshot, componentTag, PANEL_WORDING,
 } from './nesting-pieces.js';
 import {
-  createSettings, machineStageMarkup, processStageMarkup, cornerLabel, defaultCorner, plainCopy,
+  createSettings, machineStageMarkup, processStageMarkup, cornerLabel, defaultCorner, plainCopy, withOwnCommands,
 } from './nesting-settings.js';
 import {
   manufacturingStore, storageReady, createLibrary, templatesMarkup, renderTemplates, errorText, openAddToWorkgroupSheet,
   takeSetAside, setAsideText,
 } from './nesting-workgroups.js';
-import { OVNestingView } from './nesting-view.js';
+import { OVNestingView, exceedsSheet } from './nesting-view.js';
 import { OVNestingGestures } from './nesting-gestures.js';
 import { createActions } from './nesting-actions.js';
 import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
@@ -101,8 +101,8 @@ function offerStart(count, stock) {
   ovOpen('选择这次排版怎么开始', '<p class="exnote">检测到上次排版：' + count + ' 件'
     + (stock && stock.width > 0 && stock.height > 0 ? ' · 板材 ' + stock.width + ' × ' + stock.height + ' mm' : '')
     + '。请选择是否继续，避免把当前构件误加到旧工程。</p>'
-    + '<button type="button" class="nest-primary" data-start="continue">继续上次排版</button>'
-    + '<button type="button" data-start="new">新建排版，只用当前参数</button>');
+    + '<div class="nest-choice"><button type="button" class="vbtn big" data-start="continue">继续上次排版</button>'
+    + '<button type="button" class="vbtn big ghost" data-start="new">新建排版，只用当前参数</button></div>');
   const panel = EX_OV;
   panel.addEventListener('click', (ev) => {
     const b = ev.target.closest && ev.target.closest('[data-start]');
@@ -282,7 +282,7 @@ function panelMarkup() {
     + '<details class="nest-tray" data-nest-tray hidden><summary data-tray-title></summary><ul data-tray-list></ul></details></div>'
     + '<div class="nest-stages">' + stageMarkup() + '</div>'
     + '<p class="nest-status" role="status" data-nest-status></p>'
-    + '<div class="nest-nextbar" data-next-bar><button type="button" class="nest-primary" data-next></button></div>';
+    + '<div class="nest-nextbar" data-next-bar data-toast-clear><button type="button" class="nest-primary" data-next></button></div>';
 }
 
 const SAVE_TEXT = { saving: '正在自动保存…', saved: '排版已自动保存', failed: '自动保存失败，请重试或导出排版工程备份' };
@@ -393,7 +393,7 @@ function buildPanel(state, session, tag) {
   // `inPageOnly`: the layout already holds these settings (after an undo or an import).
   function persistMachine(machine, inPageOnly) {
     if (machine && !inPageOnly) session.act('machine', { machine: plainCopy(machine) });
-    S.machine = machine ? plainCopy(machine) : null;
+    S.machine = machine ? withOwnCommands(machine, settings.ownCommands()) : null;
     S.material = machine ? machine.material || '' : '';
     if (machine && machine.startCorner) S.cutStartCorner = machine.startCorner;
     const projectMaterial = document.querySelector('[data-project-material]');
@@ -447,11 +447,27 @@ function buildPanel(state, session, tag) {
     lastTrayCount = tray.length;
     panel.querySelector('[data-tray-title]').textContent = '待放组件 ' + tray.length + ' 件 · 点开管理';
     const list = panel.querySelector('[data-tray-list]');
-    if (shownTray && shownTray.list === list && sameItems(shownTray.tray, tray)) return;
+    const stock = layout.stock;
+    if (shownTray && shownTray.list === list && sameItems(shownTray.tray, tray)
+      && shownTray.stock.width === stock.width && shownTray.stock.height === stock.height) return;
+    const over = trayOversize(tray, stock);
     list.innerHTML = tray.map((p, i) => '<li><b>' + esc(p.label || p.id) + '</b> <small>'
-      + esc(p.id) + '</small><button type="button" data-tray-place="' + i + '">放入板材</button><button type="button" data-tray-delete="'
+      + esc(p.id) + '</small>' + (over[i] ? '<small class="warn" data-tray-oversize>比板材 ' + stock.width + '×' + stock.height
+        + ' 大，放不下：请换大板或拆分</small>' : '')
+      + '<button type="button" data-tray-place="' + i + '">放入板材</button><button type="button" data-tray-delete="'
       + i + '">删除</button></li>').join('');
-    shownTray = { list, tray };
+    shownTray = { list, tray, stock };
+  }
+
+  // Which tray parts the sheet cannot take in any way; sizes kept per part object.
+  const traySize = new WeakMap();
+  function trayOversize(tray, stock) {
+    if (!(stock.width > 0 && stock.height > 0)) return tray.map(() => false);
+    const missing = tray.filter((p) => !traySize.has(p));
+    const measured = missing.length ? layout.ownBounds(missing.map((p) => p.id)) : [];
+    missing.forEach((p, i) => traySize.set(p, measured[i] || null));
+    const known = (b) => !!b && [b.minX, b.minY, b.maxX, b.maxY].every(Number.isFinite);
+    return tray.map((p) => known(traySize.get(p)) && exceedsSheet(traySize.get(p), stock));
   }
 
   const library = createLibrary({

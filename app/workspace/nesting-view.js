@@ -35,6 +35,14 @@ export function outsideSheet(b, stock) {
     || b.maxX > stock.width + OUTSIDE_TOLERANCE || b.maxY > stock.height + OUTSIDE_TOLERANCE;
 }
 
+// A part too big for the sheet whichever way it lies (as placed or turned a quarter).
+export function exceedsSheet(b, stock) {
+  const w = b.maxX - b.minX;
+  const h = b.maxY - b.minY;
+  const fits = (across, along) => across <= stock.width + OUTSIDE_TOLERANCE && along <= stock.height + OUTSIDE_TOLERANCE;
+  return !fits(w, h) && !fits(h, w);
+}
+
 // The task after the next frame has painted.
 const afterPaint = (fn) => (typeof requestAnimationFrame === 'function'
   ? requestAnimationFrame(() => setTimeout(fn, 0)) : setTimeout(fn, 0));
@@ -61,6 +69,17 @@ export function stripLine(label, width, stock, escape) {
   }
   return escape(label) + '：实排版页数 第 ' + first + ' 边页 至 第 ' + last + ' 页 · 第' + first + '边页至第' + last
     + '页宽 <b>' + fixed(width, 1) + '</b> mm' + tail;
+}
+
+// The parts on the sheet in cutting order as the layout alone gives it: the
+// manual order first (ids no longer on the sheet dropped), then the rest in
+// layout order.
+export function layoutCutOrder(layout) {
+  const onSheet = layout.parts.map((p) => p.id);
+  const here = new Set(onSheet);
+  const manual = Array.isArray(layout.cutOrder) ? layout.cutOrder.filter((id) => here.has(id)) : [];
+  const named = new Set(manual);
+  return [...new Set(manual)].concat(onSheet.filter((id) => !named.has(id)));
 }
 
 function create(o) {
@@ -778,7 +797,17 @@ function create(o) {
     return placed;
   }
 
-  return Object.freeze({ render, prime, prepare, cutOrder: () => firstIds(lastPaths) });
+  // The order of the layout as it is now: from its checks, or while they are
+  // pending from its cutting paths made here (never the last revision's);
+  // when those fail or give none, the layout's own order.
+  function currentCutOrder() {
+    const checked = memoView === layout.view() && memoStore.has('checks');
+    const paths = checked ? memoStore.get('checks').paths : (layout.parts.length ? cutPaths(outputConfig()).paths : []);
+    const known = firstIds(paths);
+    return known.length ? known : layoutCutOrder(layout);
+  }
+
+  return Object.freeze({ render, prime, prepare, cutOrder: currentCutOrder });
 }
 
 export const OVNestingView = Object.freeze({ create });

@@ -75,7 +75,7 @@ export async function openAddToWorkgroupSheet() {
     + '<label class="fld"><span class="lb">选择工作组</span><select data-wg-group>' + options + '</select></label>'
     + '<label class="fld" data-wg-new-row><span class="lb">新工作组名称</span><input data-wg-name type="text" maxlength="60" placeholder="例如：今天的镀锌板订单"></label>'
     + '<label class="fld"><span class="lb">计划生产套数</span><input data-wg-plan type="number" min="1" max="9999" step="1" value="1"></label>'
-    + '<button type="button" class="nest-primary" data-wg-save>加入工作组</button>');
+    + '<div class="nest-choice"><button type="button" class="vbtn big" data-wg-save>加入工作组</button></div>');
   const panel = EX_OV;
   if (!panel) return;
   const select = panel.querySelector('[data-wg-group]');
