@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -46,6 +47,10 @@ constexpr int TOP_MOVES = 12;                   // parts lowered at the used len
 // Steps on to 0.1 or 0.06 mm, or from 8 mm, left the 200-part mixed set no
 // shorter (1,961.4 to 1,970.2 mm against 1,961.4).
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
+// Steps clear of everything that a slide takes at once: more than any real
+// sheet holds (40 m in 4 mm steps), so layouts there are those of one step
+// at a time.
+constexpr double LEAP_STEPS = 10000;
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
@@ -1489,12 +1494,39 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   return run;
 }
 
+// Steps of (ox, oy) that entry i surely takes one after another: its gap box
+// swept that far stays in the band and meets no other entry's box, so no
+// test on the way could refuse one. A slide of millions of steps (a part far
+// from everything on a huge sheet) is taken at once.
+double clearSteps(const std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band) {
+  const GridBox& b = entries[i].gapBox;
+  const double step = gridStep(std::fabs(ox + oy));
+  if (step <= 0) return 0;
+  const bool down = oy < 0;
+  double room = down ? b.minY - band.minY : b.minX - band.minX;
+  for (size_t j = 0; j < entries.size() && room > 0; ++j) {
+    const GridBox& o = entries[j].netBox;
+    if (j == i) continue;
+    const bool across = down ? o.minX < b.maxX && o.maxX > b.minX : o.minY < b.maxY && o.maxY > b.minY;
+    const double gapTo = down ? b.minY - o.maxY : b.minX - o.maxX;
+    if (across && (down ? o.minY < b.maxY : o.minX < b.maxX)) room = std::min(room, std::max(0.0, gapTo));
+  }
+  return std::floor(room / step);
+}
+
 // One step of a slide: the gap outline shifted by whole grid steps, kept
 // where it stays clear. The part is placed exactly only where its slide ends
 // (placedWhereSlid), not at every step on the way.
 bool slideStep(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band, size_t& blocker,
                double& work) {
   Entry& e = entries[i];
+  if (const double n = clearSteps(entries, i, ox, oy, band); n >= LEAP_STEPS) {
+    // Counted as the steps it stands for, so the budget sees the same work.
+    work += (n - 1) * (COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap) +
+                       EXACT_WORK_PER_BOX * static_cast<double>(entries.size()));
+    ox *= n;
+    oy *= n;
+  }
   work += COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
   GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
   const GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
@@ -2001,17 +2033,29 @@ struct PassPlan {
 };
 
 // Runs work(0) to work(count - 1) side by side, work(0) on this thread;
-// where no thread can be had, the rest run here in turn.
+// where no thread can be had, the rest run here in turn. A throw is kept
+// until every thread is joined, then the lowest one's rethrown: one that
+// left a thread would end the process.
 template <typename Work>
 void sideBySide(int count, Work&& work) {
+  std::vector<std::exception_ptr> thrown(static_cast<size_t>(std::max(count, 0)));
+  const auto kept = [&](int k) {
+    try {
+      work(k);
+    } catch (...) {
+      thrown[static_cast<size_t>(k)] = std::current_exception();
+    }
+  };
   std::vector<std::thread> pool;
   try {
-    for (int k = 1; k < count; ++k) pool.emplace_back(work, k);
+    for (int k = 1; k < count; ++k) pool.emplace_back(kept, k);
   } catch (const std::system_error&) {
-    for (int k = static_cast<int>(pool.size()) + 1; k < count; ++k) work(k);
+    for (int k = static_cast<int>(pool.size()) + 1; k < count; ++k) kept(k);
   }
-  work(0);
+  if (count > 0) kept(0);
   for (auto& t : pool) t.join();
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
 }
 
 // Passes run in waves, one per thread slot, each slot with its memo. After a
@@ -2228,6 +2272,12 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
+// Sizes the grid cannot hold are refused before any work, with the sentence
+// of a point beyond the range, not midway through a pass.
+void requireOnGrid(std::initializer_list<double> sizes) {
+  for (const double mm : sizes) gridStep(mm);
+}
+
 // Small sets squeeze whole; large ones their top, where the passes are few
 // and the ragged end's search gets nothing; sets between squeeze nothing.
 double squeezeShareOf(size_t partCount) {
@@ -2325,8 +2375,13 @@ std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vect
     for (int k = nextLane++; k < count; k = nextLane++) {
       const auto i = static_cast<size_t>(k);
       Control control(options, static_cast<int>(items.size()), plan.count, signals, i);
-      out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
-                                 out[i].passesRun);
+      try {
+        out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
+                                   out[i].passesRun);
+      } catch (...) {
+        signals.stop = true;  // the others end too: the whole request fails
+        throw;
+      }
       signals.finished(i);
     }
   };
@@ -2435,6 +2490,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
       std::any_of(rotations.begin(), rotations.end(), [](double a) { return !std::isfinite(a); }))
     throw GeometryError(ROTATIONS_INVALID);
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
+  requireOnGrid({layout.stock.width, layout.stock.height, gap});
 
   const int laneCount = autoNestLanes(layout, options);
   const std::vector<int> lanes = lanesOf(options, laneCount);
@@ -2462,6 +2518,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   if (items.empty()) throw GeometryError(NO_PARTS);
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
+  requireOnGrid({margin});
 
   const PassPlan plan = passPlanOf(options, items.size(), laneCount);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};
