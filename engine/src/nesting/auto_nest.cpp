@@ -47,10 +47,6 @@ constexpr int TOP_MOVES = 12;                   // parts lowered at the used len
 // Steps on to 0.1 or 0.06 mm, or from 8 mm, left the 200-part mixed set no
 // shorter (1,961.4 to 1,970.2 mm against 1,961.4).
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
-// Steps clear of everything that a slide takes at once: more than any real
-// sheet holds (40 m in 4 mm steps), so layouts there are those of one step
-// at a time.
-constexpr double LEAP_STEPS = 10000;
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
@@ -1494,39 +1490,12 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
   return run;
 }
 
-// Steps of (ox, oy) that entry i surely takes one after another: its gap box
-// swept that far stays in the band and meets no other entry's box, so no
-// test on the way could refuse one. A slide of millions of steps (a part far
-// from everything on a huge sheet) is taken at once.
-double clearSteps(const std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band) {
-  const GridBox& b = entries[i].gapBox;
-  const double step = gridStep(std::fabs(ox + oy));
-  if (step <= 0) return 0;
-  const bool down = oy < 0;
-  double room = down ? b.minY - band.minY : b.minX - band.minX;
-  for (size_t j = 0; j < entries.size() && room > 0; ++j) {
-    const GridBox& o = entries[j].netBox;
-    if (j == i) continue;
-    const bool across = down ? o.minX < b.maxX && o.maxX > b.minX : o.minY < b.maxY && o.maxY > b.minY;
-    const double gapTo = down ? b.minY - o.maxY : b.minX - o.maxX;
-    if (across && (down ? o.minY < b.maxY : o.minX < b.maxX)) room = std::min(room, std::max(0.0, gapTo));
-  }
-  return std::floor(room / step);
-}
-
 // One step of a slide: the gap outline shifted by whole grid steps, kept
 // where it stays clear. The part is placed exactly only where its slide ends
 // (placedWhereSlid), not at every step on the way.
 bool slideStep(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band, size_t& blocker,
                double& work) {
   Entry& e = entries[i];
-  if (const double n = clearSteps(entries, i, ox, oy, band); n >= LEAP_STEPS) {
-    // Counted as the steps it stands for, so the budget sees the same work.
-    work += (n - 1) * (COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap) +
-                       EXACT_WORK_PER_BOX * static_cast<double>(entries.size()));
-    ox *= n;
-    oy *= n;
-  }
   work += COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
   GridPaths gap = shiftPolys(e.gap, gridStep(ox), gridStep(oy));
   const GridBox gapBox = shiftBox(e.gapBox, gridStep(ox), gridStep(oy));
