@@ -232,7 +232,8 @@ async function chooseProject(page, text, name) {
   await page.evaluate(({ body, file }) => {
     const input = document.querySelector('[data-project-file]');
     const dt = new DataTransfer();
-    dt.items.add(typeof body === 'number' ? new File([new Uint8Array(body)], file) : new File([body], file));
+    const bytes = typeof body === 'number' || Array.isArray(body) ? new Uint8Array(body) : null;
+    dt.items.add(new File([bytes || body], file));
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, { body: text, file: name });
@@ -277,6 +278,21 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   assert.equal(await page.textContent('[data-nest-alert]'), '排版工程文件超过 64 MB，无法导入');
   assert.equal(await layoutText(page), before);
   assert.equal(await historyLength(page), steps);
+
+  // the file's bytes go to the engine as they are: a byte-order mark or a
+  // byte that is no UTF-8 is refused as the command line refuses it
+  for (const [bytes, sentence] of [
+    [Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text)]), '排版工程不是有效JSON'],
+    [Buffer.concat([Buffer.from(text.slice(0, 20)), Buffer.from([0xff]), Buffer.from(text.slice(20))]),
+      '排版工程文件不是有效的 UTF-8 文本，无法导入'],
+  ]) {
+    await page.evaluate(() => { document.querySelector('[data-nest-alert]').hidden = true; });
+    await chooseProject(page, [...bytes], 'p.json');
+    await page.waitForFunction(() => !document.querySelector('[data-nest-alert]').hidden);
+    assert.equal(await page.textContent('[data-nest-alert]'), sentence);
+    assert.equal(await layoutText(page), before);
+    assert.equal(await historyLength(page), steps);
+  }
 
   // an empty thickness is refused with the configuration's sentence; nothing is stored
   const stored = await page.evaluate(() => JSON.stringify([__modules.NEST_SESSION.layout.machine, __modules.S.machine]));

@@ -99,8 +99,19 @@ class NestingLayout {
   }
 
   static deserialize(text) {
+    return NestingLayout.fromHandle(call('nesting.deserialize', { text }).handle);
+  }
+
+  // A project file's bytes (a Uint8Array) as they are: the engine's reader
+  // says what text they hold, as the command line's does, so a file that is
+  // not UTF-8 or starts with a byte-order mark is refused on both.
+  static deserializeBytes(bytes) {
+    return NestingLayout.fromHandle(Engine.callBytes('nesting.deserializeBytes', {}, bytes).handle);
+  }
+
+  static fromHandle(handle) {
     const layout = Object.create(NestingLayout.prototype);
-    layout.handle = call('nesting.deserialize', { text }).handle;
+    layout.handle = handle;
     layout._view = null;
     layout._last = null;
     layout._missingPaths = [];

@@ -572,8 +572,8 @@ function buildPanel(state, session, tag) {
       if (!file) return;
       if (file.size > PROJECT_MAX_BYTES) throw new Error('排版工程文件超过 64 MB，无法导入');
       await work.during('打开排版工程', async () => {
-        const text = await file.text();
-        const opened = SheetManufacturing.NestingLayout.deserialize(text);
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const opened = SheetManufacturing.NestingLayout.deserializeBytes(bytes);
         try {
           applyLayout(opened);
         } finally {

@@ -9,7 +9,6 @@
 
 #include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/shown_name.hpp"
-#include "sheetmetal/utf8_text.hpp"
 
 namespace sm::cli {
 namespace {
@@ -68,9 +67,8 @@ std::optional<std::string> readProjectFile(const std::string& path, std::string&
   if (size > nesting::MAX_PROJECT_BYTES) return message = nesting::PROJECT_TOO_LARGE, std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return message = fileRefusal(FILE_UNREADABLE, path), std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!isUtf8(text)) return message = nesting::PROJECT_NOT_UTF8, std::nullopt;
-  return text;
+  // What text the bytes hold is the engine's reader's to say, as on the page.
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace sm::cli

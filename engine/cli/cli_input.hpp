@@ -20,14 +20,15 @@ std::string badNumberMessage(const std::string& option, const std::string& text)
 
 inline constexpr const char* ARGS_NOT_UTF8 = "命令行参数不是有效的 UTF-8 文本";
 inline constexpr const char* FILE_UNREADABLE = "无法读取文件：";
-inline constexpr const char* NOT_JSON_FILE = "文件不是有效的 JSON：";
+inline constexpr const char* NOT_PATHS_LAYOUT = "文件不是切割路径排版（须含 placed 零件列表）：";
+inline constexpr const char* TEXT_NOT_UNICODE = "文件中的文本含有不成对的代理项，无法读取：";
 
 // A refusal naming a file: the path as typed may carry line breaks or control
 // bytes, so it is shown, never echoed.
 std::string fileRefusal(const char* sentence, const std::string& path);
 
-// A project file's text, refused by size before it is read and by encoding
-// after. On refusal `message` holds the sentence and nothing is answered.
+// A project file's bytes, refused by size before they are read; the engine's
+// reader judges their text. On refusal `message` holds the sentence.
 std::optional<std::string> readProjectFile(const std::string& path, std::string& message);
 
 }  // namespace sm::cli

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 #include "../wasm/entries.hpp"
 #include "cli_input.hpp"
@@ -21,7 +22,9 @@ int usage() {
 
 }  // namespace
 
-int runCli(const Args& commandLine) {
+namespace {
+
+int dispatch(const Args& commandLine) {
   if (commandLine.empty()) return usage();
   for (const auto& a : commandLine)
     if (!isUtf8(a)) return std::cerr << ARGS_NOT_UTF8 << "\n", 2;
@@ -32,6 +35,21 @@ int runCli(const Args& commandLine) {
   for (const auto& v : extraVerbs())
     if (v.name == verb) return v.run(args);
   return usage();
+}
+
+}  // namespace
+
+// Whatever a verb meets, the process ends with a sentence and status 1,
+// never with an exception leaving main.
+int runCli(const Args& commandLine) {
+  try {
+    return dispatch(commandLine);
+  } catch (const std::exception& e) {
+    std::cerr << api::userMessage(e) << "\n";
+  } catch (...) {
+    std::cerr << api::userMessage(std::runtime_error("")) << "\n";
+  }
+  return 1;
 }
 
 int numberVerb(const Args& args) {

@@ -53,12 +53,10 @@ double defaultThreads() {
   return std::max(1U, std::min(MOST_DEFAULT_THREADS, std::thread::hardware_concurrency()));
 }
 
-// Project text to stdout, the NestResult to stderr.
-// The engine's answer to reading a project text. The text moves into the
-// request, which alone holds it while it is read.
-Json deserialized(std::string text) {
-  const std::string request = Json{{"text", std::move(text)}}.dump();
-  return Json::parse(api::callEntry("nesting.deserialize", request));
+// The engine's answer to reading a project file's bytes, handed over as
+// the page hands them, so both refuse the same files.
+Json deserialized(std::string bytes) {
+  return Json::parse(api::callBytesEntry("nesting.deserializeBytes", "{}", std::move(bytes)));
 }
 
 int nestVerb(const Args& args) {
@@ -124,9 +122,9 @@ int checkLayoutVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli check-layout <project>\n", 2;
   std::string message;
   auto text = readProjectFile(args[0], message);
-  if (!text) return std::cout << Json{{"ok", false}, {"message", message}}.dump() << "\n", 1;
+  if (!text) return std::cerr << message << "\n", 1;
   const Json opened = deserialized(std::move(*text));
-  if (!opened["ok"].get<bool>()) return std::cout << opened.dump() << "\n", 1;
+  if (!opened["ok"].get<bool>()) return std::cerr << opened["message"].get<std::string>() << "\n", 1;
   const Json h{{"handle", opened["value"]["handle"]}};
   const Json answer = Json::parse(api::callEntry("nesting.validateCutLayout", h.dump()));
   std::cout << answer.dump() << "\n";

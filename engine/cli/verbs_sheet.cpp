@@ -1,12 +1,12 @@
 // Sheet verbs: dxf <k>, svg <k> (the automatic-mode export of a component at
 // the given texts, written as is) and paths <layout.json> (ordered paths).
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "../wasm/entries.hpp"
 #include "cli_input.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
@@ -48,15 +48,40 @@ int exportVerb(const Args& args, const char* name, const char* entry) {
   return printText(entry, req);
 }
 
+// The layout a paths file holds, read under the project file's limits;
+// anything but an object with a `placed` list (a nesting project, say) is
+// another kind of file and refused.
+std::optional<Json> pathsLayout(const std::string& path, std::string& message) {
+  auto text = readProjectFile(path, message);
+  if (!text) return std::nullopt;
+  nesting::OrderedJson doc;
+  try {
+    doc = nesting::parseProjectJson(*text);
+  } catch (const std::exception& e) {
+    return message = api::userMessage(e), std::nullopt;
+  }
+  if (!doc.is_object() || !doc.contains("placed") || !doc["placed"].is_array())
+    return message = fileRefusal(NOT_PATHS_LAYOUT, path), std::nullopt;
+  return Json(doc);
+}
+
 int pathsVerb(const Args& args) {
   if (args.size() != 1) return std::cerr << "usage: sheetmetal-cli paths <layout.json>\n", 2;
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return std::cerr << fileRefusal(FILE_UNREADABLE, args[0]) << "\n", 1;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const Json layout = Json::parse(text, nullptr, false);
-  if (layout.is_discarded()) return std::cerr << fileRefusal(NOT_JSON_FILE, args[0]) << "\n", 1;
-  const Json req = {{"layout", layout}, {"config", layout.value("config", Json::object())}};
-  return printAnswer("sheet.orderedPaths", req.dump());
+  std::string message;
+  const auto layout = pathsLayout(args[0], message);
+  if (!layout) return std::cerr << message << "\n", 1;
+  const Json req = {{"layout", *layout}, {"config", layout->value("config", Json::object())}};
+  std::string request;
+  try {
+    request = req.dump();
+  } catch (const Json::type_error&) {  // a lone surrogate an escape carried
+    return std::cerr << fileRefusal(TEXT_NOT_UNICODE, args[0]) << "\n", 1;
+  }
+  const std::string answer = sm::api::callEntry("sheet.orderedPaths", request);
+  const Json parsed = Json::parse(answer);
+  if (!parsed["ok"].get<bool>()) return std::cerr << parsed["message"].get<std::string>() << "\n", 1;
+  std::cout << answer << "\n";
+  return 0;
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ BytesEntryTable buildBytesTable() {
   addDxfBytesEntries(t);
   addSessionBytesEntries(t);
   addOutlineBytesEntries(t);
+  addNestingBytesEntries(t);
   return t;
 }
 

@@ -89,5 +89,6 @@ void addDraftTextEntries(EntryTable& t);
 void addSessionBytesEntries(BytesEntryTable& t);
 void addOutlineEntries(EntryTable& t);
 void addOutlineBytesEntries(BytesEntryTable& t);
+void addNestingBytesEntries(BytesEntryTable& t);
 
 }  // namespace sm::api

@@ -101,6 +101,10 @@ Json freeEntry(const Json& args) {
 }
 
 Json deserializeEntry(const Json& args) { return keep(deserializeProject(textArg(args, "text"))); }
+// A project file's bytes as they are: the engine's reader alone says what
+// text they hold (strict UTF-8, no byte-order mark), on the page as on the
+// command line.
+Json deserializeBytesEntry(const Json&, std::string bytes) { return keep(deserializeProject(bytes)); }
 Json serializeEntry(const Json& args) { return serializeProject(layoutArg(args)); }
 
 std::optional<std::string> idArg(const Json& args) {
@@ -567,5 +571,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.overlapReport"] = overlapReportEntry;
   t["nesting.validateCutLayout"] = validateCutLayoutEntry;
 }
+
+void addNestingBytesEntries(BytesEntryTable& t) { t["nesting.deserializeBytes"] = deserializeBytesEntry; }
 
 }  // namespace sm::api

@@ -593,6 +593,8 @@ std::vector<TakenDraftTexts> takeDraftTexts(const NestingLayout& layout, const s
   return out;
 }
 
+OrderedJson parseProjectJson(const std::string& text) { return parseDocument(text); }
+
 NestingLayout deserializeProject(const std::string& text) {
   const OrderedJson doc = parseDocument(text);
   if (!doc.is_object() || field(doc, "format") != FORMAT || !isFinite(field(doc, "version")) ||

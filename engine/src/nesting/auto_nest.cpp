@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -2001,17 +2002,29 @@ struct PassPlan {
 };
 
 // Runs work(0) to work(count - 1) side by side, work(0) on this thread;
-// where no thread can be had, the rest run here in turn.
+// where no thread can be had, the rest run here in turn. A throw is kept
+// until every thread is joined, then the lowest one's rethrown: one that
+// left a thread would end the process.
 template <typename Work>
 void sideBySide(int count, Work&& work) {
+  std::vector<std::exception_ptr> thrown(static_cast<size_t>(std::max(count, 0)));
+  const auto kept = [&](int k) {
+    try {
+      work(k);
+    } catch (...) {
+      thrown[static_cast<size_t>(k)] = std::current_exception();
+    }
+  };
   std::vector<std::thread> pool;
   try {
-    for (int k = 1; k < count; ++k) pool.emplace_back(work, k);
+    for (int k = 1; k < count; ++k) pool.emplace_back(kept, k);
   } catch (const std::system_error&) {
-    for (int k = static_cast<int>(pool.size()) + 1; k < count; ++k) work(k);
+    for (int k = static_cast<int>(pool.size()) + 1; k < count; ++k) kept(k);
   }
-  work(0);
+  if (count > 0) kept(0);
   for (auto& t : pool) t.join();
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
 }
 
 // Passes run in waves, one per thread slot, each slot with its memo. After a
@@ -2228,6 +2241,12 @@ void park(NestingLayout& layout, const std::vector<std::string>& ids, const Shee
 
 bool finiteNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
+// Sizes the grid cannot hold are refused before any work, with the sentence
+// of a point beyond the range, not midway through a pass.
+void requireOnGrid(std::initializer_list<double> sizes) {
+  for (const double mm : sizes) gridStep(mm);
+}
+
 // Small sets squeeze whole; large ones their top, where the passes are few
 // and the ragged end's search gets nothing; sets between squeeze nothing.
 double squeezeShareOf(size_t partCount) {
@@ -2325,8 +2344,13 @@ std::vector<LaneOutcome> runLanes(const std::vector<int>& lanes, const std::vect
     for (int k = nextLane++; k < count; k = nextLane++) {
       const auto i = static_cast<size_t>(k);
       Control control(options, static_cast<int>(items.size()), plan.count, signals, i);
-      out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
-                                 out[i].passesRun);
+      try {
+        out[i].best = bestOfPasses(items, plan, layout, s, control, Lane{lanes[i], passThreads}, sharedNoFits,
+                                   out[i].passesRun);
+      } catch (...) {
+        signals.stop = true;  // the others end too: the whole request fails
+        throw;
+      }
       signals.finished(i);
     }
   };
@@ -2435,6 +2459,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
       std::any_of(rotations.begin(), rotations.end(), [](double a) { return !std::isfinite(a); }))
     throw GeometryError(ROTATIONS_INVALID);
   if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
+  requireOnGrid({layout.stock.width, layout.stock.height, gap});
 
   const int laneCount = autoNestLanes(layout, options);
   const std::vector<int> lanes = lanesOf(options, laneCount);
@@ -2462,6 +2487,7 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   if (items.empty()) throw GeometryError(NO_PARTS);
   const double margin = options.margin.value_or(0);
   if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
+  requireOnGrid({margin});
 
   const PassPlan plan = passPlanOf(options, items.size(), laneCount);
   Sheet s{layout.stock.width, layout.stock.height, gap, margin, rotations};

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "part_segments.hpp"
+#include "sheetmetal/utf8_text.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -75,6 +76,8 @@ std::string NestingLayout::freePartId(const std::vector<std::string>& taken) con
 NestingPart& NestingLayout::addEntities(std::vector<sheet::SheetEntity> entities,
                                         std::optional<std::string> id) {
   if (id) {
+    // A lone surrogate (a JSON escape may carry one) is no text any answer can hold.
+    if (!isUtf8(*id)) throw GeometryError(PART_ID_NOT_TEXT);
     if (blank(*id) || part(*id) ||
         std::any_of(tray.begin(), tray.end(), [&](const NestingPart& p) { return p.id == *id; }))
       throw GeometryError(PART_ID_TAKEN);

@@ -61,7 +61,8 @@ bool isSentence(const std::string& m) {
 // bound. Prints the table.
 void readTinyRecords() {
   TempFolder dir;
-  const std::string file = dir.file("tiny.json"), out = dir.file("out.json"), times = dir.file("time.txt");
+  const std::string file = dir.file("tiny.json"), out = dir.file("out.json"), err = dir.file("err.txt"),
+                    times = dir.file("time.txt");
   for (const Kind& kind : KINDS) {
     for (const double mb : {1.0, 10.0, 50.0}) {
       const std::string name = std::string(kind.name) + " " + std::to_string(static_cast<int>(mb)) + " MB";
@@ -69,8 +70,9 @@ void readTinyRecords() {
       std::ofstream(file, std::ios::binary) << text;
       const double size = static_cast<double>(text.size());
 
-      const auto native = runShell("/usr/bin/time -v " + quoted(SM_CLI) + " check-layout " + quoted(file) +
-                                   " > " + quoted(out) + " 2> " + quoted(times));
+      const auto native =
+          runShell("/usr/bin/time -v -o " + quoted(times) + " " + quoted(SM_CLI) + " check-layout " +
+                   quoted(file) + " > " + quoted(out) + " 2> " + quoted(err));
       std::ifstream timeLog(times);
       const std::string timing{std::istreambuf_iterator<char>(timeLog), std::istreambuf_iterator<char>()};
       std::smatch peak;
@@ -79,12 +81,16 @@ void readTinyRecords() {
           << name << timing;
       const double nativePeak = std::stod(peak[1]) * 1024;
       EXPECT_LE(nativePeak, bound(size)) << name << " natively";
-      std::ifstream printed(out);
-      const Json answer = Json::parse(printed, nullptr, false);
-      ASSERT_FALSE(answer.is_discarded()) << name << " natively printed no answer";
-      if (native.status != 0) {
+      // An answer on the standard output, a refusal as a sentence on the error stream.
+      if (native.status == 0) {
+        std::ifstream printed(out);
+        ASSERT_FALSE(Json::parse(printed, nullptr, false).is_discarded()) << name << " printed no answer";
+      } else {
         EXPECT_EQ(native.status, 1) << name;
-        EXPECT_TRUE(isSentence(answer.value("message", ""))) << name << " " << answer.dump().substr(0, 300);
+        std::ifstream refusal(err);
+        std::string sentence;
+        std::getline(refusal, sentence);
+        EXPECT_TRUE(isSentence(sentence)) << name << " " << sentence.substr(0, 300);
       }
 
       const auto wasm = runShell("node " + quoted(WASM_HALF) + " " + quoted(file) + " 2>&1");

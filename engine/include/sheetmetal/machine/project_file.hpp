@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 namespace sm::nesting {
@@ -52,6 +53,9 @@ struct TakenDraftTexts {
 std::vector<TakenDraftTexts> takeDraftTexts(const NestingLayout& layout, const std::vector<PartDraftTexts>& given);
 // A new layout, answered only when every check passed.
 NestingLayout deserializeProject(const std::string& text);
+// Any JSON document read under the project file's limits (size, depth,
+// values, UTF-8), refused with its sentences: for other files of the same reach.
+OrderedJson parseProjectJson(const std::string& text);
 
 // Files come from outside: far above the program's own 500-part files.
 inline constexpr size_t MAX_PROJECT_BYTES = 64u << 20;

@@ -128,6 +128,7 @@ class NestingLayout {
 
 // Messages shared by the layout operations.
 inline constexpr const char* PART_ID_TAKEN = "零件编号为空或重复";
+inline constexpr const char* PART_ID_NOT_TEXT = "零件编号含有无效字符（不成对的代理项）";
 inline constexpr const char* PART_MISSING = "零件不存在：";
 inline constexpr const char* TRANSFORM_NOT_FINITE = "变换参数必须为有限数字";
 inline constexpr const char* MIRROR_NOT_BOOLEAN = "镜像参数必须为布尔值";
