@@ -153,13 +153,17 @@ int machinePathsVerb(const Args& args) {
 }
 
 int trialVerb(const Args& args) {
-  return runVerb("trial", args, [](const nesting::NestingLayout& layout, const Json& o) {
+  return runVerb("trial", args, [](const nesting::NestingLayout& layout, const Json& given) {
+    // Without a corner the run is the page's: from the post-processor's
+    // default corner, with the paths oriented from it as for the program.
+    Json o = given;
+    const bool camStd = o["postprocessor"] == "plasma-cam-std";
+    if (!o.contains("startCorner")) o["startCorner"] = camStd ? "top-left" : "bottom-left";
     machine::TrialRequest t;
     for (auto& p : machine::machinePaths(layout, o))
       if (p.layer == "CUT") t.paths.push_back(std::move(p));
     t.stock = boxJson(machine::pathBounds(t.paths));
-    const bool camStd = o["postprocessor"] == "plasma-cam-std";
-    t.startCorner = o.value("startCorner", Json(camStd ? "top-left" : "bottom-left"));
+    t.startCorner = o["startCorner"];
     t.feed = o["speed"];
     t.pierceSeconds = 0.5;
     t.returnToOrigin = camStd;

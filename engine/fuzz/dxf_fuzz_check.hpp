@@ -16,7 +16,8 @@ namespace sm::fuzz {
 
 // Whole sentences, or the fixed start of those that carry a value.
 inline bool isReaderSentence(std::string_view m) {
-  static const char* const whole[] = {"DXF 组码和值不成对",
+  static const char* const whole[] = {"文件是空的",
+                                      "DXF 组码和值不成对",
                                       "DXF 单位声明无效",
                                       "仅接受毫米 DXF；请先按实际毫米导出",
                                       "DXF EOF 后仍有内容",
@@ -43,6 +44,7 @@ inline bool isReaderSentence(std::string_view m) {
   for (const char* w : whole)
     if (m == w) return true;
   if (m.rfind("DXF 组码无效：第 ", 0) == 0) return true;
+  if (m.rfind("DXF 文件不完整（在第 ", 0) == 0) return true;
   if (m.rfind("暂不支持 DXF 实体：", 0) == 0) return true;
   if (m.rfind("DXF 文本编码与 ", 0) == 0) return true;
   if (m.rfind("不支持 DXF 文本编码 ", 0) == 0) return true;

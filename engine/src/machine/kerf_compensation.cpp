@@ -21,6 +21,9 @@ constexpr double CLEAN_DISTANCE = 0.0005;               // mm
 constexpr double CLEAN_DEVIATION = 0.001;               // mm
 constexpr double CIRCLE_EPS = 1e-6, SWEEP_EPS = 1e-8;
 constexpr double COORD_LIMIT = 1e7;  // mm
+// A kerf so wide that its round corners, sampled finely enough for the
+// machine, hold more points than any contour may: refused by its real cause.
+constexpr const char* KERF_TOO_LARGE = "割缝过大，补偿后的轮廓点数超出上限，请减小割缝";
 
 double kerfOf(const Json& config) {
   if (!given(config, "kerf")) return 0;
@@ -63,6 +66,9 @@ std::vector<sheet::PathSegment> resizedCircle(const std::vector<sheet::PathSegme
                                               double tolerance) {
   const double r = sheet::arcInfo(segs[0]).radius + offset;
   if (r <= tolerance) throw MachineError("割缝过大，圆孔补偿后消失");
+  // The checks after compensation sample the circle as the layout's are.
+  if (sheet::PI / std::acos(1 - nesting::NEST_TOL / r) > nesting::MAX_CONTOUR_POINTS)
+    throw MachineError(KERF_TOO_LARGE);
   std::vector<sheet::PathSegment> out = segs;
   for (auto& s : out) {
     const sheet::Point c = *s.center;
@@ -126,6 +132,7 @@ std::vector<sheet::PathSegment> offsetContour(const geometry::GridPath& polygon,
     throw MachineError("割缝导致轮廓消失或分裂，请减小割缝或修改零件");
   const geometry::GridPath cleaned = geometry::cleanPolygon(raw[0], CLEAN_DISTANCE * geometry::GRID_PER_MM);
   if (cleaned.size() < 3) throw MachineError("割缝补偿后轮廓小于设备坐标精度");
+  if (cleaned.size() > static_cast<size_t>(nesting::MAX_CONTOUR_POINTS)) throw MachineError(KERF_TOO_LARGE);
   checkCleanUp(raw[0], cleaned);
   std::vector<sheet::PathSegment> segs;
   for (size_t i = 0; i < cleaned.size(); ++i) {

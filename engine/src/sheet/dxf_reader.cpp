@@ -26,6 +26,7 @@ constexpr int INSUNITS_MILLIMETRES = 4;
 constexpr int POLYLINE_CLOSED = 1;
 constexpr int LWPOLYLINE_PLINEGEN = 128;
 
+constexpr const char* EMPTY_FILE = "文件是空的";
 constexpr const char* NOT_PAIRED = "DXF 组码和值不成对";
 constexpr const char* NO_UNITS_WARNING = "DXF 未声明毫米单位；按 1 单位 = 1 mm 导入，请用已知尺寸核对原图";
 constexpr const char* IMPERIAL_WARNING =
@@ -63,6 +64,19 @@ constexpr const char* LAYER_UNMAPPED = "请指定图层用途：";
 constexpr const char* NO_CUT_LAYER = "至少指定一个有几何实体的CUT切割图层";
 
 [[noreturn]] void refuse(const std::string& message) { throw GeometryError(message); }
+
+// Nothing to read, a file that stops after a group code, or pairs out of step.
+void checkPairs(const DxfLines& lines) {
+  if (lines.text().empty()) refuse(EMPTY_FILE);
+  const size_t count = lines.lineCount();
+  if (count % 2 == 0) return;
+  // A last line of digits is a group code whose value never came: the file
+  // was cut short there. Anything else in that place is a pair out of step.
+  const std::string_view last = trimDxfValue(lines.lastLine());
+  if (last.empty() || !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    refuse(NOT_PAIRED);
+  refuse("DXF 文件不完整（在第 " + std::to_string(count) + " 行中断）");
+}
 
 double numberOf(const DxfTag& tag, const std::string& type) {
   const auto v = readDxfNumber(tag.value);
@@ -435,7 +449,7 @@ class EntityBuilder {
 DxfDocument readDocument(std::string_view text, const std::function<void(SheetEntity&&)>* handOver) {
   DxfBudget budget(text.size());
   const DxfLines lines(text);
-  if (lines.lineCount() % 2 != 0) refuse(NOT_PAIRED);
+  checkPairs(lines);
   DxfDocument doc;
   const FirstPass pass = firstPass(lines.text(), budget);
   // Growing a vector of hundreds of thousands of entities would move them

@@ -103,6 +103,11 @@ DxfLines::DxfLines(std::string_view text) {
 
 size_t DxfLines::lineCount() const { return std::count(text_.begin(), text_.end(), '\n') + 1; }
 
+std::string_view DxfLines::lastLine() const {
+  const size_t nl = text_.rfind('\n');
+  return nl == std::string_view::npos ? text_ : text_.substr(nl + 1);
+}
+
 std::string_view DxfTagReader::nextLine() {
   const void* nl = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
   const size_t end = nl ? static_cast<const char*>(nl) - text_.data() : text_.size();

@@ -24,6 +24,7 @@ class DxfLines {
   explicit DxfLines(std::string_view text);
   std::string_view text() const { return text_; }
   size_t lineCount() const;
+  std::string_view lastLine() const;
 
  private:
   std::string storage_;

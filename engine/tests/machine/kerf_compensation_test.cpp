@@ -97,6 +97,22 @@ TEST(KerfCompensation, Refusals) {
             "割缝导致轮廓消失或分裂，请减小割缝或修改零件");
 }
 
+// A kerf inside the range whose round corners hold more points than any
+// contour may is refused as too large, not as a contour too complex.
+TEST(KerfCompensation, AKerfTooWideForItsCornersIsNamedTooLarge) {
+  const std::string tooLarge = "割缝过大，补偿后的轮廓点数超出上限，请减小割缝";
+  NestingLayout loose, disk;  // no sheet: nothing else refuses a wide part
+  loose.addEntities({rect(0, 0, 100, 50)}, "plate");
+  disk.addEntities({circle(0, 0, 100)}, "disk");
+  const std::vector<std::tuple<const NestingLayout*, double, bool, std::string>> cases = {
+      {&loose, 1000000, false, tooLarge}, {&loose, 1000000, true, tooLarge},
+      {&disk, 1000000, false, tooLarge},  {&disk, 1000000, true, tooLarge},
+      {&loose, 1000, true, ""},           {&disk, 1000, true, ""},
+  };
+  for (const auto& [layout, kerf, machine, message] : cases)
+    EXPECT_EQ(refusal(*layout, {{"kerf", kerf}}, machine), message) << kerf << (machine ? " machine" : "");
+}
+
 TEST(KerfCompensation, OpenLineKeptOnItsCentreLine) {
   NestingLayout open = plateWith({});
   open.addEntities({SheetEntity{"LINE", "CUT", {{200, 200}, {250, 200}}}}, "line");

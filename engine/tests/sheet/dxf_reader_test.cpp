@@ -40,7 +40,7 @@ const std::string A_LINE = "0\nLINE\n8\nCUT\n10\n0\n20\n0\n11\n10\n21\n0\n";
 
 TEST(DxfReader, EachRefusalCarriesItsSentence) {
   const std::pair<const char*, const char*> cases[] = {
-      {"odd-lines.dxf", "DXF 组码和值不成对"},
+      {"odd-lines.dxf", "DXF 文件不完整（在第 3 行中断）"},
       {"code-not-number.dxf", "DXF 组码无效：第 3 行"},
       {"coordinate-missing.dxf", "LINE 坐标无效（组码 21）"},
       {"coordinate-not-finite.dxf", "CIRCLE 坐标无效（组码 40）"},
@@ -83,8 +83,15 @@ TEST(DxfReader, EachRefusalCarriesItsSentence) {
 
 TEST(DxfReader, RefusalsOfInlineDrawings) {
   const std::pair<std::string, const char*> cases[] = {
-      {"", "DXF 组码和值不成对"},
-      {"\n\n", "DXF 组码和值不成对"},
+      // nothing to read, or a file that stops after a group code: named as such
+      {"", "文件是空的"},
+      {"\n\n", "文件是空的"},
+      {"\xEF\xBB\xBF \r\n\t\r\n", "文件是空的"},
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10", "DXF 文件不完整（在第 7 行中断）"},
+      {inEntities(A_LINE).substr(0, inEntities(A_LINE).size() - 4), "DXF 文件不完整（在第 29 行中断）"},
+      {"0\r\nSECTION\r\n  2 \r\n", "DXF 文件不完整（在第 3 行中断）"},
+      // a file that still ends on EOF lost a line inside: a pair out of step
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\nENDSEC\n0\nEOF\n", "DXF 组码和值不成对"},
       {"\n1\n0\nX\n", "DXF 组码无效：第 1 行"},
       {"0\nSECTION\n-2\nX\n", "DXF 组码无效：第 3 行"},
       {"0\nSECTION\n1 0\nX\n", "DXF 组码无效：第 3 行"},
