@@ -95,7 +95,7 @@ TEST(NestingSession, RefusalsLeaveLayoutFlagsAndHistoryAsTheyWere) {
        "切割要求无自交的闭合轮廓：图层 DOTS 的轮廓在 (3, 4) mm 处没有围成面积"},
       {"add-dxf",
        {{"text", sourceFormDxf({test::circle(7, 8, 0.0004)})}},
-       "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 (7.0004, 8) mm 处没有围成面积"},
+       "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 (7, 8) mm 处没有围成面积"},
       // The gap is refused only inside the re-nest, after the part was added.
       {"add-dxf", {{"text", rectDxf(10, 10)}, {"nestOptions", {{"gap", -1}}}}, GAP_INVALID},
       {"add-component", addComponentArgs(snapshotFor(2.0, "galvanized", 1), 1),
