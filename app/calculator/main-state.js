@@ -2,7 +2,7 @@
 // machining mode and record metadata, and saving the snapshot.
 import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
-import { postprocessorName } from '../manufacturing/postprocessor-choices.js';
+import { postprocessorName } from '../platform/postprocessor-choices.js';
 
 /* ---------- the render loop ---------- */
 

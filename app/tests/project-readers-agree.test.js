@@ -60,8 +60,11 @@ function commandLineOpens(file) {
 
 test('page and command line open or refuse the same project files alike', async () => {
   const { mf } = await loadNestingFacades();
-  const project = execFileSync(CLI, ['squares', '2', '100'], { encoding: 'utf8' });
   const dir = tempFolder('readers-agree-');
+  // Nested, so that the file as written also passes the layout check.
+  const squares = path.join(dir, 'squares.json');
+  fs.writeFileSync(squares, execFileSync(CLI, ['squares', '2', '100'], { encoding: 'utf8' }));
+  const project = execFileSync(CLI, ['nest', squares], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
   const seen = [];
   for (const [name, bytes] of hostileFiles(project)) {
     const file = path.join(dir, 'p.json');

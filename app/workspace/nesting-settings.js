@@ -1,7 +1,7 @@
 // The device and process stages: the cutting-machine settings of the layout,
 // read from the fields into a validated configuration, stored in the layout
 // and the page state, and written back into the fields.
-import { POSTPROCESSORS } from '../manufacturing/postprocessor-choices.js';
+import { POSTPROCESSORS } from '../platform/postprocessor-choices.js';
 
 export { POSTPROCESSORS };
 
