@@ -11,6 +11,15 @@ const base = {
   'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none', ignoreRestSiblings: true }],
 };
 const node = { ...globals.node };
+// A promise is truthy: waitForFunction would take an async predicate's first
+// answer as met at once, and the check would wait for nothing.
+const pageChecks = {
+  ...base,
+  'no-restricted-syntax': ['error', {
+    selector: "CallExpression[callee.property.name='waitForFunction'] > :function[async=true].arguments:first-child",
+    message: 'waitForFunction takes a synchronous predicate: a promise counts as true at once',
+  }],
+};
 // Node scripts whose functions page.evaluate also runs in the page, where the
 // page's modules are reached only through the one test object __modules.
 const nodeAndPage = { ...globals.node, ...globals.browser, __modules: 'readonly' };
@@ -35,10 +44,10 @@ module.exports = [
   // Node tests of page modules: jsdom puts the page's globals on node's.
   group(['app/tests/**/*.js'], 'commonjs', { ...globals.node, ...globals.browser }, base, { ignores: ['app/tests/fixtures/lint/**'] }),
   group(['service-standin/**/*.js', 'eslint.config.js'], 'commonjs', node),
-  group(['engine/bench/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'engine/bench/frame-recorder.js'] }),
+  group(['engine/bench/*.js'], 'commonjs', nodeAndPage, pageChecks, { ignores: [...DRIVERS, 'engine/bench/frame-recorder.js'] }),
   // A plain script the benchmarks put into the page.
   group(['engine/bench/frame-recorder.js'], 'script', { ...globals.browser }),
-  group(['e2e/**/*.js'], 'commonjs', nodeAndPage, base, { ignores: [...DRIVERS, 'e2e/shell/page/**', 'e2e/pages/**'] }),
+  group(['e2e/**/*.js'], 'commonjs', nodeAndPage, pageChecks, { ignores: [...DRIVERS, 'e2e/shell/page/**', 'e2e/pages/**'] }),
   // The shell's drivers run in the page, joined after driver-prelude.js into one function.
   group(DRIVERS, 'script', { ...globals.browser, ...DRIVER_PRELUDE, __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),
   group(['e2e/shell/driver-prelude.js'], 'script', { ...globals.browser, WAIT_MS: 'readonly', __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),

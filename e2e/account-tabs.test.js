@@ -14,11 +14,13 @@ const memberOf = (page) => page.evaluate(async () => {
   return Object.assign({}, S.member);
 });
 
-// Settled: renewed past the token it started with, or told why not.
-const settled = (page, rt) => page.waitForFunction(async (old) => {
-  const { S } = await import('./calculator/main-state.js');
-  const { getAuthMessage } = await import('./account/service-client.js');
-  return Boolean(S.member && S.member.at && S.member.rt && S.member.rt !== old) || getAuthMessage() !== '';
+// Settled: renewed past the token it started with, or told why not. The
+// predicate is synchronous: a promise it returned would count as true at once.
+const settled = (page, rt) => page.waitForFunction((old) => {
+  const m = window.__modules;
+  if (!m) return false;
+  const member = m.S.member;
+  return Boolean(member && member.at && member.rt && member.rt !== old) || m.getAuthMessage() !== '';
 }, rt, { timeout: 20000 });
 
 test('two tabs opened together renew once and both stay logged in', async (t) => {

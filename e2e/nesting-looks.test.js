@@ -168,7 +168,7 @@ test('the start choice and the workgroup sheet carry the page\'s buttons', async
   for (const [width, height] of SIZES) {
     const { page } = await panelWithRectangles(site, undefined, { beforeGoto: (p) => p.setViewportSize({ width, height }) });
     const when = width + '×' + height;
-    await page.waitForFunction(async () => (await import('./workspace/nesting-ui.js')).NEST_SESSION.saveState === 'saved');
+    await page.waitForFunction(() => __modules.NEST_SESSION.saveState === 'saved');
     await page.reload();
     await page.evaluate(installToastWatcher);
     await openNestingPanel(page);

@@ -46,10 +46,8 @@ async function openProject(page, text) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, text);
-  await page.waitForFunction(async () => {
-    const { NEST_SESSION } = await import('./workspace/nesting-ui.js');
-    return NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved';
-  });
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true
+    && __modules.NEST_SESSION.saveState === 'saved');
   await idle(page);
 }
 

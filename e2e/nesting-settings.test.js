@@ -66,7 +66,7 @@ test('the user\'s own post-processor commands survive undo, a template load and 
   await chooseOwnAgain(page, 'after a template load');
 
   // a reload
-  await page.waitForFunction(async () => (await import('./workspace/nesting-ui.js')).NEST_SESSION.saveState === 'saved');
+  await page.waitForFunction(() => __modules.NEST_SESSION.saveState === 'saved');
   await page.reload();
   await page.evaluate(installToastWatcher);
   await openNestingPanel(page);

@@ -59,10 +59,8 @@ async function panelWithRectangles(site, rects = THREE, options = {}) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, text);
-  await page.waitForFunction(async () => {
-    const { NEST_SESSION } = await import('./workspace/nesting-ui.js');
-    return NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved';
-  });
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true
+    && __modules.NEST_SESSION.saveState === 'saved');
   return opened;
 }
 
