@@ -116,7 +116,7 @@ test('timed page behaviour under a fake clock', async (t) => {
     const { page, errors } = await openPage(site, { storage: CHOSEN, clock: true, noWait: true });
     await untilReady(page);
     const count = () => page.evaluate(() => document.querySelectorAll('.toast').length);
-    const cases = [['toast("a")', 2800], ['toast("b", 1)', 4600], ['toastAction("c", "撤销", async () => {})', 7000]];
+    const cases = [['__modules.toast("a")', 2800], ['__modules.toast("b", 1)', 4600], ['__modules.toastAction("c", "撤销", async () => {})', 7000]];
     for (const [expr, ms] of cases) {
       await page.evaluate(expr);
       await page.clock.runFor(ms - 1);

@@ -63,8 +63,10 @@ export function externalRefusal(file) {
 }
 
 export function reviewMarkup(pending, esc) {
+  // A file that went straight in keeps the purposes it went in with (its one layer as CUT) when the add was refused.
+  const auto = externalAutoMap(pending.document);
   const rows = pending.rows.map((r, i) => {
-    const preset = namedPurpose(r.name);
+    const preset = (auto && auto[r.name]) || namedPurpose(r.name);
     const options = '<option value=""' + (preset ? '' : ' selected') + '>请选择用途</option>' + PURPOSES.map(([key, label]) => '<option value="'
       + key + '"' + (key === preset ? ' selected' : '') + '>' + label + '</option>').join('');
     return '<label class="fld"><span class="lb">' + esc(r.name + ' · ' + r.count + ' 个实体') + '</span><select data-import-layer="' + i + '">'

@@ -1,8 +1,6 @@
-// After a figure is complete: labels that would cover each other, that a
-// dimension line not their own crosses, or that stand nearer another line
-// than their own are moved (along their dimension line, else to a leader)
-// inside the frame, and each dimension line is broken where its own label
-// stands.
+// After a figure is complete: labels that would cover each other are moved
+// apart (along their dimension line, else to a leader) inside the frame, and
+// each dimension line is broken where its own label stands.
 #include <algorithm>
 #include <cmath>
 
@@ -53,24 +51,21 @@ std::string pathOf(const std::vector<Seg>& pieces) {
 }  // namespace
 
 void Dwg::placeLabels(double fs, const std::array<double, 4>& frame) {
-  if (texts_.empty()) return;
+  if (texts_.size() < 2) return;
   std::vector<LabelSlot> slots(texts_.size());
   for (size_t i = 0; i < texts_.size(); ++i) {
     slots[i].box = textBox(texts_[i], fs);
     slots[i].away = {0, -1};
   }
   std::vector<const DimMark*> dimOf(texts_.size(), nullptr);
-  std::vector<Seg> lines;
   for (const DimMark& d : dims_) {
     LabelSlot& s = slots[d.text];
     s.along = unitOf(d.line);
     s.reach = std::hypot(d.line[2] - d.line[0], d.line[3] - d.line[1]) / 2;
     s.away = d.away;
-    s.line = lines.size();
-    lines.push_back(d.line);
     dimOf[d.text] = &d;
   }
-  const std::vector<Pt> moves = separateLabels(slots, frame, lines);
+  const std::vector<Pt> moves = separateLabels(slots, frame);
   const Style leader{
       "fill=\"none\" stroke=\"var(--mark)\" stroke-width=\"" + n3(27 * fs * LEADER_WIDTH) + "\"", "mark"};
   for (size_t i = 0; i < texts_.size(); ++i) {

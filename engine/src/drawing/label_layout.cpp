@@ -226,16 +226,15 @@ class BoxGrid {
       for (long long y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(id);
   }
 
-  // Whether b overlaps a filed box; `skip` and `alsoSkip` (ids) are not
-  // asked. Only whether any does counts, so the box that blocked the last
-  // question, often the one blocking a label's next candidate place, is
-  // asked first.
-  bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX, size_t alsoSkip = SIZE_MAX) {
+  // Whether b overlaps a filed box; `skip` (an id) is not asked. Only
+  // whether any does counts, so the box that blocked the last question,
+  // often the one blocking a label's next candidate place, is asked first.
+  bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
     ++stamp_;
     // Most neighbours are told apart by their kept extents alone.
     const Extent e = extentOf(b);
     auto hit = [&](size_t id) {
-      if (id == skip || id == alsoSkip || seen_[id] == stamp_) return false;
+      if (id == skip || seen_[id] == stamp_) return false;
       seen_[id] = stamp_;
       if (extentsApart(e, extents_[id]) || !overlapOnAllAxes(b, boxes_[id])) return false;
       lastHit_ = id;
@@ -363,15 +362,12 @@ class PlaceSearch {
         homeAlong_(radiusOn(home, key.d)),
         homeAcross_(radiusOn(home, key.n)) {}
 
-  // The cheapest candidate place inside the frame that no placed box but
-  // `own` overlaps and that `fits`, as asking each place in turn would find it.
-  template <class Fits>
-  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed, size_t own,
-                              const Fits& fits) {
+  // The cheapest candidate place inside the frame that no placed box
+  // overlaps, as asking each place in turn would find it.
+  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed) {
     openInside(candidates);
     if (search_.open == 0) return std::nullopt;
     placed.near(windowOf(span), search_.near);
-    search_.near.erase(std::remove(search_.near.begin(), search_.near.end(), own), search_.near.end());
     // A label with every place taken, the common case in a full frame, stops
     // as soon as the last is; a box apart from every place still open is
     // passed by on its extent alone.
@@ -385,7 +381,7 @@ class PlaceSearch {
     }
     if (search_.open == 0) return std::nullopt;
     for (const Candidate& c : candidates)
-      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a)) && fits(c.offset)) return c.offset;
+      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a))) return c.offset;
     return std::nullopt;
   }
 
@@ -528,42 +524,6 @@ class PlaceSearch {
   OpenPlaces open_;
 };
 
-// A dimension line as a box of no height: a label it crosses overlaps it.
-LabelBox lineBox(const Seg& s) {
-  const double dx = s[2] - s[0], dy = s[3] - s[1], L = std::hypot(dx, dy);
-  return {{(s[0] + s[2]) / 2, (s[1] + s[3]) / 2}, L / 2, 0, L > 0 ? Pt{dx / L, dy / L} : Pt{1, 0}};
-}
-
-double distanceTo(const Seg& s, Pt p) {
-  const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
-  const double t = len2 > 0 ? std::clamp(((p[0] - s[0]) * dx + (p[1] - s[1]) * dy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(p[0] - (s[0] + t * dx), p[1] - (s[1] + t * dy));
-}
-
-// Whether a label standing at a point is nearer its own dimension line than
-// any other, so a reader takes it for that line's; only the lines near
-// enough to be nearer are measured.
-class NearestLine {
- public:
-  NearestLine(const std::vector<Seg>& lines, double cell) : lines_(lines), grid_(cell) {
-    for (const Seg& l : lines) grid_.add(lineBox(l));
-  }
-
-  bool ownIsNearest(size_t own, Pt at) {
-    const double d = distanceTo(lines_[own], at);
-    const double m = d + 1e-9 * (1 + d);
-    grid_.near({at[0] - m, at[1] - m, at[0] + m, at[1] + m}, near_);
-    for (size_t id : near_)
-      if (id != own && distanceTo(lines_[id], at) <= d) return false;
-    return true;
-  }
-
- private:
-  const std::vector<Seg>& lines_;
-  BoxGrid grid_;
-  std::vector<size_t> near_;
-};
-
 // A cell about the size of the labels' own extents.
 double cellFor(const std::vector<LabelSlot>& labels) {
   double sum = 0;
@@ -611,33 +571,15 @@ std::vector<Pt> candidatePlaces(const LabelSlot& label) {
   return out;
 }
 
-std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame,
-                               const std::vector<Seg>& lines) {
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame) {
   const size_t n = labels.size();
   std::vector<Pt> moves(n, Pt{0, 0});
   const double cell = cellFor(labels);
-  // Dimension lines stay where they are drawn: boxes that only their own
-  // label may meet (it breaks the line), filed after the labels in `all`
-  // and before them in `placed`.
-  auto ownLine = [&](const LabelSlot& l) {
-    return l.line && *l.line < lines.size() ? std::optional<size_t>(*l.line) : std::nullopt;
-  };
   BoxGrid all(cell);
   for (const LabelSlot& l : labels) all.add(l.box);
-  for (const Seg& s : lines) all.add(lineBox(s));
-  NearestLine nearest(lines, cell);
-  auto nearItsLine = [&](const LabelSlot& l, Pt at) {
-    const auto own = ownLine(l);
-    return !own || nearest.ownIsNearest(*own, at);
-  };
   std::vector<bool> crowded(n, false);
-  for (size_t i = 0; i < n; ++i) {
-    const auto own = ownLine(labels[i]);
-    crowded[i] = all.overlapsAny(labels[i].box, i, own ? n + *own : SIZE_MAX) ||
-                 !nearItsLine(labels[i], labels[i].box.c);
-  }
+  for (size_t i = 0; i < n; ++i) crowded[i] = all.overlapsAny(labels[i].box, i);
   BoxGrid placed(cell);
-  for (const Seg& s : lines) placed.add(lineBox(s));
   for (size_t i = 0; i < n; ++i)
     if (!crowded[i]) placed.add(labels[i].box);
   // Neighbouring labels mostly share their size and direction, and with
@@ -649,16 +591,11 @@ std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame
   for (size_t i = 0; i < n; ++i) {
     if (!crowded[i]) continue;
     const LabelBox& home = labels[i].box;
-    const size_t own = ownLine(labels[i]).value_or(SIZE_MAX);
-    if (placed.overlapsAny(home, own) || !nearItsLine(labels[i], home.c)) {
+    if (placed.overlapsAny(home)) {
       const CandidateKey key = candidateKey(labels[i]);
       if (!(lastKey && *lastKey == key))
         candidates = candidatesOf(key), span = spanOf(candidates), lastKey = key;
-      const auto fits = [&](Pt offset) {
-        return nearItsLine(labels[i], {home.c[0] + offset[0], home.c[1] + offset[1]});
-      };
-      if (const auto place =
-              PlaceSearch(home, key, frame, search).freePlace(candidates, span, placed, own, fits))
+      if (const auto place = PlaceSearch(home, key, frame, search).freePlace(candidates, span, placed))
         moves[i] = *place;
     }
     placed.add(shifted(home, moves[i]));

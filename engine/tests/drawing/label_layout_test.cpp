@@ -74,33 +74,6 @@ TEST(LabelPass, ADimensionLabelSlidesAlongItsLineBeforeLeavingIt) {
   EXPECT_LT(out[1][1], 0);
 }
 
-TEST(LabelPass, LabelsLeaveLinesNotTheirOwnAndStayNearestTheirOwn) {
-  const Frame frame{-100, -100, 200, 200};
-  const std::vector<Seg> lines = {{-50, 0, 50, 0}, {-50, 3, 50, 3}};
-  auto crossedBy = [](const LabelBox& b, const Seg& l) { return outsideOf(l, b) != std::vector<Seg>{l}; };
-  auto onLine = [](LabelSlot s, size_t line) {
-    s.along = Pt{1, 0};
-    s.reach = 50;
-    s.line = line;
-    return s;
-  };
-  const LabelSlot nearerTheOther = onLine(slot(0, 1.6, 4, 1), 0);  // 1.6 from its line, 1.4 from the other
-  const LabelSlot onItsOwn = onLine(slot(30, 3, 4, 1), 1);         // its own line runs through it
-  const LabelSlot crossed = slot(-30, 3.2, 4, 1);                  // a plain text a line runs through
-  const std::vector<LabelSlot> labels = {nearerTheOther, onItsOwn, crossed};
-  const std::vector<Pt> moves = separateLabels(labels, frame, lines);
-  EXPECT_EQ(moves[1], (Pt{0, 0}));
-  EXPECT_NE(moves[0], (Pt{0, 0}));
-  EXPECT_NE(moves[2], (Pt{0, 0}));
-  const LabelBox first = shifted(nearerTheOther.box, moves[0]);
-  auto distance = [](Pt p, const Seg& l) { return std::fabs(p[1] - l[1]); };  // both lines level and long
-  EXPECT_LT(distance(first.c, lines[0]), distance(first.c, lines[1]));
-  EXPECT_FALSE(crossedBy(first, lines[1]));
-  for (const Seg& l : lines) EXPECT_FALSE(crossedBy(shifted(crossed.box, moves[2]), l));
-  // Without the lines none of them covers another: all stay.
-  for (const Pt& m : separateLabels(labels, frame)) EXPECT_EQ(m, (Pt{0, 0}));
-}
-
 TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {
   const Frame frame{-5, -2, 10, 4};
   const std::vector<Pt> moves = separateLabels({slot(0, 0, 4, 1.5), slot(0.5, 0, 4, 1.5)}, frame);

@@ -29,7 +29,6 @@ struct LabelSlot {
   std::optional<Pt> along;
   double reach = 0;
   Pt away{0, -1};
-  std::optional<size_t> line;  // its own dimension line, of those the pass is given
 };
 
 using Frame = std::array<double, 4>;  // x, y, width, height
@@ -48,11 +47,8 @@ std::vector<Pt> candidatePlaces(const LabelSlot& label);
 
 // One offset per label. A label that overlaps no other keeps {0, 0}; of an
 // overlapping group the first drawn stays and the others move to the nearest
-// free place inside the frame, or stay when there is none. The dimension
-// lines never move: a label that one of them crosses, other than its own, or
-// that stands nearer another line than its own, moves like a covered one.
-std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame,
-                               const std::vector<Seg>& lines = {});
+// free place inside the frame, or stay when there is none.
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame);
 
 // The pieces of the segment that lie outside the box: none, one or two.
 std::vector<Seg> outsideOf(const Seg& s, const LabelBox& b);
