@@ -6,7 +6,7 @@ set(SM_AREAS base kernel sheet geometry drawing catalogue component_drawing docu
 
 set(SM_AREA_USES_base "")                               # number text, UTF-8 text, stable sort
 set(SM_AREA_USES_kernel base)                           # the unfolding kernel
-set(SM_AREA_USES_sheet kernel)                          # millimetre geometry, DXF, SVG, cutting paths
+set(SM_AREA_USES_sheet base)                            # millimetre geometry, DXF, SVG, cutting paths
 set(SM_AREA_USES_geometry sheet)                        # polygons on Clipper's integer grid
 set(SM_AREA_USES_drawing kernel sheet)                  # the figure builder, flat figures, rolled views
 set(SM_AREA_USES_catalogue drawing)                     # pages, fields, runs paired with their figures

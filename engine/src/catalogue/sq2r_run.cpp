@@ -6,8 +6,8 @@
 #include "figure_format.hpp"
 #include "sheetmetal/drawing/figures.hpp"
 #include "sheetmetal/drawing/solid.hpp"
+#include "sheetmetal/drawing/square_round_plan.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
-#include "sheetmetal/sheet/square_round_plan.hpp"
 #include "sq2r_pages.hpp"
 
 namespace sm::catalogue::sq2r {
@@ -91,7 +91,7 @@ std::string sharedTip(const Request& rq, const Finishing& f, const NotchSummary&
 // Everything the two pages show alike about the pieces: the last three key
 // rows, the piece table, the tip ending, the geometry and the cut pieces.
 void addPieces(ComponentOutput& out, const Request& rq, const Finishing& f, const K::SqDevelopment& dev,
-               const std::string& authorTip, const sm::sheet::SquareRoundPlan& plan, double x0, double x1,
+               const std::string& authorTip, const sm::drawing::SquareRoundPlan& plan, double x0, double x1,
                double W, double r) {
   const K::SqFlatGeometry flat = K::sqPieceFlatGeometry(dev);
   const NotchSummary notches = notchSummary(dev);
@@ -169,7 +169,7 @@ ComponentOutput runS1(const Request& rq) {
   std::vector<std::string> longNames, wideNames;
   for (size_t i = 0; i < m.long_.size(); ++i) longNames.push_back(out.list[i].label);
   for (const auto& w : wide) wideNames.push_back(w.label);
-  const sm::sheet::SquareRoundPlan plan = sm::sheet::squareRoundPlan(m, L, W, parts20, longNames, wideNames);
+  const sm::drawing::SquareRoundPlan plan = sm::drawing::squareRoundPlan(m, L, W, parts20, longNames, wideNames);
 
   out.key = {{"长三角中垂线", "", rq.fmt(m.hLong), true, {}},
              {"宽三角中垂线", "", rq.fmt(m.hWide), true, {}},
@@ -216,7 +216,7 @@ ComponentOutput runS2(const Request& rq) {
   const K::SqDevelopment dev = develop(rq, f, -m.a, m.b, W, H, m.r, 36);
   addPieces(out, rq, f, dev,
             "作者提示：默认界面下长三角高、短端宽三角斜长、宽三角斜长三个数相等，否则说明表被改坏了。",
-            sm::sheet::offsetSquareRoundPlan(m, W), -m.a, m.b, W, m.r);
+            sm::drawing::offsetSquareRoundPlan(m, W), -m.a, m.b, W, m.r);
   out.fig2Name = "俯视图（上半编号）";
   return out;
 }

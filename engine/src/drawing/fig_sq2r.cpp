@@ -172,7 +172,7 @@ std::string sq2r(const PlanFig& p, const Fmt& f) {
   d.line(p.x0, 0, p.x1, 0, S.axis);
   d.line(p.cx, -p.W / 2, p.cx, p.W / 2, S.axis);
   for (size_t i = 0; i < p.lines.size(); ++i) {
-    const sm::sheet::PlanLine& l = p.lines[i];
+    const sm::drawing::PlanLine& l = p.lines[i];
     d.line(l.cx, l.cy, l.px, l.py, S.seam);
     d.line(l.cx, -l.cy, l.px, -l.py, S.thin);
     d.hot({{l.cx, l.cy, l.px, l.py}}, l.name,

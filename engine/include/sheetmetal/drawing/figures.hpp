@@ -16,7 +16,7 @@
 #include "sheetmetal/kernel/reducer.hpp"
 #include "sheetmetal/kernel/sq2r.hpp"
 #include "sheetmetal/kernel/tee.hpp"
-#include "sheetmetal/sheet/square_round_plan.hpp"
+#include "sheetmetal/drawing/square_round_plan.hpp"
 
 namespace sm::drawing::fig {
 
@@ -64,7 +64,7 @@ std::string sqPieces(const sm::kernel::SqDevelopment& dev, const SqPiecesOpt& o,
                      const std::optional<sm::kernel::SqFlatGeometry>& flat, const Fmt& f);
 struct PlanFig {
   double x0 = 0, x1 = 0, W = 0, r = 0, cx = 0;
-  std::vector<sm::sheet::PlanLine> lines;
+  std::vector<sm::drawing::PlanLine> lines;
 };
 std::string sq2r(const PlanFig& plan, const Fmt& f);
 

@@ -9,7 +9,7 @@
 
 #include "sheetmetal/kernel/sq2r.hpp"
 
-namespace sm::sheet {
+namespace sm::drawing {
 
 // (cx, cy): the rectangle corner; (px, py): the circle point.
 struct PlanLine {
@@ -27,4 +27,4 @@ SquareRoundPlan squareRoundPlan(const sm::kernel::Sq2rModel& m, double L, double
                                 const std::vector<std::string>& wideNames);
 SquareRoundPlan offsetSquareRoundPlan(const sm::kernel::Sq2rOffModel& m, double W);
 
-}  // namespace sm::sheet
+}  // namespace sm::drawing

@@ -1,8 +1,8 @@
-#include "sheetmetal/sheet/square_round_plan.hpp"
+#include "sheetmetal/drawing/square_round_plan.hpp"
 
 #include <cmath>
 
-namespace sm::sheet {
+namespace sm::drawing {
 namespace {
 
 namespace K = sm::kernel;
@@ -77,4 +77,4 @@ SquareRoundPlan offsetSquareRoundPlan(const K::Sq2rOffModel& m, double W) {
   return plan;
 }
 
-}  // namespace sm::sheet
+}  // namespace sm::drawing
