@@ -270,7 +270,7 @@ test('under the shell\'s policy with a fresh style nonce the page, pictograms an
   await page.goto(base + '/app/index.html');
   await page.evaluate(() => window.__pageModules);
   const seen = await page.evaluate(async () => {
-    const { BRAND, ICON, METAL_DEFS } = globalThis;
+    const { BRAND, ICON, METAL_DEFS } = __modules;
     const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
     // A stage of its own: the page's first draw may still replace #app.
     const stage = document.body.appendChild(document.createElement('div'));
