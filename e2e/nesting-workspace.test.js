@@ -204,6 +204,8 @@ test('the nesting road: workgroup, nest, drag, cut order, three deliveries, relo
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await page.setInputFiles('[data-project-file]', projectFile);
   await page.waitForFunction((n) => __modules.NEST_SESSION.history.length > n, steps + 2);
+  // the import's busy line ends once the page has taken the layout in
+  await idle(page);
   await page.evaluate(() => document.querySelector('[data-stage="export"] [data-nest="project"]').click());
   const again = await saved(page, 4);
   assert.equal(again.text, project.text);
