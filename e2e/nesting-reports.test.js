@@ -13,6 +13,7 @@ const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 const { installToastWatcher } = require('./documents-stand-ins.js');
 const { standInJob } = require('./nesting-jobs.js');
 const { freshNestingPanel: nestingPanel, nestingIdle: idle, AUTO } = require('./nesting-panel.js');
+const { chooseProject } = require('./nesting-three-parts.js');
 
 const PYTHON = '/usr/bin/python3';
 
@@ -39,15 +40,7 @@ function projectOf(page, sizes) {
 async function openProject(page, text) {
   await page.evaluate(() => document.querySelector('[data-nest="layer-tools"]').click());
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
-  await page.evaluate((body) => {
-    const input = document.querySelector('[data-project-file]');
-    const dt = new DataTransfer();
-    dt.items.add(new File([body], 'job.json'));
-    input.files = dt.files;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, text);
-  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true
-    && __modules.NEST_SESSION.saveState === 'saved');
+  await chooseProject(page, text, 'job.json');
   await idle(page);
 }
 

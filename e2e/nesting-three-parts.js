@@ -52,19 +52,24 @@ async function panelWithRectangles(site, rects = THREE, options = {}) {
   await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   const text = await page.evaluate(rectanglesProject(), [rects, { width: 1500, height: 3000 }]);
-  await page.evaluate((body) => {
+  await chooseProject(page, text, 'parts.json');
+  return opened;
+}
+
+// Gives the import stage's project chooser a file of this text, and waits until it is taken in and saved.
+async function chooseProject(page, text, name) {
+  await page.evaluate(([body, file]) => {
     const input = document.querySelector('[data-project-file]');
     const dt = new DataTransfer();
-    dt.items.add(new File([body], 'parts.json'));
+    dt.items.add(new File([body], file));
     input.files = dt.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, text);
+  }, [text, name]);
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true
     && __modules.NEST_SESSION.saveState === 'saved');
-  return opened;
 }
 
 // Goes to a stage of the panel through its own action.
 const toStage = (page, id) => pressNestAction(page, 'layer-' + id, '.nest-stages');
 
-module.exports = { AUTO, THREE, idle, waitToast, session, panelWithRectangles, openNestingPanel, toStage };
+module.exports = { AUTO, THREE, idle, waitToast, session, panelWithRectangles, chooseProject, openNestingPanel, toStage };
