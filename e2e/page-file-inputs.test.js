@@ -25,6 +25,19 @@ test('the nesting file fields show the page\'s own button and open the chooser b
   const site = await startSite(t, ['--lang=en-US']);
   const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
   await page.setViewportSize({ width: 1300, height: 900 });
+  // One listener for the whole check keeps the browser's chooser intercepted;
+  // a wait per press re-arms it late under load and the chooser slips by.
+  const choosers = [];
+  page.on('filechooser', (chooser) => choosers.push(chooser));
+  const nextChooser = async (act) => {
+    const before = choosers.length;
+    await act();
+    for (let waited = 0; choosers.length === before; waited += 50) {
+      assert.ok(waited < 20000, 'no file chooser opened');
+      await page.waitForTimeout(50);
+    }
+    return choosers[choosers.length - 1];
+  };
   await importStage(page);
   for (const [input, label, button] of FIELDS) {
     const field = await page.$eval(input, (el) => {
@@ -37,10 +50,10 @@ test('the nesting file fields show the page\'s own button and open the chooser b
     });
     assert.deepEqual(field, { label, button, inputSeen: false, buttonSeen: true }, input);
     const filebtn = page.locator('label:has(' + input + ') .filebtn');
-    const [byPointer] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), filebtn.click()]);
+    const byPointer = await nextChooser(() => filebtn.click());
     assert.equal(await byPointer.element().evaluate((el, sel) => el.matches(sel), input), true);
     await page.focus(input);
-    const [byKey] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press('Space')]);
+    const byKey = await nextChooser(() => page.keyboard.press('Space'));
     assert.equal(await byKey.element().evaluate((el, sel) => el.matches(sel), input), true);
   }
   assert.deepEqual(errors, []);
