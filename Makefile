@@ -18,10 +18,10 @@ APT_PACKAGES := build-essential cmake pkg-config bzip2 debian-archive-keyring \
 # Only the nesting yardstick needs these (make yardstick); no test does.
 BENCH_APT_PACKAGES := libnest2d-dev libnlopt-cxx-dev libboost-dev
 
-# The Debian packages of a list that are not installed yet.
+# The Debian packages of a list that are not installed yet (one query for all).
 define install_missing
-missing=$$(for p in $(1); do \
-  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+installed=" $$(dpkg-query -W -f='$${Status} $${Package}\n' $(1) 2>/dev/null | awk '$$3 == "installed" {printf "%s ", $$4}')"; \
+missing=$$(for p in $(1); do case "$$installed" in *" $$p "*) ;; *) echo $$p;; esac; done); \
 if [ -n "$$missing" ]; then \
   echo "installing:" $$missing; \
   $(SUDO) apt-get update -q >/dev/null && \
@@ -44,8 +44,13 @@ yardstick:
 	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(B)/native -j$(JOBS) --target nest_yardstick -- --no-print-directory
 
+# A tree is configured once (with Clipper's source); later builds let
+# cmake --build configure again when a CMake file or a globbed folder changed.
+configured = grep -qx 'SM_CLIPPER_SOURCE:[A-Z]*=$(CURDIR)/$(CLIPPER_SRC)' $(1)/CMakeCache.txt 2>/dev/null
+
 native: $(CLIPPER_SRC)
-	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) >/dev/null
+	@$(call configured,$(B)/native) || \
+	  cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Release -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) >/dev/null
 	@cmake --build $(B)/native -j$(JOBS) -- --no-print-directory
 
 # Clipper's source, cached under build/ so a rebuild does not fetch again.
@@ -72,12 +77,13 @@ $(WASM_INC)/fast_float: $(WASM_INC)/.ready
 	@ln -sfn /usr/include/fast_float $@
 
 wasm: $(WASM_INC)/.ready $(WASM_INC)/fast_float
-	@$(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
+	@$(call configured,$(B)/wasm) || $(EMENV) emcmake cmake -S . -B $(B)/wasm -DCMAKE_BUILD_TYPE=Release \
 	  -DSM_WASM_INCLUDE=$(CURDIR)/$(WASM_INC) -DSM_CLIPPER_SOURCE=$(CURDIR)/$(CLIPPER_SRC) > $(B)/wasm-configure.log 2>&1 \
 	  || { cat $(B)/wasm-configure.log; exit 1; }
 	@$(EMENV) cmake --build $(B)/wasm -j$(JOBS) -- --no-print-directory
 	@mkdir -p app/engine
-	@cp $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
+	@# A copy only when changed: a newer time would repack the shell's assets.
+	@cmake -E copy_if_different $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
 
 # The shell carries the engine, so it is packed after the WebAssembly build.
 shell:
