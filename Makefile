@@ -102,9 +102,9 @@ define run_suite
 	if [ $$rc -eq 0 ]; then tail -n $(3) $(B)/logs/$(1).log; else cat $(B)/logs/$(1).log; fi; exit $$rc
 endef
 
-# The page's, the stand-in's, the tests' and the benchmarks' own scripts (eslint.config.js).
+# The page's, the stand-in's, config/'s, the tests' and the benchmarks' own scripts (eslint.config.js).
 test-lint:
-	$(call run_suite,lint,node_modules/.bin/eslint --max-warnings 0 app e2e service-standin engine/bench eslint.config.js && echo 'lint: clean',1)
+	$(call run_suite,lint,node_modules/.bin/eslint --max-warnings 0 app e2e service-standin config engine/bench eslint.config.js && echo 'lint: clean',1)
 
 test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
@@ -144,8 +144,7 @@ $(FUZZ_DIR)/engine.a: $(FUZZ_OBJECTS)
 $(FUZZ_DIR)/%_fuzz: engine/fuzz/%_fuzz.cpp $(FUZZ_DIR)/engine.a
 	@$(FUZZ_CXX) -fsanitize=fuzzer $< $(FUZZ_DIR)/engine.a -lpolyclipping -o $@
 # The DXF reader needs only the areas below the sheet's.
-FUZZ_SHEET_OBJECTS := $(filter $(FUZZ_DIR)/obj/engine/src/base/% $(FUZZ_DIR)/obj/engine/src/kernel/% \
-  $(FUZZ_DIR)/obj/engine/src/sheet/%,$(FUZZ_OBJECTS))
+FUZZ_SHEET_OBJECTS := $(filter $(FUZZ_DIR)/obj/engine/src/base/% $(FUZZ_DIR)/obj/engine/src/sheet/%,$(FUZZ_OBJECTS))
 $(FUZZ_DIR)/sheet.a: $(FUZZ_SHEET_OBJECTS)
 	@rm -f $@ && ar rcs $@ $^
 $(FUZZ_DIR)/dxf_read_fuzz: engine/fuzz/dxf_read_fuzz.cpp $(FUZZ_DIR)/sheet.a
@@ -177,7 +176,7 @@ run: build
 	else $(MAKE) --no-print-directory serve; fi
 
 serve:
-	@node e2e/static-server.js app 8000
+	@node config/static-server.js app 8000
 
 clean:
 	rm -rf $(B) app/engine

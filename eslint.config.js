@@ -43,7 +43,7 @@ module.exports = [
   group(WORKERS, 'script', { ...globals.worker }),
   // Node tests of page modules: jsdom puts the page's globals on node's.
   group(['app/tests/**/*.js'], 'commonjs', { ...globals.node, ...globals.browser }, base, { ignores: ['app/tests/fixtures/lint/**'] }),
-  group(['service-standin/**/*.js', 'eslint.config.js'], 'commonjs', node),
+  group(['service-standin/**/*.js', 'config/*.js', 'eslint.config.js'], 'commonjs', node),
   group(['engine/bench/*.js'], 'commonjs', nodeAndPage, pageChecks, { ignores: [...DRIVERS, 'engine/bench/frame-recorder.js'] }),
   // A plain script the benchmarks put into the page.
   group(['engine/bench/frame-recorder.js'], 'script', { ...globals.browser }),

@@ -5,9 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { serve } = require('./static-server.js');
+const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
-const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
+const { checkPdf } = require('../app/tests/helpers/documents-pdf-checks.js');
 const { installDesktopSave } = require('./documents-stand-ins.js');
 
 

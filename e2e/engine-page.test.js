@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { serve } = require('./static-server.js');
+const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
 
 test('the page served from 127.0.0.1 reaches the engine through its facade', async (t) => {

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { serve } = require('./static-server.js');
+const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
 
 let server;

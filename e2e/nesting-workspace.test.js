@@ -10,7 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage, pressNestAction } = require('./page-helpers.js');
 const { installDesktopSave, installToastWatcher } = require('./documents-stand-ins.js');
-const { rs274 } = require('../app/tests/machine-rs274.js');
+const { rs274 } = require('../app/tests/helpers/machine-rs274.js');
 const { standInJob } = require('./nesting-jobs.js');
 const { redHint, freePreviewPoint } = require('./preview-grip.js');
 

@@ -2,7 +2,7 @@
 // pages that record their errors and policy violations.
 'use strict';
 const path = require('node:path');
-const { serve } = require('./static-server.js');
+const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
 
 const APP = path.join(__dirname, '..', 'app');

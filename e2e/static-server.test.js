@@ -12,7 +12,7 @@ test('the static server refuses NUL bytes and broken paths and keeps serving', a
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'static-server-'));
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   fs.writeFileSync(path.join(root, 'index.html'), '<!doctype html><title>ok</title>');
-  const s = await startServerProcess(t, [path.join(__dirname, 'static-server.js'), root, '0']);
+  const s = await startServerProcess(t, [path.join(__dirname, '..', 'config', 'static-server.js'), root, '0']);
   const served = async (after) => {
     assert.ok(s.alive(), `the server ended after ${after}: ${s.stderr()}`);
     const res = await fetch(s.origin + '/index.html');

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { serve } = require('./static-server.js');
+const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
 
 // An empty 1500 x 3000 mm layout in the project-file form, so the layout reader

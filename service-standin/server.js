@@ -8,7 +8,7 @@ const https = require('node:https');
 const path = require('node:path');
 const { createService } = require('./service');
 const { createFaults } = require('./faults');
-const { staticFiles } = require('./static-files');
+const { staticFiles } = require('../config/static-server');
 const { makeCertificate } = require('./certificate');
 
 const HOST = '127.0.0.1';

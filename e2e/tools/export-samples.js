@@ -4,7 +4,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve } = require('../static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../browser.js');
 
 const APP = path.join(__dirname, '..', '..', 'app');

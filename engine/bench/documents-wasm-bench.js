@@ -5,7 +5,7 @@
 // 1 s and 1 MB per grey page.
 'use strict';
 const path = require('node:path');
-const { serve } = require(path.join(__dirname, '..', '..', 'e2e', 'static-server.js'));
+const { serve } = require(path.join(__dirname, '..', '..', 'config', 'static-server.js'));
 const { launchBrowser } = require(path.join(__dirname, '..', '..', 'e2e', 'browser.js'));
 
 const AIM_MS = 1000;

@@ -11,7 +11,7 @@
 //        IMPORT_BENCH_MB=2 for a smaller file)
 'use strict';
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { standInJob } = require('../../e2e/nesting-jobs.js');
 const { generateOutsideDxf } = require('./dxf-bench-data.js');

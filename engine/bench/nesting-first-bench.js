@@ -45,7 +45,7 @@ function cpuPolls() {
 }
 
 async function inChromium(project) {
-  const { serve } = require('../../e2e/static-server.js');
+  const { serve } = require('../../config/static-server.js');
   const { launchBrowser } = require('../../e2e/browser.js');
   const server = await serve(process.env.NEST_FIRST_APP ? path.resolve(process.env.NEST_FIRST_APP) : path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();

@@ -17,7 +17,7 @@
 //        another build's page (a before/after pair)
 'use strict';
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { previewGrip } = require('../../e2e/preview-grip.js');
 const { generateOutsideDxf } = require('./dxf-bench-data.js');

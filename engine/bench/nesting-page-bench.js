@@ -19,7 +19,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { standInJob, CLI } = require('../../e2e/nesting-jobs.js');
 

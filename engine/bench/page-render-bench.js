@@ -4,7 +4,7 @@
 // Usage: node engine/bench/page-render-bench.js   (after make wasm)
 'use strict';
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 
 const ROUNDS = 20;

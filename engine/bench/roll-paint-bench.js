@@ -11,7 +11,7 @@
 /* global SheetmetalEngine -- the engine's factory, page-wide where the page loads it as a script */
 'use strict';
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 
 const FRAME = 16;

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { staticFiles } = require('../static-files.js');
+const { staticFiles } = require('../../config/static-server.js');
 
 async function folderServer(t) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'static-files-'));

@@ -1,3 +1,6 @@
+// The page's file server on 127.0.0.1: `make run` without a display, the
+// service stand-in over HTTP, the browser tests and the benchmarks.
+//   node config/static-server.js [folder=app] [port=8000]
 // Serves the page's folder read-only; paths outside it are refused.
 // Every answer carries a validator (size and modification time), and the
 // browser is told to revalidate: an unchanged file (the engine above all) is
@@ -5,6 +8,7 @@
 // while a fresh build changes the validator and is fetched at once.
 'use strict';
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 
 const TYPES = {
@@ -68,4 +72,16 @@ function staticFiles(root) {
   };
 }
 
-module.exports = { staticFiles, TYPES };
+function serve(root, port, host = '127.0.0.1') {
+  const server = http.createServer(staticFiles(root));
+  return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
+}
+
+module.exports = { staticFiles, serve, TYPES };
+
+if (require.main === module) {
+  const [root = 'app', port = '8000'] = process.argv.slice(2);
+  serve(root, Number(port)).then((s) => {
+    console.log(`serving ${root} on http://127.0.0.1:${s.address().port}`);
+  });
+}
