@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { serve } = require('../config/static-server.js');
 const { launchBrowser } = require('./browser.js');
-const { checkPdf } = require('../app/tests/documents-pdf-checks.js');
+const { checkPdf } = require('../app/tests/helpers/documents-pdf-checks.js');
 
 function sheetInput(rows) {
   const params = [];

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startSite, openPage } = require('./page-helpers.js');
-const { rs274 } = require('../app/tests/machine-rs274.js');
+const { rs274 } = require('../app/tests/helpers/machine-rs274.js');
 const { THREE, panelWithRectangles, waitToast } = require('./nesting-three-parts.js');
 
 const PYTHON = '/usr/bin/python3';

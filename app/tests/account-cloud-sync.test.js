@@ -4,8 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { withStandin, until } = require('./account-harness.js');
-const { loadPage, newFactory } = require('./storage-page.js');
+const { withStandin, until } = require('./helpers/account-harness.js');
+const { loadPage, newFactory } = require('./helpers/storage-page.js');
 
 const PHONE = '13400000004';
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));

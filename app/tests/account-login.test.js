@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { IDBFactory } = require('fake-indexeddb');
-const { loadAccount, withStandin, until } = require('./account-harness.js');
+const { loadAccount, withStandin, until } = require('./helpers/account-harness.js');
 
 const PHONE = '13500000005';
 

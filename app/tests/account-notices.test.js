@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { withStandin } = require('./account-harness.js');
+const { withStandin } = require('./helpers/account-harness.js');
 
 async function setup(t, options = {}) {
   const ctx = await withStandin(t, options);

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
-const { loadPageModules } = require('./page-modules.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 
 class FakeLocalStorage {
   constructor() { this.map = new Map(); this.refuse = false; }

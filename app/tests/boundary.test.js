@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
 
 test('an entry answers the same in WebAssembly and natively', async () => {
   const engine = await loadEngine();

@@ -3,9 +3,9 @@
 // exact page texts are checked against the WebAssembly build users run.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
-const { RUNS } = require('./catalogue-runs.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
+const { RUNS } = require('./helpers/catalogue-runs.js');
 
 test('catalogue lists the 22 pages in menu order', async () => {
   const engine = await loadEngine();
@@ -59,7 +59,7 @@ test('the table of runs answers the same natively and in WebAssembly', async () 
 
 test('the CLI verbs print the engine answers of their requests', () => {
   const { execFileSync } = require('node:child_process');
-  const { CLI } = require('./engine-loader.js');
+  const { CLI } = require('./helpers/engine-loader.js');
   const verb = (...args) => JSON.parse(execFileSync(CLI, args, { encoding: 'utf8' }));
   assert.deepEqual(verb('catalogue').value, callNative('catalogue', {}));
   assert.deepEqual(verb('fields', 'r1', '--unit', 'mm', 'r1_mode=two', 'r1_Cb=').value,

@@ -4,8 +4,8 @@
 // and the WebAssembly and native answers agree.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
 
 const OURS = ['e1', 'e2', 'e3', 'e4', 'e5', 'h1', 'h2', 'v1', 'v4', 'v5', 'v6', 'v7'];
 

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
 
 const GRID_PER_MM = 10000;
 

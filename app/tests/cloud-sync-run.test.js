@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, newFactory, getAll, plain } = require('./storage-page.js');
+const { loadPage, newFactory, getAll, plain } = require('./helpers/storage-page.js');
 const { startStandin } = require('../../service-standin/tests/standin-client');
 
 const PHONE = '13700000003';

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
-const { loadModules } = require('./page-modules.js');
+const { loadModules } = require('./helpers/page-modules.js');
 
 const PENDING_ENGINE = { ready: new Promise(() => {}) };
 

@@ -6,9 +6,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { loadEngine, ROOT } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
-const { checkPdf } = require('./documents-pdf-checks.js');
+const { loadEngine, ROOT } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
+const { checkPdf } = require('./helpers/documents-pdf-checks.js');
 
 const CASES = JSON.parse(fs.readFileSync(path.join(ROOT, 'engine', 'tests', 'documents', 'boundary_cases.json'), 'utf8'));
 

@@ -5,12 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
-const { loadEngine } = require('./engine-loader.js');
-const { loadPageModules } = require('./page-modules.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 const { createManualWorkflow } = require('../manufacturing/manual-workflow.js');
 const { createWorkOrder, svgExport } = require('../documents/work-order.js');
 const { OVFileDelivery } = require('../platform/file-delivery.js');
-const { checkPdf, jpegFromPdf } = require('./documents-pdf-checks.js');
+const { checkPdf, jpegFromPdf } = require('./helpers/documents-pdf-checks.js');
 
 const NOW = new Date(2026, 11, 13, 9, 5);  // local time
 const W = 1654, H = 2339;

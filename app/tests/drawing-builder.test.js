@@ -3,9 +3,9 @@
 // the native one record the same strokes, and the markup passes outside checks.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
-const { xmllint, render, inked } = require('./drawing-render.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
+const { xmllint, render, inked } = require('./helpers/drawing-render.js');
 
 const RECORD_OPS = [
   ['dot', 1, 2, 0.5, 'var(--ink-3)'],

@@ -6,9 +6,9 @@
 // zones only say which label and line belong together.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { FIGURES, request, inUnit } = require('./figure-cases.js');
-const { dimensionFaults } = require('./figure-dimensions.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { FIGURES, request, inUnit } = require('./helpers/figure-cases.js');
+const { dimensionFaults } = require('./helpers/figure-dimensions.js');
 
 const LARGER = [
   ['t1', { t1_n: '24' }], ['e1', { e1_n: '48' }], ['e2', { e2_n: '80' }], ['h1', { h1_n: '20' }],

@@ -4,10 +4,10 @@
 // the run's cut box, and the numbered dimensions read the page's key rows.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
-const { xmllint, render, inked } = require('./drawing-render.js');
-const { FIGURES, request, inUnit } = require('./figure-cases.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
+const { xmllint, render, inked } = require('./helpers/drawing-render.js');
+const { FIGURES, request, inUnit } = require('./helpers/figure-cases.js');
 
 // The svg's viewBox and its rendered size give the pixel box of drawing coordinates.
 function pixelBox(svg, img, [x0, y0, x1, y1]) {

@@ -9,9 +9,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadEngine } = require('./engine-loader.js');
-const { FIGURES, request, inUnit } = require('./figure-cases.js');
-const { labelsOf, corners, quadsOverlap, crowdedPairs } = require('./figure-labels.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { FIGURES, request, inUnit } = require('./helpers/figure-cases.js');
+const { labelsOf, corners, quadsOverlap, crowdedPairs } = require('./helpers/figure-labels.js');
 
 const GOLDEN = path.join(__dirname, 'fixtures', 'figure-labels.json');
 const LARGER = [

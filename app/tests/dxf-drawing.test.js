@@ -8,9 +8,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, CLI, loadEngine } = require('./engine-loader.js');
-const { tempFolder } = require('./temp-folder.js');
-const { modulesOverEngine } = require('./page-modules.js');
+const { ROOT, CLI, loadEngine } = require('./helpers/engine-loader.js');
+const { tempFolder } = require('./helpers/temp-folder.js');
+const { modulesOverEngine } = require('./helpers/page-modules.js');
 
 const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
 

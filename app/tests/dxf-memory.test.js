@@ -8,8 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { CLI, ROOT } = require('./engine-loader.js');
-const { tempFolder } = require('./temp-folder.js');
+const { CLI, ROOT } = require('./helpers/engine-loader.js');
+const { tempFolder } = require('./helpers/temp-folder.js');
 
 const MB = 1 << 20;
 const SIZES = [1, 10, 50];

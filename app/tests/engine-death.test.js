@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { createEngine } = require('../platform/engine-client.js');
-const { ROOT } = require('./engine-loader.js');
+const { ROOT } = require('./helpers/engine-loader.js');
 
 const DIED = '计算引擎出错，这一步没有完成；引擎已重新启动，请再试一次';
 const RESTARTING = '计算引擎正在重新启动，请稍候再试';

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { createEngine } = require('../platform/engine-client.js');
-const { ROOT } = require('./engine-loader.js');
+const { ROOT } = require('./helpers/engine-loader.js');
 
 const ENGINE_DIR = path.join(ROOT, 'app', 'engine');
 const factory = () => require(path.join(ENGINE_DIR, 'engine.js'));

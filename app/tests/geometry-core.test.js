@@ -8,8 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, CLI } = require('./engine-loader.js');
-const { modulesOverEngine } = require('./page-modules.js');
+const { ROOT, CLI } = require('./helpers/engine-loader.js');
+const { modulesOverEngine } = require('./helpers/page-modules.js');
 
 const FIXTURES = path.join(ROOT, 'engine', 'tests', 'sheet', 'fixtures', 'dxf');
 

@@ -3,8 +3,8 @@
 // numbers within 1e-9 relative, the same shapes, flags and refusals.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { agreed } = require('./engine-agreement.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { agreed } = require('./helpers/engine-agreement.js');
 
 async function agree(entry, args) {
   return agreed(await loadEngine(), entry, args);

@@ -3,8 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
-const { assertClose } = require('./engine-agreement.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
+const { assertClose } = require('./helpers/engine-agreement.js');
 
 const ELBOW90 = { P: 7, C: 120, arc: 65, d: 21.9, a: 0.4, n: 12 };
 const DOOR = { Cb: 196, Ch: 202, He: 22, nh: 3, a: 0.7, ea: 0 };

@@ -2,8 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
-const { loadEngine, callNative } = require('./engine-loader.js');
-const { loadPageModules } = require('./page-modules.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 
 // app/platform/kernel.js in a context of its own, over the engine facade.
 async function pageKernel() {

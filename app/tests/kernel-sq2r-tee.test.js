@@ -3,8 +3,8 @@
 // as natively (numbers within 1e-9 relative) and refuse with the same sentence.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
-const { firstDifference } = require('./engine-agreement.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
+const { firstDifference } = require('./helpers/engine-agreement.js');
 
 async function agree(entry, args) {
   const engine = await loadEngine();

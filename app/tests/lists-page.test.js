@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./page-harness.js');
+const { loadPage } = require('./helpers/page-harness.js');
 
 const BASE = { modeChosen: true, manufacturingMode: 'MANUAL' };
 const HOSTILE = '"><img src=x onerror=window.__pwned=1>';

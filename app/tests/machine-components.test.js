@@ -8,8 +8,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { CLI } = require('./engine-loader.js');
-const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
+const { CLI } = require('./helpers/engine-loader.js');
+const { RS274, rs274, feedEnds } = require('./helpers/machine-rs274.js');
 
 const CORNERS = ['bottom-left', 'bottom-right', 'top-left', 'top-right'];
 const DIALECTS = [
@@ -78,7 +78,7 @@ test('the command line takes the configuration\'s own field names and refuses wh
 });
 
 test('program --layout prints the device export of a nesting project, as the page writes it', async () => {
-  const { loadEngine } = require('./engine-loader.js');
+  const { loadEngine } = require('./helpers/engine-loader.js');
   const engine = await loadEngine();
   const { handle } = engine.call('nesting.create', { stock: { width: 400, height: 300 } });
   const pt = (x, y) => ({ x, y });

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { machinePage } = require('./machine-page.js');
+const { machinePage } = require('./helpers/machine-page.js');
 
 test('a stored copy keeps the fixed field order, drops unknown keys and leaves optional fields out', async () => {
   const page = await machinePage();

@@ -5,9 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
-const { machinePage } = require('./machine-page.js');
-const { callNative } = require('./engine-loader.js');
-const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
+const { machinePage } = require('./helpers/machine-page.js');
+const { callNative } = require('./helpers/engine-loader.js');
+const { RS274, rs274, feedEnds } = require('./helpers/machine-rs274.js');
 const { createWorkflows } = require('../manufacturing/workflows.js');
 
 const PYTHON = '/usr/bin/python3';

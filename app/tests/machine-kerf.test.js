@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { loadEngine } = require('./engine-loader.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
 
 const PYTHON = '/usr/bin/python3';
 const CHECK = path.join(__dirname, 'tools', 'kerf_check.py');

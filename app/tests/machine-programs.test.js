@@ -6,9 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { machinePage } = require('./machine-page.js');
-const { callNative } = require('./engine-loader.js');
-const { RS274, rs274, feedEnds } = require('./machine-rs274.js');
+const { machinePage } = require('./helpers/machine-page.js');
+const { callNative } = require('./helpers/engine-loader.js');
+const { RS274, rs274, feedEnds } = require('./helpers/machine-rs274.js');
 
 const GOLDEN = path.join(__dirname, 'fixtures', 'machine-programs');
 const CORNERS = ['bottom-left', 'bottom-right', 'top-left', 'top-right'];

@@ -2,8 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { machinePage } = require('./machine-page.js');
-const { RS274, rs274 } = require('./machine-rs274.js');
+const { machinePage } = require('./helpers/machine-page.js');
+const { RS274, rs274 } = require('./helpers/machine-rs274.js');
 
 const P = (x, y) => ({ x, y });
 const line = (a, b) => ({ start: a, end: b });

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { loadPageModules } = require('./page-modules.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 const BAR = '<header class="bar"><button id="navbtn">menu</button><button id="big" hidden></button>'
   + '<button id="theme" hidden></button><button id="unitb" hidden><b id="unitl">MM</b></button></header>';
 

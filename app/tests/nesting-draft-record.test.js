@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT } = require('./engine-loader.js');
+const { ROOT } = require('./helpers/engine-loader.js');
 
 const SAVED = path.join(__dirname, 'fixtures', 'nesting', 'draft-saved.json');
 
@@ -75,7 +75,7 @@ test('path lengths and path data lists agree with the one-at-a-time entries', as
 // record draftTail answers, byte for byte, and after a move only the moved
 // part's record text changes hands.
 test('the session writes the stored draft again to the same bytes, and each move as draftTail has it', async () => {
-  const { loadNestingFacades } = require('./nesting-facades.js');
+  const { loadNestingFacades } = require('./helpers/nesting-facades.js');
   const f = await loadNestingFacades();
   const saved = fs.readFileSync(SAVED, 'utf8');
   const draft = JSON.parse(saved);

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
 
 const NO_DRAFTS = { writeDraft: () => undefined, readDraft: () => null };
 
@@ -104,8 +104,8 @@ test('after taking a worker\'s texts each stored record is draftTail\'s, through
 // The long work's hand-over, with a stand-in worker doing what the nesting
 // worker does: the page's engine writes none of the new part's draft texts.
 test('a worker\'s "add-dxf" result is taken in without the page\'s engine writing the new part\'s draft texts', async (t) => {
-  const { loadEngine } = require('./engine-loader.js');
-  const { loadPageModules } = require('./page-modules.js');
+  const { loadEngine } = require('./helpers/engine-loader.js');
+  const { loadPageModules } = require('./helpers/page-modules.js');
   const { createEngine } = require('../platform/engine-client.js');
   const engine = await loadEngine();
   const sent = [];

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
 
 const rect = (x0, y0, x1, y1) => ({
   type: 'POLYLINE', layer: 'CUT', closed: true, bulges: [0, 0, 0, 0],
@@ -90,7 +90,7 @@ function applyTransform(text, p) {
 test('a two-finger turn is checked and drawn at the pose the session gives it, in both builds', async () => {
   const engine = await loadEngine();
   const { turnTransform } = await import('../workspace/nesting-fullscreen.js');
-  const { agreed } = require('./engine-agreement.js');
+  const { agreed } = require('./helpers/engine-agreement.js');
   const flags = { sourceTags: [], projectImported: false, autoRan: false };
   withLayout(engine, (h) => {
     engine.call('nesting.addEntities', { handle: h, entities: [rect(0, 0, 100, 10)], id: 'bar' });

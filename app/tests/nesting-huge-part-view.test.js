@@ -4,8 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { loadPageModules } = require('./page-modules.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 
 // The page's layout over an engine whose calls are written down: entry names,
 // with the path data asked whole told apart.

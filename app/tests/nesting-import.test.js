@@ -80,7 +80,7 @@ const TWO_LAYERS = '  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nCUT\n 10\n0\n 2
   + '  0\nLINE\n  8\nBEND\n 10\n0\n 20\n1\n 11\n5\n 21\n1\n  0\nENDSEC\n  0\nEOF\n';
 
 test('the reader: a file goes to the worker unread; a failed worker leaves the read to the page; the newest read wins', async (t) => {
-  const { modulesOverEngine } = require('./page-modules.js');
+  const { modulesOverEngine } = require('./helpers/page-modules.js');
   const { createDxfReader, ReadDropped } = await modulesOverEngine(['workspace/nesting-import.js']);
   const saved = globalThis.Worker;
   t.after(() => { globalThis.Worker = saved; });
@@ -149,7 +149,7 @@ test('add-dxf arguments send a worker the file, never a copy of its bytes; the p
 });
 
 test('on the page, add-dxf with those arguments adds what the bytes alone add', async (t) => {
-  const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+  const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
   const { dxfArgs } = await load();
   const f = await loadNestingFacades();
   const sessionOver = () => {

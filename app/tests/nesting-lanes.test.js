@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
 
 const NO_DRAFTS = { writeDraft: () => undefined, readDraft: () => null };
 const settle = () => new Promise((resolve) => setImmediate(resolve));

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
 
 function input(dxf, extra) {
   return Object.assign({

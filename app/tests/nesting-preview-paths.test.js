@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades } = require('./nesting-facades.js');
+const { loadNestingFacades } = require('./helpers/nesting-facades.js');
 
 // Points of an SVG path data text made of M/L commands (and a Z).
 const pointsOf = (d) => [...d.matchAll(/[ML]\s*(-?[\d.e+-]+)[ ,](-?[\d.e+-]+)/g)].map((m) => ({ x: Number(m[1]), y: Number(m[2]) }));

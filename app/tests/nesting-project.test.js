@@ -6,9 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { tempFolder } = require('./temp-folder.js');
+const { tempFolder } = require('./helpers/temp-folder.js');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { loadEngine, CLI } = require('./engine-loader.js');
+const { loadEngine, CLI } = require('./helpers/engine-loader.js');
 
 const polyline = (points, bulges) => ({
   type: 'POLYLINE', layer: 'CUT', points: points.map(([x, y]) => ({ x, y })), closed: true, bulges,

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
 
 // Every write waits until the test settles it; the last settled success is stored.
 function handRepository() {

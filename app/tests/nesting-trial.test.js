@@ -4,7 +4,7 @@
 // built by the WebAssembly engine.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
 
 const load = () => import('../workspace/nesting-trial.js');
 const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');

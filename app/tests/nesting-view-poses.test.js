@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadNestingFacades, rectDxf } = require('./nesting-facades.js');
+const { loadNestingFacades, rectDxf } = require('./helpers/nesting-facades.js');
 
 // A part with arcs (its bounds depend on how it is turned) and a source record.
 const slot = (w, r) => [

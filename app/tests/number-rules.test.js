@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine, callNative } = require('./engine-loader.js');
+const { loadEngine, callNative } = require('./helpers/engine-loader.js');
 
 // A fixed seed keeps a failure reproducible.
 function xorshift(seed) {

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { loadPageModules } = require('./page-modules.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 
 const dom = new JSDOM('', { runScripts: 'outside-only' });
 const { window } = dom;

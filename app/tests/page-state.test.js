@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./page-harness.js');
+const { loadPage } = require('./helpers/page-harness.js');
 
 const snap = (o) => ({ sm10: JSON.stringify(o) });
 

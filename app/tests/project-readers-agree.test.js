@@ -8,9 +8,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { tempFolder } = require('./temp-folder.js');
-const { CLI } = require('./engine-loader.js');
-const { loadNestingFacades } = require('./nesting-facades.js');
+const { tempFolder } = require('./helpers/temp-folder.js');
+const { CLI } = require('./helpers/engine-loader.js');
+const { loadNestingFacades } = require('./helpers/nesting-facades.js');
 
 const latin = (text) => Buffer.from(text, 'latin1');
 

@@ -8,8 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const { loadPage, newFactory, getAll } = require('./storage-page.js');
-const { loadPageModules } = require('./page-modules.js');
+const { loadPage, newFactory, getAll } = require('./helpers/storage-page.js');
+const { loadPageModules } = require('./helpers/page-modules.js');
 
 const WORKER = fs.readFileSync(path.join(__dirname, '..', 'platform', 'record-writer-worker.js'), 'utf8');
 const DB = { name: 'orvane-sheetmetal', version: 2, store: 'meta' };

@@ -4,8 +4,8 @@
 // rolls, just below it stays the flat drawing.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
-const { xmllint, render, inked } = require('./drawing-render.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
+const { xmllint, render, inked } = require('./helpers/drawing-render.js');
 
 // Views that change which figure a page draws.
 const VIEWS = {

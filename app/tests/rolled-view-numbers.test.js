@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const { loadEngine } = require('./engine-loader.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
 
 const ENGINE_DIR = path.join(__dirname, '..', 'engine');
 

@@ -6,9 +6,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { loadSheetFacades } = require('./sheet-facades.js');
-const { modulesOverEngine } = require('./page-modules.js');
-const { CLI } = require('./engine-loader.js');
+const { loadSheetFacades } = require('./helpers/sheet-facades.js');
+const { modulesOverEngine } = require('./helpers/page-modules.js');
+const { CLI } = require('./helpers/engine-loader.js');
 
 const rect = (w, h) => ({ l: 'cut', c: true, p: [[0, 0], [w, 0], [w, h], [0, h]] });
 

@@ -7,10 +7,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { tempFolder } = require('./temp-folder.js');
+const { tempFolder } = require('./helpers/temp-folder.js');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
-const { loadEngine, CLI } = require('./engine-loader.js');
+const { loadEngine, CLI } = require('./helpers/engine-loader.js');
 
 const PYTHON = '/usr/bin/python3';
 const CHECKER = path.join(__dirname, 'tools', 'dxf_check.py');

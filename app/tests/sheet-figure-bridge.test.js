@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadEngine } = require('./engine-loader.js');
+const { loadEngine } = require('./helpers/engine-loader.js');
 
 const request = (k, unit = 'cm', vals = {}) => ({ k, unit, machining: 'MANUAL', vals });
 

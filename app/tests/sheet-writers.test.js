@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadSheetFacades } = require('./sheet-facades.js');
+const { loadSheetFacades } = require('./helpers/sheet-facades.js');
 
 const CUT = 'CUT';
 const line = (x0, y0, x1, y1, layer = CUT) => ({ type: 'LINE', layer, points: [{ x: x0, y: y0 }, { x: x1, y: y1 }] });

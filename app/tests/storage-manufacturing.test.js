@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, newFactory, getAll, put, plain } = require('./storage-page.js');
+const { loadPage, newFactory, getAll, put, plain } = require('./helpers/storage-page.js');
 
 const piece = (id, perComponent, extra) => ({ id, dxf: '0\nEOF\n', perComponent, ...extra });
 const item = (pieces, extra) => ({

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, newFactory, getAll, put, withDb, plain } = require('./storage-page.js');
+const { loadPage, newFactory, getAll, put, withDb, plain } = require('./helpers/storage-page.js');
 
 const rec = (n, extra) => ({ id: 'r' + (1700000000000 + n), k: 't1', pv: 'p' + n, ...extra });
 const snap = (log, tpl = [], extra = {}) => ({ unit: 1, big: 0, theme: '', log, tpl, ...extra });

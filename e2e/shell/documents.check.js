@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { ROOT, profile, runHost, reportOf, driverScript } = require('./shell-host.js');
-const { checkPdf } = require('../../app/tests/documents-pdf-checks.js');
+const { checkPdf } = require('../../app/tests/helpers/documents-pdf-checks.js');
 
 const DRIVER = driverScript('documents-driver.js', 90000);
 const LAYERS = path.join(ROOT, 'app', 'tests', 'tools', 'dxf_layers.py');

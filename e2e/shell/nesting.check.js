@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { ROOT, profile, runHost, reportOf, driverScript } = require('./shell-host.js');
-const { rs274 } = require('../../app/tests/machine-rs274.js');
+const { rs274 } = require('../../app/tests/helpers/machine-rs274.js');
 
 const { redHint, freePreviewPoint } = require('../preview-grip.js');
 

@@ -11,8 +11,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { benchFile } = require('./dxf-bench-data.js');
-const { loadEngine, ROOT, CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
-const { modulesOverEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'page-modules.js'));
+const { loadEngine, ROOT, CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
+const { modulesOverEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'page-modules.js'));
 
 const DIR = path.join(ROOT, 'build', 'bench');
 const SIZES_MB = [16, 100];

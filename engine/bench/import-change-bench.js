@@ -8,7 +8,7 @@
 // Usage: node --experimental-vm-modules engine/bench/import-change-bench.js   (after make build)
 //        IMPORT_BENCH_MB=2 for a smaller file
 'use strict';
-const { loadNestingFacades } = require('../../app/tests/nesting-facades.js');
+const { loadNestingFacades } = require('../../app/tests/helpers/nesting-facades.js');
 const { generateOutsideDxf } = require('./dxf-bench-data.js');
 
 const AIM_MS = 100;

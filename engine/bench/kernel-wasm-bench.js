@@ -6,7 +6,7 @@
 'use strict';
 const { msPer } = require('./ms-per.js');
 const path = require('node:path');
-const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
 
 const FRAME_MS = 16;
 

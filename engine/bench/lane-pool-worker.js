@@ -1,7 +1,7 @@
 // One lane worker of lane-pool.js: its own engine, one nesting per message.
 'use strict';
 const { parentPort } = require('node:worker_threads');
-const { loadEngine } = require('../../app/tests/engine-loader.js');
+const { loadEngine } = require('../../app/tests/helpers/engine-loader.js');
 
 parentPort.on('message', async (m) => {
   try {

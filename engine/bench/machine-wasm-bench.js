@@ -9,8 +9,8 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
-const { machinePage } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'machine-page.js'));
-const { CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { machinePage } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'machine-page.js'));
+const { CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
 
 const FRAME_MS = 16;
 const PROGRAM_MS = 300;

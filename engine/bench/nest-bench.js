@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { loadEngine, CLI } = require('../../app/tests/engine-loader.js');
+const { loadEngine, CLI } = require('../../app/tests/helpers/engine-loader.js');
 const { createLanePool } = require('./lane-pool.js');
 
 const args = process.argv.slice(2);

@@ -8,7 +8,7 @@
 'use strict';
 const { msPer } = require('./ms-per.js');
 const path = require('node:path');
-const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
 
 const DEFAULTS_MS = 2;
 const LARGEST_MS = 16;

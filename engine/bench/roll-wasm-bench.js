@@ -4,7 +4,7 @@
 // the markup size, and the time against one 16 ms animation frame.
 'use strict';
 const path = require('node:path');
-const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { loadEngine } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
 
 const FRAME_MS = 16;
 const ROUNDS = 20;

@@ -6,8 +6,8 @@
 // usage: node engine/bench/session-wasm-bench.js [parts]
 'use strict';
 const { execFileSync } = require('node:child_process');
-const { CLI } = require('../../app/tests/engine-loader.js');
-const { loadNestingFacades } = require('../../app/tests/nesting-facades.js');
+const { CLI } = require('../../app/tests/helpers/engine-loader.js');
+const { loadNestingFacades } = require('../../app/tests/helpers/nesting-facades.js');
 const { msPer } = require('./ms-per.js');
 
 const PARTS = Number(process.argv[2] || 500);

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'engine-loader.js'));
+const { CLI } = require(path.join(__dirname, '..', '..', 'app', 'tests', 'helpers', 'engine-loader.js'));
 
 const MB = 1 << 20;
 const WASM_READ = path.join(__dirname, '..', 'tests', 'outside', 'project_memory.js');

@@ -7,7 +7,7 @@ const { JSDOM } = require('jsdom');
 const { loadEngine } = require('./engine-loader.js');
 const { loadModules } = require('./page-modules.js');
 
-const APP = path.join(__dirname, '..');
+const APP = path.join(__dirname, '..', '..');
 
 function bodyMarkup() {
   const html = fs.readFileSync(path.join(APP, 'index.html'), 'utf8');
@@ -34,7 +34,7 @@ async function loadPage(options = {}) {
   const w = dom.window;
   for (const [k, v] of Object.entries(options.storage || {})) w.localStorage.setItem(k, v);
   const engine = options.engine ? await loadEngine() : PENDING_ENGINE;
-  const { createEngine } = require('../platform/engine-client.js');
+  const { createEngine } = require('../../platform/engine-client.js');
   if (options.before) options.before(w);
   const modules = await loadModules(dom.getInternalVMContext(), ['main.js'], {
     replace: { 'platform/engine-client.js': { createEngine, Engine: engine }, ...options.replace },

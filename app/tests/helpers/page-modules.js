@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
 
-const APP = path.join(__dirname, '..');
+const APP = path.join(__dirname, '..', '..');
 
 function appPath(file) {
   return path.relative(APP, path.resolve(APP, file)).split(path.sep).join('/');
@@ -60,7 +60,7 @@ const shared = new Map();
 async function modulesOverEngine(files) {
   const { loadEngine } = require('./engine-loader.js');
   const engine = await loadEngine();
-  const { createEngine } = require('../platform/engine-client.js');
+  const { createEngine } = require('../../platform/engine-client.js');
   return loadPageModules(null, files, { replace: { 'platform/engine-client.js': { createEngine, Engine: engine } }, made: shared });
 }
 

@@ -13,7 +13,7 @@ const MODULES = ['manufacturing/postprocessors.js', 'manufacturing/machine-confi
 async function machinePage(modules = MODULES, globals = {}) {
   const Engine = await loadEngine();
   const context = vm.createContext({ FinalizationRegistry, TextDecoder, atob, btoa, ...globals });
-  const { createEngine } = require('../platform/engine-client.js');
+  const { createEngine } = require('../../platform/engine-client.js');
   const page = await loadPageModules(context, modules, { replace: { 'platform/engine-client.js': { createEngine, Engine } } });
   return Object.assign(context, page);
 }

@@ -3,9 +3,9 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { createEngine } = require('../platform/engine-client.js');
+const { createEngine } = require('../../platform/engine-client.js');
 
-const ROOT = path.resolve(__dirname, '..', '..');
+const ROOT = path.resolve(__dirname, '..', '..', '..');
 const ENGINE_DIR = path.join(ROOT, 'app', 'engine');
 const CLI = path.join(ROOT, 'build', 'bin', 'sheetmetal-cli');
 

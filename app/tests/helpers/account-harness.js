@@ -85,7 +85,7 @@ async function loadAccount(t, options = {}) {
 
 // The modules over a fresh test-mode stand-in serving as their service origin.
 async function withStandin(t, options = {}) {
-  const { startStandin } = require('../../service-standin/tests/standin-client');
+  const { startStandin } = require('../../../service-standin/tests/standin-client');
   const s = await startStandin();
   t.after(() => s.close());
   const acc = await loadAccount(t, Object.assign({ origin: s.origin }, options));
