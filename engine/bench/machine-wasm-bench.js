@@ -62,7 +62,7 @@ function longRunPaths() {
   return paths;
 }
 
-(async () => {
+async function main() {
   const page = await machinePage();
   const layout = sheetOfParts();
   const program = msPer(() => page.Engine.call('machine.machineProgram', { layout, config: { kerf: 1.5, startCorner: 'bottom-left' } }), 2000);
@@ -81,4 +81,8 @@ function longRunPaths() {
   const run = page.OVNestingSimulate.buildRun({ paths: longRunPaths(), stock: { minX: -5, minY: -5, maxX: 1000, maxY: 5 } });
   const frame = msPer((i) => page.OVNestingSimulate.legAt(run, (i * 0.37) % run.total));
   console.log(`legAt, 20000 segments: ${frame.toFixed(4)} ms = ${(frame / FRAME_MS).toFixed(4)} of a ${FRAME_MS} ms frame (target <= 0.5 ms)`);
-})();
+}
+
+module.exports = { nestedDuctSet, MACHINE_PATHS_MS, DUCT_CONFIG, DUCT_PARTS };
+
+if (require.main === module) main();

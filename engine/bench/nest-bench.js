@@ -15,7 +15,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const { loadEngine, CLI } = require('../../app/tests/helpers/engine-loader.js');
 const { createLanePool } = require('./lane-pool.js');
 
-const args = process.argv.slice(2);
+const args = require.main === module ? process.argv.slice(2) : [];
 const runsAt = args.indexOf('--runs');
 const RUNS = runsAt >= 0 ? Number(args.splice(runsAt, 2)[1]) : 3;
 const workersAt = args.indexOf('--workers');
@@ -91,4 +91,6 @@ async function main() {
   }
 }
 
-main().catch((e) => { console.error(e); process.exit(1); });
+module.exports = { withSheet, wasmRun, WIDTH, GAP };
+
+if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });

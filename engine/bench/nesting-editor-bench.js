@@ -19,10 +19,19 @@ const { generateOutsideDxf } = require('./dxf-bench-data.js');
 const ROOT = path.join(__dirname, '..', '..');
 const AIMS = { drag: 16, frame: 4, interval: 16.7, progress: 100, review: 100 };
 const ratio = (k, v) => `${v.toFixed(1)} ms (ratio ${(v / AIMS[k]).toFixed(2)})`;
-const only = process.argv.slice(2);
+const only = require.main === module ? process.argv.slice(2) : [];
 const runs = (what) => only.length === 0 || only.includes(what);
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(0.95 * (xs.length - 1))];
+
+// A page whose manufacturing mode is chosen (automatic), as the panel needs.
+async function editorPage(browser) {
+  const page = await browser.context.newPage();
+  await page.addInitScript(() => {
+    if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
+  });
+  return page;
+}
 
 async function openPanel(page, base) {
   await page.goto(base + '/index.html?screen=t1');
@@ -190,6 +199,13 @@ async function trialFrames(page, base) {
 
 // A 19.9 MB outside DXF through the import stage's chooser, confirmed.
 async function bigImport(page, base, text) {
+  await putDxf(page, base, text);
+  const review = await readToReview(page);
+  return { megabytes: text.length / 1e6, progress: review.progress, review: review.longest, reviewTotal: review.total, ...await confirmImport(page) };
+}
+
+// The panel open at the import stage, the DXF ready in its chooser.
+async function putDxf(page, base, text) {
   await openPanel(page, base);
   await action(page, 'layer-import');
   await page.evaluate(() => {
@@ -203,6 +219,10 @@ async function bigImport(page, base, text) {
     Object.defineProperty(input, 'files', { value: [new File([body], 'big.dxf')], configurable: true });
   }, text);
   await page.waitForTimeout(200);
+}
+
+// The DXF put by putDxf chosen, up to its layer review.
+async function readToReview(page) {
   const progress = await page.evaluate(() => {
     const t0 = performance.now();
     document.querySelector('[data-dxf-file]').dispatchEvent(new Event('change', { bubbles: true }));
@@ -210,9 +230,12 @@ async function bigImport(page, base, text) {
     return document.querySelector('[data-import-progress]').hidden ? Infinity : performance.now() - t0;
   });
   await page.waitForSelector('[data-import-review]:not([hidden])', { timeout: 120000 });
-  const longestSince = (t) => page.evaluate((from) => Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= from).map((e) => e.duration)), t);
   const chosenAt = await page.evaluate(() => window.__reviewFrom);
-  const review = { longest: await longestSince(chosenAt), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
+  return { progress, longest: await longestSince(page, chosenAt), total: await page.evaluate(() => performance.now() - window.__reviewFrom) };
+}
+
+// The review confirmed, to the parts added and the page idle.
+async function confirmImport(page) {
   const before = await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length);
   const units = await page.$('[data-import-units]');
   if (units) await units.check();
@@ -222,18 +245,18 @@ async function bigImport(page, base, text) {
   await page.waitForFunction((n) => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length > n
     && !document.querySelector('.dlgov[data-busy]'), before, { timeout: 600000 });
   const confirm = Date.now() - t0;
-  return { megabytes: text.length / 1e6, progress, review: review.longest, reviewTotal: review.total, confirm, confirmLongest: await longestSince(from) };
+  return { confirm, confirmLongest: await longestSince(page, from) };
 }
 
-(async () => {
+const longestSince = (page, from) => page.evaluate((t) =>
+  Math.max(0, ...window.__long.filter((e) => e.startTime + e.duration >= t).map((e) => e.duration)), from);
+
+async function main() {
   const server = await serve(path.join(ROOT, 'app'), 0);
   const browser = await launchBrowser();
   const base = `http://127.0.0.1:${server.address().port}`;
   try {
-    const page = await browser.context.newPage();
-    await page.addInitScript(() => {
-      if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'AUTO' }));
-    });
+    const page = await editorPage(browser);
     if (runs('drag')) {
       const { steps, intervals, still } = await dragSteps(page, base);
       if (process.env.BENCH_STEPS) console.log(steps.map((v) => v.toFixed(1)).join(' '));
@@ -258,4 +281,8 @@ async function bigImport(page, base, text) {
     await browser.close();
     server.close();
   }
-})();
+}
+
+module.exports = { editorPage, openPanel, putDxf, readToReview, confirmImport };
+
+if (require.main === module) main();

@@ -36,7 +36,7 @@ function keystroke(engine, request, stroke) {
   return bytes;
 }
 
-(async () => {
+async function main() {
   const engine = await loadEngine();
   const ready = engine.call('catalogue', {}).pages.filter((p) => p.ready);
   const cases = [
@@ -71,4 +71,8 @@ function keystroke(engine, request, stroke) {
     console.log(`${c.name.padEnd(30)} ${ms.toFixed(3).padStart(8)} ${(bytes / 1024).toFixed(1).padStart(8)} ${String(c.target).padStart(7)} ${ratio.toFixed(2).padStart(6)}`);
   }
   console.log(over.length ? `over target: ${over.join(', ')}` : 'every case within its target');
-})();
+}
+
+module.exports = { keystroke, LARGEST, LARGEST_MS };
+
+if (require.main === module) main();

@@ -20,7 +20,7 @@ const { launchBrowser } = require('../../e2e/browser.js');
 const { traceDuring, split, describe, longestCpu, longestWorkerTask, describeWorker } = require('./frame-split.js');
 
 // Cases may be named on the command line (node roll-page-bench.js h1 r1).
-const CASES = process.argv.length > 2 ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
+const CASES = process.argv.length > 2 && require.main === module ? process.argv.slice(2) : ['r1', 't1', 't2', 'e1', 's1', 'v1', 'h1'];
 const FRAME = 16;
 // ROLL_SETTLE_MS=500 rolls that long after the page shows, as a person
 // would; by default the roll follows at once.
@@ -53,23 +53,62 @@ const whereLongest = (frames) => {
 const longestStyle = (own) => own.filter((e) => e.name === 'UpdateLayoutTree').reduce((m, e) => Math.max(m, (e.dur || 0) / 1000), 0);
 const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
 
-(async () => {
+// The page in Chromium at the bench's size, the engine ready.
+async function openRollPage(browser, server) {
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await page.bringToFront();
+  await page.setViewportSize({ width: 1300, height: 900 });
+  await page.addInitScript(() => {
+    if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
+  });
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  return { page, cdp };
+}
+
+// Shows component `k` flat; false when it has no rolled view.
+async function showCase(page, k) {
+  await page.evaluate((key) => { __modules.S.tau[key] = 0; __modules.go('calc', key); }, k);
+  if (SETTLE_MS) await page.waitForTimeout(SETTLE_MS);
+  return Boolean(await page.$('#roll'));
+}
+
+// A page drawn formed (as opened after a formed view was saved), unrolled
+// once it has been idle a while: its formed drawing gives way to the flat one.
+async function unrollFormed(page, cdp, k) {
+  await page.evaluate((key) => { __modules.S.tau[key] = 1; __modules.redraw(); }, k);
+  await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
+  await page.waitForTimeout(300);
+  return traceDuring(cdp, page, () => framesDuring(page, async () => {
+    await page.click('#roll');
+    await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
+  }));
+}
+
+// The frame with the most main-thread work: [interval, work, …].
+const worstFrame = (frames) => frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
+
+function frameLine(name, traced) {
+  const frames = traced.result;
+  const worst = worstFrame(frames);
+  const worstAt = frames.indexOf(worst) + 1;
+  const gc = collections(traced.own);
+  const cpu = longestCpu(traced, frames);
+  return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
+    + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
+    + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms), longest style recalculation ${longestStyle(traced.own).toFixed(1)} ms\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
+    + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`
+    + `\n    painting worker: ${describeWorker(longestWorkerTask(traced))}`;
+}
+
+async function main() {
   const server = await serve(process.env.ROLL_APP || path.join(__dirname, '..', '..', 'app'), 0);
   const browser = await launchBrowser();
   try {
-    const page = await browser.context.newPage();
-    const cdp = await browser.context.newCDPSession(page);
-    await page.bringToFront();
-    await page.setViewportSize({ width: 1300, height: 900 });
-    await page.addInitScript(() => {
-      if (!localStorage.getItem('sm10')) localStorage.setItem('sm10', JSON.stringify({ modeChosen: true, manufacturingMode: 'MANUAL' }));
-    });
-    await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
-    await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    const { page, cdp } = await openRollPage(browser, server);
     for (const k of CASES) {
-      await page.evaluate((key) => { __modules.S.tau[key] = 0; __modules.go('calc', key); }, k);
-      if (SETTLE_MS) await page.waitForTimeout(SETTLE_MS);
-      if (!(await page.$('#roll'))) {
+      if (!(await showCase(page, k))) {
         console.log(`${k.padEnd(4)} no rolled view`);
         continue;
       }
@@ -91,32 +130,15 @@ const overFrame = (frames) => frames.filter((f) => f[0] > 1.5 * 16.7).length;
         for (let i = 1; i <= 20; i++) await page.mouse.move(box.x + box.width / 2 + i * 6, box.y + box.height / 2 + i * 2);
         await page.mouse.up();
       }));
-      // A page drawn formed (as opened after a formed view was saved),
-      // unrolled once it has been idle a while: its formed drawing gives way
-      // to the flat one.
-      await page.evaluate((key) => { __modules.S.tau[key] = 1; __modules.redraw(); }, k);
-      await page.waitForFunction(() => document.querySelector('#figbox').dataset.rot === '1');
-      await page.waitForTimeout(300);
-      const unrolledFormed = await traceDuring(cdp, page, () => framesDuring(page, async () => {
-        await page.click('#roll');
-        await page.waitForFunction((key) => __modules.S.tau[key] === 0 && !document.querySelector('#figbox').dataset.rot, k);
-      }));
-      const line = (name, traced) => {
-        const frames = traced.result;
-        const worst = frames.reduce((best, f) => (f[1] > best[1] ? f : best), frames[0]);
-        const worstAt = frames.indexOf(worst) + 1;
-        const gc = collections(traced.own);
-        const cpu = longestCpu(traced, frames);
-        return `  ${name}: interval ${longest(frames, 0).toFixed(1)} ms (${whereLongest(frames)}), work ${worst[1].toFixed(1)} ms `
-          + `(ratio to ${FRAME} ms: ${(worst[1] / FRAME).toFixed(2)}), ${overFrame(frames)} late of ${frames.length}, `
-          + `gc ${gc.count} (longest ${gc.longest.toFixed(1)} ms), longest style recalculation ${longestStyle(traced.own).toFixed(1)} ms\n    longest frame (${worstAt} of ${frames.length}): ${describe(split(traced, worst[2], worst[1]))}`
-          + `\n    longest main-thread cpu in a frame: ${cpu === null ? '?' : `${cpu.toFixed(1)} ms (ratio ${(cpu / FRAME).toFixed(2)})`}`
-          + `\n    painting worker: ${describeWorker(longestWorkerTask(traced))}`;
-      };
-      console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${line('roll', rolled)}\n${line('drag', dragged)}\n${line('unroll of a page drawn formed', unrolledFormed)}`);
+      const unrolledFormed = await unrollFormed(page, cdp, k);
+      console.log(`${k.padEnd(4)} engine ${engineMs.toFixed(1)} ms a rolled view\n${frameLine('roll', rolled)}\n${frameLine('drag', dragged)}\n${frameLine('unroll of a page drawn formed', unrolledFormed)}`);
     }
   } finally {
     await browser.close();
     server.close();
   }
-})();
+}
+
+module.exports = { openRollPage, showCase, unrollFormed, worstFrame, frameLine };
+
+if (require.main === module) main();
