@@ -701,3 +701,29 @@ test('a damaged stored workgroup list is said when the add panel would open, and
   assert.equal(await page.$('[data-wg-save]'), null);
   assert.deepEqual(errors, []);
 });
+
+test('a stored workgroup the engine cannot read shows the library\'s message and the panel still renders', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  // storage's own checks take it; its snapshot lacks what the engine needs to count sets
+  await page.waitForFunction(() => window.OVStorage && window.OVStorage.manufacturingStatus().ready);
+  await page.evaluate(async () => {
+    const { manufacturingStore } = await import('./workspace/nesting-workgroups.js');
+    const snapshot = { schemaVersion: 2, id: 'w1', kind: 'declared-pieces', pieces: [{ id: 'p', dxf: 'x', perComponent: 1 }] };
+    await manufacturingStore.writeWorkgroups([{ id: 'g1', name: '旧组', items: [{ id: 'w1', label: '旧件', snapshot }] }]);
+    manufacturingStore.writeSelectedGroup('g1');
+  });
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await idle(page);
+  await page.waitForFunction(() => !document.querySelector('[data-nest-alert]').hidden);
+  assert.equal(await page.textContent('[data-nest-alert]'), '构件快照身份不完整');
+  assert.match(await page.textContent('[data-nest-status]'), /^板上 \d+ 件/);
+  assert.deepEqual(errors, []);
+});
