@@ -23,10 +23,7 @@ const settled = (page, rt) => page.waitForFunction((old) => {
   return Boolean(member && member.at && member.rt && member.rt !== old) || m.getAuthMessage() !== '';
 }, rt, { timeout: 20000 });
 
-// Open: under load the second tab, granted the lock, can still read the old
-// sealed record from localStorage (not yet shared across processes), send the
-// used token and be logged out as a replay; the renewal must reach it another way.
-test('two tabs opened together renew once and both stay logged in', { todo: 'a renewal read from stale localStorage' }, async (t) => {
+test('Two tabs opened together stay logged in', async (t) => {
   const s = await start({ port: 0, testMode: true, print: () => {} });
   t.after(() => s.close());
   const a = await newProfile(t, s.origin);

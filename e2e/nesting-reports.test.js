@@ -23,18 +23,24 @@ const trayCount = (page) => page.evaluate(async () => {
   return NEST_SESSION.layout.tray.length;
 });
 
-// A project of rectangles [w, h] at the sheet's corner, made by the page's engine.
-function projectOf(page, sizes) {
+// A project of parts [id, entities], made by the page's engine.
+function projectOfParts(page, parts) {
   return page.evaluate(async (list) => {
     const { SheetManufacturing } = await import('./manufacturing/sheet-manufacturing.js');
     const layout = new SheetManufacturing.NestingLayout({ width: 1500, height: 3000 });
-    list.forEach(([w, h], i) => layout.edit('nesting.addEntities', { entities: [{ type: 'POLYLINE', layer: 'CUT', closed: true,
-      points: [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }] }], id: 'r' + i }));
+    list.forEach(([id, entities]) => layout.edit('nesting.addEntities', { entities, id }));
     const text = layout.serialize();
     layout.free();
     return text;
-  }, sizes);
+  }, parts);
 }
+
+// A rectangle's outline; drawn open, its last point stops `gap` mm short of the first.
+const outline = (x, y, w, h, gap) => ({ type: 'POLYLINE', layer: 'CUT', closed: gap === undefined,
+  points: [{ x, y }, { x: x + w, y }, { x: x + w, y: y + h }, { x, y: y + h }].concat(gap === undefined ? [] : [{ x, y: y + gap }]) });
+
+// A project of rectangles [w, h] at the sheet's corner.
+const projectOf = (page, sizes) => projectOfParts(page, sizes.map(([w, h], i) => ['r' + i, [outline(0, 0, w, h)]]));
 
 // Opens a project text through the import stage's chooser.
 async function openProject(page, text) {
@@ -157,5 +163,66 @@ test('a project holding a part the engine cannot measure still renders whole and
   // the cut-order list is the new layout's
   assert.deepEqual(await page.$$eval('[data-cut-order] li', (li) => [...new Set(li.map((x) => x.textContent.split(' · ')[1]))].sort()),
     ['bow', 'plate']);
+  assert.deepEqual(errors, []);
+});
+
+test('the optimisation counts the open contours it could not close, and names none when none are left', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await nestingPanel(site);
+  const jobs = [
+    ['all closed', [['A', [outline(10, 10, 100, 50)]], ['B', [outline(300, 10, 100, 50)]]], null],
+    ['one closed within 1 mm', [['A', [outline(10, 10, 100, 50, 0.5)]]], null],
+    ['two open by 5 mm, one closed', [['A', [outline(10, 10, 100, 50, 5)]], ['B', [outline(300, 10, 100, 50, 5)]],
+      ['C', [outline(600, 10, 100, 50)]]], '仍有 2 条开轮廓端点间距超过 1 mm'],
+  ];
+  for (const [name, parts, open] of jobs) {
+    await openProject(page, await projectOfParts(page, parts));
+    await pressNestAction(page, 'optimize');
+    await page.waitForFunction(() => document.querySelector('[data-nest-status]').textContent.startsWith('排版优化：'), null, { timeout: 60000 });
+    await idle(page);
+    const status = await page.textContent('[data-nest-status]');
+    noBadNumbers(status);
+    if (open) assert.ok(status.includes('；' + open) || status.startsWith('排版优化：' + open), name + ': ' + status);
+    else assert.doesNotMatch(status, /仍有/, name + ': ' + status);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a report the page just wrote stays through the renders that follow it', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await nestingPanel(site);
+  await openProject(page, await projectOf(page, [[300, 200], [250, 120]]));
+  // checks coming in and a round through the fullscreen editor both render the panel again
+  const rendersAgain = async () => {
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 1500)));
+    await pressNestAction(page, 'fullscreen');
+    await page.waitForSelector('.nestfs');
+    await page.click('.nestfs [data-fs="back"]');
+    await page.waitForFunction(() => !document.querySelector('.nestfs'));
+    await idle(page);
+    return page.textContent('[data-nest-status]');
+  };
+  const reports = [
+    ['the start corner', '已记住 TXT 切割起点：上右；切割从该角开始，下次启动仍用这个起点。', () => page.evaluate(() => {
+      const f = document.querySelector('#nest-startCorner');
+      f.value = 'top-right';
+      f.dispatchEvent(new Event('change', { bubbles: true }));
+    })],
+    // without the desktop's save the project goes to the browser's downloads
+    ['a download', /^已交给浏览器下载：排版工程-.+\.json。设备文件仍须校核并空运行。$/, async () => {
+      await page.evaluate(() => { delete window.OVDesktop; });
+      await pressNestAction(page, 'project');
+    }],
+  ];
+  for (const [name, want, act] of reports) {
+    await act();
+    const written = typeof want === 'string' ? (text) => text.startsWith(want) : (text) => want.test(text);
+    await page.waitForFunction((w) => document.querySelector('[data-nest-status]').textContent.startsWith(w),
+      typeof want === 'string' ? want : '已交给浏览器下载');
+    await idle(page);
+    const after = await rendersAgain();
+    noBadNumbers(after);
+    assert.ok(written(after), name + ': ' + after);
+  }
   assert.deepEqual(errors, []);
 });

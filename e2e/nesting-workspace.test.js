@@ -576,3 +576,154 @@ test('a worker that cannot load leaves the work to the page', async (t) => {
   assert.equal(await page.isHidden('[data-nest-alert]'), true);
   assert.deepEqual(errors, []);
 });
+
+const rectangle = (x, y, w, h) => ({ type: 'POLYLINE', layer: 'CUT', closed: true,
+  points: [{ x, y }, { x: x + w, y }, { x: x + w, y: y + h }, { x, y: y + h }] });
+
+// Sets the sheet through its fields, as a user types them.
+async function setSheet(page, width, length) {
+  await page.evaluate(([w, h]) => {
+    document.querySelector('#nest-width').value = String(w);
+    const f = document.querySelector('#nest-length');
+    f.value = String(h);
+    f.dispatchEvent(new Event('change', { bubbles: true }));
+  }, [width, length]);
+  await idle(page);
+}
+
+const partIds = (page) => page.evaluate(() => {
+  const l = __modules.NEST_SESSION.layout;
+  return { sheet: l.parts.map((p) => p.id), tray: l.tray.map((p) => p.id) };
+});
+
+// Adds the library row's sets; answers the toast and the ids that are new.
+async function addFromLibrary(page, row) {
+  const before = await partIds(page);
+  const known = new Set(before.sheet.concat(before.tray));
+  const shown = await page.evaluate(() => window.__toasts.length);
+  await page.click('[data-wg-add="' + row + '"]');
+  await page.waitForFunction((n) => window.__toasts.slice(n).some((x) => x.text.startsWith('已添加 ')), shown, { timeout: 60000 });
+  await idle(page);
+  const after = await partIds(page);
+  const toast = (await page.evaluate(() => window.__toasts)).slice(shown).find((x) => x.text.startsWith('已添加 ')).text;
+  return { before, after, toast, added: after.sheet.concat(after.tray).filter((id) => !known.has(id)) };
+}
+
+const selectedPart = (page) => page.evaluate(() => {
+  const g = document.querySelector('.nest-preview g.nest-sel[data-part-index]');
+  return g ? __modules.NEST_SESSION.layout.parts[Number(g.getAttribute('data-part-index'))].id : null;
+});
+
+test('the workgroup library: an add counts its own pieces left waiting and selects the last one added; a removal keeps what changed while it asked', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await addToGroup(page, { name: '订单C' }, 1);
+  await page.goto(site.base + '/index.html?screen=s1');
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await addToGroup(page, { label: '订单C' }, 1);
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  // "big" fits no sheet here; it waits in the tray with "mid" to begin with
+  const text = await page.evaluate(projectOfParts, [['mid', [rectangle(0, 0, 900, 900)]], ['big', [rectangle(0, 0, 12000, 12000)]]]);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
+  await chooseProject(page, text, 'p.json');
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
+  await idle(page);
+  await page.evaluate(() => document.querySelector('[data-nest="layer-tools"]').click());
+  await page.evaluate(() => document.querySelector('.nest-back').click());
+  await setSheet(page, 100, 100);
+  await pressNestAction(page, 'auto');
+  await idle(page);
+  await setSheet(page, 1000, 1000);
+  await page.selectOption('[data-wg-choose]', { label: '订单C · 2 种' });
+
+  // the add's nesting puts "mid" on the 1 m sheet and leaves the new piece (2050 mm long) waiting
+  const first = await addFromLibrary(page, 0);
+  assert.deepEqual(first.before.tray.sort(), ['big', 'mid']);
+  assert.ok(first.after.sheet.includes('mid'), JSON.stringify(first.after));
+  const waitingNew = first.added.filter((id) => first.after.tray.includes(id)).length;
+  assert.ok(waitingNew > 0 && first.added.length > 0);
+  assert.match(first.toast, new RegExp('^已添加 1 套「.+」，共 ' + first.added.length + ' 片；' + waitingNew + ' 片放不下，留在待放组件中$'));
+
+  // on a 9 × 6 m sheet the new pieces (8.5 × 2.6 m each) go on it, "big" still waits: the last new piece is selected
+  await setSheet(page, 9000, 6000);
+  const second = await addFromLibrary(page, 1);
+  const last = second.added[second.added.length - 1];
+  assert.ok(second.after.sheet.includes(last) && second.after.tray.includes('big'), JSON.stringify(second));
+  assert.equal(await selectedPart(page), last);
+
+  // removing asks first; the list is read after the answer, so a change made meanwhile stays
+  await page.click('[data-wg-remove="0"]');
+  await page.waitForSelector('.nestask');
+  await page.evaluate(async () => {
+    const { manufacturingStore } = await import('./workspace/nesting-workgroups.js');
+    const list = manufacturingStore.readWorkgroups();
+    list[0].name = '订单C（改）';
+    await manufacturingStore.writeWorkgroups(list);
+  });
+  const kept = await page.evaluate(async () => (await import('./workspace/nesting-workgroups.js')).manufacturingStore.readWorkgroups()[0].items[1].label);
+  await page.click('.nestask [data-ask="ok"]');
+  await page.waitForFunction(() => __modules.NEST_SESSION && document.querySelectorAll('[data-wg-remove]').length === 1);
+  const stored = await page.evaluate(async () => (await import('./workspace/nesting-workgroups.js')).manufacturingStore.readWorkgroups());
+  assert.deepEqual(stored.map((g) => [g.name, g.items.map((it) => it.label)]), [['订单C（改）', [kept]]]);
+  assert.deepEqual(errors, []);
+});
+
+test('a damaged stored workgroup list is said when the add panel would open, and the panel stays shut', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  // planted once storage has loaded, so the reload is the first to read it
+  await page.waitForFunction(() => window.OVStorage && window.OVStorage.manufacturingStatus().ready);
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('orvane-sheetmetal');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('meta', 'readwrite');
+      tx.objectStore('meta').put({ id: 'manufacturing_workgroups_current', schemaVersion: 1, raw: '[{"id":', updatedAt: 1 });
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onabort = () => { db.close(); reject(tx.error); };
+    };
+  }));
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  await toResult(page);
+  await page.click('#workgroupbtn');
+  await waitToast(page, /^工作组数据损坏/);
+  const toasts = await page.evaluate(() => window.__toasts.map((x) => [x.text, x.err]));
+  assert.deepEqual(toasts, [['工作组数据损坏，已另存备份，未覆盖：工作组数据损坏', true]]);
+  assert.equal(await page.$('[data-wg-save]'), null);
+  assert.deepEqual(errors, []);
+});
+
+test('a stored workgroup the engine cannot read shows the library\'s message and the panel still renders', async (t) => {
+  const site = await startSite(t);
+  const { page, errors } = await openPage(site, { storage: AUTO, query: '?screen=t1', csp: true });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  await prepare(page);
+  // storage's own checks take it; its snapshot lacks what the engine needs to count sets
+  await page.waitForFunction(() => window.OVStorage && window.OVStorage.manufacturingStatus().ready);
+  await page.evaluate(async () => {
+    const { manufacturingStore } = await import('./workspace/nesting-workgroups.js');
+    const snapshot = { schemaVersion: 2, id: 'w1', kind: 'declared-pieces', pieces: [{ id: 'p', dxf: 'x', perComponent: 1 }] };
+    await manufacturingStore.writeWorkgroups([{ id: 'g1', name: '旧组', items: [{ id: 'w1', label: '旧件', snapshot }] }]);
+    manufacturingStore.writeSelectedGroup('g1');
+  });
+  await toResult(page);
+  await page.click('#nestbtn');
+  await page.waitForSelector('[data-nestlayer="material"]');
+  await idle(page);
+  await page.click('[data-next]');
+  await page.waitForSelector('[data-nestlayer="main"]');
+  await idle(page);
+  await page.waitForFunction(() => !document.querySelector('[data-nest-alert]').hidden);
+  assert.equal(await page.textContent('[data-nest-alert]'), '构件快照身份不完整');
+  assert.match(await page.textContent('[data-nest-status]'), /^板上 \d+ 件/);
+  assert.deepEqual(errors, []);
+});

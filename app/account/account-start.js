@@ -42,7 +42,7 @@ async function accountPlatformStart() {
   // A login made while the record was read wins over the stored one.
   if (!(S.member && S.member.at)) S.member = stored;
   if (S.member.rt) {
-    await refreshSession();
+    await refreshSession({ atStart: true });
     if (S.view === 'home') redrawPage();
     cloudSoon();
   } else if (S.member.phone && S.view === 'home') {

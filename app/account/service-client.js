@@ -235,13 +235,14 @@ export async function memberLoad() {
     await vaultWrite(JSON.stringify(old));
     return old;
   }
-  return parseRecord((await vaultRead()) || '') || {};
+  return (await storedRecord()).record;
 }
 
 // The browser's last record write, which a read of the shared record waits for.
 let recordWritten = Promise.resolve();
 
-export function mStore(state) {
+// options.renewal: the record holds tokens a refresh has just given.
+export function mStore(state, options = {}) {
   const text = JSON.stringify(state || {});
   const m = mobile();
   const d = desktop();
@@ -257,17 +258,19 @@ export function mStore(state) {
     }
   }
   if (m || d || onDesktopOrigin()) return Promise.resolve();
-  recordWritten = vaultWrite(text);
+  recordWritten = vaultWrite(text, options.renewal ? Date.now() : 0);
   return recordWritten;
 }
 
 // A plain browser's tabs keep one record between them; a host keeps its own.
 export const recordSharedByTabs = () => !mobile() && !desktop() && !onDesktopOrigin();
 
-// The shared record as stored now, this tab's own pending write included.
-export async function storedRecord() {
+// The shared record as stored now, this tab's own pending write included,
+// and when a refresh stored it (0 when none did).
+async function storedRecord() {
   await recordWritten;
-  return parseRecord((await vaultRead()) || '') || {};
+  const entry = await vaultRead();
+  return { record: (entry && parseRecord(entry.text)) || {}, renewed: entry ? entry.renewed : 0 };
 }
 
 export function clearAuth(reason) {
@@ -281,13 +284,22 @@ export function clearAuth(reason) {
 
 let refreshing = null;
 
+// A renewal another tab of this browser made this recently serves a tab's
+// start-up as its own: tabs opened together renew once between them.
+const FRESH_RENEWAL_MS = 30000;
+
+const isToken = (v) => typeof v === 'string' && v !== '';
+
 // Another tab of this browser may have renewed the shared record since this
 // tab read it: then its tokens are taken, and the old refresh token, now
-// used, is never sent again (the service would end the session).
-async function takeRenewedRecord(rt) {
+// used, is never sent again (the service would end the session). At
+// start-up a renewal just made serves too.
+async function takeRenewedRecord(rt, atStart) {
   if (!recordSharedByTabs()) return false;
-  const stored = await storedRecord();
-  if (typeof stored.at !== 'string' || !stored.at || typeof stored.rt !== 'string' || !stored.rt || stored.rt === rt) return false;
+  const { record: stored, renewed } = await storedRecord();
+  if (!isToken(stored.at) || !isToken(stored.rt)) return false;
+  const fresh = atStart && Date.now() - renewed < FRESH_RENEWAL_MS;
+  if (stored.rt === rt && !fresh) return false;
   const now = S.member || {};
   now.at = stored.at;
   now.rt = stored.rt;
@@ -296,11 +308,11 @@ async function takeRenewedRecord(rt) {
   return true;
 }
 
-async function refreshOnce() {
+async function refreshOnce(atStart) {
   setAuthMessage('');
   const member = S.member || {};
   if (!member.rt) { setAuthMessage('请使用短信验证码登录'); return null; }
-  if (await takeRenewedRecord(member.rt)) return true;
+  if (await takeRenewedRecord(member.rt, atStart)) return true;
   const res = await api('/api/auth/refresh', { method: 'POST', body: JSON.stringify({ refresh_token: member.rt, device_id: devId() }) });
   if (!res) { setAuthMessage('暂时无法连接服务器，请检查网络后重试'); return null; }
   if (typeof res.j.access_token !== 'string' || !res.j.access_token) {
@@ -312,7 +324,7 @@ async function refreshOnce() {
   now.at = res.j.access_token;
   if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
   S.member = now;
-  await mStore(now);
+  await mStore(now, { renewal: true });
   return true;
 }
 
@@ -331,8 +343,9 @@ async function oneTabAtATime(run) {
 }
 
 // One refresh at a time: the service takes a second use of a refresh token as a replay.
-export function refreshSession() {
-  if (!refreshing) refreshing = oneTabAtATime(refreshOnce).finally(() => { refreshing = null; });
+// options.atStart: the page's start-up asks, which a renewal another tab just made serves.
+export function refreshSession(options = {}) {
+  if (!refreshing) refreshing = oneTabAtATime(() => refreshOnce(Boolean(options.atStart))).finally(() => { refreshing = null; });
   return refreshing;
 }
 

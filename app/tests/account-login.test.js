@@ -79,6 +79,31 @@ test('the desktop id is "k" and the SHA-256 of the DER public key, as openssl co
 const RT1 = 'refresh token one';
 const RT2 = 'refresh token two';
 
+// The vault database's entries as the browser holds them: the key, the sealed record.
+function vaultEntries(idb) {
+  return new Promise((resolve, reject) => {
+    const open = idb.open('orvane-sheetmetal-vault');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('keys', 'readwrite');
+      const store = tx.objectStore('keys');
+      const key = store.get('member');
+      const record = store.get('member-record');
+      const put = (entry) => new Promise((done) => { const w = db.transaction('keys', 'readwrite'); w.objectStore('keys').put(entry, 'member-record'); w.oncomplete = done; });
+      const remove = () => new Promise((done) => { const w = db.transaction('keys', 'readwrite'); w.objectStore('keys').delete('member-record'); w.oncomplete = done; });
+      tx.oncomplete = () => resolve({ key: key.result, record: record.result, put, remove });
+    };
+  });
+}
+
+// A record sealed as the page seals it, made with WebCrypto outside the page.
+async function sealWith(key, text) {
+  const iv = crypto.getRandomValues(new Uint8Array(12));
+  const data = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode(text));
+  return JSON.stringify({ iv: Buffer.from(iv).toString('base64'), data: Buffer.from(data).toString('base64') });
+}
+
 test('login record: never "sm_member" in the shell; a browser keeps it sealed with AES-GCM; unreadable means logged out', async (t) => {
   const secure = new Map();
   const desk = await setup(t, { storage: { sm_member: '{"at":"old"}' }, globals: { OVDesktop: {
@@ -95,13 +120,25 @@ test('login record: never "sm_member" in the shell; a browser keeps it sealed wi
   const web = await setup(t, { storage: { sm_member: JSON.stringify({ at: 'A1', rt: RT1, phone: PHONE }) }, globals: { indexedDB: idb } });
   assert.equal((await web.client.memberLoad()).rt, RT1, 'an old clear record is moved into the sealed one');
   assert.equal(localStorage.getItem('sm_member'), null);
-  const sealed = localStorage.getItem('sm_member_sealed');
-  assert.ok(sealed && !sealed.includes(RT1) && !sealed.includes(PHONE));
+  const sealed = (await vaultEntries(idb)).record;
+  assert.ok(sealed && !JSON.stringify(sealed).includes(RT1) && !JSON.stringify(sealed).includes(PHONE));
   await web.client.mStore({ at: 'A2', rt: RT2, phone: PHONE });
   assert.ok(!JSON.stringify(Object.assign({}, localStorage)).includes(RT2));
-  const again = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: idb } });
+  assert.ok(!JSON.stringify((await vaultEntries(idb)).record).includes(RT2));
+  const again = await loadAccount(t, { origin: web.s.origin, globals: { indexedDB: idb } });
   assert.equal((await (await again.load('service-client')).memberLoad()).rt, RT2, 'read back by the next start');
-  const strange = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: localStorage.getItem('sm_member_sealed') }, globals: { indexedDB: new IDBFactory() } });
+
+  // A sealed record an earlier version left in local storage is read, and moved by the next write.
+  const { key, remove } = await vaultEntries(idb);
+  await remove();
+  const before = await sealWith(key, JSON.stringify({ at: 'A3', rt: RT1, phone: PHONE }));
+  const old = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: before }, globals: { indexedDB: idb } });
+  const oldClient = await old.load('service-client');
+  assert.equal((await oldClient.memberLoad()).rt, RT1);
+  await oldClient.mStore({ at: 'A4', rt: RT2, phone: PHONE });
+  assert.equal(localStorage.getItem('sm_member_sealed'), null);
+  assert.equal((await oldClient.memberLoad()).rt, RT2);
+  const strange = await loadAccount(t, { origin: web.s.origin, storage: { sm_member_sealed: before }, globals: { indexedDB: new IDBFactory() } });
   assert.deepEqual(await (await strange.load('service-client')).memberLoad(), {}, 'without its key: logged out');
 });
 
@@ -216,6 +253,49 @@ test('refreshSession: one request for two callers; 401 ends the session keeping 
   assert.equal(await client.refreshSession(), null);
   assert.deepEqual(page.S.member, { phone: PHONE });
   assert.equal(client.getAuthMessage(), 'x');
+});
+
+// Tabs of one browser share the vault but not, at once, local storage: the
+// second tab is a page whose local storage still holds what the first tab
+// saw before it renewed.
+test('a tab takes the tokens another tab renewed instead of replaying its own; at start-up tokens just stored serve', async (t) => {
+  const idb = new IDBFactory();
+  const first = await setup(t, { globals: { indexedDB: idb } });
+  const login = (await first.s.smsLogin(PHONE, { device_id: first.client.devId() })).j;
+  const loggedIn = { at: login.access_token, rt: login.refresh_token, phone: PHONE };
+  first.page.S.member = Object.assign({}, loggedIn);
+  await first.client.mStore(first.page.S.member);
+  const seenBefore = Object.assign({}, localStorage);
+  // Tokens a login just stored are not a renewal: the start-up renews them.
+  assert.equal(await first.client.refreshSession({ atStart: true }), true);
+  assert.equal(await first.count('/api/auth/refresh'), 1);
+  const renewed = Object.assign({}, first.page.S.member);
+
+  const tab = async (member) => {
+    const ctx = await loadAccount(t, { origin: first.s.origin, storage: seenBefore, member, globals: { indexedDB: idb } });
+    return Object.assign(ctx, { client: await ctx.load('service-client') });
+  };
+  const second = await tab(Object.assign({}, loggedIn));
+  assert.equal(await second.client.refreshSession(), true, second.client.getAuthMessage());
+  assert.deepEqual(second.page.S.member, renewed);
+  assert.equal(await first.count('/api/auth/refresh'), 1);
+  assert.equal((await first.s.get('/api/v2/sync?cursor=0&limit=200', renewed.at)).status, 200, 'the session lives on');
+
+  // Opened just after the renewal, a tab's start-up takes it; a later call, or a start-up a minute after, renews.
+  const third = await tab(Object.assign({}, renewed));
+  assert.equal(await third.client.refreshSession({ atStart: true }), true);
+  assert.equal(await first.count('/api/auth/refresh'), 1);
+  assert.equal(await third.client.refreshSession(), true);
+  assert.equal(await first.count('/api/auth/refresh'), 2);
+  assert.notEqual(third.page.S.member.rt, renewed.rt);
+  const { record, put } = await vaultEntries(idb);
+  await put(Object.assign({}, record, { renewed: Date.now() - 60000 }));
+  const rt = third.page.S.member.rt;
+  assert.equal(await third.client.refreshSession({ atStart: true }), true);
+  assert.equal(await first.count('/api/auth/refresh'), 3);
+  assert.notEqual(third.page.S.member.rt, rt);
+  const log = (await first.s.get('/__test/log')).j.log.filter((e) => e.path === '/api/auth/refresh');
+  assert.deepEqual(log.map((e) => e.status), [200, 200, 200]);
 });
 
 test('closing the panel during a login: tokens kept, page redrawn, panel stays closed', async (t) => {
