@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/cell_grid.hpp"
@@ -44,57 +45,33 @@ constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 0.5 * 1e4;  // grid units: no-fit outlines within 0.5 mm
 constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
 constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
-// Steps on to 0.1 or 0.06 mm, or from 8 mm, left the 200-part mixed set no
-// shorter (1,961.4 to 1,970.2 mm against 1,961.4).
+// Finer or coarser steps packed no shorter (TUNING.md).
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 constexpr int COMPACTION_PASSES = 4;
 constexpr int MAX_PASSES = 1000;
 constexpr ClipperLib::cInt WINDOW_STEPS = 4;
 constexpr int MAX_BUDGET_PASSES = 1000;
 constexpr double DEFAULT_BUDGET_MS = 1700;
-// Of a budget, what the ragged end's search may spend after the passes
-// (a fifth to two fifths measured alike; more starves the passes).
+// Of a budget, what the ragged end's search may spend after the passes; more starves the passes.
 constexpr double REPACK_SHARE = 0.3;
-// On larger sets a try places its parts through a long layout and a budget
-// holds a few dozen, none of which shortened the 200-part mixed set: the
-// passes (which run side by side) keep the whole budget there.
+// Larger sets afford too few tries to gain: the passes keep the whole budget.
 constexpr size_t REPACK_MOST_PARTS = 150;
 // Of a budget, what squeezing the best layout shorter may spend after the
-// passes (over seven widths of the strip-packing instances 0.15 packed
-// 0.9102 of the records, a fifth 0.9095, none 0.9072; a tenth and 0.3 did
-// worse than 0.15 too). Its moves weigh every part against every other, so
-// on larger sets a budget holds too few of them: shirts (99 parts) never
-// came shorter and only lost the passes' share.
+// passes; its moves weigh every part against every other, so larger sets squeeze less.
 constexpr double SQUEEZE_SHARE = 0.15;
 constexpr size_t SQUEEZE_MOST_PARTS = 60;
-// Larger sets squeeze only the parts reaching highest, the rest held where
-// they lie. On mixed sets of 150 to 300 parts 20 of them shortened all three
-// (10 to 30 shortened one or two), and a tenth of the budget as much as more
-// on 200 and 300 parts. Sets of 61 to 149 parts keep the passes and the
-// ragged end's search their shares: on mixed sets of 80 and 100 parts a
-// squeeze there cost more than it won, and on shirts it never came shorter.
-// Moving every part of the 200-part mixed set but those in holes fails
-// another way: where the passes left them, about 130 overlap through the
-// coarse outlines. Counting overlaps up to 1 mm as none, it came to 1,951
-// mm of its own with a budget of 15 s and no shorter with 30, yet every
-// layout it offered had 3 to 32 parts the exact tests refused, even moved
-// up to 1.5 mm off (the top 20 alone: 1,957 mm with 0.7 s, 1,956 with 1.5
-// s and no shorter with 3).
+// Larger sets squeeze only the parts reaching highest, the rest held where they lie.
 constexpr size_t SQUEEZE_TOP_PARTS = 20;
 constexpr double SQUEEZE_TOP_SHARE = 0.1;
 // How far below the lowest moving part a held part's top may lie and still
 // be shown to the squeeze, past the gap: coarse outlines reach a little out.
 constexpr auto SQUEEZE_FLOOR_MARGIN = static_cast<ClipperLib::cInt>(5 * NEST_SCALE);
 constexpr double MAX_BUDGET_MS = 600000;
-// Work (outline vertices through unions and the counters weighed against
-// them below) done in a millisecond by the WebAssembly build on the slower of
-// the benchmark sets: 1,570 on duct 500, whose first pass also works out the
-// no-fit polygons, which are not counted; 1,840 to 2,790 on the others.
+// Work (outline vertices through unions, and the counters below weighed
+// against them) the WebAssembly build does in a millisecond on the slower sets.
 constexpr double WORK_PER_MS = 1500;
-// The other counters are weighed as shares of a vertex through a union, each
-// fitted to its measured time over the benchmark sets (strip-packing
-// instances, duct and mixed sets, equal squares), so that a pass counts what
-// it costs whichever of them it spends most on.
+// The other counters are weighed as shares of a vertex through a union,
+// fitted to measured times, so a pass counts what it costs.
 // The exact test: an entry's box looked at, a vertex of either outline where
 // the boxes overlap (both are read whole), an area worked out where the
 // outlines touch; an outline placed at a transform, per vertex; one shifted
@@ -105,8 +82,7 @@ constexpr double EXACT_WORK_PER_AREA = 6;
 constexpr double PLACE_WORK_PER_VERTEX = 0.15;
 // A convex hull of the two parts per corner of their no-fit polygon.
 constexpr double HULL_WORK_PER_POINT = 0.01;
-// What one table of clusters may take: five times what the strip-packing
-// instances' tables take whole, a few tens of ms.
+// What one table of clusters may take: a few tens of ms.
 constexpr double CLUSTER_WORK_MOST = 30000;
 constexpr double COMPACTION_WORK_PER_VERTEX = 0.005;
 // A step of the cell grid (a row of an outline's blocks tried, an edge
@@ -115,55 +91,26 @@ constexpr double GRID_WORK_PER_STEP = 0.006;
 // Fitting a hull into a hole walks both once and clips a small polygon, per
 // vertex read (less where the memo knew the fit).
 constexpr double FIT_WORK_PER_VERTEX = 0.02;
-// Finding the slits a union closed, as shares of a vertex through a union:
-// per edge filed, and per vertex read testing a point or
-// meeting a slit (measured on the strip-packing instances).
+// Finding the slits a union closed: per edge filed, and per vertex read
+// testing a point or meeting a slit.
 constexpr double SLIT_WORK_PER_EDGE = 0.5;
 constexpr double SLIT_WORK_PER_READ = 0.1;
 constexpr size_t GRID_MIN_PARTS = 150;
 // A part takes the snuggest of the few places that pass the exact tests
 // within a quarter of its height above the lowest and, where parts keep a
 // spacing, a quarter of its width beside it: the lowest place alone leaves
-// slivers that one a little higher or further along closes.
-// Angles compare the same way: a place counts as lower by its contact length.
-// Counting waste as well did no better on the 200-part mixed set. The
-// counted waste was the free room on the cell grid that a place leaves too
-// narrow for the smallest part still to come, or closes into small pockets,
-// charged as height (area over the part's width) at 0.1 to 5 a mm. It was
-// also tried among the settle places only, as a tie-break within 1 to 20
-// mm, and only for the parts after the first 40 to 80 %. The plain passes
-// averaged 2,042.7 to 2,049.7 mm against 2,045.3. With the default budget
-// the used length came to 1,961.4 to 1,992.1 mm (never shorter), with a
-// budget of 5 s 1,957.1 against 1,958.5, and of 20 s 1,955.3 against
-// 1,956.3. The counting cost each pass 1.2 to 1.7 times the time.
+// slivers that one a little higher or further along closes. Angles compare
+// the same way: a place counts as lower by its contact length.
 constexpr double SETTLE_RISE = 0.25;  // of the part's height, and width
 constexpr int SETTLE_PLACES = 6;
 constexpr double TOUCH_REACH = 1.0 * 1e4;  // grid units: how far the contact score looks
 // Sets of 150 parts or more count material that nearly touches too: a part
-// a few mm off its neighbour leaves a sliver no later part can use. Over
-// mixed sets of 150 to 300 parts (every tenth) 3 to 8 mm packed 0.7846 to
-// 0.7856 on average against 0.7841, and 4 mm made 150, 200 and 300 parts
-// all shorter (200: 1,974.7 mm to 1,961.4) and placed 453 of the 500-duct
-// set rather than 438. Weighing contact at 0.7 or 1.5 a mm, or a rise of
-// 0.35, did no better with it. On 200 parts (1,961.4 mm) other settings
-// packed no shorter: a reach of 2 to 10 mm 1,976 to 1,980, contact at 0.5
-// to 3 a mm 1,973 to 1,978, a rise of 0.15 2,010 and of 0.5 1,971, three
-// places 2,009 and ten or more the same layout.
+// a few mm off its neighbour leaves a sliver no later part can use.
 constexpr double LARGE_SET_TOUCH_REACH = 4.0 * 1e4;
 constexpr size_t LARGE_SET_PARTS = REPACK_MOST_PARTS;
-constexpr double CONTACT_WORTH = 1.0;      // height per length of contact
-// A pass keeps one layout. Keeping the 2 to 8 best partial layouts at each
-// step instead (each offering its places at the other angles and the settle
-// places passed over; ranked by the room under their skyline that the parts
-// leave unfilled, with or without their top; the one-layout pass's own
-// layout always among them, the shortest once compacted kept) packed the
-// 200-part mixed set's two plain passes 1,964 to 1,981 mm against 1,981, but
-// once their top was squeezed 1,958 to 1,976 against 1,961.4 (two layouts
-// 1,961 in 1.6 times the time, three 1,976 in 2.1, four 1,958 in 2.9). With
-// twice and four times the budget, four came to 1,957 and 1,954 against
-// 1,961 and 1,957. Without the one-layout pass's layout kept, 1,978 to 2,012.
-// Ranked by the sum of what one-layout passes weigh each place by, the
-// layouts came out as that pass's.
+constexpr double CONTACT_WORTH = 1.0;  // height per length of contact
+// A pass keeps one layout; keeping several partial layouts per step paid
+// less than its time (TUNING.md).
 
 struct Sheet {
   double width, height, gap, margin;
@@ -243,10 +190,10 @@ struct Pose {
   GridPoint coarseCorner;  // of coarseGap: the no-fit polygons' reference point
   ClipperLib::cInt coarseHeight;
   ShapeRef coarseNetShape, coarseGapShape;
-  std::optional<InnerBox> inner;  // inside coarseGap, in the pose's coordinates
-  ClipperLib::cInt middle = 0;    // the area centre's height over gapBox's bottom
-  SolidCells solid;               // of coarseGap, on the memo's cell grid
-  GridPaths reach;                // coarseGap grown by the reach of the contact score
+  std::optional<InnerBox> inner;    // inside coarseGap, in the pose's coordinates
+  ClipperLib::cInt middle = 0;      // the area centre's height over gapBox's bottom
+  SolidCells solid;                 // of coarseGap, on the memo's cell grid
+  GridPaths reach;                  // coarseGap grown by the reach of the contact score
   double touchReach = TOUCH_REACH;  // that reach
   // The gap and net outlines at the origin, where a quarter turn places them
   // on whole grid units: placed by a whole grid step, they are only shifted.
@@ -543,7 +490,8 @@ struct PlacementMemo {
                        gridStep(sheet.height) - in - inner.height};
     auto it = innerFloors.find(inner.shape);
     if (it == innerFloors.end())
-      it = innerFloors.emplace(inner.shape, InnerFloor{inner.width, inner.height, firstInnerFloor(inner, band)})
+      it = innerFloors
+               .emplace(inner.shape, InnerFloor{inner.width, inner.height, firstInnerFloor(inner, band)})
                .first;
     ClipperLib::cInt& floor = it->second.floor;
     const ClipperLib::cInt height = windowHeightOf(inner.height, sheet);
@@ -706,7 +654,8 @@ std::optional<Entry> entryPlaced(const Moving& mv, const Pose& pose, const PartT
   e.gap = placedOutline(mv.ownGap, pose.gapAtOrigin, pose, placed, t);
   e.gapBox = geometry::gridBox(e.gap);
   work += PLACE_WORK_PER_VERTEX * vertexCount(e.gap);
-  if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size(), work)) return std::nullopt;
+  if (!band.holds(e.gapBox) || overlapsAny(e.gap, e.gapBox, entries, entries.size(), work))
+    return std::nullopt;
   e.id = mv.item->part;
   e.item = mv.item;
   e.net = placedOutline(mv.item->polys, pose.netAtOrigin, pose, placed, t);
@@ -869,7 +818,8 @@ std::optional<Entry> placeAtAngle(const Moving& mv, double angle, Run& run, cons
     const ClipperLib::cInt y = heightOf(*rival, choice) - (heightOf(pose, choice) + g0.minY);
     last = std::min(last, y + c.Y + 2 + rise);
   }
-  Settling settle{pose, band, run.entries, memo.work, choice, rise, settleShift(pose, spacingOf(s, *mv.item))};
+  Settling settle{
+      pose, band, run.entries, memo.work, choice, rise, settleShift(pose, spacingOf(s, *mv.item))};
   // Windows of fixed heights moving up the sheet from the shape's floor.
   // Within a window the region is exact; a window's top line belongs to the
   // next one, so each candidate is looked at in one window only.
@@ -1080,7 +1030,8 @@ std::optional<Entry> tightestPartner(const Entry& fixed, const Moving& mv, const
       const GridPath partnerHull =
           shiftPolys({memo.hull(mv, angle).path}, -pose.coarseCorner.X, -pose.coarseCorner.Y)[0];
       corners = hullCorners(nfp, fixedHull, partnerHull);
-      memo.work += HULL_WORK_PER_POINT * vertexCount(nfp) * static_cast<double>(fixedHull.size() + partnerHull.size());
+      memo.work +=
+          HULL_WORK_PER_POINT * vertexCount(nfp) * static_cast<double>(fixedHull.size() + partnerHull.size());
     }
     for (size_t i = 0; i < corners.size() && i < PARTNER_TRIES && corners[i].pairArea < bestArea &&
                        (snug == Snug::Hull || interlocks(corners[i].pairArea, fixed.gapBox, pose.gapBox));
@@ -1538,14 +1489,72 @@ bool placedStep(std::vector<Entry>& entries, size_t i, double ox, double oy, con
   return false;
 }
 
-// Down, then left, by each of the shrinking steps while `shift` takes them;
-// whether any was taken.
-template <typename Shift>
-bool slidDownAndLeft(Shift shift) {
+// Whole steps of (ox, oy) (one of them 0, the other below 0) the entry's
+// gap box may take before it meets another entry's box or leaves the band:
+// each of them would pass the tests, so they need none.
+ClipperLib::cInt clearSteps(const std::vector<Entry>& entries, size_t i, double ox, double oy,
+                            const Band& band) {
+  const GridBox& g = entries[i].gapBox;
+  const bool down = oy != 0;
+  const ClipperLib::cInt step = -gridStep(down ? oy : ox);
+  if (step <= 0) return 0;
+  const ClipperLib::cInt lead = down ? g.minY : g.minX;
+  double room = static_cast<double>(lead) - (down ? band.minY : band.minX);
+  for (size_t j = 0; j < entries.size() && room >= static_cast<double>(step); ++j) {
+    const GridBox& b = entries[j].netBox;
+    const bool across = down ? b.minX < g.maxX && b.maxX > g.minX : b.minY < g.maxY && b.maxY > g.minY;
+    if (j == i || !across || (down ? b.minY >= g.maxY : b.minX >= g.maxX)) continue;
+    room = std::min(room, static_cast<double>(lead - (down ? b.maxY : b.maxX)));
+  }
+  return room < static_cast<double>(step)
+             ? 0
+             : static_cast<ClipperLib::cInt>(std::floor(room / static_cast<double>(step)));
+}
+
+// Beyond this many steps at once, a leap's work is counted in one sum rather
+// than step by step.
+constexpr ClipperLib::cInt LEAP_COUNTED_STEPS = 4096;
+
+// The entry moved by all its clear steps at once, counted as the steps would
+// have been: on a huge sheet a part placed far off otherwise takes a step per
+// few millimetres of the sheet to come back.
+void leap(std::vector<Entry>& entries, size_t i, double ox, double oy, const Band& band, double& work) {
+  const ClipperLib::cInt n = clearSteps(entries, i, ox, oy, band);
+  if (n == 0) return;
+  Entry& e = entries[i];
+  const double stepWork = COMPACTION_WORK_PER_VERTEX * vertexCount(e.gap);
+  const double testWork = EXACT_WORK_PER_BOX * static_cast<double>(entries.size());
+  if (n <= LEAP_COUNTED_STEPS) {
+    for (ClipperLib::cInt k = 0; k < n; ++k) {
+      work += stepWork;
+      work += testWork;
+      e.transform.dx += ox;
+      e.transform.dy += oy;
+    }
+  } else {
+    work += static_cast<double>(n) * (stepWork + testWork);
+    e.transform.dx += static_cast<double>(n) * ox;
+    e.transform.dy += static_cast<double>(n) * oy;
+  }
+  const ClipperLib::cInt sx = n * gridStep(ox), sy = n * gridStep(oy);
+  e.gap = shiftPolys(e.gap, sx, sy);
+  e.gapBox = shiftBox(e.gapBox, sx, sy);
+}
+
+// Down, then left, by each of the shrinking steps while `shift` takes them,
+// past the first step by `leap` as far as nothing is in the way; whether any
+// was taken.
+template <typename Shift, typename Leap>
+bool slidDownAndLeft(Shift shift, Leap leap) {
   bool moved = false;
   for (double step : COMPACTION_STEPS) {
-    while (shift(0, -step)) moved = true;
-    while (shift(-step, 0)) moved = true;
+    for (const auto& [ox, oy] : {std::pair{0.0, -step}, std::pair{-step, 0.0}}) {
+      if (!shift(ox, oy)) continue;
+      moved = true;
+      leap(ox, oy);
+      while (shift(ox, oy)) {
+      }
+    }
   }
   return moved;
 }
@@ -1587,16 +1596,21 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
       const GridPaths startGap = run.entries[k].gap;
       const GridBox startGapBox = run.entries[k].gapBox;
       bool movedNow = slidDownAndLeft(
-          [&](double ox, double oy) { return slideStep(run.entries, k, ox, oy, band, blockers[k], memo.work); });
+          [&](double ox, double oy) {
+            return slideStep(run.entries, k, ox, oy, band, blockers[k], memo.work);
+          },
+          [&](double ox, double oy) { leap(run.entries, k, ox, oy, band, memo.work); });
       if (movedNow && !placedWhereSlid(run.entries, k, band, ownGap, item, blockers[k], memo.work)) {
         // Rounding got in the way: slide again from the start, each step placed exactly.
         Entry& e = run.entries[k];
         e.transform = startAt;
         e.gap = startGap;
         e.gapBox = startGapBox;
-        movedNow = slidDownAndLeft([&](double ox, double oy) {
-          return placedStep(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
-        });
+        movedNow = slidDownAndLeft(
+            [&](double ox, double oy) {
+              return placedStep(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
+            },
+            [](double, double) {});
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
       settledAt[k] = movedNow ? UNSETTLED : moves.size();
@@ -1780,8 +1794,9 @@ class RunSqueezing final : public SqueezeShapes {
         const std::optional<GridBox> corners = cornerBandOf(pose, band, s_);
         if (!corners) continue;
         if (!at && sameAngle(angle, e.transform.angle))
-          at = SqueezePlace{part.angles.size(), {pose.coarseCorner.X + gridStep(e.transform.dx),
-                                                 pose.coarseCorner.Y + gridStep(e.transform.dy)}};
+          at = SqueezePlace{part.angles.size(),
+                            {pose.coarseCorner.X + gridStep(e.transform.dx),
+                             pose.coarseCorner.Y + gridStep(e.transform.dy)}};
         part.angles.push_back(angle);
         part.poses.push_back(&pose);
         part.squeezed.push_back({*corners, netTopOf(part.moving, pose) - pose.coarseCorner.Y, kindOf(pose)});
@@ -1839,8 +1854,8 @@ class RunSqueezing final : public SqueezeShapes {
     const Pose& f = *kinds_[shownKinds_[fixed]];
     const Pose& m = *kinds_[shownKinds_[moving]];
     NoFitArea area;
-    area.polys = memo_.nfps.get(f.coarseNetShape, shiftPolys(f.coarseNet, -f.coarseCorner.X, -f.coarseCorner.Y),
-                                m.coarseGapShape);
+    area.polys = memo_.nfps.get(
+        f.coarseNetShape, shiftPolys(f.coarseNet, -f.coarseCorner.X, -f.coarseCorner.Y), m.coarseGapShape);
     area.box = geometry::gridBox(area.polys);
     return area;
   }
@@ -1882,12 +1897,14 @@ class RunSqueezing final : public SqueezeShapes {
   // The part at its place, or a few grid units off it: outlines that touch
   // there may cross by the rounding of the placed outline, and the exact
   // test refuses a crossing however small.
-  std::optional<Entry> nudgedEntry(const Part& p, size_t k, const GridPoint& at, const std::vector<Entry>& entries) {
+  std::optional<Entry> nudgedEntry(const Part& p, size_t k, const GridPoint& at,
+                                   const std::vector<Entry>& entries) {
     const Band band = bandOf(s_, *p.moving.item);
     for (const ClipperLib::cInt step : {0, 2, 8})
       for (const GridPoint dir : {GridPoint{0, 1}, GridPoint{1, 0}, GridPoint{-1, 0}, GridPoint{0, -1}}) {
         const GridPoint q{at.X + dir.X * step, at.Y + dir.Y * step};
-        if (std::optional<Entry> e = entryAt(p.moving, p.angles[k], *p.poses[k], q, band, entries, memo_.work))
+        if (std::optional<Entry> e =
+                entryAt(p.moving, p.angles[k], *p.poses[k], q, band, entries, memo_.work))
           return e;
         if (step == 0) break;
       }
@@ -1993,10 +2010,12 @@ PassOutcome passRun(const NestPass& pass, int index, const NestingLayout& layout
 }
 
 // How many passes may run: all of them with a count given, else while the
-// work so far and one more pass of average work fit the budget.
+// work so far and one more pass of average work fit the budget, and the
+// search still finds shorter layouts.
 struct PassPlan {
   int count;
-  double budget;       // placement work; unbounded with a count given
+  double budget;  // placement work; unbounded with a count given
+  bool endsWhenStale = false;
   double repack = 0;   // for the ragged end's search, with what the passes leave
   double squeeze = 0;  // for squeezing the best layout shorter, after
 };
@@ -2050,9 +2069,7 @@ double longerAccepted(int g) {
 // A pass changing the held one stops packing once its parts already reach
 // this share past the longest layout its generation could still move to:
 // compaction and a lowered top seldom win that much back, and the work it
-// saves runs more passes (a fifth to two thirds more on the strip-packing
-// instances, whose seven widths packed 0.9072 of the records against 0.9062
-// without; 0.02 and 0.05 gave 0.9065, no slack at all 0.9050).
+// saves runs more passes.
 constexpr double GIVE_UP_PAST = 0.03;
 
 // The used length past which pass `index` stops packing, in mm: none for the
@@ -2076,6 +2093,58 @@ struct Lane {
 constexpr int LANE_PASS_SEED_STEP = 1000003;
 static_assert(LANE_PASS_SEED_STEP > MAX_PASSES && LANE_PASS_SEED_STEP > MAX_BUDGET_PASSES);
 constexpr uint64_t LANE_SEED_STEP = 0x9E3779B97F4A7C15ULL;
+
+// Past the plain passes, passes that change the held one trade places of
+// parts of different kinds or turn them, so the fewer the kinds, the sooner
+// the changes worth trying run out: the search ends after a generation's
+// worth of passes per kind (up to STALE_PASSES_MOST) in a row brought no
+// shorter layout.
+constexpr int STALE_PASSES_MOST = 64;
+
+bool samePass(const NestPass& a, const NestPass& b) {
+  return a.order == b.order && a.choice == b.choice && a.pairing == b.pairing && a.angles == b.angles &&
+         a.clusters == b.clusters;
+}
+
+int kindCountOf(const PartKinds& kinds) {
+  return kinds.kinds.empty() ? 1 : *std::max_element(kinds.kinds.begin(), kinds.kinds.end()) + 1;
+}
+
+int stalePassesOf(const PartKinds& kinds) {
+  return std::min(STALE_PASSES_MOST, GENERATION * kindCountOf(kinds));
+}
+
+// The ragged end's search, likewise: a try takes out parts at the top and
+// places them again, so with few kinds the orders worth trying run out too.
+constexpr int STALE_TRIES_PER_KIND = 16;
+
+int staleTriesOf(const PartKinds& kinds) { return STALE_TRIES_PER_KIND * kindCountOf(kinds); }
+
+ClipperLib::cInt topOf(const Run& run) {
+  ClipperLib::cInt top = 0;
+  for (const Entry& e : run.entries) top = std::max(top, e.netBox.maxY);
+  return top;
+}
+
+// The lowest top the used length may have: the tallest part, at its
+// flattest allowed angle, on the sheet's lowest line.
+ClipperLib::cInt lowestTopOf(const std::vector<PackItem>& items, const NestingLayout& layout, const Sheet& s,
+                             PlacementMemo& memo) {
+  ClipperLib::cInt out = 0;
+  for (const PackItem& item : items) {
+    const Moving mv = movingOf(&item, layout, memo);
+    const auto bottom = static_cast<ClipperLib::cInt>(std::ceil(bandOf(s, item).minY));
+    ClipperLib::cInt least = std::numeric_limits<ClipperLib::cInt>::max();
+    for (const double angle : s.rotations) {
+      const Pose& pose = memo.pose(mv, angle);
+      const GridBox net =
+          geometry::gridBox(pose.netAtOrigin ? *pose.netAtOrigin : placePolys(item.polys, pose.origin));
+      least = std::min(least, bottom + net.maxY - pose.gapBox.minY);
+    }
+    out = std::max(out, least);
+  }
+  return out;
+}
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
                                 const NestingLayout& layout, const Sheet& s, Control& control,
@@ -2113,6 +2182,27 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     return a.unplaced == held.unplaced && a.height <= held.height * (1 + longerAccepted(generation));
   };
   double spent = 0;
+  // The search ends once as many passes as the part kinds allow bring no
+  // shorter layout, or one reaches the floor no layout goes below.
+  const int staleLimit = stalePassesOf(kinds);
+  const ClipperLib::cInt floorTop = lowestTopOf(items, layout, s, memos[0]);
+  const auto atFloor = [floorTop](const std::optional<Run>& run) {
+    return run && run->unplaced.empty() && topOf(*run) <= floorTop + 1;
+  };
+  int lastShorter = 0;
+  bool ended = false;
+  // A plain pass the same as an earlier one (orders of equal parts agree)
+  // packs the same layout at the same work: it takes that one's outcome.
+  std::vector<int> plainTwins(plain.size(), -1);
+  std::vector<bool> plainHasTwins(plain.size(), false);
+  for (size_t i = 0; i < plain.size(); ++i)
+    for (size_t j = 0; j < i && plainTwins[i] < 0; ++j)
+      if (samePass(plain[i], plain[j])) {
+        plainTwins[i] = static_cast<int>(j);
+        plainHasTwins[j] = true;
+      }
+  // With the memo that packed it, which knows its shapes by their ids.
+  std::map<int, std::pair<PassOutcome, size_t>> plainOutcomes;
   // Fewest parked parts of the generations before this one: whether a pass is
   // compacted (and so its work) must not depend on the passes beside it.
   size_t fewestBefore = SIZE_MAX;
@@ -2163,6 +2253,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     const double giveUpAbove = giveUpHeight(current.unplaced, current.height, next, plainCount);
     auto work = [&](int k) {
       const auto i = static_cast<size_t>(k);
+      if (next + k < plainCount && plainTwins[static_cast<size_t>(next + k)] >= 0) return;
       const Trail* parent = next + k < plainCount ? nullptr : current.trail.get();
       outcomes[i] = passRun(passes[i], next + k, layout, s, memos[i], control, fewestBefore, kinds, clusters,
                             parent, giveUpAbove);
@@ -2175,16 +2266,30 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
         break;
       }
       PassOutcome& o = outcomes[static_cast<size_t>(k)];
+      auto memoOf = static_cast<size_t>(k);
+      if (next < plainCount) {
+        const int twin = plainTwins[static_cast<size_t>(next)];
+        if (twin >= 0) std::tie(o, memoOf) = plainOutcomes.at(twin);
+        if (plainHasTwins[static_cast<size_t>(next)]) plainOutcomes.emplace(next, std::pair{o, memoOf});
+      }
       spent += o.run.work;
       ++passesRun;
       // A pass dropped for more parked parts than a best found in this
       // same wave loses to that best, as it would have.
-      if (!o.kept) continue;
-      const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight, o.trail};
-      if (shorter(candidate, generationBest)) generationBest = candidate;
-      if (!best || betterRun(o.run, *best)) {
-        best = std::move(o.run);
-        bestMemo = static_cast<size_t>(k);
+      if (o.kept) {
+        const Held candidate{passes[static_cast<size_t>(k)], o.run.unplaced.size(), o.run.usedHeight,
+                             o.trail};
+        if (shorter(candidate, generationBest)) generationBest = candidate;
+        if (!best || betterRun(o.run, *best)) {
+          best = std::move(o.run);
+          bestMemo = memoOf;
+          lastShorter = next;
+        }
+      }
+      const bool stale = next + 1 >= plainCount && next - lastShorter >= staleLimit;
+      if (plan.endsWhenStale && (atFloor(best) || stale)) {
+        done = ended = true;
+        break;
       }
     }
     if (next == generationEnd) fewestBefore = best ? best->unplaced.size() : SIZE_MAX;
@@ -2196,11 +2301,13 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     }
   }
   if (control.stopped()) return std::nullopt;
-  // What the passes left of their share goes to the search too.
+  // Nothing goes below the floor.
+  if (atFloor(best)) return best;
+  // What the passes left of their share goes to the search too, unless they ended early.
   if (best && plan.repack > 0) {
     RunRepacking repacking(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1));
-    repackRaggedEnd(repacking, plan.repack + std::max(0.0, plan.budget - spent),
-                    RAGGED_END_SEED + finishSeedShift);
+    repackRaggedEnd(repacking, plan.repack + (ended ? 0 : std::max(0.0, plan.budget - spent)),
+                    RAGGED_END_SEED + finishSeedShift, staleTriesOf(kinds));
     if (control.stopped()) return std::nullopt;
     // Parts the search moved along a level stretch may have room down or left.
     compact(*best, s, itemsOfEntries(*best), memos[bestMemo]);
@@ -2255,10 +2362,7 @@ double squeezeShareOf(size_t partCount) {
 }
 
 // A lane's share of the default budget where a request runs several: in
-// separate engines they share the machine's memory and caches, and eight
-// took 1.2-1.6 times one alone in WebAssembly. Over seven widths of the
-// strip-packing instances 0.85 of a budget a lane packed 0.9282 of the
-// records against 0.9283, the lowest at width 1500 alike (0.913).
+// separate engines they share the machine's memory and caches.
 constexpr double LANE_BUDGET_SHARE = 0.85;
 
 PassPlan passPlanOf(const NestOptions& o, size_t partCount, int laneCount) {
@@ -2267,28 +2371,25 @@ PassPlan passPlanOf(const NestOptions& o, size_t partCount, int laneCount) {
     if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
     return {static_cast<int>(p), std::numeric_limits<double>::infinity()};
   }
-  const double ms = o.budgetMs.value_or(laneCount > 1 ? DEFAULT_BUDGET_MS * LANE_BUDGET_SHARE : DEFAULT_BUDGET_MS);
+  const double ms =
+      o.budgetMs.value_or(laneCount > 1 ? DEFAULT_BUDGET_MS * LANE_BUDGET_SHARE : DEFAULT_BUDGET_MS);
   if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
   const double work = ms * WORK_PER_MS;
   const double squeezeShare = squeezeShareOf(partCount);
   if (partCount >= REPACK_MOST_PARTS)
-    return {MAX_BUDGET_PASSES, work * (1 - squeezeShare), 0, work * squeezeShare};
-  return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE - squeezeShare), work * REPACK_SHARE, work * squeezeShare};
+    return {MAX_BUDGET_PASSES, work * (1 - squeezeShare), true, 0, work * squeezeShare};
+  return {MAX_BUDGET_PASSES, work * (1 - REPACK_SHARE - squeezeShare), true, work * REPACK_SHARE,
+          work * squeezeShare};
 }
 
 // Independent searches of one request, each of the whole budget with its
 // own draws; the best wins. They share no state, so they run side by side
 // here or in separate engines (one lane takes about the time one budget
-// took alone). A count of passes fixes the work asked for: one lane. Over
-// seven widths of the strip-packing instances, the best of the first L
-// lanes packed (mean of the records, lowest at width 1500): 1 lane 0.9123
-// and 0.846, 4 lanes 0.9231 and 0.891, 6 0.9265 and 0.905, 8 0.9283 and
-// 0.913; twelve lanes (another spread) added 0.005 to eight, and eight
-// lanes of 1.25 budgets 0.003.
+// took alone). A count of passes fixes the work asked for: one lane. More
+// lanes pack denser, up to about eight.
 constexpr int SEARCH_LANES = 8;
 // A set of 150 parts or more takes few passes in a budget and starts best
-// from the plain orders unscaled: other lanes of a mixed set of 200 all
-// came out longer (lane 0 1,975 mm, the others 1,991 to 2,026 mm).
+// from the plain orders unscaled.
 constexpr size_t LANES_MOST_PARTS = REPACK_MOST_PARTS;
 
 int laneCountOf(const NestOptions& o, size_t partCount) {

@@ -46,7 +46,8 @@ double areaAbove(const std::vector<GridBox>& boxes, ClipperLib::cInt line) {
   return area;
 }
 
-std::tuple<ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt> cornersOf(const GridBox& b) {
+std::tuple<ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt, ClipperLib::cInt> cornersOf(
+    const GridBox& b) {
   return {b.minY, b.minX, b.maxY, b.maxX};
 }
 
@@ -104,8 +105,8 @@ void orderToPlace(std::vector<size_t>& again, const std::vector<GridBox>& boxes,
 // largest first, or shuffled), or the top part first and then a few parts
 // from anywhere: it may take the room they leave, and they may find other
 // room lower down. At most a few, the highest.
-std::vector<size_t> partsToTakeOut(const std::vector<GridBox>& boxes, ClipperLib::cInt top, ClipperLib::cInt height,
-                                   FixedSequence& seq) {
+std::vector<size_t> partsToTakeOut(const std::vector<GridBox>& boxes, ClipperLib::cInt top,
+                                   ClipperLib::cInt height, FixedSequence& seq) {
   std::vector<size_t> out;
   switch (seq.below(4)) {
     case 0:
@@ -145,14 +146,15 @@ std::vector<size_t> partsToTakeOut(const std::vector<GridBox>& boxes, ClipperLib
 
 }  // namespace
 
-int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed) {
+int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed, int staleTries) {
   const double start = layout.work();
   FixedSequence seq{seed};
   std::vector<GridBox> boxes = layout.boxes();
   if (boxes.size() < 2) return 0;
   const ClipperLib::cInt height = medianHeight(boxes);
-  int kept = 0, idle = 0;
-  while (layout.work() - start < budget && idle < IDLE_TRIES && !layout.stopped()) {
+  int kept = 0, idle = 0, sinceKept = 0;
+  while (layout.work() - start < budget && idle < IDLE_TRIES && sinceKept < staleTries && !layout.stopped()) {
+    ++sinceKept;
     const ClipperLib::cInt top = topOf(boxes);
     const std::vector<size_t> out = partsToTakeOut(boxes, top, height, seq);
     const auto choice = static_cast<AngleChoice>(seq.below(ANGLE_CHOICES));
@@ -169,6 +171,7 @@ int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed) {
     const ClipperLib::cInt line = top - height;
     if (topOf(*tried) < top || areaAbove(*tried, line) <= areaAbove(boxes, line)) {
       layout.keep();
+      sinceKept = 0;
       boxes = *tried;
       ++kept;
     }

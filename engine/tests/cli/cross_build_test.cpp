@@ -202,7 +202,9 @@ TEST(CrossBuild, NestsALaneSubsetTheSameNativelyAndInWebAssembly) {
 // Lane 0 alone, on the single search's budget (a lane of several gets less
 // by default), places every part where the single search placed it before
 // lanes (placements written by that build), in both builds: a set with
-// changed passes from checkpoints, and a strip the squeeze shortens.
+// changed passes from checkpoints, and a strip the squeeze shortens. The set
+// has since ended its search where its first passes reach the least length
+// possible, as long as before (placements written by that build).
 TEST(CrossBuild, LaneZeroAloneNestsAsTheSingleSearchDid) {
   const std::string SINGLE_SEARCH_BUDGET = "1700";
   TempFolder dir;

@@ -189,7 +189,9 @@ TEST(HostileInputs, EveryReadingVerbRefusesWithASentenceInTimeAndMemory) {
 // A huge sheet bounds its own work: three squares on 1e9 × 1e9 mm lie in
 // the corner, answered well within the time a refusal gets.
 // Still takes longer than the bound: enable once a huge sheet's work is bounded.
-TEST(HostileInputs, DISABLED_ThreeSquaresOnAHugeSheetAnswerQuickly) {
+// With the search's own end and with a count of passes, which runs every
+// pass and its compaction: parts placed far off come back in a few slides.
+TEST(HostileInputs, ThreeSquaresOnAHugeSheetAnswerQuickly) {
   TempFolder dir;
   const Outcome made = runCli({"squares", "3", "100"}, "2>/dev/null");
   ASSERT_EQ(made.status, 0);
@@ -197,14 +199,16 @@ TEST(HostileInputs, DISABLED_ThreeSquaresOnAHugeSheetAnswerQuickly) {
   std::ofstream(huge, std::ios::binary)
       << replaced(replaced(made.out, "\"width\": 1500", "\"width\": 1000000000"), "\"height\": 3000",
                   "\"height\": 1000000000");
-  const Outcome nested = runShell("timeout -s KILL " + std::to_string(SECONDS) + " " + quoted(SM_CLI) +
-                                  " nest " + quoted(huge) + " 2>/dev/null");
-  ASSERT_EQ(nested.status, 0);
-  const nesting::NestingLayout layout = nesting::deserializeProject(nested.out);
-  ASSERT_EQ(layout.parts.size(), 3u);
-  for (const auto& part : layout.parts) {
-    EXPECT_LE(part.transform.dx, 300.0) << part.id;
-    EXPECT_LE(part.transform.dy, 300.0) << part.id;
+  for (const std::string options : {"", " --passes 20", " --gap 3 --passes 20"}) {
+    const Outcome nested = runShell("timeout -s KILL " + std::to_string(SECONDS) + " " + quoted(SM_CLI) +
+                                    " nest " + quoted(huge) + options + " 2>/dev/null");
+    ASSERT_EQ(nested.status, 0) << options;
+    const nesting::NestingLayout layout = nesting::deserializeProject(nested.out);
+    ASSERT_EQ(layout.parts.size(), 3u);
+    for (const auto& part : layout.parts) {
+      EXPECT_LE(part.transform.dx, 310.0) << options << " " << part.id;
+      EXPECT_LE(part.transform.dy, 310.0) << options << " " << part.id;
+    }
   }
 }
 

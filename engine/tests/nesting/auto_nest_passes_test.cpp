@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -140,6 +141,42 @@ TEST(AutoNestPasses, ALargerBudgetNeverUsesMoreSheet) {
   EXPECT_EQ(b.placed, a.placed);
   EXPECT_LE(b.usedHeight, a.usedHeight);
   EXPECT_EQ(messageOf([&] { validateCutLayout(some, {}); }), "");
+}
+
+NestingLayout equalSquares(int count) {
+  NestingLayout l({1500, 3000});
+  for (int i = 0; i < count; ++i) l.addEntities({rect(0, 0, 50, 50)});
+  return l;
+}
+
+// The search ends once passes stop finding a shorter layout: fifty equal
+// squares (one kind) run the plain passes and a few more where the budget
+// holds dozens, two side by side reach the least length any layout can have
+// in the first, and a count of passes still runs every one. Where it ends is
+// the same on any thread count.
+TEST(AutoNestPasses, TheSearchEndsWhenPassesStopShorteningTheLayout) {
+  struct Case {
+    int squares;
+    std::optional<double> passes;
+    int fewest, most;
+    double used;
+  };
+  for (const Case& c : {Case{2, {}, 1, 1, 52}, Case{50, {}, 2, 26, 104}, Case{50, 20.0, 20, 20, 104}}) {
+    std::string first;
+    for (const int threads : {1, 3}) {
+      NestingLayout l = equalSquares(c.squares);
+      NestOptions o{2.0};
+      o.passes = c.passes;
+      o.threads = threads;
+      const NestResult r = autoNest(l, o);
+      EXPECT_EQ(r.placed, c.squares);
+      EXPECT_GE(r.passes, c.fewest) << c.squares;
+      EXPECT_LE(r.passes, c.most) << c.squares;
+      EXPECT_NEAR(r.usedHeight, c.used, 1e-3) << c.squares;
+      if (first.empty()) first = serializeProject(l);
+      EXPECT_EQ(serializeProject(l), first) << c.squares << " on " << threads;
+    }
+  }
 }
 
 TEST(AutoNestPasses, RefusesABudgetOutsideItsRange) {

@@ -23,30 +23,32 @@ ClipperLib::cInt topOf(const std::vector<GridBox>& boxes) {
 // refuses), or level, sideways. Every call is written down.
 class StandIn final : public Repacking {
  public:
-  explicit StandIn(size_t parts, double costPerTry = 10, int stopAfter = -1)
-      : cost_(costPerTry), stopAfter_(stopAfter) {
+  explicit StandIn(size_t parts, double costPerTry = 10, int stopAfter = -1, bool refuseAll = false)
+      : cost_(costPerTry), stopAfter_(stopAfter), refuseAll_(refuseAll) {
     for (size_t i = 0; i < parts; ++i)
-      kept_.push_back({0, static_cast<ClipperLib::cInt>(100 * i), 90, static_cast<ClipperLib::cInt>(100 * i + 90)});
+      kept_.push_back(
+          {0, static_cast<ClipperLib::cInt>(100 * i), 90, static_cast<ClipperLib::cInt>(100 * i + 90)});
   }
 
   std::vector<GridBox> boxes() const override { return kept_; }
 
   std::optional<std::vector<GridBox>> repack(const std::vector<Again>& again, AngleChoice choice,
-                                               ClipperLib::cInt limit) override {
+                                             ClipperLib::cInt limit) override {
     work_ += cost_;
     ++tries;
     log += "try";
     for (const Again& a : again) log += " " + std::to_string(a.part) + "@" + std::to_string(a.angle);
     log += " c" + std::to_string(static_cast<int>(choice)) + " <=" + std::to_string(limit) + "\n";
     std::vector<GridBox> out = kept_;
-    const ClipperLib::cInt shift = std::vector<ClipperLib::cInt>{-7, 40, 0, 13, 0, -3}[static_cast<size_t>(tries % 6)];
+    const ClipperLib::cInt shift =
+        std::vector<ClipperLib::cInt>{-7, 40, 0, 13, 0, -3}[static_cast<size_t>(tries % 6)];
     for (const Again& a : again) {
       GridBox& b = out[a.part];
       b.minY += shift;
       b.maxY += shift;
       if (shift == 0) b.minX += 5, b.maxX += 5;
     }
-    if (topOf(out) > limit) return std::nullopt;
+    if (refuseAll_ || topOf(out) > limit) return std::nullopt;
     tried_ = out;
     return out;
   }
@@ -71,6 +73,7 @@ class StandIn final : public Repacking {
   std::optional<std::vector<GridBox>> tried_;
   double work_ = 0, cost_;
   int stopAfter_;
+  bool refuseAll_;
 };
 
 TEST(RaggedEnd, NeverKeepsALongerLayoutAndShortensWhereATryIsShorter) {
@@ -102,6 +105,20 @@ TEST(RaggedEnd, StopsAtItsBudgetOrWhenAskedAndLeavesASinglePartAlone) {
   StandIn none(10);
   repackRaggedEnd(none, 0);
   EXPECT_EQ(none.tries, 0);
+}
+
+// Tries in a row that keep nothing end the search before its budget; tries
+// that keep something start the count again.
+TEST(RaggedEnd, StopsAfterAsManyTriesInARowAsAllowedKeepNothing) {
+  StandIn refused(10, 1, -1, true);
+  EXPECT_EQ(repackRaggedEnd(refused, 1e9, RAGGED_END_SEED, 5), 0);
+  EXPECT_EQ(refused.tries, 5);
+
+  StandIn keeping(10), unbounded(10);
+  repackRaggedEnd(keeping, 400, RAGGED_END_SEED, 6);
+  repackRaggedEnd(unbounded, 400);
+  EXPECT_EQ(keeping.tries, 40);
+  EXPECT_EQ(keeping.log, unbounded.log);
 }
 
 // The same layout and budget, the same tries in the same order: the answer

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,8 +34,9 @@ class Repacking {
   // and placed again in that order, each at the place `choice` prefers; the
   // boxes of the whole try, or nothing when a part finds no room with its top
   // at or below `limit`. The try is held until the next one.
-  virtual std::optional<std::vector<geometry::GridBox>> repack(const std::vector<Again>& again, AngleChoice choice,
-                                                       ClipperLib::cInt limit) = 0;
+  virtual std::optional<std::vector<geometry::GridBox>> repack(const std::vector<Again>& again,
+                                                               AngleChoice choice,
+                                                               ClipperLib::cInt limit) = 0;
   virtual void keep() = 0;  // the last try becomes the kept layout
   // Placement work done so far, as the passes count it.
   virtual double work() const = 0;
@@ -42,10 +44,11 @@ class Repacking {
   virtual bool stopped() = 0;
 };
 
-// Tries while the work done since the start stays within `budget`. Answers
-// how many tries were kept. `seed` numbers the fixed sequence its draws come
-// from.
+// Tries while the work done since the start stays within `budget` and
+// fewer than `staleTries` tries in a row were not kept. Answers how many
+// tries were kept. `seed` numbers the fixed sequence its draws come from.
 inline constexpr uint64_t RAGGED_END_SEED = 0x5eed;
-int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed = RAGGED_END_SEED);
+int repackRaggedEnd(Repacking& layout, double budget, uint64_t seed = RAGGED_END_SEED,
+                    int staleTries = std::numeric_limits<int>::max());
 
 }  // namespace sm::nesting
