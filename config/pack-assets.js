@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Packs the page folder into the shell's asset table: every file Brotli-compressed
 // into one blob, an index sorted by key, the SHA-256 hashes of every script file
-// and of each page's inline scripts. Output: <out>.bin (the blob) and <out>.cpp.
+// and of each page's inline scripts. Each page gets a modulepreload hint for
+// every module its module scripts import, so that the browser asks for them
+// all at once. Output: <out>.bin (the blob) and <out>.cpp.
 //
 //   pack-assets.js --out build/x/assets --root app [--root overlay ...]
 //                  [--skip tests] [--extra /KEY=FILE] [--tamper /copy.html=/index.html]
@@ -53,6 +55,45 @@ function inlineScripts(html) {
   return found;
 }
 
+// The relative modules a module imports statically (import/export … from, bare import).
+function staticImports(text) {
+  const found = [];
+  const re = /(?:\bfrom\s*|\bimport\s*)(['"])(\.{1,2}\/[^'"\n]+)\1/g;
+  let m;
+  while ((m = re.exec(text)) !== null) found.push(m[2]);
+  return found;
+}
+
+// Every module the page's module scripts load before they run, in the order
+// first met: the whole static import graph, which the browser would otherwise
+// find one level at a time.
+function moduleGraph(pageKey, html, files) {
+  const dir = path.posix.dirname(pageKey);
+  const entries = [];
+  const re = /<script\b[^>]*\btype\s*=\s*["']module["'][^>]*\bsrc\s*=\s*["']([^"']+)["'][^>]*>/gi;
+  let m;
+  while ((m = re.exec(html)) !== null) entries.push(path.posix.resolve(dir, m[1]));
+  const seen = new Set();
+  const order = [];
+  const visit = (key) => {
+    if (seen.has(key) || !files.has(key)) return;
+    seen.add(key);
+    order.push(key);
+    for (const spec of staticImports(files.get(key).toString('utf8'))) visit(path.posix.resolve(path.posix.dirname(key), spec));
+  };
+  entries.forEach(visit);
+  return order.filter((key) => !entries.includes(key)).map((key) => path.posix.relative(dir, key));
+}
+
+// The page with a modulepreload hint for each module of its graph before </head>.
+function withModulePreloads(pageKey, html, files) {
+  const modules = moduleGraph(pageKey, html, files);
+  const at = html.search(/<\/head\s*>/i);
+  if (modules.length === 0 || at < 0) return html;
+  const links = modules.map((href) => `<link rel="modulepreload" href="${href}">\n`).join('');
+  return html.slice(0, at) + links + html.slice(at);
+}
+
 const sha256Source = (bytes) => "'sha256-" + crypto.createHash('sha256').update(bytes).digest('base64') + "'";
 
 function tamperedCopy(html) {
@@ -76,6 +117,10 @@ function main() {
   for (const [key, file] of opts.extra) files.set(key, fs.readFileSync(file));
   const missing = opts.require.filter((key) => !files.has(key));
   if (missing.length) throw new Error('missing ' + missing.join(', ') + ' (build the engine first: make wasm)');
+
+  for (const [key, bytes] of files) {
+    if (key.endsWith('.html')) files.set(key, Buffer.from(withModulePreloads(key, bytes.toString('utf8'), files), 'utf8'));
+  }
 
   const pageHashes = new Map();
   for (const [key, bytes] of files) {

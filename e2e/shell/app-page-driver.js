@@ -57,6 +57,21 @@
     return mismatches;
   }
 
+  // The catalogue's column as drawn: whether it scrolls and how wide its
+  // scrollbar stands beside the content (none where it only floats over it,
+  // fading in and out on its own).
+  function columnScrollbar() {
+    const column = document.querySelector('#app');
+    return { scrolls: column.scrollHeight > column.clientHeight, scrollbar: column.offsetWidth - column.clientWidth };
+  }
+
+  // The engine's file as the scheme serves it, and whether it compiles as it streams in.
+  async function engineFile() {
+    const type = (await fetch('engine/engine.wasm')).headers.get('content-type');
+    const streamed = await WebAssembly.compileStreaming(fetch('engine/engine.wasm')).then(() => true, (e) => String(e));
+    return { type, streamed };
+  }
+
   let waited = 0;
   const poll = setInterval(() => {
     const state = document.documentElement && document.documentElement.dataset.engine;
@@ -66,8 +81,12 @@
     watch.disconnect();
     const result = { page: 'app', engine: state || null, marks, shellNow: document.documentElement.getAttribute('data-shell'),
       bridgeNow: window.OVDesktop !== undefined };
-    const finish = () => {
-      if (state === 'ready') result.mismatches = sweep();
+    const finish = async () => {
+      if (state === 'ready') {
+        result.column = columnScrollbar();
+        result.engineFile = await engineFile();
+        result.mismatches = sweep();
+      }
       result.violations = violations;
       result.done = true;
       report(result);

@@ -186,7 +186,7 @@ test('without a display the program stops with exit code 101', async () => {
   assert.match(stderr, /^沃岚钣金 Windows 客户端启动失败: /m);
 });
 
-test('the program\'s own page: shell mark before the bridge, every component as the native run, no violation', async () => {
+test('the program\'s own page: shell mark before the bridge, its engine streamed in, a still scrollbar, every component as the native run, no violation', async () => {
   const { native, expectedValues, sweepVals } = require('../native-answers.js');
   const catalogue = native('catalogue', {});
   for (const unit of [0, 1]) {
@@ -205,6 +205,11 @@ test('the program\'s own page: shell mark before the bridge, every component as 
     // The page knows it is in the shell from its origin, before the bridge module has run.
     assert.deepEqual(app.marks, { shellAtFirstSight: 'desktop', shellWhenBridgeCame: 'desktop' });
     assert.deepEqual([app.shellNow, app.bridgeNow], ['desktop', true]);
+    // The engine's file comes typed, so it compiles while it streams in, once.
+    assert.deepEqual(app.engineFile, { type: 'application/wasm', streamed: true });
+    // A scrollbar that stands beside the column, not one that floats over it and fades out by itself after start-up.
+    assert.equal(app.column.scrolls, true, JSON.stringify(app.column));
+    assert.ok(app.column.scrollbar > 0, JSON.stringify(app.column));
     assert.deepEqual(app.mismatches, [], `unit ${unit}`);
     assert.deepEqual(app.violations, []);
     fs.rmSync(dir, { recursive: true, force: true });

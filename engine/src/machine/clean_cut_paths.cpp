@@ -45,6 +45,17 @@ std::vector<sheet::CutPath> cleanCutPaths(const std::vector<sheet::CutPath>& pat
   return out;
 }
 
+namespace {
+
+// A line's box as its LINE entity reads it (its ends, checked as points): no
+// entity is made for the lines that most compensated contours are.
+sheet::Bounds lineBox(const sheet::PathSegment& s) {
+  const sheet::Point a = sheet::point(s.start.x, s.start.y), e = sheet::point(s.end.x, s.end.y);
+  return {std::min(a.x, e.x), std::min(a.y, e.y), std::max(a.x, e.x), std::max(a.y, e.y), 0, 0};
+}
+
+}  // namespace
+
 // Each segment's box as its entity reads it, merged as they come: no list of
 // every segment as an entity is built.
 sheet::Bounds pathBounds(const std::vector<sheet::CutPath>& paths) {
@@ -53,8 +64,13 @@ sheet::Bounds pathBounds(const std::vector<sheet::CutPath>& paths) {
   for (const auto& p : paths) {
     if (p.layer != "CUT") continue;
     for (const auto& s : p.segments) {
-      one[0] = sheet::segmentEntity(s, p.layer);
-      const sheet::Bounds b = sheet::bounds(one);
+      sheet::Bounds b;
+      if (s.isArc()) {
+        one[0] = sheet::segmentEntity(s, p.layer);
+        b = sheet::bounds(one);
+      } else {
+        b = lineBox(s);
+      }
       if (!box) {
         box = b;
         continue;

@@ -310,11 +310,15 @@ std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths
   return overlapReport(paths, allowSharedEdges, contours);
 }
 
+// Both halves over one grouping of the contours by part.
 std::vector<OverlapEntry> overlapReport(const std::vector<sheet::CutPath>& paths, bool allowSharedEdges,
                                         ContourPolygons& contours) {
-  std::vector<OverlapEntry> out = overlapWithinParts(paths, allowSharedEdges, contours);
-  const std::vector<OverlapEntry> between = overlapBetweenParts(paths, contours);
-  out.insert(out.end(), between.begin(), between.end());
+  refuseDuplicateEdges(paths, allowSharedEdges);
+  const std::vector<PartContours> parts = partContours(paths, contours);
+  std::vector<OverlapEntry> out;
+  reportContoursWithinParts(parts, out);
+  reportPartsOverlapping(parts, out);
+  reportOpenCutsCrossing(paths, parts, out);
   return out;
 }
 

@@ -132,6 +132,16 @@ std::optional<Bounds> cutBox(const std::vector<CutPath>& paths) {
   return box;
 }
 
+// cutBox over finished paths, from the boxes they carry.
+std::optional<Bounds> cutBox(const std::vector<Finished>& paths) {
+  std::optional<Bounds> box;
+  for (const auto& f : paths) {
+    if (f.path.layer != "CUT" || f.path.segments.empty()) continue;
+    box = box ? unite(*box, f.box) : f.box;
+  }
+  return box;
+}
+
 std::vector<CutPath> manualOrder(std::vector<Finished> paths, const std::vector<std::string>& partOrder) {
   std::unordered_map<std::string, size_t> rank;
   for (size_t i = 0; i < partOrder.size(); ++i) rank.emplace(partOrder[i], i);
@@ -154,9 +164,7 @@ std::vector<CutPath> positionalPathOrder(std::vector<Finished> paths, const Part
                                          const std::vector<PlacedPart>& parts,
                                          const std::vector<std::string>& partOrder, bool byDistance,
                                          Direction d) {
-  std::vector<CutPath> plain;
-  for (const auto& f : paths) plain.push_back(f.path);
-  const auto box = cutBox(plain);
+  const auto box = cutBox(paths);
   std::vector<Ranked> ranked;
   for (const auto& f : paths)
     ranked.push_back({f.box, box ? distance(cornerPoint(f.box, d), cornerPoint(*box, d)) : 0, f.position});

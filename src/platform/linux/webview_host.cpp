@@ -48,6 +48,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   if (!asset) return finish_not_found(request);
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // With headers given, the page reads the type from them: without this line
+  // the engine's WebAssembly reached the page untyped, its streaming compile
+  // was refused and it was fetched and compiled a second time.
+  soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
   if (asset->content_type == "text/html") {
     auto page = config::serve_html_page(std::move(asset->bytes), host->context.csp, table.script_hashes,
                                         config::page_hashes_of(table, asset->key), random_nonce);
@@ -193,6 +197,13 @@ void composite_only_with_a_gpu(WebKitWebView* view) {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// Overlay scrollbars show when the window opens under the pointer and then
+// fade out frame by frame: the screen kept changing for seconds after the
+// catalogue was drawn, with nothing moving. Classic ones stand still.
+void keep_scrollbars_still() {
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+}
+
 void create_window(GtkApplication* app, Host& host) {
   const auto& w = host.context.window;
   GtkWidget* window = gtk_application_window_new(app);
@@ -279,6 +290,7 @@ int run_webview_host(const config::AppContext& context, const HostOptions& optio
                  g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "unset");
     return 101;
   }
+  keep_scrollbars_still();
   Host host{context, options, {}};
   host.bodies = options.make_bodies([&host] { return host.window; });
   GtkApplication* app = gtk_application_new(context.identity.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
