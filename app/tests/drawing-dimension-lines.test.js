@@ -23,10 +23,7 @@ function figureOf(engine, fig, unit) {
 
 const nameOf = (fig, unit) => [fig[0], JSON.stringify(fig[1] || {}), fig[2] || 1, fig[3] || 'MANUAL', unit].join(' ');
 
-// Open: the label pass does not yet weigh dimension lines (r3's chords, t1 with 24 stations, h1's
-// cut page and others fail), and weighing them so far left labels covering each other.
-test('each dimension label stands nearer its own line than any other, and no dimension line runs through a label',
-  { todo: 'labels placed against dimension lines' }, async () => {
+test('each dimension label stands nearer its own line than any other, and no dimension line runs through a label', async () => {
   const engine = await loadEngine();
   let dimensions = 0;
   for (const fig of [...FIGURES, ...LARGER]) {

@@ -2,9 +2,9 @@
 // Figure labels through the WebAssembly build (what users run), every
 // component in both units, at defaults and at larger counts: no two labels of
 // a figure cover each other, on screen or on the work sheet; a label moved
-// apart stays inside the view box; a label that covered nothing is written
-// byte for byte as before (fixtures/figure-labels.json, written afresh with
-// LABEL_GOLDEN=write).
+// apart stays inside the view box; a label that covered nothing, crossed no
+// dimension line and stood at its own is written byte for byte as before
+// (fixtures/figure-labels.json, written afresh with LABEL_GOLDEN=write).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -12,6 +12,7 @@ const path = require('node:path');
 const { loadEngine } = require('./helpers/engine-loader.js');
 const { FIGURES, request, inUnit } = require('./helpers/figure-cases.js');
 const { labelsOf, corners, quadsOverlap, crowdedPairs } = require('./helpers/figure-labels.js');
+const { misreadElsewhere } = require('./helpers/figure-dimensions.js');
 
 const GOLDEN = path.join(__dirname, 'fixtures', 'figure-labels.json');
 const LARGER = [
@@ -41,7 +42,7 @@ test('labels of every figure part from each other, inside the view box, and unto
   for (const fig of CASES) {
     for (const unit of ['cm', 'mm']) {
       const where = nameOf(fig, unit);
-      const { svg } = figureOf(engine, fig, unit);
+      const { svg, zones } = figureOf(engine, fig, unit);
       const labels = labelsOf(svg);
       if (writing) {
         golden[where] = labels.map((l) => l.markup);
@@ -53,10 +54,12 @@ test('labels of every figure part from each other, inside the view box, and unto
       assert.equal(labels.length, before.length, where);
       const old = labelsOf(before.join(''), true);
       const crowdedBefore = new Set(crowdedPairs(old).flat());
+      const shownBefore = labelsOf(before.join(''));
       const vb = viewBoxCorners(svg);
       labels.forEach((l, i) => {
         if (l.markup === before[i]) return;
-        assert.ok(crowdedBefore.has(i), `${where}: ${l.text} moved though it covered nothing`);
+        assert.ok(crowdedBefore.has(i) || misreadElsewhere(shownBefore[i], svg, zones),
+          `${where}: ${l.text} moved though it covered nothing`);
         for (const [x, y] of corners(l.box))
           assert.ok(x >= vb.x0 && x <= vb.x1 && y >= vb.y0 && y <= vb.y1, `${where}: ${l.text} left the view box`);
       });

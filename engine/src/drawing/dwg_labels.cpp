@@ -1,6 +1,9 @@
-// After a figure is complete: labels that would cover each other are moved
-// apart (along their dimension line, else to a leader) inside the frame, and
-// each dimension line is broken where its own label stands.
+// After a figure is complete: labels that would cover each other (in room
+// for their work-sheet form too), that a dimension line not their own
+// crosses where they are seen, or that stand nearer another line than their
+// own are moved (along their dimension line, else to a leader, drawn level
+// when turned they find no place) inside the frame, and each dimension line
+// is broken where its own label stands.
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +37,32 @@ LabelBox textBox(const Dwg::Text& t, double fs) {
   return {{t.x + along * u[0], cy + along * u[1]}, tw / 2, HALF_LINE * F, u};
 }
 
+// What the reader sees of a text on screen: its characters at the page
+// font's width (a narrow one wider than the estimate that sizes the figure),
+// after the badge of a numbered text, over most of the line height.
+constexpr double SCREEN_NARROW = 0.65;
+constexpr double SEEN_HALF = 0.72;
+constexpr double BADGE_ROOM = 1.59;  // badge and gap before a numbered text, as drawn
+
+LabelBox seenBox(const Dwg::Text& t, double fs) {
+  const double F = fs * t.o.s2;
+  const double text = textEm(t.s, SCREEN_NARROW) * F;
+  double left, right;
+  if (t.o.n) {
+    // The badge stands where the estimate's text would start.
+    const double tw = (textEm(t.s) + 1.75) * F;
+    left = t.o.a == "middle" ? -tw / 2 : t.o.a == "end" ? -tw : 0;
+    right = left + BADGE_ROOM * F + text;
+  } else {
+    left = t.o.a == "middle" ? -text / 2 : t.o.a == "end" ? -text : 0;
+    right = left + text;
+  }
+  const double a = t.o.rot * sm::kernel::PI / 180;
+  const Pt u{std::cos(a), std::sin(a)};
+  const double along = (left + right) / 2, cy = t.y + t.o.dy * fs;
+  return {{t.x + along * u[0], cy + along * u[1]}, (right - left) / 2, SEEN_HALF * F, u};
+}
+
 Pt unitOf(const Seg& s) {
   const double dx = s[2] - s[0], dy = s[3] - s[1], L = std::hypot(dx, dy);
   return L == 0 ? Pt{1, 0} : Pt{dx / L, dy / L};
@@ -51,21 +80,31 @@ std::string pathOf(const std::vector<Seg>& pieces) {
 }  // namespace
 
 void Dwg::placeLabels(double fs, const std::array<double, 4>& frame) {
-  if (texts_.size() < 2) return;
+  if (texts_.empty()) return;
   std::vector<LabelSlot> slots(texts_.size());
   for (size_t i = 0; i < texts_.size(); ++i) {
     slots[i].box = textBox(texts_[i], fs);
+    slots[i].seen = seenBox(texts_[i], fs);
     slots[i].away = {0, -1};
   }
   std::vector<const DimMark*> dimOf(texts_.size(), nullptr);
+  std::vector<Seg> lines;
   for (const DimMark& d : dims_) {
     LabelSlot& s = slots[d.text];
     s.along = unitOf(d.line);
     s.reach = std::hypot(d.line[2] - d.line[0], d.line[3] - d.line[1]) / 2;
     s.away = d.away;
+    s.line = lines.size();
+    lines.push_back(d.line);
     dimOf[d.text] = &d;
+    if (texts_[d.text].o.rot != 0) {
+      Text level = texts_[d.text];
+      level.o.rot = 0;
+      s.level = LabelForm{textBox(level, fs), seenBox(level, fs)};
+    }
   }
-  const std::vector<Pt> moves = separateLabels(slots, frame);
+  std::vector<bool> levelled;
+  const std::vector<Pt> moves = separateLabels(slots, frame, lines, &levelled);
   const Style leader{
       "fill=\"none\" stroke=\"var(--mark)\" stroke-width=\"" + n3(27 * fs * LEADER_WIDTH) + "\"", "mark"};
   for (size_t i = 0; i < texts_.size(); ++i) {
@@ -73,7 +112,8 @@ void Dwg::placeLabels(double fs, const std::array<double, 4>& frame) {
     if (m[0] == 0 && m[1] == 0) continue;
     texts_[i].x += m[0];
     texts_[i].y += m[1];
-    const LabelBox home = slots[i].box, now = shifted(home, m);
+    if (levelled[i]) texts_[i].o.rot = 0;
+    const LabelBox home = levelled[i] ? slots[i].level->box : slots[i].box, now = shifted(home, m);
     const DimMark* d = dimOf[i];
     if (d) {
       for (Pt& p : zones_[d->zone].pts) p = {p[0] + m[0], p[1] + m[1]};

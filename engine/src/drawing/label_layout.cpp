@@ -226,15 +226,16 @@ class BoxGrid {
       for (long long y = c.y0; y <= c.y1; ++y) cells_[key(x, y)].push_back(id);
   }
 
-  // Whether b overlaps a filed box; `skip` (an id) is not asked. Only
-  // whether any does counts, so the box that blocked the last question,
-  // often the one blocking a label's next candidate place, is asked first.
-  bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX) {
+  // Whether b overlaps a filed box; `skip` and `alsoSkip` (ids) are not
+  // asked. Only whether any does counts, so the box that blocked the last
+  // question, often the one blocking a label's next candidate place, is
+  // asked first.
+  bool overlapsAny(const LabelBox& b, size_t skip = SIZE_MAX, size_t alsoSkip = SIZE_MAX) {
     ++stamp_;
     // Most neighbours are told apart by their kept extents alone.
     const Extent e = extentOf(b);
     auto hit = [&](size_t id) {
-      if (id == skip || seen_[id] == stamp_) return false;
+      if (id == skip || id == alsoSkip || seen_[id] == stamp_) return false;
       seen_[id] = stamp_;
       if (extentsApart(e, extents_[id]) || !overlapOnAllAxes(b, boxes_[id])) return false;
       lastHit_ = id;
@@ -363,8 +364,10 @@ class PlaceSearch {
         homeAcross_(radiusOn(home, key.n)) {}
 
   // The cheapest candidate place inside the frame that no placed box
-  // overlaps, as asking each place in turn would find it.
-  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed) {
+  // overlaps and that `fits`, as asking each place in turn would find it.
+  template <class Fits>
+  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed,
+                              const Fits& fits) {
     openInside(candidates);
     if (search_.open == 0) return std::nullopt;
     placed.near(windowOf(span), search_.near);
@@ -381,7 +384,7 @@ class PlaceSearch {
     }
     if (search_.open == 0) return std::nullopt;
     for (const Candidate& c : candidates)
-      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a))) return c.offset;
+      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a)) && fits(c.offset)) return c.offset;
     return std::nullopt;
   }
 
@@ -442,7 +445,8 @@ class PlaceSearch {
       open_ = OpenPlaces{};
       return;
     }
-    const int a0 = std::countr_zero(columns) - SEARCH_STEPS, a1 = 31 - std::countl_zero(columns) - SEARCH_STEPS;
+    const int a0 = std::countr_zero(columns) - SEARCH_STEPS,
+              a1 = 31 - std::countl_zero(columns) - SEARCH_STEPS;
     if (a0 == open_.a0 && a1 == open_.a1 && b0 == open_.b0 && b1 == open_.b1) return;
     open_ = {a0, a1, b0, b1, {INFINITY, INFINITY, -INFINITY, -INFINITY}};
     Extent& e = open_.reach;
@@ -524,6 +528,52 @@ class PlaceSearch {
   OpenPlaces open_;
 };
 
+// A dimension line as a box of no height: a label it crosses overlaps it.
+LabelBox lineBox(const Seg& s) {
+  const double dx = s[2] - s[0], dy = s[3] - s[1], L = std::hypot(dx, dy);
+  return {{(s[0] + s[2]) / 2, (s[1] + s[3]) / 2}, L / 2, 0, L > 0 ? Pt{dx / L, dy / L} : Pt{1, 0}};
+}
+
+double distanceTo(const Seg& s, Pt p) {
+  const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((p[0] - s[0]) * dx + (p[1] - s[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p[0] - (s[0] + t * dx), p[1] - (s[1] + t * dy));
+}
+
+// The offset that brings a point straight across onto the line through s,
+// so a crowded label can first try standing on its own line.
+Pt ontoLine(Pt p, const Seg& s) {
+  const double dx = s[2] - s[0], dy = s[3] - s[1], L = std::hypot(dx, dy);
+  if (L == 0) return {s[0] - p[0], s[1] - p[1]};
+  const Pt n{-dy / L, dx / L};
+  const double off = (s[0] - p[0]) * n[0] + (s[1] - p[1]) * n[1];
+  return {n[0] * off, n[1] * off};
+}
+
+// Whether a label standing at a point is nearer its own dimension line than
+// any other, so a reader takes it for that line's; only the lines near
+// enough to be nearer are measured.
+class NearestLine {
+ public:
+  NearestLine(const std::vector<Seg>& lines, double cell) : lines_(lines), grid_(cell) {
+    for (const Seg& l : lines) grid_.add(lineBox(l));
+  }
+
+  bool ownIsNearest(size_t own, Pt at) {
+    const double d = distanceTo(lines_[own], at);
+    const double m = d + 1e-9 * (1 + d);
+    grid_.near({at[0] - m, at[1] - m, at[0] + m, at[1] + m}, near_);
+    for (size_t id : near_)
+      if (id != own && distanceTo(lines_[id], at) <= d) return false;
+    return true;
+  }
+
+ private:
+  const std::vector<Seg>& lines_;
+  BoxGrid grid_;
+  std::vector<size_t> near_;
+};
+
 // A cell about the size of the labels' own extents.
 double cellFor(const std::vector<LabelSlot>& labels) {
   double sum = 0;
@@ -535,6 +585,162 @@ double cellFor(const std::vector<LabelSlot>& labels) {
   }
   return n ? 2 * sum / n : 1;
 }
+
+// Each label's offset, whether it was drawn level instead of turned, and
+// the labels left without a place both free and at their own line.
+struct Placement {
+  std::vector<Pt> moves;
+  std::vector<bool> levelled;
+  std::vector<size_t> stuck;
+};
+
+// How many more times the labels are placed when some are stuck.
+constexpr int RETRY_ROUNDS = 4;
+
+// The order with the stuck labels first, the others after them as before.
+std::vector<size_t> stuckFirst(const std::vector<size_t>& order, const std::vector<size_t>& stuck) {
+  std::vector<size_t> out;
+  for (size_t i : order)
+    if (std::find(stuck.begin(), stuck.end(), i) != stuck.end()) out.push_back(i);
+  for (size_t i : order)
+    if (std::find(stuck.begin(), stuck.end(), i) == stuck.end()) out.push_back(i);
+  return out;
+}
+
+// The labels of one figure against each other and against the dimension
+// lines, which never move: boxes of no height that only their own label's
+// seen box may meet (it breaks the line).
+class LabelPass {
+ public:
+  LabelPass(const std::vector<LabelSlot>& labels, const Frame& frame, const std::vector<Seg>& lines)
+      : labels_(labels),
+        frame_(frame),
+        lines_(lines),
+        cell_(cellFor(labels)),
+        lineBoxes_(cell_),
+        nearest_(lines, cell_),
+        crowded_(labels.size(), false) {
+    for (const Seg& s : lines) lineBoxes_.add(lineBox(s));
+    BoxGrid all(cell_);
+    for (const LabelSlot& l : labels) all.add(l.box);
+    for (size_t i = 0; i < labels.size(); ++i)
+      crowded_[i] = all.overlapsAny(labels[i].box, i) || !readsRight(labels[i], {0, 0});
+  }
+
+  bool crowded(size_t i) const { return crowded_[i]; }
+
+  std::vector<size_t> withLines(const std::vector<size_t>& ids) const {
+    std::vector<size_t> out;
+    for (size_t i : ids)
+      if (ownLine(labels_[i])) out.push_back(i);
+    return out;
+  }
+
+  // Marks the label and the crowded labels with lines that it covers, to
+  // try standing on their own lines first.
+  void lineFirstAround(size_t i, std::vector<bool>& lineFirst) const {
+    lineFirst[i] = true;
+    for (size_t j = 0; j < labels_.size(); ++j)
+      if (j != i && crowded_[j] && ownLine(labels_[j]) && boxesOverlap(labels_[i].box, labels_[j].box))
+        lineFirst[j] = true;
+  }
+
+  // Places the crowded labels in the given order around those that stay.
+  Placement run(const std::vector<size_t>& order, const std::vector<bool>& lineFirst) {
+    const size_t n = labels_.size();
+    Placement out{std::vector<Pt>(n, Pt{0, 0}), std::vector<bool>(n, false), {}};
+    BoxGrid placed(cell_);
+    for (size_t i = 0; i < n; ++i)
+      if (!crowded_[i]) placed.add(labels_[i].box);
+    for (size_t i : order) {
+      const Spot spot = placeOne(labels_[i], lineFirst[i], placed);
+      out.moves[i] = spot.move, out.levelled[i] = spot.level;
+      if (spot.stuck) out.stuck.push_back(i);
+      placed.add(shifted(spot.level ? labels_[i].level->box : labels_[i].box, spot.move));
+    }
+    return out;
+  }
+
+ private:
+  std::optional<size_t> ownLine(const LabelSlot& l) const {
+    return l.line && *l.line < lines_.size() ? l.line : std::nullopt;
+  }
+
+  static LabelBox seenOf(const LabelSlot& l) { return l.seen.value_or(l.box); }
+
+  struct Spot {
+    Pt move{0, 0};
+    bool level = false, stuck = false;
+  };
+
+  // Where one crowded label goes: onto its own line when asked and free,
+  // else home when free and reading right, else the cheapest place both
+  // free and reading right, as it is or drawn level; else the cheapest free
+  // place, stuck, since covering another label is worse than standing
+  // nearer another line.
+  Spot placeOne(const LabelSlot& label, bool lineFirst, BoxGrid& placed) {
+    if (lineFirst)
+      if (const auto onto = ontoOwnLine(label, placed)) return {*onto};
+    if (!placed.overlapsAny(label.box) && readsRight(label, {0, 0})) return {};
+    if (const auto place = search(label, placed, true)) return {*place};
+    if (const auto level = levelForm(label))
+      if (const auto place = search(*level, placed, true)) return {*place, true};
+    const auto free = search(label, placed, false);
+    return {free.value_or(Pt{0, 0}), false, true};
+  }
+
+  // The label drawn level, as a slot of its own.
+  static std::optional<LabelSlot> levelForm(const LabelSlot& l) {
+    if (!l.level) return std::nullopt;
+    LabelSlot level = l;
+    level.box = l.level->box, level.seen = l.level->seen;
+    return level;
+  }
+
+  // Whether the label, moved by the offset, stands clear of other lines and
+  // nearest its own.
+  bool readsRight(const LabelSlot& l, Pt offset) {
+    const LabelBox at = shifted(seenOf(l), offset);
+    const auto own = ownLine(l);
+    return !lineBoxes_.overlapsAny(at, own.value_or(SIZE_MAX)) && (!own || nearest_.ownIsNearest(*own, at.c));
+  }
+
+  // The offset that brings the label straight onto its own line, when it is
+  // free there and reads right.
+  std::optional<Pt> ontoOwnLine(const LabelSlot& l, BoxGrid& placed) {
+    const auto own = ownLine(l);
+    if (!own) return std::nullopt;
+    const Pt onto = ontoLine(seenOf(l).c, lines_[*own]);
+    const LabelBox there = shifted(l.box, onto);
+    if (!boxInside(there, frame_) || placed.overlapsAny(there) || !readsRight(l, onto)) return std::nullopt;
+    return onto;
+  }
+
+  // The cheapest free place inside the frame; with `atItsLine`, only one
+  // where the label reads right.
+  std::optional<Pt> search(const LabelSlot& l, BoxGrid& placed, bool atItsLine) {
+    const CandidateKey key = candidateKey(l);
+    if (!(lastKey_ && *lastKey_ == key))
+      candidates_ = candidatesOf(key), span_ = spanOf(candidates_), lastKey_ = key;
+    PlaceSearch places(l.box, key, frame_, searchState_);
+    if (!atItsLine) return places.freePlace(candidates_, span_, placed, [](Pt) { return true; });
+    return places.freePlace(candidates_, span_, placed, [&](Pt offset) { return readsRight(l, offset); });
+  }
+
+  const std::vector<LabelSlot>& labels_;
+  const Frame& frame_;
+  const std::vector<Seg>& lines_;
+  const double cell_;
+  BoxGrid lineBoxes_;
+  NearestLine nearest_;
+  std::vector<bool> crowded_;
+  // Neighbouring labels mostly share their size and direction, and with
+  // them their candidate places.
+  std::optional<CandidateKey> lastKey_;
+  std::vector<Candidate> candidates_;
+  Pt span_{0, 0};
+  Search searchState_;
+};
 
 }  // namespace
 
@@ -571,36 +777,31 @@ std::vector<Pt> candidatePlaces(const LabelSlot& label) {
   return out;
 }
 
-std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame) {
-  const size_t n = labels.size();
-  std::vector<Pt> moves(n, Pt{0, 0});
-  const double cell = cellFor(labels);
-  BoxGrid all(cell);
-  for (const LabelSlot& l : labels) all.add(l.box);
-  std::vector<bool> crowded(n, false);
-  for (size_t i = 0; i < n; ++i) crowded[i] = all.overlapsAny(labels[i].box, i);
-  BoxGrid placed(cell);
-  for (size_t i = 0; i < n; ++i)
-    if (!crowded[i]) placed.add(labels[i].box);
-  // Neighbouring labels mostly share their size and direction, and with
-  // them their candidate places.
-  std::optional<CandidateKey> lastKey;
-  std::vector<Candidate> candidates;
-  Pt span{0, 0};
-  Search search;
-  for (size_t i = 0; i < n; ++i) {
-    if (!crowded[i]) continue;
-    const LabelBox& home = labels[i].box;
-    if (placed.overlapsAny(home)) {
-      const CandidateKey key = candidateKey(labels[i]);
-      if (!(lastKey && *lastKey == key))
-        candidates = candidatesOf(key), span = spanOf(candidates), lastKey = key;
-      if (const auto place = PlaceSearch(home, key, frame, search).freePlace(candidates, span, placed))
-        moves[i] = *place;
-    }
-    placed.add(shifted(home, moves[i]));
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame,
+                               const std::vector<Seg>& lines, std::vector<bool>* levelled) {
+  LabelPass pass(labels, frame, lines);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (pass.crowded(i)) order.push_back(i);
+  std::vector<bool> lineFirst(labels.size(), false);
+  Placement best = pass.run(order, lineFirst);
+  // A stuck label found no place both free and at its own line. Two
+  // dimension labels drawn between their lines can cover each other where
+  // neither may move off: the stuck ones and those they cover try standing
+  // on their own lines first, which parts them when the lines do; after
+  // that, the stuck ones choose before the labels that took their places.
+  // Labels without a line never call for another round.
+  Placement last = best;
+  for (int round = 0; round < RETRY_ROUNDS; ++round) {
+    const std::vector<size_t> stuck = pass.withLines(last.stuck);
+    if (stuck.empty()) break;
+    for (size_t i : stuck) pass.lineFirstAround(i, lineFirst);
+    if (round > 0) order = stuckFirst(order, stuck);
+    last = pass.run(order, lineFirst);
+    if (last.stuck.size() < best.stuck.size()) best = last;
   }
-  return moves;
+  if (levelled) *levelled = std::move(best.levelled);
+  return best.moves;
 }
 
 std::vector<Seg> outsideOf(const Seg& s, const LabelBox& b) {

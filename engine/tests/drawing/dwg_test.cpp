@@ -127,7 +127,8 @@ TEST(DrawingBuilder, DimensionDrawsThreeMarksALabelAndItsTapZone) {
     return d.out();
   });
   // Each line is recorded in two pieces, broken around its own label.
-  ASSERT_EQ(cap.geo.size(), 9u);
+  // The short upright line's label, kept off the long line's end, covers its upper half.
+  ASSERT_EQ(cap.geo.size(), 8u);
   const double leftEnd = cap.geo[1].p[1][0], rightStart = cap.geo[2].p[0][0];
   expectRecord(cap.geo[1], "mark", false, {{0, 2}, {leftEnd, 2}});  // moved off by one tick along (0, 1)
   expectRecord(cap.geo[2], "mark", false, {{rightStart, 2}, {100, 2}});
@@ -136,7 +137,7 @@ TEST(DrawingBuilder, DimensionDrawsThreeMarksALabelAndItsTapZone) {
   expectRecord(cap.geo[3], "mark", false, {{0, 1}, {0, 3}});
   expectRecord(cap.geo[4], "mark", false, {{100, 1}, {100, 3}});
   EXPECT_EQ(cap.geo[5].p[0], (sm::kernel::Pt{0, 0}));
-  EXPECT_EQ(cap.geo[6].p[1], (sm::kernel::Pt{0, 10}));
+  EXPECT_EQ(cap.geo[7].p[0], (sm::kernel::Pt{1, 10}));
   ASSERT_EQ(cap.dims.size(), 1u);
   EXPECT_EQ(cap.dims[0].n, 1);
   EXPECT_EQ(cap.dims[0].label, "外包宽 123.4");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -72,6 +73,151 @@ TEST(LabelPass, ADimensionLabelSlidesAlongItsLineBeforeLeavingIt) {
   dim.reach = 0;
   const std::vector<Pt> out = separateLabels({fixed, dim}, frame);
   EXPECT_LT(out[1][1], 0);
+}
+
+TEST(LabelPass, LabelsLeaveLinesNotTheirOwnAndStayNearestTheirOwn) {
+  const Frame frame{-100, -100, 200, 200};
+  const std::vector<Seg> lines = {{-50, 0, 50, 0}, {-50, 3, 50, 3}};
+  auto crossedBy = [](const LabelBox& b, const Seg& l) { return outsideOf(l, b) != std::vector<Seg>{l}; };
+  auto onLine = [](LabelSlot s, size_t line) {
+    s.along = Pt{1, 0};
+    s.reach = 50;
+    s.line = line;
+    return s;
+  };
+  const LabelSlot nearerTheOther = onLine(slot(0, 1.6, 4, 1), 0);  // 1.6 from its line, 1.4 from the other
+  const LabelSlot onItsOwn = onLine(slot(30, 3, 4, 1), 1);         // its own line runs through it
+  const LabelSlot crossed = slot(-30, 3.2, 4, 1);                  // a plain text a line runs through
+  const std::vector<LabelSlot> labels = {nearerTheOther, onItsOwn, crossed};
+  const std::vector<Pt> moves = separateLabels(labels, frame, lines);
+  EXPECT_EQ(moves[1], (Pt{0, 0}));
+  EXPECT_NE(moves[0], (Pt{0, 0}));
+  EXPECT_NE(moves[2], (Pt{0, 0}));
+  const LabelBox first = shifted(nearerTheOther.box, moves[0]);
+  auto distance = [](Pt p, const Seg& l) { return std::fabs(p[1] - l[1]); };  // both lines level and long
+  EXPECT_LT(distance(first.c, lines[0]), distance(first.c, lines[1]));
+  EXPECT_FALSE(crossedBy(first, lines[1]));
+  for (const Seg& l : lines) EXPECT_FALSE(crossedBy(shifted(crossed.box, moves[2]), l));
+  // Without the lines none of them covers another: all stay.
+  for (const Pt& m : separateLabels(labels, frame)) EXPECT_EQ(m, (Pt{0, 0}));
+}
+
+TEST(LabelPass, OnlyWhatIsSeenOfALabelIsKeptClearOfOtherLines) {
+  const Frame frame{-100, -100, 200, 200};
+  const std::vector<Seg> lines = {{-50, 0, 50, 0}};
+  // The room kept for its work-sheet form reaches 1 past what is seen of it.
+  auto label = [](double y) {
+    LabelSlot s = slot(0, y, 6, 2);
+    s.seen = LabelBox{{0, y}, 5, 1, {1, 0}};
+    return s;
+  };
+  struct Row {
+    double y;
+    bool moves;
+  };
+  for (const Row& r : {Row{1.5, false}, Row{-1.5, false}, Row{0.5, true}, Row{-0.9, true}}) {
+    const std::vector<Pt> moves = separateLabels({label(r.y)}, frame, lines);
+    EXPECT_EQ(moves[0] != (Pt{0, 0}), r.moves) << r.y;
+    EXPECT_EQ(outsideOf(lines[0], shifted(*label(r.y).seen, moves[0])), lines) << r.y;
+  }
+}
+
+// A label's place as a reader takes it: nearest its own line, clear of every
+// other line and of every other label, inside the frame.
+void expectReadRight(const std::vector<LabelSlot>& labels, const std::vector<Pt>& moves,
+                     const std::vector<bool>& levelled, const std::vector<Seg>& lines, const Frame& frame) {
+  auto distance = [](Pt p, const Seg& s) {
+    const double dx = s[2] - s[0], dy = s[3] - s[1];
+    const double t = std::clamp(((p[0] - s[0]) * dx + (p[1] - s[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p[0] - s[0] - t * dx, p[1] - s[1] - t * dy);
+  };
+  std::vector<LabelBox> room, seen;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const LabelSlot& l = labels[i];
+    room.push_back(shifted(levelled[i] ? l.level->box : l.box, moves[i]));
+    seen.push_back(shifted(levelled[i] ? l.level->seen : l.seen.value_or(l.box), moves[i]));
+  }
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(boxInside(room[i], frame)) << i;
+    for (size_t j = i + 1; j < labels.size(); ++j)
+      EXPECT_FALSE(boxesOverlap(room[i], room[j])) << i << " " << j;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (labels[i].line == k) continue;
+      EXPECT_EQ(outsideOf(lines[k], seen[i]), std::vector<Seg>{lines[k]}) << i << " crossed by " << k;
+      if (labels[i].line)
+        EXPECT_LT(distance(seen[i].c, lines[*labels[i].line]), distance(seen[i].c, lines[k]))
+            << i << " near " << k;
+    }
+  }
+}
+
+LabelSlot dimensionSlot(LabelBox box, LabelBox seen, Pt along, double reach, Pt away, size_t line) {
+  LabelSlot s;
+  s.box = box, s.seen = seen, s.along = along, s.reach = reach, s.away = away, s.line = line;
+  return s;
+}
+
+// A head's cut page: at the big end a short lap line runs between a longer
+// hole-spacing line and the end's upright width line, and their labels
+// crowd each other where they were put. The first placed in drawing order
+// takes the only place the lap's label reads right in, so the lap's label
+// chooses first.
+TEST(LabelPass, AStuckLabelChoosesBeforeTheOnesThatTookItsPlaces) {
+  const Frame frame{-7.336, -40.044, 161.384, 74.108};
+  const std::vector<Seg> lines = {{0, 20.53, 126.38, 20.53},
+                                  {130.17, 9.78, 130.17, -9.78},
+                                  {121.38, -14.66, 126.38, -14.66},
+                                  {112.34, -22.48, 124.98, -22.48}};
+  const Pt level{1, 0}, upright{0, 1};
+  const std::vector<LabelSlot> labels = {
+      dimensionSlot({{63.19, 23.27}, 25.74, 3.69, level}, {{63.63, 23.27}, 23.41, 3.32, level}, {1, 0}, 63.19,
+                    {0, 1}, 0),
+      dimensionSlot({{127.44, 0}, 21.93, 3.69, upright}, {{127.44, 0.32}, 19.6, 3.32, upright}, {0, -1}, 9.78,
+                    {-1, 0}, 1),
+      dimensionSlot({{123.88, -17.51}, 22.74, 3.69, level}, {{124.09, -17.51}, 20.41, 3.32, level}, {1, 0},
+                    2.5, {0, -1}, 2),
+      dimensionSlot({{118.66, -25.33}, 19.62, 3.69, level}, {{118.99, -25.33}, 17.29, 3.32, level}, {1, 0},
+                    6.32, {0, -1}, 3),
+      slot(14.44, -30.3, 14.44, 2.57),
+      slot(123.18, -30.3, 3.21, 2.57),
+  };
+  std::vector<bool> levelled;
+  const std::vector<Pt> moves = separateLabels(labels, frame, lines, &levelled);
+  expectReadRight(labels, moves, levelled, lines, frame);
+}
+
+// A tee's development with many stations: a short line carries on the
+// branch-length line to the highest cut, and the station numbers fill the
+// row over it. Turned as its line, its label finds no place both free and
+// nearer its line than the long one's; drawn level above the row it does.
+TEST(LabelPass, ATurnedLabelWithNoPlaceAtItsLineStandsLevel) {
+  const Frame frame{-31.31, -94.56, 244.95, 134.68};
+  const std::vector<Seg> lines = {
+      {104.1, 0, 104.1, -50}, {45.9, 0, 45.9, -57.46}, {104.1, -50, 104.1, -57.46}};
+  std::vector<LabelSlot> labels;
+  for (int k = 0; k <= 24; ++k) {
+    const double x = 25 * k / 3.0, y = -62.08 + 3.73 * std::cos(2 * sm::kernel::PI * x / 100);
+    LabelSlot number = slot(x, y, 1.36, 3.34);
+    number.seen = LabelBox{{x, y}, 1.36, 3.0, {1, 0}};
+    labels.push_back(number);
+  }
+  const Pt upright{0, 1}, level{1, 0};
+  LabelSlot cut = dimensionSlot({{108.54, -53.73}, 18.75, 5.77, upright},
+                                {{108.54, -53.59}, 15.11, 5.19, upright}, {0, -1}, 3.73, {1, 0}, 2);
+  const std::vector<LabelSlot> without = [&] {
+    std::vector<LabelSlot> all = labels;
+    all.push_back(cut);
+    return all;
+  }();
+  cut.level = LabelForm{{{108.54, -53.73}, 18.75, 5.77, level}, {{108.69, -53.73}, 15.11, 5.19, level}};
+  labels.push_back(cut);
+  std::vector<bool> levelled;
+  const std::vector<Pt> moves = separateLabels(labels, frame, lines, &levelled);
+  EXPECT_TRUE(levelled.back());
+  expectReadRight(labels, moves, levelled, lines, frame);
+  // Without a level form it stays turned, wherever it must.
+  separateLabels(without, frame, lines, &levelled);
+  EXPECT_FALSE(levelled.back());
 }
 
 TEST(LabelPass, AFullFrameLeavesTheLabelWhereItWas) {

@@ -21,14 +21,28 @@ struct LabelBox {
   Pt u{1, 0};
 };
 
+// A label's footprint in one direction: the room kept free of other labels
+// and what the reader sees of it.
+struct LabelForm {
+  LabelBox box, seen;
+};
+
 // What the pass knows of one label: its footprint, the direction it may slide
 // in (its dimension line) and how far before it needs a leader, and the side
 // away from what it names.
 struct LabelSlot {
   LabelBox box;
+  // What the reader sees of it, when less than `box` (the room kept free of
+  // other labels): dimension lines are kept out of this and its centre must
+  // be nearest its own line.
+  std::optional<LabelBox> seen;
   std::optional<Pt> along;
   double reach = 0;
   Pt away{0, -1};
+  std::optional<size_t> line;  // its own dimension line, of those the pass is given
+  // The same label drawn level, for a turned one that finds no place at its
+  // own line as it is.
+  std::optional<LabelForm> level;
 };
 
 using Frame = std::array<double, 4>;  // x, y, width, height
@@ -47,8 +61,14 @@ std::vector<Pt> candidatePlaces(const LabelSlot& label);
 
 // One offset per label. A label that overlaps no other keeps {0, 0}; of an
 // overlapping group the first drawn stays and the others move to the nearest
-// free place inside the frame, or stay when there is none.
-std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame);
+// free place inside the frame, or stay when there is none. The dimension
+// lines never move: a label whose seen box one of them crosses, other than
+// its own, or that stands nearer another line than its own, moves like a
+// covered one; a turned label that finds no place at its own line may stand
+// level instead (its offset then moves its level form), which `levelled`
+// tells.
+std::vector<Pt> separateLabels(const std::vector<LabelSlot>& labels, const Frame& frame,
+                               const std::vector<Seg>& lines = {}, std::vector<bool>* levelled = nullptr);
 
 // The pieces of the segment that lie outside the box: none, one or two.
 std::vector<Seg> outsideOf(const Seg& s, const LabelBox& b);
