@@ -45,7 +45,7 @@ int runCli(const Args& commandLine) {
   try {
     return dispatch(commandLine);
   } catch (const std::exception& e) {
-    std::cerr << api::userMessage(e) << "\n";
+    std::cerr << api::reportedMessage(e) << "\n";
   } catch (...) {
     std::cerr << api::userMessage(std::runtime_error("")) << "\n";
   }

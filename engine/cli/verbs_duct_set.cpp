@@ -87,7 +87,7 @@ int ductSetVerb(const Args& args) {
   try {
     std::cout << sm::nesting::serializeProject(layout);
   } catch (const std::exception& e) {
-    return std::cerr << api::userMessage(e) << "\n", 1;
+    return std::cerr << api::reportedMessage(e) << "\n", 1;
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "cli_input.hpp"
 #include "file_bytes.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
+#include "../wasm/entries.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
@@ -165,7 +166,7 @@ int readDxfVerb(const Args& args) {
   } catch (const std::bad_alloc&) {
     std::cerr << TOO_LARGE << "\n";
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << api::reportedMessage(e) << "\n";
   }
   return 1;
 }

@@ -9,6 +9,7 @@
 
 #include "cut_circle.hpp"
 #include "sheetmetal/machine/project_file.hpp"
+#include "../wasm/entries.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {
@@ -98,7 +99,7 @@ int printProject(const sm::nesting::NestingLayout& layout) {
   try {
     std::cout << sm::nesting::serializeProject(layout);
   } catch (const std::exception& e) {
-    return std::cerr << e.what() << "\n", 1;
+    return std::cerr << api::reportedMessage(e) << "\n", 1;
   }
   return 0;
 }
@@ -128,7 +129,7 @@ int squaresVerb(const Args& args) {
   const double a = side;
   try {
     for (int i = 0; i < n; ++i) layout.addEntities({outline({{0, 0}, {a, 0}, {a, a}, {0, a}})});
-  } catch (const sm::sheet::GeometryError& e) {
+  } catch (const UserError& e) {
     return std::cerr << e.what() << "\n", 2;  // a side past the coordinate range
   }
   return printProject(layout);

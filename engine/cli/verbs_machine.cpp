@@ -83,14 +83,14 @@ bool parse(const Args& args, Request& r, std::string& refusal) {
 std::string readFile(const std::string& path) {
   std::string message;
   auto text = readProjectFile(path, message);
-  if (!text) throw std::runtime_error(message);
+  if (!text) throw api::RequestError(message);
   return std::move(*text);
 }
 
 // The component's automatic-mode drawing as a one-part layout without a sheet.
 nesting::NestingLayout componentLayout(const Json& component) {
   const Json answer = Json::parse(api::callEntry("sheet.componentDxf", component.dump()));
-  if (!answer["ok"].get<bool>()) throw std::runtime_error(answer["message"].get<std::string>());
+  if (!answer["ok"].get<bool>()) throw api::RequestError(answer["message"].get<std::string>());
   nesting::NestingLayout layout;
   layout.addEntities(nesting::readPartDxf(answer["value"].get<std::string>()), "sheet");
   return layout;
@@ -128,7 +128,7 @@ int runVerb(const char* name, const Args& args, F body) {
     body(layoutOf(r), options(r));
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << api::userMessage(e) << "\n";
+    std::cerr << api::reportedMessage(e) << "\n";
     return 1;
   }
 }
@@ -140,7 +140,7 @@ int programVerb(const Args& args) {
     std::cout << machine::deviceExport(layoutOf(r), r.machine).text;
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << api::userMessage(e) << "\n";
+    std::cerr << api::reportedMessage(e) << "\n";
     return 1;
   }
 }

@@ -58,7 +58,7 @@ std::optional<Json> pathsLayout(const std::string& path, std::string& message) {
   try {
     doc = nesting::parseProjectJson(*text);
   } catch (const std::exception& e) {
-    return message = api::userMessage(e), std::nullopt;
+    return message = api::reportedMessage(e), std::nullopt;
   }
   if (!doc.is_object() || !doc.contains("placed") || !doc["placed"].is_array())
     return message = fileRefusal(NOT_PATHS_LAYOUT, path), std::nullopt;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/user_error.hpp"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(NumberText, ToFixedFastPathAgreesOnAMillionRandomValues) {
 
 TEST(NumberText, ToFixedRefusesDigitsOutsideZeroToHundred) {
   EXPECT_EQ(sm::toFixed(0.5, 100).size(), 102u);
-  for (int digits : {-1, 101, 5000}) EXPECT_THROW(sm::toFixed(1.25, digits), std::range_error) << digits;
+  for (int digits : {-1, 101, 5000}) EXPECT_THROW(sm::toFixed(1.25, digits), sm::UserError) << digits;
 }
 
 TEST(NumberText, JsRoundGoesUpOnHalves) {

@@ -1,12 +1,13 @@
 #include "entries.hpp"
 
 #include <exception>
+#include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
-#include "sheetmetal/sheet/geometry_core.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace sm::api {
@@ -19,8 +20,6 @@ constexpr const char* BAD_REQUEST = "引擎请求数据无效";
 // A library's own text never reaches the operator.
 constexpr const char* OUT_OF_MEMORY = "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试";
 constexpr const char* INTERNAL = "引擎内部错误";
-// The polygon library's own range refusal, answered as the geometry's sentence.
-constexpr const char* CLIPPER_RANGE = "Coordinate outside allowed range";
 
 // A request carrying a project file is refused by its length before it is
 // parsed; its escaped text is at most about 1.7 times the file.
@@ -28,12 +27,6 @@ constexpr size_t MAX_PROJECT_REQUEST = 2 * nesting::MAX_PROJECT_BYTES + 4096;
 
 std::string failure(const std::string& message) {
   return Json{{"ok", false}, {"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-bool hasNonAscii(const std::string& s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return true;
-  return false;
 }
 
 bool carriesProject(const std::string& name) { return name == "nesting.deserialize"; }
@@ -99,13 +92,26 @@ std::string callEntry(const std::string& name, const std::string& argsJson, cons
   return answer;
 }
 
-std::string userMessage(const std::exception& e) {
-  const std::string what = e.what();
+namespace {
+
+// The sentence for an exception whose type says what went wrong; none for a
+// fault of ours.
+std::optional<std::string> knownMessage(const std::exception& e) {
+  if (const auto* refusal = dynamic_cast<const UserError*>(&e)) return refusal->what();
   if (dynamic_cast<const Json::exception*>(&e)) return BAD_REQUEST;
   if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
     return OUT_OF_MEMORY;
-  if (what == CLIPPER_RANGE) return sheet::COORD_RANGE_ERROR;
-  return hasNonAscii(what) && isUtf8(what) ? what : INTERNAL;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string userMessage(const std::exception& e) { return knownMessage(e).value_or(INTERNAL); }
+
+std::string reportedMessage(const std::exception& e) {
+  if (auto message = knownMessage(e)) return *message;
+  std::cerr << "engine internal fault: " << e.what() << std::endl;
+  return INTERNAL;
 }
 
 std::string outOfMemoryAnswer() { return failure(OUT_OF_MEMORY); }
@@ -149,8 +155,9 @@ std::string guarded(Answer answer) {
   } catch (const Json::parse_error&) {
     return failure(NOT_JSON);
   } catch (const std::exception& e) {
-    return failure(userMessage(e));
+    return failure(reportedMessage(e));
   } catch (...) {
+    std::cerr << "engine internal fault: a thrown value that is no exception" << std::endl;
     return failure(INTERNAL);
   }
 }
@@ -182,7 +189,7 @@ Json projectArgsOf(const std::string& argsJson) {
     return movedPlain(
         nesting::parseJsJson(argsJson, {MAX_PROJECT_REQUEST, 64, SIZE_MAX, argsJson.size() + (1u << 20)}));
   } catch (const nesting::JsJsonError& e) {
-    throw std::runtime_error(e.kind == nesting::JsJsonError::TooMany ? BAD_REQUEST : NOT_JSON);
+    throw RequestError(e.kind == nesting::JsJsonError::TooMany ? BAD_REQUEST : NOT_JSON);
   }
 }
 

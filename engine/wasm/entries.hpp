@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/user_error.hpp"
+
 namespace sm::api {
 
 using Json = nlohmann::json;
@@ -21,10 +23,19 @@ using EntryTable = std::map<std::string, Entry>;
 using TextEntry = void (*)(const Json& args, std::string& answer);
 using TextEntryTable = std::map<std::string, TextEntry>;
 
-// The sentence a user sees for an exception: the engine's own refusals are
-// Chinese sentences and pass; any other text comes from a library and is
-// replaced by a sentence of ours.
+// A request the boundary itself refuses (a missing or malformed argument).
+struct RequestError : UserError {
+  using UserError::UserError;
+};
+
+// The sentence a user sees for an exception, decided by its type: a UserError
+// passes as it is; a malformed request and exhausted memory get our own
+// sentences; anything else is a fault of ours and gets the one generic
+// sentence, never a library's text.
 std::string userMessage(const std::exception& e);
+// The same, first writing an internal fault's cause to the engine's log
+// (standard error; the browser's console in the page).
+std::string reportedMessage(const std::exception& e);
 
 // Never throws: any failure becomes {"ok":false,"message":...}.
 std::string callEntry(const std::string& name, const std::string& argsJson);

@@ -23,7 +23,7 @@ using namespace sm::kernel;
 // backwards; a negative point index names no point.
 int argCountAtLeast(const Json& args, const char* key, int fallback, int lo) {
   const int n = argCount(args, key, fallback);
-  if (n < lo) throw std::runtime_error(std::string("整数参数无效：") + key);
+  if (n < lo) throw RequestError(std::string("整数参数无效：") + key);
   return n;
 }
 

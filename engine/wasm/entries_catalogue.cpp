@@ -63,7 +63,7 @@ Json fieldsEntry(const Json& args) {
   const std::string mode = args.contains("mode") && args["mode"].is_string() ? args["mode"].get<std::string>()
                                                                              : cat::effectiveMode(p, rq);
   auto fields = cat::fieldsFor(p, mode, rq);
-  if (!fields) throw std::runtime_error("“" + p.name + "”的输入项还不能生成");
+  if (!fields) throw RequestError("“" + p.name + "”的输入项还不能生成");
   Json fj = Json::array();
   std::vector<std::string> ids;
   for (const auto& f : *fields) {
@@ -93,7 +93,7 @@ Json runEntry(const Json& args) {
   if (view && !run->err) {
     // The geometry left out is still checked, without being built.
     if (run->profile) requireFinite(*run->profile);
-    if (!cat::geometryFinite(*run)) throw std::runtime_error(NOT_FINITE);
+    if (!cat::geometryFinite(*run)) throw RequestError(NOT_FINITE);
   }
   return finiteAnswer(cat::outputJson(*run, view));
 }

@@ -12,7 +12,7 @@ namespace {
 
 double finiteArg(const Json& args, const char* key) {
   if (!args.contains(key) || !args[key].is_number())
-    throw std::runtime_error(std::string("缺少数值参数：") + key);
+    throw RequestError(std::string("缺少数值参数：") + key);
   return args[key].get<double>();
 }
 
@@ -30,7 +30,7 @@ double numberFromJson(const Json& v) {
   if (v == "Infinity") return INFINITY;
   if (v == "-Infinity") return -INFINITY;
   if (v == "-0") return -0.0;
-  throw std::runtime_error("数值参数无效");
+  throw RequestError("数值参数无效");
 }
 
 Json numberTexts(const Json& args) {

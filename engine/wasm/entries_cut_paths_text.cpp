@@ -9,7 +9,7 @@ namespace sm::api {
 namespace {
 
 void appendFinite(std::string& out, double v) {
-  if (!std::isfinite(v)) throw std::runtime_error(NOT_FINITE);
+  if (!std::isfinite(v)) throw RequestError(NOT_FINITE);
   appendJsonNumber(out, v);
 }
 

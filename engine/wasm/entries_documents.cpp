@@ -25,13 +25,13 @@ const char* const kBadNumber = "作业单号无效";
 
 double imageSide(const Json& page, const char* key) {
   const auto it = page.find(key);
-  if (it == page.end() || !it->is_number()) throw std::runtime_error(kBadImage);
+  if (it == page.end() || !it->is_number()) throw RequestError(kBadImage);
   return it->get<double>();
 }
 
 std::string imageText(const Json& page, const char* key) {
   const auto it = page.find(key);
-  if (it == page.end() || !it->is_string()) throw std::runtime_error(kBadImage);
+  if (it == page.end() || !it->is_string()) throw RequestError(kBadImage);
   return it->get<std::string>();
 }
 
@@ -40,12 +40,12 @@ std::string imageText(const Json& page, const char* key) {
 std::optional<double> pageSide(const Json& page, const char* key) {
   const auto it = page.find(key);
   if (it == page.end()) return std::nullopt;
-  if (!it->is_number()) throw std::runtime_error(kBadPageSize);
+  if (!it->is_number()) throw RequestError(kBadPageSize);
   return it->get<double>();
 }
 
 PageImage pageImageOf(const Json& page) {
-  if (!page.is_object()) throw std::runtime_error(kBadImage);
+  if (!page.is_object()) throw RequestError(kBadImage);
   PageImage p;
   p.w = imageSide(page, "w");
   p.h = imageSide(page, "h");
@@ -59,7 +59,7 @@ PageImage pageImageOf(const Json& page) {
 
 Json pdfEntry(const Json& args) {
   const auto pages = args.find("pages");
-  if (pages == args.end() || !pages->is_array() || pages->empty()) throw std::runtime_error(kNoPages);
+  if (pages == args.end() || !pages->is_array() || pages->empty()) throw RequestError(kNoPages);
   std::vector<PageImage> images;
   for (const Json& page : *pages) images.push_back(pageImageOf(page));
   PdfMeta meta;
@@ -74,9 +74,9 @@ Json pdfEntry(const Json& args) {
 
 std::string dayArg(const Json& args) {
   const auto it = args.find("day");
-  if (it == args.end() || !it->is_string()) throw std::runtime_error(kBadDay);
+  if (it == args.end() || !it->is_string()) throw RequestError(kBadDay);
   const std::string day = it->get<std::string>();
-  if (day.size() != 6 || day.find_first_not_of("0123456789") != std::string::npos) throw std::runtime_error(kBadDay);
+  if (day.size() != 6 || day.find_first_not_of("0123456789") != std::string::npos) throw RequestError(kBadDay);
   return day;
 }
 
@@ -102,7 +102,7 @@ Json nextNumberEntry(const Json& args) { return nextNumber(counterArg(args), day
 
 Json commitNumberEntry(const Json& args) {
   const auto number = args.find("number");
-  if (number == args.end() || !number->is_string()) throw std::runtime_error(kBadNumber);
+  if (number == args.end() || !number->is_string()) throw RequestError(kBadNumber);
   return counterJson(commitNumber(counterArg(args), number->get<std::string>(), dayArg(args)));
 }
 
@@ -136,7 +136,7 @@ WorkSheetInput workSheetInputOf(const Json& args) {
   in.note = textArg(args, "note");
   in.date = textArg(args, "date");
   const std::string drawing = textArg(args, "drawingSvg");
-  if (drawing.empty()) throw std::runtime_error(kNoDrawing);
+  if (drawing.empty()) throw RequestError(kNoDrawing);
   std::tie(in.drawingW, in.drawingH) = svgViewBoxSize(drawing);
   const std::string aux = textArg(args, "auxSvg");
   if (!aux.empty()) {
@@ -160,7 +160,7 @@ WorkSheetInput workSheetInputOf(const Json& args) {
   for (const Json& p : listArg(args, "parameters")) in.parameters.emplace_back(cellAt(p, 0), cellAt(p, 1));
   if (args.contains("decimals") && !args["decimals"].is_null()) {
     const int dp = argCount(args, "decimals", 0);
-    if (dp < 0 || dp > 20) throw std::runtime_error("整数参数无效：decimals");
+    if (dp < 0 || dp > 20) throw RequestError("整数参数无效：decimals");
     in.decimals = dp;
   }
   const Json widths = args.value("charWidths", Json::object());

@@ -23,7 +23,7 @@ bool argFlag(const Json& args, const char* name) {
 
 dr::FigureRequest parseFigureRequest(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
-    throw std::runtime_error("缺少构件请求 request");
+    throw RequestError("缺少构件请求 request");
   const Json& r = args["request"];
   dr::FigureRequest req;
   req.page = &pageArg(r);
@@ -102,7 +102,7 @@ Json rolledViewEntry(const Json& args) {
   dr::SolidPictureScope scope;
   const dr::FigureAnswer a = dr::drawFigure(req);
   if (!scope.picture())
-    throw std::runtime_error("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
+    throw RequestError("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
   const dr::SolidPicture& pic = *scope.picture();
   std::vector<double>& numbers = answerNumbers();
   packPicture(pic, numbers);
@@ -125,7 +125,7 @@ struct OpsRun {
 
 double num(const Json& op, size_t i, double fallback = 0) {
   if (op.size() <= i || op[i].is_null()) return fallback;
-  if (!op[i].is_number()) throw std::runtime_error("操作参数必须是数值：" + op[0].get<std::string>());
+  if (!op[i].is_number()) throw RequestError("操作参数必须是数值：" + op[0].get<std::string>());
   return op[i].get<double>();
 }
 
@@ -188,7 +188,7 @@ std::string runOps(const Json& ops, OpsRun& run);
 
 void runOp(dr::Dwg& d, const Json& op, OpsRun& run, std::string& svg) {
   if (!op.is_array() || op.empty() || !op[0].is_string())
-    throw std::runtime_error("操作必须是 [名称, 参数…]");
+    throw RequestError("操作必须是 [名称, 参数…]");
   const std::string name = op[0].get<std::string>();
   const double sp = run.sp;
   if (name == "recScale") {
@@ -234,7 +234,7 @@ void runOp(dr::Dwg& d, const Json& op, OpsRun& run, std::string& svg) {
     svg = d.out(num(op, 1, 0.05), !(op.size() > 2 && op[2].is_boolean() && !op[2].get<bool>()), box);
     run.results.push_back({{"svg", svg}});
   } else if (name == "throw") {
-    throw std::runtime_error(text(op, 1));
+    throw RequestError(text(op, 1));
   } else if (name == "capture") {
     const bool grid = op.size() > 1 && op[1].is_object() && op[1].value("grid", false);
     const Json inner = op.size() > 2 ? op[2] : Json::array();
@@ -244,16 +244,16 @@ void runOp(dr::Dwg& d, const Json& op, OpsRun& run, std::string& svg) {
     try {
       runOp(d, op.at(1), run, svg);
     } catch (const std::exception& e) {
-      run.results.push_back({{"error", e.what()}});
+      run.results.push_back({{"error", reportedMessage(e)}});
     }
   } else {
-    throw std::runtime_error("未知的绘图操作：" + name);
+    throw RequestError("未知的绘图操作：" + name);
   }
 }
 
 // Runs the operations on one new builder; answers its last markup.
 std::string runOps(const Json& ops, OpsRun& run) {
-  if (!ops.is_array()) throw std::runtime_error("ops 必须是操作列表");
+  if (!ops.is_array()) throw RequestError("ops 必须是操作列表");
   dr::Dwg d;
   std::string svg;
   for (const auto& op : ops) runOp(d, op, run, svg);
@@ -266,7 +266,7 @@ std::optional<dr::ScreenCut> screenCutArg(const Json& args) {
   dr::ScreenCut c;
   c.entities = s.at("entities").get<std::vector<sm::sheet::SheetEntity>>();
   c.scale = argNumber(s, "scale", 1);
-  if (!(c.scale > 0)) throw std::runtime_error("数值参数无效：scale");
+  if (!(c.scale > 0)) throw RequestError("数值参数无效：scale");
   return c;
 }
 
@@ -301,7 +301,7 @@ void addDrawingEntries(EntryTable& t) {
 // The page's next drawing id: a whole number from 1 on.
 long gidArg(const Json& args) {
   const double g = argNumber(args, "gid", 1);
-  if (g < 1 || g != std::floor(g) || g > 9e15) throw std::runtime_error("图号计数 gid 必须是正整数");
+  if (g < 1 || g != std::floor(g) || g > 9e15) throw RequestError("图号计数 gid 必须是正整数");
   return static_cast<long>(g);
 }
 

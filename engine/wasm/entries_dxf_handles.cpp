@@ -156,7 +156,7 @@ Json addToLayoutEntry(const Json& args) {
   if (args.contains("id") && !args["id"].is_null())
     id = args["id"].is_string() ? args["id"].get<std::string>() : "";
   if (id && (id->find_first_not_of(" \t\r\n") == std::string::npos || layout.part(*id)))
-    throw std::runtime_error(nesting::PART_ID_TAKEN);
+    throw RequestError(nesting::PART_ID_TAKEN);
   return nesting::partJson(layout.addEntities(viewOf(args).entities, id));
 }
 

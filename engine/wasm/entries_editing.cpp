@@ -103,7 +103,7 @@ Json repeatEntry(const Json& args) {
   auto newId = [&]() -> std::string {
     if (!ids.is_array() || next >= ids.size() || !ids[next].is_string() ||
         ids[next].get<std::string>().empty())
-      throw std::runtime_error(MISSING_INSTANCE_ID);
+      throw RequestError(MISSING_INSTANCE_ID);
     return ids[next++].get<std::string>();
   };
   return onCopy(args, [&](NestingLayout& l) {

@@ -55,7 +55,7 @@ Cold16Params cold16From(const Json& a) {
 }
 
 void checkParts(int n) {
-  if (n < 4 || n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
+  if (n < 4 || n % 4 != 0) throw RequestError("分段数必须是 4 的倍数");
 }
 
 ElbowModel roundModelFrom(const Json& model) {
@@ -71,14 +71,14 @@ ElbowModel roundModelFrom(const Json& model) {
     checkParts(p.n);
     return calcElbowAny(p);
   }
-  throw std::runtime_error("未知的弯头模型：" + kind);
+  throw RequestError("未知的弯头模型：" + kind);
 }
 
 VariantModel variantModelFrom(const std::string& variant, const Json& params) {
   if (variant == "door") return calcDoor(doorFrom(params));
   if (variant == "cold12") return calcCold12(cold12From(params));
   if (variant == "cold16") return calcCold16(cold16From(params));
-  throw std::runtime_error("未知的弯头模型：" + variant);
+  throw RequestError("未知的弯头模型：" + variant);
 }
 
 Json elbowCoreEntry(const Json& a) {
@@ -150,7 +150,7 @@ GoreModel goreFrom(const Json& a) {
   p.stretch = argNumber(a, "stretch", 0);
   if (argMaybe(a, "sf")) p.sf = argCount(a, "sf", 0);
   p.narrow = argNumber(a, "narrow", 0);
-  if (p.segs < 1 || p.gores < 1) throw std::runtime_error("封头瓣数或分段数无效");
+  if (p.segs < 1 || p.gores < 1) throw RequestError("封头瓣数或分段数无效");
   return calcHead(p);
 }
 

@@ -50,9 +50,9 @@ SqPiecesInput sqPiecesInput(const Json& a) {
   // The outline work grows with the square of the circle points: a count far
   // beyond the pages' own limit would hold the engine for hours.
   if (in.n < 4 || in.n > kMaxSq2rDivisions || in.n % 4 != 0)
-    throw std::runtime_error("分段数必须是 4 到 360 之间 4 的倍数");
+    throw RequestError("分段数必须是 4 到 360 之间 4 的倍数");
   if (in.parts != 1 && in.parts != 2 && in.parts != 4 && in.parts != 8)
-    throw std::runtime_error("分片数必须是 1、2、4 或 8");
+    throw RequestError("分片数必须是 1、2、4 或 8");
   return in;
 }
 
@@ -66,10 +66,10 @@ TeeModel teeModel(const std::string& kind, const Json& a) {
         {argNumber(a, "Cm"), argNumber(a, "Cb"), argNumber(a, "spine"), argNumber(a, "crotch"), argNumber(a, "d")});
   if (kind == "miter") return calcMiter({argNumber(a, "C"), argNumber(a, "H")});
   // The kind also picks the rolled-view map: the model must be of that kind.
-  if (kind != "con" && kind != "ecc") throw std::runtime_error("未知的三通类型：" + kind);
+  if (kind != "con" && kind != "ecc") throw RequestError("未知的三通类型：" + kind);
   const int n = argCount(a, "n", 12);
   if (n < 4 || n > kMaxTeeParts || n % 4 != 0)
-    throw std::runtime_error("分段数必须是 4 到 400 之间 4 的倍数");
+    throw RequestError("分段数必须是 4 到 400 之间 4 的倍数");
   const std::optional<double> e = kind == "ecc" ? std::optional<double>(argNumber(a, "e")) : std::nullopt;
   return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, e});
 }
@@ -119,7 +119,7 @@ Json repeatEntry(const Json& a) {
     } else if (what == "teePiece") {
       checksum += fullTeePiece(args).rolled.back()[2];
     } else {
-      throw std::runtime_error("未知的计时对象：" + what);
+      throw RequestError("未知的计时对象：" + what);
     }
   }
   return Json{{"reps", reps}, {"checksum", checksum}};
@@ -138,7 +138,7 @@ Allowances allowances(const Json& a) {
 
 int pieceCount(const Json& a) {
   const int count = argCount(a, "count", 1);
-  if (count < 1 || count > 24) throw std::runtime_error("分片数必须在 1 到 24 之间");
+  if (count < 1 || count > 24) throw RequestError("分片数必须在 1 到 24 之间");
   return count;
 }
 
@@ -148,7 +148,7 @@ constexpr int kMaxReducerStations = 360;
 
 Json reducerEntry(const Json& a) {
   const int n = argCount(a, "n", 12);
-  if (n < 1 || n > kMaxReducerStations) throw std::runtime_error("分段数无效");
+  if (n < 1 || n > kMaxReducerStations) throw RequestError("分段数无效");
   const ReducerModel model =
       calcReducer({argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "h"), argNumber(a, "e", 0), n});
   return finiteAnswer(Json{{"model", model},
@@ -159,7 +159,7 @@ Json reducerEntry(const Json& a) {
 Json triEntry(const Json& a) {
   const TriModel model = calcTri({argNumber(a, "h"), argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "e", 0)});
   const int count = pieceCount(a);
-  if (24 % count != 0) throw std::runtime_error("分片数必须能整除 24");
+  if (24 % count != 0) throw RequestError("分片数必须能整除 24");
   return finiteAnswer(Json{{"model", model}, {"pieces", triFlatPieces(model, allowances(a), count)}});
 }
 

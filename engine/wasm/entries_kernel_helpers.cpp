@@ -13,26 +13,26 @@ namespace {
 using namespace sm::kernel;
 
 double num(const Json& v) {
-  if (!v.is_number()) throw std::runtime_error("参数必须是有限数值");
+  if (!v.is_number()) throw RequestError("参数必须是有限数值");
   const double x = v.get<double>();
-  if (!std::isfinite(x)) throw std::runtime_error("参数必须是有限数值");
+  if (!std::isfinite(x)) throw RequestError("参数必须是有限数值");
   return x;
 }
 
 Pt pt(const Json& v) {
-  if (!v.is_array() || v.size() != 2) throw std::runtime_error("点必须是 [x, y]");
+  if (!v.is_array() || v.size() != 2) throw RequestError("点必须是 [x, y]");
   return {num(v[0]), num(v[1])};
 }
 
 Polyline poly(const Json& v) {
-  if (!v.is_array()) throw std::runtime_error("点列必须是数组");
+  if (!v.is_array()) throw RequestError("点列必须是数组");
   Polyline out;
   for (const auto& p : v) out.push_back(pt(p));
   return out;
 }
 
 std::vector<double> nums(const Json& v) {
-  if (!v.is_array()) throw std::runtime_error("数值列必须是数组");
+  if (!v.is_array()) throw RequestError("数值列必须是数组");
   std::vector<double> out;
   for (const auto& x : v) out.push_back(num(x));
   return out;
@@ -40,25 +40,25 @@ std::vector<double> nums(const Json& v) {
 
 int count(const Json& v) {
   const double n = num(v);
-  if (n != std::floor(n) || n < 1 || n > 100000) throw std::runtime_error("分段数无效");
+  if (n != std::floor(n) || n < 1 || n > 100000) throw RequestError("分段数无效");
   return static_cast<int>(n);
 }
 
 // Quarter orders need n a positive multiple of 4.
 int quarterCount(const Json& v) {
   const int n = count(v);
-  if (n % 4 != 0) throw std::runtime_error("分段数必须是 4 的倍数");
+  if (n % 4 != 0) throw RequestError("分段数必须是 4 的倍数");
   return n;
 }
 
 int index(const Json& v, int limit) {
   const double i = num(v);
-  if (i != std::floor(i) || i < 0 || i >= limit) throw std::runtime_error("站号无效");
+  if (i != std::floor(i) || i < 0 || i >= limit) throw RequestError("站号无效");
   return static_cast<int>(i);
 }
 
 const Json& arg(const Json& args, size_t i) {
-  if (!args.is_array() || i >= args.size()) throw std::runtime_error("缺少参数");
+  if (!args.is_array() || i >= args.size()) throw RequestError("缺少参数");
   return args[i];
 }
 
@@ -110,7 +110,7 @@ const std::map<std::string, Helper>& helpers() {
 Json kernelHelper(const Json& request) {
   const std::string fn = request.value("fn", "");
   auto it = helpers().find(fn);
-  if (it == helpers().end()) throw std::runtime_error("未知的几何函数：" + fn);
+  if (it == helpers().end()) throw RequestError("未知的几何函数：" + fn);
   return it->second(request.contains("args") ? request["args"] : Json::array());
 }
 

@@ -65,12 +65,12 @@ double stockSide(const Json& stock, const char* key) {
 nesting::NestingLayout layoutGiven(const Json& args) {
   if (args.contains("project")) return nesting::deserializeProject(args.value("project", std::string()));
   const Json l = args.value("layout", Json::object());
-  if (!l.is_object() || (l.contains("parts") && !l["parts"].is_array())) throw std::runtime_error(NO_LAYOUT);
+  if (!l.is_object() || (l.contains("parts") && !l["parts"].is_array())) throw RequestError(NO_LAYOUT);
   const Json stock = l.value("stock", Json::object());
   nesting::NestingLayout layout(sheet::Stock{stockSide(stock, "width"), stockSide(stock, "height")});
   for (const Json& part : l.value("parts", Json::array())) {
     std::optional<std::string> id;
-    if (!part.is_object()) throw std::runtime_error(NO_LAYOUT);
+    if (!part.is_object()) throw RequestError(NO_LAYOUT);
     if (part.contains("id") && !part["id"].is_null())
       id = part["id"].is_string() ? part["id"].get<std::string>() : part["id"].dump();
     nesting::NestingPart& added =
@@ -139,7 +139,7 @@ struct RunTable {
   }
   const TrialRun& at(const Json& args) const {
     const auto it = runs.find(static_cast<int>(argCount(args, "handle", 0)));
-    if (it == runs.end()) throw std::runtime_error("试运行没有可播放的路径");
+    if (it == runs.end()) throw RequestError("试运行没有可播放的路径");
     return it->second;
   }
 };

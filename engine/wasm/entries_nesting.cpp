@@ -59,9 +59,9 @@ std::function<bool(const NestProgress&)> nestProgressReport() {
 }
 
 NestingLayout& layoutByHandle(const Json& handle) {
-  if (!handle.is_number_integer()) throw std::runtime_error(UNKNOWN_HANDLE);
+  if (!handle.is_number_integer()) throw RequestError(UNKNOWN_HANDLE);
   auto found = layouts().find(handle.get<int>());
-  if (found == layouts().end()) throw std::runtime_error(UNKNOWN_HANDLE);
+  if (found == layouts().end()) throw RequestError(UNKNOWN_HANDLE);
   return *found->second;
 }
 
@@ -79,7 +79,7 @@ Json keep(NestingLayout layout) {
 // The text in place: a project file of tens of megabytes is not copied again.
 const std::string& textArg(const Json& args, const char* key) {
   const auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) throw std::runtime_error(std::string("缺少文本参数：") + key);
+  if (it == args.end() || !it->is_string()) throw RequestError(std::string("缺少文本参数：") + key);
   return it->get_ref<const std::string&>();
 }
 
@@ -137,7 +137,7 @@ Json addDxfEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
   const std::optional<std::string> id = idArg(args);
   if (id && (id->find_first_not_of(" \t\r\n") == std::string::npos || l.part(*id)))
-    throw std::runtime_error(PART_ID_TAKEN);
+    throw RequestError(PART_ID_TAKEN);
   const std::optional<sheet::DxfLayerMapping> layers = layerMapArg(args);
   return partJson(l.addEntities(readPartDxf(textArg(args, "text"), layers ? &*layers : nullptr), id));
 }

@@ -41,23 +41,23 @@ Json hugeOutlinesEntry(const Json& args) {
 // geometry differs (another fingerprint) or that has its outline is left as it is.
 Json takeOutlinesEntry(const Json& args, std::string bytes) {
   const NestingLayout& l = layoutArg(args);
-  if (bytes.size() % sizeof(double) != 0) throw std::runtime_error(OUTLINE_INVALID);
+  if (bytes.size() % sizeof(double) != 0) throw RequestError(OUTLINE_INVALID);
   const NumbersView numbers{reinterpret_cast<const unsigned char*>(bytes.data()),
                             bytes.size() / sizeof(double)};
   const Json items = args.value("items", Json::array());
-  if (!items.is_array()) throw std::runtime_error(OUTLINE_INVALID);
+  if (!items.is_array()) throw RequestError(OUTLINE_INVALID);
   const std::vector<size_t> wanted = l.hugeWithoutOutline();
   std::vector<std::pair<size_t, PackItem>> fitting;
   size_t at = 0;
   for (const Json& listed : items) {
-    if (!listed.is_object()) throw std::runtime_error(OUTLINE_INVALID);
+    if (!listed.is_object()) throw RequestError(OUTLINE_INVALID);
     PackItem item = outlineFromNumbers(numbers, at);
     const Json id = listed.value("id", Json()), print = listed.value("fingerprint", Json());
     for (const size_t i : wanted)
       if (id == l.parts[i].id && print == entitiesFingerprint(*l.parts[i].entities))
         fitting.emplace_back(i, std::move(item));
   }
-  if (at != numbers.count) throw std::runtime_error(OUTLINE_INVALID);
+  if (at != numbers.count) throw RequestError(OUTLINE_INVALID);
   for (auto& [i, item] : fitting) l.takeItem(i, std::move(item));
   return fitting.size();
 }

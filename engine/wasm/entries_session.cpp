@@ -38,7 +38,7 @@ int keepStep(int layout, UndoStep step) {
 const UndoStep& stepArg(const Json& args) {
   const Json id = args.value("step", Json());
   const auto found = id.is_number_integer() ? keptSteps().find(id.get<int>()) : keptSteps().end();
-  if (found == keptSteps().end()) throw std::runtime_error(SNAPSHOT_INVALID);
+  if (found == keptSteps().end()) throw RequestError(SNAPSHOT_INVALID);
   return found->second.step;
 }
 
@@ -68,7 +68,7 @@ Json sessionRestoreEntry(const Json& args) {
     return flagsJson(s.flags);
   }
   const Json text = args.value("snapshot", Json());
-  if (!text.is_string()) throw std::runtime_error(SNAPSHOT_INVALID);
+  if (!text.is_string()) throw RequestError(SNAPSHOT_INVALID);
   s.restore(text.get<std::string>());
   return flagsJson(s.flags);
 }
@@ -113,7 +113,7 @@ Json sessionRestoreChangeEntry(const Json& args, std::string bytes) {
   const Json head = args.value("head", Json());
   if (!head.is_number_unsigned() || head.get<size_t>() > bytes.size() ||
       (bytes.size() - head.get<size_t>()) % sizeof(double) != 0)
-    throw std::runtime_error(SNAPSHOT_INVALID);
+    throw RequestError(SNAPSHOT_INVALID);
   const size_t headBytes = head.get<size_t>();
   NestingSession s(layoutByHandle(args.value("layout", Json())));
   restoreChangeNumbers(s.layout, s.flags, std::string_view(bytes).substr(0, headBytes),
@@ -199,7 +199,7 @@ Json setFieldsEntry(const Json& args) {
   if (args.contains("commonEdge")) l.commonEdge = args["commonEdge"] == true;
   if (args.contains("gap")) {
     const Json& g = args["gap"];
-    if (!g.is_number() || !(g.get<double>() >= 0)) throw std::runtime_error("零件间距必须是非负毫米数值");
+    if (!g.is_number() || !(g.get<double>() >= 0)) throw RequestError("零件间距必须是非负毫米数值");
     l.gap = g.get<double>();
   }
   return true;

@@ -136,25 +136,25 @@ Json composeFigureEntry(const Json& args) {
 // The automatic-mode machine outline of a component at the given texts: the
 // single-component export's source.
 SheetGeometry componentGeometry(const Json& args) {
-  if (!args.contains("k") || !args["k"].is_string()) throw std::runtime_error("缺少构件编号 k");
+  if (!args.contains("k") || !args["k"].is_string()) throw RequestError("缺少构件编号 k");
   const std::string k = args["k"].get<std::string>();
   const auto* page = sm::catalogue::findPage(k);
-  if (!page) throw std::runtime_error(unknownComponent(k));
+  if (!page) throw RequestError(unknownComponent(k));
   sm::catalogue::Request rq;
   rq.machining = "AUTO";
   const Json unit = args.value("unit", Json("cm"));
   if (unit == "mm")
     rq.unit = sm::catalogue::UNIT_MM;
   else if (unit != "cm")
-    throw std::runtime_error("单位只能是 cm 或 mm：unit");
+    throw RequestError("单位只能是 cm 或 mm：unit");
   // Held by name: items() only views the object it was called on.
   const Json vals = args.value("vals", Json::object());
   for (const auto& [id, v] : vals.items())
     if (v.is_string()) rq.vals[id] = v.get<std::string>();
   const auto output = sm::catalogue::runPage(*page, rq);
-  if (output.err) throw std::runtime_error(output.err->second);
+  if (output.err) throw RequestError(output.err->second);
   const auto g = fromOutput(&output, rq.mmScale(), FLATTEN, {true, page->nestCutOnly});
-  if (!g) throw std::runtime_error("这张图导不出，先按提示改好参数");
+  if (!g) throw RequestError("这张图导不出，先按提示改好参数");
   return *g;
 }
 
@@ -170,7 +170,7 @@ namespace dr = sm::drawing;
 
 const Json& requestOf(const Json& args) {
   if (!args.contains("request") || !args["request"].is_object())
-    throw std::runtime_error("缺少构件请求 request");
+    throw RequestError("缺少构件请求 request");
   return args["request"];
 }
 

@@ -13,9 +13,9 @@ namespace sm::api {
 
 inline double argNumber(const Json& args, const char* key) {
   if (!args.contains(key) || !args[key].is_number())
-    throw std::runtime_error(std::string("缺少数值参数：") + key);
+    throw RequestError(std::string("缺少数值参数：") + key);
   const double x = args[key].get<double>();
-  if (!std::isfinite(x)) throw std::runtime_error(std::string("数值参数无效：") + key);
+  if (!std::isfinite(x)) throw RequestError(std::string("数值参数无效：") + key);
   return x;
 }
 
@@ -26,7 +26,7 @@ inline double argNumber(const Json& args, const char* key, double fallback) {
 // A whole number in a sane range: casting a huge or fractional double to int is undefined.
 inline int argCount(const Json& args, const char* key, int fallback) {
   const double x = argNumber(args, key, fallback);
-  if (x != std::floor(x) || std::fabs(x) > 1e6) throw std::runtime_error(std::string("整数参数无效：") + key);
+  if (x != std::floor(x) || std::fabs(x) > 1e6) throw RequestError(std::string("整数参数无效：") + key);
   return static_cast<int>(x);
 }
 
@@ -37,7 +37,7 @@ inline std::optional<double> argMaybe(const Json& args, const char* key) {
 
 inline std::vector<double> argNumbers(const Json& args, const char* key) {
   if (!args.contains(key) || !args[key].is_array())
-    throw std::runtime_error(std::string("缺少数组参数：") + key);
+    throw RequestError(std::string("缺少数组参数：") + key);
   return args[key].get<std::vector<double>>();
 }
 
@@ -49,7 +49,7 @@ inline constexpr const char* NOT_FINITE = "计算结果含有非有限数值";
 
 // JSON has no NaN or infinities: a result holding one is refused, never sent as null.
 inline void requireFinite(const Json& v) {
-  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw std::runtime_error(NOT_FINITE);
+  if (v.is_number_float() && !std::isfinite(v.get<double>())) throw RequestError(NOT_FINITE);
   if (v.is_structured())
     for (const Json& item : v) requireFinite(item);
 }

@@ -1,4 +1,5 @@
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/user_error.hpp"
 
 #include <fmt/format.h>
 
@@ -158,7 +159,7 @@ std::string numberText(double x) {
 std::string toFixedByExpansion(double x, int digits) {
   // Checked first, as JavaScript does; it also keeps the digit lookup below
   // inside the expansion.
-  if (digits < 0 || digits > MAX_FIXED_DIGITS) throw std::range_error(FIXED_DIGITS_ERROR);
+  if (digits < 0 || digits > MAX_FIXED_DIGITS) throw UserError(FIXED_DIGITS_ERROR);
   if (std::isnan(x)) return "NaN";
   if (std::fabs(x) >= 1e21) return numberText(x);
   // Only the digit after the kept ones decides (5 or more rounds up, halves

@@ -184,7 +184,7 @@ std::optional<Fields> fieldsOf(const PageSpec& p, const Request& rq) {
 }
 
 ComponentOutput runPage(const PageSpec& p, const Request& rq) {
-  if (!p.behaviour.run) throw std::runtime_error(NO_PAGE_BEHAVIOUR);
+  if (!p.behaviour.run) throw CatalogueError(NO_PAGE_BEHAVIOUR);
   return p.behaviour.run(rq);
 }
 

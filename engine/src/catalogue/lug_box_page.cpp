@@ -149,7 +149,7 @@ ComponentOutput v4Run(const Request& rq) {
                          {box.tPipe, box.tPipe + 2 * box.ht},
                          rq.isAuto() ? in.md : 0,
                          in.ma});
-  } catch (const std::exception& e) {
+  } catch (const UserError& e) {
     return E("插口无法下料", e.what());
   }
   const K::Records beltGeo = K::earBoxNestingGeometry(box, "belt", sock);

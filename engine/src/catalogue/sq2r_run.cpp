@@ -154,7 +154,7 @@ ComponentOutput runS1(const Request& rq) {
   Finishing f;
   if (auto e = readFinishing(rq, "s1", f)) return *e;
   if (!(n >= 4 && n <= 360 && static_cast<int>(n) == n && static_cast<int>(n) % 4 == 0))
-    throw std::runtime_error(BAD_DIVISION);
+    throw CatalogueError(BAD_DIVISION);
   const int parts20 = static_cast<int>(n);
   const K::Sq2rModel m = K::calcSq2r({L, W, H, C, parts20});
 

@@ -50,18 +50,18 @@ bool hasRolledView(const std::string& kind) {
 }
 
 FigureAnswer drawFigure(const FigureRequest& req) {
-  if (!req.page) throw std::runtime_error("缺少构件编号 k");
-  if (req.which != 1 && req.which != 2) throw std::runtime_error("图号只能是 1 或 2");
+  if (!req.page) throw DrawingError("缺少构件编号 k");
+  if (req.which != 1 && req.which != 2) throw DrawingError("图号只能是 1 或 2");
   const auto out = memoRun(*req.page, req.rq);
-  if (out->err) throw std::runtime_error(out->err->first + "：" + out->err->second);
+  if (out->err) throw DrawingError(out->err->first + "：" + out->err->second);
   const std::string& kind = req.which == 1 ? out->fig : out->fig2;
   const auto& draw = req.which == 1 ? out->draw : out->draw2;
   if (kind.empty())
-    throw std::runtime_error("“" + req.page->name + "”没有" + (req.which == 1 ? "展开图" : "第二张图"));
+    throw DrawingError("“" + req.page->name + "”没有" + (req.which == 1 ? "展开图" : "第二张图"));
   const bool rolled = !req.capture && req.which == 1 && req.tau > FLAT_TAU && hasRolledView(kind);
   if (rolled && !out->roll)
-    throw std::runtime_error("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
-  if (!draw) throw std::runtime_error("“" + req.page->name + "”的展开图还不能画");
+    throw DrawingError("“" + req.page->name + "”的立体卷圆视图还不能显示，请看平面展开图");
+  if (!draw) throw DrawingError("“" + req.page->name + "”的展开图还不能画");
 
   FigureAnswer a;
   a.kind = kind;

@@ -1,4 +1,5 @@
 #include "sheetmetal/documents/base64.hpp"
+#include "sheetmetal/documents/document_error.hpp"
 
 #include <stdexcept>
 
@@ -33,16 +34,16 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> base64Decode(const std::string& text, const std::string& message) {
-  if (text.size() % 4 != 0) throw std::runtime_error(message);
+  if (text.size() % 4 != 0) throw DocumentError(message);
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-    if (pad == 1 && text[i + 2] == '=') throw std::runtime_error(message);
+    if (pad == 1 && text[i + 2] == '=') throw DocumentError(message);
     int v[4];
     for (int k = 0; k < 4 - pad; ++k)
-      if ((v[k] = sextet(text[i + k])) < 0) throw std::runtime_error(message);
+      if ((v[k] = sextet(text[i + k])) < 0) throw DocumentError(message);
     const unsigned bits = v[0] << 18 | v[1] << 12 | (pad < 2 ? v[2] << 6 : 0) | (pad < 1 ? v[3] : 0);
     out.push_back(bits >> 16 & 255);
     if (pad < 2) out.push_back(bits >> 8 & 255);

@@ -1,3 +1,4 @@
+#include "sheetmetal/documents/document_error.hpp"
 #include "sheetmetal/documents/pdf_writer.hpp"
 
 #include <cmath>
@@ -40,13 +41,13 @@ void checkImage(const PageImage& p) {
   const bool ok = positiveInteger(p.w) && positiveInteger(p.h) && p.w <= kMaxSide && p.h <= kMaxSide &&
                   (p.cs == "DeviceGray" || p.cs == "DeviceRGB") &&
                   (p.filter == "FlateDecode" || p.filter == "DCTDecode") && !p.data.empty() && dataMatches(p);
-  if (!ok) throw std::runtime_error(kBadImage);
+  if (!ok) throw DocumentError(kBadImage);
 }
 
 // Rounded to two decimals like the page's Math.round(x * 100) / 100.
 std::string pageSize(const std::optional<double>& given, double fallback) {
   const double x = given ? jsRound(*given * 100) / 100 : fallback;
-  if (!std::isfinite(x) || x <= 0) throw std::runtime_error(kBadPageSize);
+  if (!std::isfinite(x) || x <= 0) throw DocumentError(kBadPageSize);
   return numberText(x);
 }
 
@@ -134,7 +135,7 @@ std::string pdfUtf16Hex(const std::string& utf8) {
 }
 
 Bytes writePdf(const std::vector<PageImage>& pages, const PdfMeta& meta) {
-  if (pages.empty()) throw std::runtime_error(kNoPages);
+  if (pages.empty()) throw DocumentError(kNoPages);
   // Every page is checked before a byte is written, so a refusal never leaves half a file.
   for (const PageImage& p : pages) {
     checkImage(p);

@@ -46,7 +46,7 @@ FigureCapture collectFig(const std::function<std::string()>& fn, bool grid) {
   cap.annotations = std::move(g_capture.annotations);
   g_capture = std::move(saved);
   for (const auto& r : cap.geo)
-    if (!finite(r)) throw std::runtime_error(NON_FINITE_ERROR);
+    if (!finite(r)) throw DrawingError(NON_FINITE_ERROR);
   return cap;
 }
 

@@ -72,7 +72,7 @@ std::vector<sheet::CutPath> machinePaths(const nesting::NestingLayout& layout, c
     std::exception_ptr beyondSheet;
     try {
       nesting::validateCutLayoutWithinSheet(layout, check, ordered);
-    } catch (const sheet::GeometryError&) {
+    } catch (const UserError&) {
       beyondSheet = std::current_exception();
     }
     try {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "sheetmetal/machine/machine_config.hpp"
+#include "sheetmetal/machine/postprocessors.hpp"
 #include "sheetmetal/nesting/js_json.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
@@ -15,7 +16,7 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
+using machine::MachineError;
 using sheet::SheetEntity;
 
 constexpr const char* FORMAT = "zederaveda-nesting";
@@ -64,7 +65,7 @@ bool has(const OrderedJson& obj, const char* key) { return obj.is_object() && ob
 OrderedJson pointJson(const sheet::Point& p) { return OrderedJson{{"x", p.x}, {"y", p.y}}; }
 
 void checkLayer(const std::string& layer) {
-  if (layer.find_first_of("\r\n") != std::string::npos) throw GeometryError(BAD_ENTITIES);
+  if (layer.find_first_of("\r\n") != std::string::npos) throw MachineError(BAD_ENTITIES);
 }
 
 OrderedJson entityJson(const SheetEntity& e) {
@@ -72,19 +73,19 @@ OrderedJson entityJson(const SheetEntity& e) {
   OrderedJson j{{"type", e.type}, {"layer", e.layer}};
   OrderedJson pts = OrderedJson::array();
   for (const auto& p : e.points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) throw GeometryError(BAD_VERTICES);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) throw MachineError(BAD_VERTICES);
     pts.push_back(pointJson(p));
   }
   j["points"] = pts;
   if (e.type == "LINE") {
-    if (e.points.size() != 2) throw GeometryError(BAD_VERTICES);
+    if (e.points.size() != 2) throw MachineError(BAD_VERTICES);
   } else if (e.type == "POLYLINE") {
-    if (e.points.size() < 2) throw GeometryError(BAD_VERTICES);
+    if (e.points.size() < 2) throw MachineError(BAD_VERTICES);
     std::vector<double> bulges = e.bulges.empty() ? std::vector<double>(e.points.size(), 0) : e.bulges;
-    if (bulges.size() != e.points.size()) throw GeometryError(BAD_POLYLINE);
+    if (bulges.size() != e.points.size()) throw MachineError(BAD_POLYLINE);
     OrderedJson b = OrderedJson::array();
     for (double v : bulges) {
-      if (!std::isfinite(v)) throw GeometryError(BAD_POLYLINE);
+      if (!std::isfinite(v)) throw MachineError(BAD_POLYLINE);
       b.push_back(v);
     }
     j["closed"] = e.closed;
@@ -92,45 +93,45 @@ OrderedJson entityJson(const SheetEntity& e) {
   } else if (e.type == "CIRCLE" || e.type == "ARC") {
     if (!(e.r > 0) || !std::isfinite(e.r) || e.points.size() != 1 || e.points[0].x != e.x ||
         e.points[0].y != e.y)
-      throw GeometryError(BAD_ARC);
+      throw MachineError(BAD_ARC);
     j["x"] = e.x, j["y"] = e.y, j["r"] = e.r;
     if (e.type == "ARC") {
-      if (!std::isfinite(e.a0) || !std::isfinite(e.a1)) throw GeometryError(BAD_ARC_ANGLES);
+      if (!std::isfinite(e.a0) || !std::isfinite(e.a1)) throw MachineError(BAD_ARC_ANGLES);
       j["a0"] = e.a0, j["a1"] = e.a1, j["clockwise"] = e.clockwise;
     }
   } else {
-    throw GeometryError(BAD_ENTITIES);
+    throw MachineError(BAD_ENTITIES);
   }
   return j;
 }
 
 sheet::Point pointOf(const OrderedJson& p) {
   if (!p.is_object() || !isFinite(field(p, "x")) || !isFinite(field(p, "y")))
-    throw GeometryError(BAD_VERTICES);
+    throw MachineError(BAD_VERTICES);
   return sheet::point(p["x"].get<double>(), p["y"].get<double>());
 }
 
 SheetEntity entityOf(const OrderedJson& j) {
   if (!j.is_object() || !isText(field(j, "type")) || !isText(field(j, "layer")))
-    throw GeometryError(BAD_ENTITIES);
+    throw MachineError(BAD_ENTITIES);
   SheetEntity e;
   e.type = j["type"].get<std::string>();
   e.layer = j["layer"].get<std::string>();
   checkLayer(e.layer);
   if (e.type != "LINE" && e.type != "POLYLINE" && e.type != "CIRCLE" && e.type != "ARC")
-    throw GeometryError(BAD_ENTITIES);
+    throw MachineError(BAD_ENTITIES);
   const OrderedJson& pts = field(j, "points");
   if (e.type == "LINE" || e.type == "POLYLINE") {
     if (!pts.is_array() || (e.type == "LINE" ? pts.size() != 2 : pts.size() < 2))
-      throw GeometryError(BAD_VERTICES);
+      throw MachineError(BAD_VERTICES);
     for (const auto& p : pts) e.points.push_back(pointOf(p));
     if (e.type == "POLYLINE") {
       const OrderedJson& bulges = field(j, "bulges");
       if (!field(j, "closed").is_boolean() || !bulges.is_array() || bulges.size() != pts.size())
-        throw GeometryError(BAD_POLYLINE);
+        throw MachineError(BAD_POLYLINE);
       e.closed = j["closed"].get<bool>();
       for (const auto& b : bulges) {
-        if (!isFinite(b)) throw GeometryError(BAD_POLYLINE);
+        if (!isFinite(b)) throw MachineError(BAD_POLYLINE);
         e.bulges.push_back(b.get<double>());
       }
     }
@@ -138,14 +139,14 @@ SheetEntity entityOf(const OrderedJson& j) {
   }
   if (!isFinite(field(j, "r")) || !(j["r"].get<double>() > 0) || !isFinite(field(j, "x")) ||
       !isFinite(field(j, "y")) || !pts.is_array() || pts.size() != 1)
-    throw GeometryError(BAD_ARC);
+    throw MachineError(BAD_ARC);
   e.points = {pointOf(pts[0])};
   e.x = j["x"].get<double>(), e.y = j["y"].get<double>(), e.r = j["r"].get<double>();
-  if (e.points[0].x != e.x || e.points[0].y != e.y) throw GeometryError(BAD_ARC);
+  if (e.points[0].x != e.x || e.points[0].y != e.y) throw MachineError(BAD_ARC);
   sheet::point(e.x, e.y);
   if (e.type == "ARC") {
     if (!isFinite(field(j, "a0")) || !isFinite(field(j, "a1")) || !field(j, "clockwise").is_boolean())
-      throw GeometryError(BAD_ARC_ANGLES);
+      throw MachineError(BAD_ARC_ANGLES);
     e.a0 = j["a0"].get<double>(), e.a1 = j["a1"].get<double>(), e.clockwise = j["clockwise"].get<bool>();
   }
   return e;
@@ -199,13 +200,13 @@ bool sameSourceForm(std::string_view regenerated, std::string_view stored) {
 // --- records ------------------------------------------------------------
 
 OrderedJson instanceOf(const OrderedJson& j) {
-  if (!j.is_object()) throw GeometryError(BAD_INSTANCE);
+  if (!j.is_object()) throw MachineError(BAD_INSTANCE);
   if (has(j, "schemaVersion") && !(isFinite(j["schemaVersion"]) && j["schemaVersion"].get<double>() == 1))
-    throw GeometryError(BAD_INSTANCE);
+    throw MachineError(BAD_INSTANCE);
   if (!nonEmptyText(field(j, "componentInstanceId")) || !nonEmptyText(field(j, "componentSnapshotId")) ||
       !isText(field(j, "workgroupId")) || !isWhole(field(j, "requiredPieceCount"), 1, MAX_PIECE_COUNT) ||
       !isWhole(field(j, "copyIndex"), 1, INFINITY))
-    throw GeometryError(BAD_INSTANCE);
+    throw MachineError(BAD_INSTANCE);
   return OrderedJson{{"schemaVersion", 1},
                      {"componentInstanceId", j["componentInstanceId"]},
                      {"componentSnapshotId", j["componentSnapshotId"]},
@@ -215,16 +216,16 @@ OrderedJson instanceOf(const OrderedJson& j) {
 }
 
 OrderedJson sourceOf(const OrderedJson& j) {
-  if (!j.is_object()) throw GeometryError(BAD_SOURCE);
+  if (!j.is_object()) throw MachineError(BAD_SOURCE);
   if (has(j, "schemaVersion") && !(isFinite(j["schemaVersion"]) && j["schemaVersion"].get<double>() == 1))
-    throw GeometryError(BAD_SOURCE);
+    throw MachineError(BAD_SOURCE);
   if (!isText(field(j, "workgroupId")) || !nonEmptyText(field(j, "componentSnapshotId")) ||
       !nonEmptyText(field(j, "componentInstanceId")) || !nonEmptyText(field(j, "cutPieceId")))
-    throw GeometryError(BAD_SOURCE);
+    throw MachineError(BAD_SOURCE);
   for (const char* k : {"copyIndex", "pieceCopyIndex", "pieceOrdinal", "requiredPieceCount"})
-    if (!isWhole(field(j, k), 1, INFINITY)) throw GeometryError(BAD_SOURCE);
+    if (!isWhole(field(j, k), 1, INFINITY)) throw MachineError(BAD_SOURCE);
   const double ordinal = j["pieceOrdinal"].get<double>(), required = j["requiredPieceCount"].get<double>();
-  if (ordinal > required || required > MAX_PIECE_COUNT) throw GeometryError(BAD_SOURCE);
+  if (ordinal > required || required > MAX_PIECE_COUNT) throw MachineError(BAD_SOURCE);
   OrderedJson out{{"schemaVersion", 1}};
   for (const char* k : {"workgroupId", "componentSnapshotId", "componentInstanceId", "cutPieceId",
                         "copyIndex", "pieceCopyIndex", "pieceOrdinal", "requiredPieceCount"})
@@ -335,10 +336,10 @@ OrderedJson partEntry(const NestingPart& p, WrittenTexts& written, bool byRefere
 
 void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
   if (!entry.is_object() || !isText(field(entry, "dxf")) || !field(entry, "transform").is_object())
-    throw GeometryError(BAD_PART);
+    throw MachineError(BAD_PART);
   const OrderedJson& t = entry["transform"];
   for (const char* k : {"dx", "dy", "angle", "mirrorX", "mirrorY"})
-    if (!t.contains(k)) throw GeometryError(PARTIAL_TRANSFORM);
+    if (!t.contains(k)) throw MachineError(PARTIAL_TRANSFORM);
   const std::string& dxf = entry["dxf"].get_ref<const std::string&>();
   const OrderedJson& id = field(entry, "id");
   std::optional<std::string> given;
@@ -348,7 +349,7 @@ void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
     if (given->find_first_not_of(" \t\r\n\f\v") == std::string::npos || layout.part(*given) ||
         std::any_of(layout.tray.begin(), layout.tray.end(),
                     [&](const NestingPart& p) { return p.id == *given; }))
-      throw GeometryError(PART_ID_TAKEN);
+      throw MachineError(PART_ID_TAKEN);
   }
   NestingPart& part = layout.addEntities(readPartDxf(dxf), given);
   if (field(entry, "label").is_string())
@@ -360,10 +361,10 @@ void readPart(NestingLayout& layout, const OrderedJson& entry, bool toTray) {
   if (has(entry, "source") && !entry["source"].is_null()) part.source = toPlain(sourceOf(entry["source"]));
   if (has(entry, "entities")) {
     const OrderedJson& ents = entry["entities"];
-    if (!ents.is_array() || ents.empty()) throw GeometryError(BAD_ENTITIES);
+    if (!ents.is_array() || ents.empty()) throw MachineError(BAD_ENTITIES);
     std::vector<SheetEntity> list;
     for (const auto& e : ents) list.push_back(entityOf(e));
-    if (!sameSourceForm(sourceFormDxf(list), dxf)) throw GeometryError(DXF_MISMATCH);
+    if (!sameSourceForm(sourceFormDxf(list), dxf)) throw MachineError(DXF_MISMATCH);
     part.entities = std::make_shared<const std::vector<SheetEntity>>(std::move(list));
   }
   layout.apply(part.id, toPlain(t));
@@ -378,11 +379,11 @@ OrderedJson parseDocument(const std::string& text) {
     return parseJsJson(
         text, {MAX_PROJECT_BYTES, MAX_PROJECT_DEPTH, MAX_PROJECT_VALUES, projectTreeBudget(text.size())});
   } catch (const JsJsonError& e) {
-    if (e.kind == JsJsonError::TooLarge) throw GeometryError(PROJECT_TOO_LARGE);
-    if (e.kind == JsJsonError::TooDeep) throw GeometryError(PROJECT_TOO_DEEP);
-    if (e.kind == JsJsonError::TooMany) throw GeometryError(PROJECT_TOO_MANY_VALUES);
-    if (e.kind == JsJsonError::NotUtf8) throw GeometryError(PROJECT_NOT_UTF8);
-    throw GeometryError(NOT_JSON);
+    if (e.kind == JsJsonError::TooLarge) throw MachineError(PROJECT_TOO_LARGE);
+    if (e.kind == JsJsonError::TooDeep) throw MachineError(PROJECT_TOO_DEEP);
+    if (e.kind == JsJsonError::TooMany) throw MachineError(PROJECT_TOO_MANY_VALUES);
+    if (e.kind == JsJsonError::NotUtf8) throw MachineError(PROJECT_NOT_UTF8);
+    throw MachineError(NOT_JSON);
   }
 }
 
@@ -599,27 +600,27 @@ NestingLayout deserializeProject(const std::string& text) {
   const OrderedJson doc = parseDocument(text);
   if (!doc.is_object() || field(doc, "format") != FORMAT || !isFinite(field(doc, "version")) ||
       doc["version"].get<double>() != 2 || field(doc, "unit") != "mm" || !field(doc, "parts").is_array())
-    throw GeometryError(BAD_FORMAT);
-  if (has(doc, "tray") && !doc["tray"].is_array()) throw GeometryError(BAD_TRAY);
+    throw MachineError(BAD_FORMAT);
+  if (has(doc, "tray") && !doc["tray"].is_array()) throw MachineError(BAD_TRAY);
   if (has(doc, "componentInstances") && !doc["componentInstances"].is_array())
-    throw GeometryError(BAD_INSTANCES);
-  if (!has(doc, "machine")) throw GeometryError(NO_MACHINE);
+    throw MachineError(BAD_INSTANCES);
+  if (!has(doc, "machine")) throw MachineError(NO_MACHINE);
   const size_t count = doc["parts"].size() + (has(doc, "tray") ? doc["tray"].size() : 0);
-  if (count > MAX_PROJECT_PARTS) throw GeometryError(PROJECT_TOO_MANY_PARTS);
+  if (count > MAX_PROJECT_PARTS) throw MachineError(PROJECT_TOO_MANY_PARTS);
 
   const OrderedJson& stock = field(doc, "stock");
   if (!stock.is_object() || !isFinite(field(stock, "width")) || !isFinite(field(stock, "height")) ||
       !(stock["width"].get<double>() > 0) || !(stock["height"].get<double>() > 0))
-    throw GeometryError(BAD_STOCK);
-  if (!field(doc, "commonEdge").is_boolean()) throw GeometryError(BAD_COMMON_EDGE);
-  if (!isFinite(field(doc, "gap")) || doc["gap"].get<double>() < 0) throw GeometryError(BAD_GAP);
+    throw MachineError(BAD_STOCK);
+  if (!field(doc, "commonEdge").is_boolean()) throw MachineError(BAD_COMMON_EDGE);
+  if (!isFinite(field(doc, "gap")) || doc["gap"].get<double>() < 0) throw MachineError(BAD_GAP);
 
   NestingLayout layout({stock["width"].get<double>(), stock["height"].get<double>()});
   layout.commonEdge = doc["commonEdge"].get<bool>();
   layout.gap = doc["gap"].get<double>();
   if (has(doc, "cutOrder")) {
     const OrderedJson& order = doc["cutOrder"];
-    if (!order.is_array() || order.size() > MAX_CUT_ORDER) throw GeometryError(BAD_CUT_ORDER);
+    if (!order.is_array() || order.size() > MAX_CUT_ORDER) throw MachineError(BAD_CUT_ORDER);
     layout.setCutOrder(toPlain(order));
   }
   if (!doc["machine"].is_null()) layout.machine = toPlain(storedMachine(toPlain(doc["machine"])));
@@ -628,7 +629,7 @@ NestingLayout deserializeProject(const std::string& text) {
     for (const auto& i : doc["componentInstances"]) {
       OrderedJson normal = instanceOf(i);
       if (!instanceIds.insert(normal["componentInstanceId"].get<std::string>()).second)
-        throw GeometryError(DUPLICATE_INSTANCE);
+        throw MachineError(DUPLICATE_INSTANCE);
       layout.componentInstances.push_back(toPlain(normal));
     }
   for (const auto& entry : doc["parts"]) readPart(layout, entry, false);

@@ -24,6 +24,7 @@
 #include "sheetmetal/nesting/even_odd_area.hpp"
 #include "sheetmetal/nesting/inner_box.hpp"
 #include "sheetmetal/nesting/nest_passes.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/no_fit.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/nesting/pairing.hpp"
@@ -38,7 +39,6 @@ using geometry::GridBox;
 using geometry::GridPath;
 using geometry::GridPaths;
 using geometry::GridPoint;
-using sheet::GeometryError;
 using sheet::PartTransform;
 
 constexpr double BAND_SLACK = 0.001;            // grid units
@@ -2368,12 +2368,12 @@ constexpr double LANE_BUDGET_SHARE = 0.85;
 PassPlan passPlanOf(const NestOptions& o, size_t partCount, int laneCount) {
   if (o.passes) {
     const double p = *o.passes;
-    if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw GeometryError(PASSES_INVALID);
+    if (!(p >= 1 && p <= MAX_PASSES && p == std::floor(p))) throw NestingError(PASSES_INVALID);
     return {static_cast<int>(p), std::numeric_limits<double>::infinity()};
   }
   const double ms =
       o.budgetMs.value_or(laneCount > 1 ? DEFAULT_BUDGET_MS * LANE_BUDGET_SHARE : DEFAULT_BUDGET_MS);
-  if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw GeometryError(BUDGET_INVALID);
+  if (!(ms >= 0 && ms <= MAX_BUDGET_MS)) throw NestingError(BUDGET_INVALID);
   const double work = ms * WORK_PER_MS;
   const double squeezeShare = squeezeShareOf(partCount);
   if (partCount >= REPACK_MOST_PARTS)
@@ -2400,18 +2400,18 @@ int laneCountOf(const NestOptions& o, size_t partCount) {
 // The requested lanes in ascending order, or all of them.
 std::vector<int> lanesOf(const NestOptions& o, int count) {
   std::vector<int> out;
-  if (!o.lanesValid) throw GeometryError(LANES_INVALID);
+  if (!o.lanesValid) throw NestingError(LANES_INVALID);
   if (!o.lanes) {
     for (int k = 0; k < count; ++k) out.push_back(k);
     return out;
   }
-  if (o.lanes->empty()) throw GeometryError(LANES_INVALID);
+  if (o.lanes->empty()) throw NestingError(LANES_INVALID);
   for (const double v : *o.lanes) {
-    if (!(v >= 0 && v < count && v == std::floor(v))) throw GeometryError(LANES_INVALID);
+    if (!(v >= 0 && v < count && v == std::floor(v))) throw NestingError(LANES_INVALID);
     out.push_back(static_cast<int>(v));
   }
   std::sort(out.begin(), out.end());
-  if (std::adjacent_find(out.begin(), out.end()) != out.end()) throw GeometryError(LANES_INVALID);
+  if (std::adjacent_find(out.begin(), out.end()) != out.end()) throw NestingError(LANES_INVALID);
   return out;
 }
 
@@ -2554,12 +2554,12 @@ bool utilizationCostly(const NestingLayout& layout) {
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   const double gap = options.gap.value_or(layout.gap);
-  if (!finiteNonNegative(gap)) throw GeometryError(GAP_INVALID);
+  if (!finiteNonNegative(gap)) throw NestingError(GAP_INVALID);
   const std::vector<double> rotations = options.rotations.value_or(std::vector<double>{0, 90, 180, 270});
   if (!options.rotationsValid || rotations.empty() ||
       std::any_of(rotations.begin(), rotations.end(), [](double a) { return !std::isfinite(a); }))
-    throw GeometryError(ROTATIONS_INVALID);
-  if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw GeometryError(NO_SHEET);
+    throw NestingError(ROTATIONS_INVALID);
+  if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw NestingError(NO_SHEET);
   requireOnGrid({layout.stock.width, layout.stock.height, gap});
 
   const int laneCount = autoNestLanes(layout, options);
@@ -2585,9 +2585,9 @@ NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
   }
 
   const std::vector<PackItem> items = layout.packItems();
-  if (items.empty()) throw GeometryError(NO_PARTS);
+  if (items.empty()) throw NestingError(NO_PARTS);
   const double margin = options.margin.value_or(0);
-  if (!finiteNonNegative(margin)) throw GeometryError(MARGIN_INVALID);
+  if (!finiteNonNegative(margin)) throw NestingError(MARGIN_INVALID);
   requireOnGrid({margin});
 
   const PassPlan plan = passPlanOf(options, items.size(), laneCount);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 using sheet::SheetEntity;
 
 enum : unsigned { CLOCKWISE = 1, CLOSED = 2 };
@@ -58,7 +58,7 @@ class NumbersWriter {
   }
 };
 
-[[noreturn]] void invalid() { throw GeometryError(SNAPSHOT_INVALID); }
+[[noreturn]] void invalid() { throw NestingError(SNAPSHOT_INVALID); }
 
 class NumbersReader {
  public:

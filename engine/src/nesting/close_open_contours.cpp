@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 
 namespace sm::nesting {
@@ -47,7 +48,7 @@ sheet::SheetEntity closingLine(const PartPath& p) {
 }  // namespace
 
 CloseResult closeOpenContours(NestingLayout& layout, double tolerance) {
-  if (!std::isfinite(tolerance) || tolerance < 0) throw sheet::GeometryError(CLOSE_TOLERANCE);
+  if (!std::isfinite(tolerance) || tolerance < 0) throw NestingError(CLOSE_TOLERANCE);
   CloseResult result;
   for (auto& part : layout.parts) {
     std::vector<PartPath> paths = partPaths(*part.entities);

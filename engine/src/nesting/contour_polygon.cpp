@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/number_text.hpp"
 
 namespace sm::nesting {
@@ -18,7 +19,7 @@ int chordCount(const sheet::PathSegment& s, double tolerance) {
   const sheet::ArcInfo info = sheet::arcInfo(s);
   const double step = 2 * std::acos(std::max(-1.0, 1 - tolerance / info.radius));
   const double count = std::max(1.0, std::ceil(info.sweep / step));
-  if (!std::isfinite(count) || count > MAX_CONTOUR_POINTS) throw GeometryError(CONTOUR_TOO_COMPLEX);
+  if (!std::isfinite(count) || count > MAX_CONTOUR_POINTS) throw NestingError(CONTOUR_TOO_COMPLEX);
   return static_cast<int>(count);
 }
 
@@ -27,11 +28,11 @@ GridPoint gridPoint(const sheet::PathSegment& s, double t) {
   try {
     p = sheet::along(s, t);
   } catch (const GeometryError&) {
-    throw GeometryError(CONTOUR_OUT_OF_RANGE);
+    throw NestingError(CONTOUR_OUT_OF_RANGE);
   }
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > CONTOUR_LIMIT ||
       std::fabs(p.y) > CONTOUR_LIMIT)
-    throw GeometryError(CONTOUR_OUT_OF_RANGE);
+    throw NestingError(CONTOUR_OUT_OF_RANGE);
   return {geometry::toGrid(p.x), geometry::toGrid(p.y)};
 }
 
@@ -119,7 +120,7 @@ GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double 
   for (const auto& s : segments) {
     counts.push_back(chordCount(s, tolerance));
     total += counts.back();
-    if (total > MAX_CONTOUR_POINTS) throw GeometryError(CONTOUR_TOO_COMPLEX);
+    if (total > MAX_CONTOUR_POINTS) throw NestingError(CONTOUR_TOO_COMPLEX);
   }
   GridPath poly;
   poly.reserve(total);
@@ -131,12 +132,12 @@ GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double 
   if (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
   // A crossing first: a figure eight's lobes cancel to no area as well.
   if (poly.size() >= 3)
-    if (const auto at = selfMeeting(poly)) throw GeometryError(contourNotSimple(layer, *at, true));
+    if (const auto at = selfMeeting(poly)) throw NestingError(contourNotSimple(layer, *at, true));
   if (poly.size() < 3 || geometry::gridArea(poly) == 0) {
     const sheet::Point at = !poly.empty()      ? millimetres(poly.front())
                             : segments.empty() ? sheet::Point{0, 0}
                                                : segments.front().start;
-    throw GeometryError(contourNotSimple(layer, at, false));
+    throw NestingError(contourNotSimple(layer, at, false));
   }
   if (geometry::gridArea(poly) < 0) std::reverse(poly.begin(), poly.end());
   return poly;

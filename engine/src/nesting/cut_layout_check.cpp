@@ -2,6 +2,7 @@
 #include <map>
 
 #include "sheetmetal/nesting/cut_check_order.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/number_text.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
@@ -9,7 +10,6 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 
 constexpr double SHEET_PATH_SLACK = 0.001;  // mm
 
@@ -36,7 +36,7 @@ void refuseUnstitchedLinePieces(const NestingLayout& layout, const std::vector<s
       ++ends[pointKey(e->points[1])];
     }
     for (const auto& [key, count] : ends)
-      if (count > 2) throw GeometryError(LINE_PIECES_OPEN);
+      if (count > 2) throw NestingError(LINE_PIECES_OPEN);
   }
 }
 
@@ -60,7 +60,7 @@ sheet::OrderConfig orderConfigOf(const CutLayoutConfig& config, bool commonEdge)
   if (raw.is_object() && raw.contains("startCorner") && raw["startCorner"].is_string()) {
     const std::string name = raw["startCorner"].get<std::string>();
     order.startCorner = sheet::parseCorner(name);
-    if (!name.empty() && !order.startCorner) throw GeometryError(sheet::CORNER_ERROR);
+    if (!name.empty() && !order.startCorner) throw NestingError(sheet::CORNER_ERROR);
   }
   if (raw.is_object() && raw.contains("cutOrder") && raw["cutOrder"].is_array())
     for (const auto& id : raw["cutOrder"])
@@ -78,7 +78,7 @@ sheet::OrderConfig cutCheckOrder(const CutLayoutConfig& config) { return orderCo
 void checkCutSheet(const sheet::Stock& s) {
   const bool finite = std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0;
   const bool both = (s.width == 0 && s.height == 0) || (s.width > 0 && s.height > 0);
-  if (!finite || !both) throw GeometryError(SHEET_INVALID);
+  if (!finite || !both) throw NestingError(SHEET_INVALID);
 }
 
 void validateCutLayout(const NestingLayout& layout, const CutLayoutConfig& config) {
@@ -103,7 +103,7 @@ namespace {
 void refuseOverlaps(const std::vector<OverlapEntry>& found) {
   if (found.empty()) return;
   const bool open = std::any_of(found.begin(), found.end(), [](const OverlapEntry& e) { return e.open; });
-  throw GeometryError((open ? OPEN_CUT_CROSSES : PARTS_OVERLAP) + entryList(found));
+  throw NestingError((open ? OPEN_CUT_CROSSES : PARTS_OVERLAP) + entryList(found));
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void validateCutLayoutWithinSheet(const NestingLayout& layout, const CutLayoutCo
   const sheet::Bounds b = sheet::bounds(cut);
   if (b.minX < -SHEET_PATH_SLACK || b.minY < -SHEET_PATH_SLACK || b.maxX > s.width + SHEET_PATH_SLACK ||
       b.maxY > s.height + SHEET_PATH_SLACK)
-    throw GeometryError(PATHS_BEYOND_SHEET);
+    throw NestingError(PATHS_BEYOND_SHEET);
 }
 
 }  // namespace sm::nesting

@@ -5,6 +5,7 @@
 #include "part_segments.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -37,10 +38,10 @@ std::optional<std::string> climb(NestingLayout& layout, const std::string& copyI
 
 CopyResult duplicateUp(NestingLayout& layout, const std::string& id, const DuplicateOptions& options) {
   const NestingPart* original = layout.part(id);
-  if (!original) throw sheet::GeometryError(COPY_NO_PART);
-  if (layout.parts.size() + layout.tray.size() >= MAX_LAYOUT_PARTS) throw sheet::GeometryError(COPY_LIMIT);
+  if (!original) throw NestingError(COPY_NO_PART);
+  if (layout.parts.size() + layout.tray.size() >= MAX_LAYOUT_PARTS) throw NestingError(COPY_LIMIT);
   const double gap = options.gap.value_or(layout.gap);
-  if (!std::isfinite(gap) || gap < 0) throw sheet::GeometryError(GAP_INVALID);
+  if (!std::isfinite(gap) || gap < 0) throw NestingError(GAP_INVALID);
 
   NestingPart copy = *original;
   copy.id = layout.freePartId();

@@ -4,6 +4,7 @@
 #include "part_segments.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -31,7 +32,7 @@ sheet::PartTransform keepingCentre(const NestingPart& p, sheet::PartTransform tu
 
 NestingPart& applyInPlace(NestingLayout& layout, const std::string& id, const Json& patch) {
   NestingPart* p = layout.part(id);
-  if (!p) throw sheet::GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   const sheet::PartTransform before = p->transform;
   try {
     // The layout reads and checks the patch; the centre is kept from the pose before it.
@@ -47,8 +48,8 @@ NestingPart& applyInPlace(NestingLayout& layout, const std::string& id, const Js
 
 sheet::PartTransform turnedInPlace(const NestingLayout& layout, const std::string& id, double angle) {
   const NestingPart* p = layout.part(id);
-  if (!p) throw sheet::GeometryError(PART_MISSING + id);
-  if (!std::isfinite(angle)) throw sheet::GeometryError(ANGLE_NOT_FINITE);
+  if (!p) throw NestingError(PART_MISSING + id);
+  if (!std::isfinite(angle)) throw NestingError(ANGLE_NOT_FINITE);
   sheet::PartTransform t = p->transform;
   t.angle = angle;
   return keepingCentre(*p, t);
@@ -65,10 +66,10 @@ NestingPart& rotateInPlace(NestingLayout& layout, const std::string& id, double 
 
 NestingPart& mirrorInPlace(NestingLayout& layout, const std::string& id, const std::string& axis) {
   NestingPart* p = layout.part(id);
-  if (!p) throw sheet::GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   if (axis == "x") return applyInPlace(layout, id, Json{{"mirrorX", !p->transform.mirrorX}});
   if (axis == "y") return applyInPlace(layout, id, Json{{"mirrorY", !p->transform.mirrorY}});
-  throw sheet::GeometryError(MIRROR_AXIS);
+  throw NestingError(MIRROR_AXIS);
 }
 
 }  // namespace sm::nesting

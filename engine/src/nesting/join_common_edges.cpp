@@ -7,6 +7,7 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -76,7 +77,7 @@ void snapPart(NestingLayout& layout, const std::string& id, const std::vector<Pa
   }
   std::string message = "找不到可与 " + joinedText(joined) + " 共边的直边：" + id;
   if (!firstReason.empty()) message += "（" + firstReason + "）";
-  throw sheet::GeometryError(message);
+  throw NestingError(message);
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ int joinCommonEdges(NestingLayout& layout, const std::vector<std::string>& ids) 
   std::vector<std::string> kept;
   for (const auto& id : ids)
     if (layout.part(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
-  if (kept.size() < 2) throw sheet::GeometryError(JOIN_TOO_FEW);
+  if (kept.size() < 2) throw NestingError(JOIN_TOO_FEW);
 
   std::vector<PathSegment> anchors = cutSegments(placedEntitiesOf(*layout.part(kept[0])), true);
   std::vector<std::string> joined{kept[0]};

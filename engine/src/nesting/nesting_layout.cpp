@@ -1,3 +1,4 @@
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 #include <algorithm>
@@ -11,16 +12,15 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 
 bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
 double finiteNumber(const Json& v) {
-  if (!v.is_number()) throw GeometryError(TRANSFORM_NOT_FINITE);
+  if (!v.is_number()) throw NestingError(TRANSFORM_NOT_FINITE);
   const double d = v.get<double>();
-  if (!std::isfinite(d)) throw GeometryError(TRANSFORM_NOT_FINITE);
+  if (!std::isfinite(d)) throw NestingError(TRANSFORM_NOT_FINITE);
   return d;
 }
 
@@ -77,10 +77,10 @@ NestingPart& NestingLayout::addEntities(std::vector<sheet::SheetEntity> entities
                                         std::optional<std::string> id) {
   if (id) {
     // A lone surrogate (a JSON escape may carry one) is no text any answer can hold.
-    if (!isUtf8(*id)) throw GeometryError(PART_ID_NOT_TEXT);
+    if (!isUtf8(*id)) throw NestingError(PART_ID_NOT_TEXT);
     if (blank(*id) || part(*id) ||
         std::any_of(tray.begin(), tray.end(), [&](const NestingPart& p) { return p.id == *id; }))
-      throw GeometryError(PART_ID_TAKEN);
+      throw NestingError(PART_ID_TAKEN);
   }
   sheet::bounds(entities);
   NestingPart p;
@@ -92,7 +92,7 @@ NestingPart& NestingLayout::addEntities(std::vector<sheet::SheetEntity> entities
 
 NestingPart& NestingLayout::apply(const std::string& id, const Json& patch) {
   NestingPart* p = part(id);
-  if (!p) throw GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   sheet::PartTransform t = p->transform;
   for (const char* key : {"dx", "dy", "angle"}) {
     if (!patch.contains(key)) continue;
@@ -101,7 +101,7 @@ NestingPart& NestingLayout::apply(const std::string& id, const Json& patch) {
   }
   for (const char* key : {"mirrorX", "mirrorY"}) {
     if (!patch.contains(key)) continue;
-    if (!patch[key].is_boolean()) throw GeometryError(MIRROR_NOT_BOOLEAN);
+    if (!patch[key].is_boolean()) throw NestingError(MIRROR_NOT_BOOLEAN);
     (std::string(key) == "mirrorX" ? t.mirrorX : t.mirrorY) = patch[key].get<bool>();
   }
   return apply(id, t);
@@ -109,9 +109,9 @@ NestingPart& NestingLayout::apply(const std::string& id, const Json& patch) {
 
 NestingPart& NestingLayout::apply(const std::string& id, const sheet::PartTransform& t) {
   NestingPart* p = part(id);
-  if (!p) throw GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   for (double v : {t.dx, t.dy, t.angle})
-    if (!std::isfinite(v)) throw GeometryError(TRANSFORM_NOT_FINITE);
+    if (!std::isfinite(v)) throw NestingError(TRANSFORM_NOT_FINITE);
   // The pose is refused where a placed coordinate would be out of range: the
   // entities are measured where they would stand, without placing a copy.
   sheet::placedBounds(*p->entities, t);
@@ -129,10 +129,10 @@ NestingPart& NestingLayout::rotate(const std::string& id, double angle) {
 
 NestingPart& NestingLayout::mirror(const std::string& id, const std::string& axis) {
   NestingPart* p = part(id);
-  if (!p) throw GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   if (axis == "x") return apply(id, Json{{"mirrorX", !p->transform.mirrorX}});
   if (axis == "y") return apply(id, Json{{"mirrorY", !p->transform.mirrorY}});
-  throw GeometryError(MIRROR_AXIS);
+  throw NestingError(MIRROR_AXIS);
 }
 
 void NestingLayout::remove(const std::string& id) {
@@ -146,10 +146,10 @@ void NestingLayout::setCutOrder(const Json& order) {
     cutOrder.reset();
     return;
   }
-  if (!order.is_array()) throw GeometryError(CUT_ORDER_IDS);
+  if (!order.is_array()) throw NestingError(CUT_ORDER_IDS);
   std::vector<std::string> ids;
   for (const auto& v : order) {
-    if (!v.is_string() || v.get_ref<const std::string&>().empty()) throw GeometryError(CUT_ORDER_IDS);
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) throw NestingError(CUT_ORDER_IDS);
     if (ids.size() < MAX_CUT_ORDER) ids.push_back(v.get<std::string>());
   }
   cutOrder = std::move(ids);

@@ -1,3 +1,4 @@
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 
 constexpr double THICKNESS_TOLERANCE = 1e-6;  // mm
 constexpr const char* SET_LABEL_JOIN = " · ";
@@ -37,16 +37,16 @@ std::string textOr(const Json& v, std::string fallback = "") {
 }
 
 Json checkedPieces(const Json& pieces) {
-  if (!pieces.is_array() || pieces.empty()) throw GeometryError(NO_PIECES);
+  if (!pieces.is_array() || pieces.empty()) throw NestingError(NO_PIECES);
   std::set<std::string> ids;
   Json out = Json::array();
   for (const Json& p : pieces) {
     const Json& id = member(p, "id");
     if (blank(id) || blank(member(p, "dxf")) || !ids.insert(id.get<std::string>()).second)
-      throw GeometryError(PIECE_INVALID);
+      throw NestingError(PIECE_INVALID);
     const Json& count = member(p, "perComponent");
     if (!count.is_null() && !isWhole(count, 1, MAX_PIECES_PER_ADD))
-      throw GeometryError(PER_COMPONENT_INVALID);
+      throw NestingError(PER_COMPONENT_INVALID);
     const Json& label = member(p, "label");
     out.push_back({{"id", id},
                    {"label", blank(label) ? id : label},
@@ -59,7 +59,7 @@ Json checkedPieces(const Json& pieces) {
 std::optional<double> thicknessOf(const Json& v) {
   if (v.is_null()) return std::nullopt;
   if (!v.is_number() || !std::isfinite(v.get<double>()) || !(v.get<double>() > 0))
-    throw GeometryError(THICKNESS_INVALID);
+    throw NestingError(THICKNESS_INVALID);
   return v.get<double>();
 }
 
@@ -156,24 +156,24 @@ SetPart setPartOf(const Json& p) {
 
 Json checkedSnapshot(const Json& s) {
   if (blank(member(s, "id")) || blank(member(s, "componentKey")) || blank(member(s, "label")))
-    throw GeometryError(SNAPSHOT_IDENTITY);
+    throw NestingError(SNAPSHOT_IDENTITY);
   const Json& unit = member(s, "inputUnit");
-  if (unit != "mm" && unit != "cm") throw GeometryError(INPUT_UNIT_INVALID);
+  if (unit != "mm" && unit != "cm") throw NestingError(INPUT_UNIT_INVALID);
   const std::optional<double> thickness = thicknessOf(member(s, "thickness"));
   Json out = s;
   out["pieces"] = checkedPieces(member(s, "pieces"));
-  if (!member(s, "parameters").is_object()) throw GeometryError(PARAMETERS_INVALID);
+  if (!member(s, "parameters").is_object()) throw NestingError(PARAMETERS_INVALID);
   out["material"] = textOr(member(s, "material"));
   out["thickness"] = thickness ? Json(*thickness) : Json();
   return out;
 }
 
 Json snapshotOf(const Json& item) {
-  if (blank(member(item, "id"))) throw GeometryError(ITEM_INVALID);
+  if (blank(member(item, "id"))) throw NestingError(ITEM_INVALID);
   const Json& snapshot = member(item, "snapshot");
   if (member(snapshot, "schemaVersion") != 2 || member(snapshot, "id") != item["id"] ||
       member(snapshot, "kind") != "declared-pieces")
-    throw GeometryError(SNAPSHOT_FORMAT);
+    throw NestingError(SNAPSHOT_FORMAT);
   return checkedSnapshot(snapshot);
 }
 
@@ -188,10 +188,10 @@ int maxSetsPerAdd(const Json& item) {
 }
 
 std::optional<int> requiredSetsOf(const Json& item) {
-  if (!item.is_object()) throw GeometryError(ITEM_INVALID);
+  if (!item.is_object()) throw NestingError(ITEM_INVALID);
   const Json& planned = member(item, "requiredSets");
   if (planned.is_null()) return std::nullopt;
-  if (!isWhole(planned, 1, MAX_PLANNED_SETS)) throw GeometryError(PLANNED_SETS_INVALID);
+  if (!isWhole(planned, 1, MAX_PLANNED_SETS)) throw NestingError(PLANNED_SETS_INVALID);
   return planned.get<int>();
 }
 
@@ -201,12 +201,12 @@ std::vector<PartRequest> instanceRequests(const Json& snapshot, const Json& quan
                                           const std::string& groupId,
                                           const std::vector<std::string>& instanceIds) {
   const Json pieces = checkedPieces(member(snapshot, "pieces"));
-  if (!validSetQuantity(quantity)) throw GeometryError(QUANTITY_INVALID);
+  if (!validSetQuantity(quantity)) throw NestingError(QUANTITY_INVALID);
   const int sets = quantity.get<int>();
   int perSet = 0;
   for (const Json& p : pieces) perSet += p["perComponent"].get<int>();
-  if (perSet * sets > MAX_PIECES_PER_ADD) throw GeometryError(TOO_MANY_PIECES);
-  if (static_cast<int>(instanceIds.size()) != sets) throw GeometryError("构件实例编号数量与套数不符");
+  if (perSet * sets > MAX_PIECES_PER_ADD) throw NestingError(TOO_MANY_PIECES);
+  if (static_cast<int>(instanceIds.size()) != sets) throw NestingError("构件实例编号数量与套数不符");
 
   const std::string label = textOr(member(snapshot, "label"));
   const std::string material = textOr(member(snapshot, "material"));
@@ -265,7 +265,7 @@ SetCounts productionSummary(const LayoutSets& layout) {
 WorkgroupProgress workgroupProgress(const LayoutSets& layout, const std::string& groupId, const Json& item) {
   WorkgroupProgress p;
   p.planned = requiredSetsOf(item);
-  if (blank(member(item, "id"))) throw GeometryError(ITEM_INVALID);
+  if (blank(member(item, "id"))) throw NestingError(ITEM_INVALID);
   const SetTally tally(layout);
   for (const auto& [entry, status] : tally.statuses()) {
     if (entry->workgroupId != groupId || entry->snapshotId != item["id"]) continue;

@@ -1,3 +1,4 @@
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 
 // JSON text has no minus zero: the page's own text of a snapshot writes it as 0.
 void zeroWithoutSign(Json& v) {
@@ -57,7 +57,7 @@ std::vector<NestingPart> partsOf(const Json& list, const SharedGeometry& current
     EntityList given = geometryOf ? geometryOf(j) : nullptr;
     if (!given) {
       const auto had = current.find(j.at("id").get<std::string>());
-      if (had == current.end()) throw GeometryError(SNAPSHOT_INVALID);
+      if (had == current.end()) throw NestingError(SNAPSHOT_INVALID);
       given = had->second->entities;
     }
     Json with = j;
@@ -218,7 +218,7 @@ void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const std::stri
   try {
     s = Json::parse(text);
   } catch (const Json::exception&) {
-    throw GeometryError(SNAPSHOT_INVALID);
+    throw NestingError(SNAPSHOT_INVALID);
   }
   restoreSnapshot(layout, flags, s);
 }
@@ -241,7 +241,7 @@ void restoreSnapshot(NestingLayout& layout, SessionFlags& flags, const Json& s,
     if (order.is_array()) c.cutOrder = order.get<std::vector<std::string>>();
     f = flagsFromJson(s);
   } catch (const Json::exception&) {
-    throw GeometryError(SNAPSHOT_INVALID);
+    throw NestingError(SNAPSHOT_INVALID);
   }
   putContent(layout, std::move(c));
   flags = std::move(f);

@@ -1,3 +1,4 @@
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/outline_numbers.hpp"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 constexpr double EXACT_LIMIT = 9007199254740992.0;  // 2^53
 
 double next(const NumbersView& numbers, size_t& at) {
-  if (at >= numbers.count) throw std::runtime_error(OUTLINE_INVALID);
+  if (at >= numbers.count) throw NestingError(OUTLINE_INVALID);
   double v;
   std::memcpy(&v, numbers.bytes + sizeof v * at++, sizeof v);
   return v;
@@ -21,13 +22,13 @@ double next(const NumbersView& numbers, size_t& at) {
 double exactInteger(const NumbersView& numbers, size_t& at) {
   const double v = next(numbers, at);
   if (!std::isfinite(v) || std::floor(v) != v || std::fabs(v) >= EXACT_LIMIT)
-    throw std::runtime_error(OUTLINE_INVALID);
+    throw NestingError(OUTLINE_INVALID);
   return v;
 }
 
 size_t countBelow(const NumbersView& numbers, size_t& at, size_t limit) {
   const double v = exactInteger(numbers, at);
-  if (v < 0 || v > static_cast<double>(limit)) throw std::runtime_error(OUTLINE_INVALID);
+  if (v < 0 || v > static_cast<double>(limit)) throw NestingError(OUTLINE_INVALID);
   return static_cast<size_t>(v);
 }
 
@@ -37,7 +38,7 @@ ClipperLib::cInt gridValue(const NumbersView& numbers, size_t& at) {
 
 double finite(const NumbersView& numbers, size_t& at) {
   const double v = next(numbers, at);
-  if (!std::isfinite(v)) throw std::runtime_error(OUTLINE_INVALID);
+  if (!std::isfinite(v)) throw NestingError(OUTLINE_INVALID);
   return v;
 }
 

@@ -9,6 +9,7 @@
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/cut_check_order.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/number_text.hpp"
 
@@ -149,7 +150,7 @@ void refuseDuplicateEdges(const std::vector<sheet::CutPath>& paths, bool allowSh
       }
       const bool seam = allowShared && edges[k].path != i && paths[i].closed.value_or(false) &&
                         paths[edges[k].path].closed.value_or(false);
-      if (!seam) throw GeometryError(DUPLICATE_EDGE + part);
+      if (!seam) throw NestingError(DUPLICATE_EDGE + part);
     }
   }
 }
@@ -172,12 +173,12 @@ GridPath openCutLine(const std::vector<sheet::PathSegment>& segs) {
       const sheet::ArcInfo info = sheet::arcInfo(s);
       const double step = 2 * std::acos(std::max(-1.0, 1 - NEST_TOL / info.radius));
       const double c = std::max(1.0, std::ceil(info.sweep / step));
-      if (!std::isfinite(c) || c > MAX_CONTOUR_POINTS) throw GeometryError(OPEN_CUT_TOO_COMPLEX);
+      if (!std::isfinite(c) || c > MAX_CONTOUR_POINTS) throw NestingError(OPEN_CUT_TOO_COMPLEX);
       n = static_cast<int>(c);
     }
     counts.push_back(n);
     total += n;
-    if (total > MAX_CONTOUR_POINTS) throw GeometryError(OPEN_CUT_TOO_COMPLEX);
+    if (total > MAX_CONTOUR_POINTS) throw NestingError(OPEN_CUT_TOO_COMPLEX);
   }
   GridPath line;
   auto add = [&](const sheet::PathSegment& s, double t) {
@@ -185,10 +186,10 @@ GridPath openCutLine(const std::vector<sheet::PathSegment>& segs) {
     try {
       p = sheet::along(s, t);
     } catch (const GeometryError&) {
-      throw GeometryError(OPEN_CUT_OUT_OF_RANGE);
+      throw NestingError(OPEN_CUT_OUT_OF_RANGE);
     }
     if (std::fabs(p.x) > CONTOUR_LIMIT || std::fabs(p.y) > CONTOUR_LIMIT)
-      throw GeometryError(OPEN_CUT_OUT_OF_RANGE);
+      throw NestingError(OPEN_CUT_OUT_OF_RANGE);
     const geometry::GridPoint g{geometry::toGrid(p.x), geometry::toGrid(p.y)};
     if (line.empty() || !(line.back() == g)) line.push_back(g);
   };

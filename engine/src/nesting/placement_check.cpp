@@ -4,6 +4,7 @@
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/number_text.hpp"
 
@@ -12,7 +13,6 @@ namespace {
 
 using geometry::GridBox;
 using geometry::GridPaths;
-using sheet::GeometryError;
 
 constexpr double SHEET_SLACK = 0.001;  // grid units
 
@@ -30,11 +30,11 @@ PlacementCheck blocked(std::string reason, std::string id) {
 PlacementCheck canPlace(const NestingLayout& layout, const std::string& id, double dx, double dy,
                         const PlacementQuery& query) {
   const NestingPart* part = layout.part(id);
-  if (!part) throw GeometryError(PART_MISSING + id);
-  if (!std::isfinite(dx) || !std::isfinite(dy)) throw GeometryError(POSITION_NOT_FINITE);
+  if (!part) throw NestingError(PART_MISSING + id);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) throw NestingError(POSITION_NOT_FINITE);
   const double gap = query.gap.value_or(layout.gap);
-  if (!std::isfinite(gap) || gap < 0) throw GeometryError(GAP_INVALID);
-  if (query.angle && !std::isfinite(*query.angle)) throw GeometryError(ANGLE_NOT_FINITE);
+  if (!std::isfinite(gap) || gap < 0) throw NestingError(GAP_INVALID);
+  if (query.angle && !std::isfinite(*query.angle)) throw NestingError(ANGLE_NOT_FINITE);
 
   const auto& items = layout.packItems();
   size_t self = 0;

@@ -5,6 +5,7 @@
 
 #include "part_segments.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -27,11 +28,11 @@ Json instanceOf(const Json& source) {
 }
 
 void checkOptions(const RepeatOptions& o) {
-  if (!wholeNumberIn(o.count, 1, MAX_REPEAT)) throw sheet::GeometryError(REPEAT_COUNT);
-  if (!wholeNumberIn(o.columns, 1, o.count + 1)) throw sheet::GeometryError(REPEAT_COLUMNS);
-  if (!std::isfinite(o.stepX) || !std::isfinite(o.stepY)) throw sheet::GeometryError(REPEAT_STEP);
+  if (!wholeNumberIn(o.count, 1, MAX_REPEAT)) throw NestingError(REPEAT_COUNT);
+  if (!wholeNumberIn(o.columns, 1, o.count + 1)) throw NestingError(REPEAT_COLUMNS);
+  if (!std::isfinite(o.stepX) || !std::isfinite(o.stepY)) throw NestingError(REPEAT_STEP);
   if ((o.columns > 1 && o.stepX == 0) || (o.count >= o.columns && o.stepY == 0))
-    throw sheet::GeometryError(REPEAT_ZERO_STEP);
+    throw NestingError(REPEAT_ZERO_STEP);
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void checkOptions(const RepeatOptions& o) {
 std::vector<NestingPart> repeat(NestingLayout& layout, const std::string& id, const RepeatOptions& options,
                                 const std::function<std::string()>& newInstanceId) {
   const NestingPart* original = layout.part(id);
-  if (!original) throw sheet::GeometryError(REPEAT_NO_PART);
+  if (!original) throw NestingError(REPEAT_NO_PART);
   checkOptions(options);
   const int count = static_cast<int>(options.count), columns = static_cast<int>(options.columns);
 
@@ -53,7 +54,7 @@ std::vector<NestingPart> repeat(NestingLayout& layout, const std::string& id, co
     copy.transform.dx += (i % columns) * options.stepX;
     copy.transform.dy += (i / columns) * options.stepY;
     if (!std::isfinite(copy.transform.dx) || !std::isfinite(copy.transform.dy))
-      throw sheet::GeometryError(REPEAT_POSITION);
+      throw NestingError(REPEAT_POSITION);
     sheet::bounds(placedEntitiesOf(copy));
     if (singlePieceSet(copy.source)) {
       copy.source["componentInstanceId"] = newInstanceId();

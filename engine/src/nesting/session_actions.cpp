@@ -11,6 +11,7 @@
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
@@ -22,7 +23,6 @@
 namespace sm::nesting {
 namespace {
 
-using sheet::GeometryError;
 
 constexpr double THICKNESS_TOLERANCE = 1e-6;  // mm
 constexpr int MAX_DXF_COPIES = 50;
@@ -107,13 +107,13 @@ Json moveAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const std::string id = idArg(args);
   const double dx = numberArg(args, "dx"), dy = numberArg(args, "dy");
   const PlacementCheck check = canPlace(s.layout, id, dx, dy, {s.layout.gap, std::nullopt});
-  if (!check.ok) throw GeometryError(check.reason.empty() ? PLACE_REFUSED : check.reason);
+  if (!check.ok) throw NestingError(check.reason.empty() ? PLACE_REFUSED : check.reason);
   return partWithoutEntities(s.layout.move(id, dx, dy));
 }
 
 Json rotateAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const std::string id = idArg(args);
-  if (!onSheet(s.layout, id)) throw GeometryError(PICK_SHEET_PART);
+  if (!onSheet(s.layout, id)) throw NestingError(PICK_SHEET_PART);
   return session_editing::rotateInPlace(s.layout, id, numberArg(args, "angle"));
 }
 
@@ -125,7 +125,7 @@ Json mirrorAction(NestingSession& s, const Json& args, const LayoutResolver&) {
 
 Json shareEdgesAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& ids = arg(args, "ids");
-  if (!ids.is_array() || ids.size() < 2) throw GeometryError(PICK_TWO);
+  if (!ids.is_array() || ids.size() < 2) throw NestingError(PICK_TWO);
   std::vector<std::string> list;
   for (const Json& id : ids) list.push_back(id.is_string() ? id.get<std::string>() : std::string());
   const int joined = session_editing::joinCommonEdges(s.layout, list);
@@ -140,14 +140,14 @@ Json cutOrderAction(NestingSession& s, const Json& args, const LayoutResolver&) 
 
 Json deleteAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const std::string id = idArg(args);
-  if (!anywhere(s.layout, id)) throw GeometryError(PICK_TO_DELETE);
+  if (!anywhere(s.layout, id)) throw NestingError(PICK_TO_DELETE);
   s.layout.remove(id);
   return nullptr;
 }
 
 Json duplicateAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const std::string id = idArg(args);
-  if (!onSheet(s.layout, id)) throw GeometryError(PICK_TO_COPY);
+  if (!onSheet(s.layout, id)) throw NestingError(PICK_TO_COPY);
   const Json& gap = arg(args, "gap");
   return session_editing::duplicateUp(s.layout, id, gap.is_null() ? s.layout.gap : numberArg(args, "gap"));
 }
@@ -163,7 +163,7 @@ Json deleteComponentAction(NestingSession& s, const Json& args, const LayoutReso
   const NestingPart* p = anywhere(s.layout, idArg(args));
   const Json* instance = p && p->source.is_object() ? &p->source["componentInstanceId"] : nullptr;
   if (!instance || !instance->is_string() || instance->get_ref<const std::string&>().empty())
-    throw GeometryError(NO_SET_SOURCE);
+    throw NestingError(NO_SET_SOURCE);
   const std::string set = instance->get<std::string>();
   auto ofSet = [&](const NestingPart& q) {
     return q.source.is_object() && q.source.value("componentInstanceId", Json()) == set;
@@ -185,7 +185,7 @@ Json autoAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& stock = arg(args, "stock");
   const sheet::Stock before = s.layout.stock;
   if (!stock.is_null()) {
-    if (!positiveSize(stock)) throw GeometryError(AUTO_STOCK);
+    if (!positiveSize(stock)) throw NestingError(AUTO_STOCK);
     s.layout.stock = stockOf(stock);
   }
   const NestResult r = renest(s, arg(args, "options"));
@@ -195,7 +195,7 @@ Json autoAction(NestingSession& s, const Json& args, const LayoutResolver&) {
 }
 
 sheet::DxfLayerMapping layerMapping(const Json& map) {
-  if (!map.is_object()) throw GeometryError(sheet::DXF_MAPPING_INVALID);
+  if (!map.is_object()) throw NestingError(sheet::DXF_MAPPING_INVALID);
   sheet::DxfLayerMapping out;
   for (const auto& [layer, target] : map.items())
     out.emplace_back(layer, target.is_string() ? target.get<std::string>() : std::string());
@@ -218,7 +218,7 @@ sheet::DxfDocument drawingOf(const NestingSession& s, const Json& args) {
     return sheet::parseDxfR12(text.is_string() ? text.get<std::string>() : std::string());
   }
   const sheet::DxfDocument* held = s.drawings ? s.drawings(drawing) : nullptr;
-  if (!held) throw GeometryError(UNKNOWN_DRAWING);
+  if (!held) throw NestingError(UNKNOWN_DRAWING);
   return *held;
 }
 
@@ -248,7 +248,7 @@ void checkOutline(const NestingLayout& l, const sheet::DxfDocument& drawing, con
   PackItem item;
   try {
     item = partOutline(l.parts[i].id, *l.parts[i].entities);
-  } catch (const GeometryError&) {
+  } catch (const UserError&) {
     refuseByDrawingLayer(drawing, layerMap);
     throw;
   }
@@ -258,7 +258,7 @@ void checkOutline(const NestingLayout& l, const sheet::DxfDocument& drawing, con
 Json addDxfAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& count = arg(args, "count");
   const double n = count.is_null() ? 1 : numberArg(args, "count");
-  if (!(n >= 1 && n <= MAX_DXF_COPIES && n == std::floor(n))) throw GeometryError(DXF_COUNT);
+  if (!(n >= 1 && n <= MAX_DXF_COPIES && n == std::floor(n))) throw NestingError(DXF_COUNT);
   const sheet::DxfDocument drawing = drawingOf(s, args);
   const Json& layerMap = arg(args, "layerMap");
   std::optional<sheet::DxfDocument> mapped;
@@ -285,9 +285,9 @@ void checkAgainstPresent(const NestingLayout& l, const std::vector<PartRequest>&
   for (const auto& r : requests) {
     for (const NestingPart* p : present) {
       if (p->material && !p->material->empty() && r.material != *p->material)
-        throw GeometryError(MATERIAL_DIFFERS);
+        throw NestingError(MATERIAL_DIFFERS);
       if (r.thickness && p->thickness && std::fabs(*r.thickness - *p->thickness) > THICKNESS_TOLERANCE)
-        throw GeometryError(THICKNESS_DIFFERS);
+        throw NestingError(THICKNESS_DIFFERS);
     }
   }
 }
@@ -333,7 +333,7 @@ Json addComponentAction(NestingSession& s, const Json& args, const LayoutResolve
 Json trayPlaceAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const std::string id = idArg(args);
   NestingLayout& l = s.layout;
-  if (!inTray(l, id)) throw GeometryError(TRAY_PART_GONE);
+  if (!inTray(l, id)) throw NestingError(TRAY_PART_GONE);
   std::vector<NestingPart> held;
   for (auto& p : l.tray) (p.id == id ? l.parts : held).push_back(std::move(p));
   l.tray.clear();
@@ -355,7 +355,7 @@ Json splitAction(NestingSession& s, const Json& args, const LayoutResolver&) {
 
 Json stockAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const Json& stock = arg(args, "stock");
-  if (!positiveSize(stock)) throw GeometryError(STOCK_SIZE);
+  if (!positiveSize(stock)) throw NestingError(STOCK_SIZE);
   s.layout.stock = stockOf(stock);
   s.flags.autoRan = false;
   return s.sweepOutside();
@@ -363,7 +363,7 @@ Json stockAction(NestingSession& s, const Json& args, const LayoutResolver&) {
 
 Json gapAction(NestingSession& s, const Json& args, const LayoutResolver&) {
   const double gap = numberArg(args, "gap");
-  if (!(std::isfinite(gap) && gap >= 0)) throw GeometryError(GAP_NOT_MM);
+  if (!(std::isfinite(gap) && gap >= 0)) throw NestingError(GAP_NOT_MM);
   s.layout.gap = gap;
   s.flags.autoRan = false;
   return nullptr;
@@ -381,7 +381,7 @@ Json machineAction(NestingSession& s, const Json& args, const LayoutResolver&) {
 
 Json importProjectAction(NestingSession& s, const Json& args, const LayoutResolver& resolve) {
   const NestingLayout* source = resolve ? resolve(arg(args, "layout")) : nullptr;
-  if (!source || !(source->stock.width > 0 && source->stock.height > 0)) throw GeometryError(PROJECT_INVALID);
+  if (!source || !(source->stock.width > 0 && source->stock.height > 0)) throw NestingError(PROJECT_INVALID);
   putContent(s.layout, contentOf(*source));
   s.sweepOutside();
   s.flags.autoRan = true;
@@ -420,7 +420,7 @@ const std::map<std::string, Action>& actions() {
 Json NestingSession::act(const std::string& type, const Json& args, const LayoutResolver& resolve) {
   lastChanged_ = false;
   const auto it = actions().find(type);
-  if (it == actions().end()) throw GeometryError(UNKNOWN_ACTION + type);
+  if (it == actions().end()) throw NestingError(UNKNOWN_ACTION + type);
   Json answer;
   lastChanged_ = transact([&] { answer = it->second(*this, args, resolve); });
   return answer;

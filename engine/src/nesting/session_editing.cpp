@@ -7,6 +7,7 @@
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/editing_json.hpp"
 #include "sheetmetal/nesting/nest_json.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 
 namespace sm::nesting::session_editing {
@@ -51,7 +52,7 @@ Json repeat(NestingLayout& layout, const std::string& id, const Json& options,
                         numberIn(options, "stepX", 0), numberIn(options, "stepY", 0)};
   size_t next = 0;
   const auto newInstanceId = [&]() -> std::string {
-    if (next >= ids.size()) throw sheet::GeometryError("缺少新构件实例编号");
+    if (next >= ids.size()) throw NestingError("缺少新构件实例编号");
     return ids[next++];
   };
   return partsJson(nesting::repeat(layout, id, o, newInstanceId));

@@ -3,6 +3,7 @@
 
 #include "part_segments.hpp"
 #include "sheetmetal/nesting/editing.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
 
 namespace sm::nesting {
@@ -18,7 +19,7 @@ sheet::PathSegment pieceOf(const sheet::PathSegment& s, double lo, double hi) {
 }  // namespace
 
 std::vector<SharedEdge> commonEdges(const NestingLayout& layout, double tolerance) {
-  if (!(std::isfinite(tolerance) && tolerance > 0)) throw sheet::GeometryError(sheet::TOLERANCE_ERROR);
+  if (!(std::isfinite(tolerance) && tolerance > 0)) throw NestingError(sheet::TOLERANCE_ERROR);
   std::vector<std::vector<sheet::PathSegment>> segs;
   std::vector<sheet::Bounds> boxes;
   for (const auto& p : layout.parts) {

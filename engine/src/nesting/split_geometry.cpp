@@ -8,6 +8,7 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_dxf.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
@@ -33,7 +34,7 @@ struct Line {
 
 Line lineOf(const CutLine& c) {
   if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.angle))
-    throw sheet::GeometryError(CUT_LINE_INVALID);
+    throw NestingError(CUT_LINE_INVALID);
   const double a = sheet::rad(c.angle);
   return {{c.x, c.y}, {std::cos(a), std::sin(a)}, {-std::sin(a), std::cos(a)}};
 }
@@ -65,7 +66,7 @@ std::vector<double> roots(const PathSegment& s, const Line& line, bool cut) {
     const double swept = sheet::positiveAngle(info.direction * (angle - info.start));
     const double param = info.sweep > 0 ? swept / info.sweep : 0;
     if (param < 0 || param > 1) continue;
-    if (tangent && cut) throw sheet::GeometryError(CUT_LINE_TANGENT);
+    if (tangent && cut) throw NestingError(CUT_LINE_TANGENT);
     t.push_back(param);
     if (tangent) break;
   }
@@ -186,7 +187,7 @@ std::string halfId(const NestingLayout& layout, const std::string& base) {
 void refuseSelfOverlap(const std::string& id, const std::vector<sheet::SheetEntity>& entities) {
   auto paths = sheet::orderedPaths(singlePartLayout(entities));
   for (auto& p : paths) p.partId = id;
-  if (!overlapReport(paths).empty()) throw sheet::GeometryError(HALVES_OVERLAP);
+  if (!overlapReport(paths).empty()) throw NestingError(HALVES_OVERLAP);
 }
 
 }  // namespace
@@ -197,14 +198,14 @@ SplitSides splitGeometry(const std::vector<sheet::SheetEntity>& entities, const 
   for (const auto& e : entities)
     for (const auto& s : sheet::segments(e))
       if (sheet::segmentLength(s) > EPS) sortPieces(sides, s, e.layer, line);
-  if (!sides.materialA || !sides.materialB) throw sheet::GeometryError(CUT_LINE_MISSES);
+  if (!sides.materialA || !sides.materialB) throw NestingError(CUT_LINE_MISSES);
   addSeams(sides, line, entities);
   return std::move(sides.entities);
 }
 
 std::vector<NestingPart> split(NestingLayout& layout, const std::string& id, const CutLine& line) {
   const NestingPart* p = layout.part(id);
-  if (!p) throw sheet::GeometryError(PART_MISSING + id);
+  if (!p) throw NestingError(PART_MISSING + id);
   SplitSides sides = splitGeometry(placedEntitiesOf(*p), line);
   std::vector<NestingPart> halves(2);
   halves[0].id = halfId(layout, id + "-A");

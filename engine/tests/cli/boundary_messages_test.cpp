@@ -3,8 +3,21 @@
 // library's) never reaches a user.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
 #include "entries.hpp"
+#include "sheetmetal/catalogue/values.hpp"
+#include "sheetmetal/documents/document_error.hpp"
+#include "sheetmetal/drawing/dwg.hpp"
+#include "sheetmetal/geometry/clipper_adapter.hpp"
+#include "sheetmetal/kernel/common.hpp"
+#include "sheetmetal/machine/postprocessors.hpp"
 #include "sheetmetal/machine/project_file.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace {
@@ -44,13 +57,68 @@ TEST(BoundaryMessages, HostileRequestsGetOurSentences) {
   }
 }
 
-// The polygon library's range refusal is answered as the geometry's own.
-TEST(BoundaryMessages, LibraryExceptionsAreTranslated) {
-  EXPECT_EQ(sm::api::userMessage(std::runtime_error("Coordinate outside allowed range")),
-            "几何坐标超出有效范围");
-  EXPECT_EQ(sm::api::userMessage(std::bad_alloc()), "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试");
-  EXPECT_EQ(sm::api::userMessage(std::out_of_range("vector::_M_range_check")), "引擎内部错误");
-  EXPECT_EQ(sm::api::userMessage(std::runtime_error("排版工程不是有效JSON")), "排版工程不是有效JSON");
+// The boundary decides by an exception's type, never by its text: every
+// area's refusal passes as it is, in whatever letters, and anything else gets
+// our generic sentence even when its text looks like one of ours.
+TEST(BoundaryMessages, DecidesByTypeNotByText) {
+  const std::string internal = "引擎内部错误";
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"kernel refusal", [] { throw sm::kernel::KernelError("环缝搭接必须为非负数"); }, "环缝搭接必须为非负数"},
+      {"sheet refusal in ASCII", [] { throw sm::sheet::GeometryError("DXF R12"); }, "DXF R12"},
+      {"nesting refusal", [] { throw sm::nesting::NestingError("排版间距无效"); }, "排版间距无效"},
+      {"machine refusal", [] { throw sm::machine::MachineError("设备类型无效"); }, "设备类型无效"},
+      {"catalogue refusal", [] { throw sm::catalogue::CountError(); }, "数量必须填整数"},
+      {"drawing refusal", [] { throw sm::drawing::DrawingError("图号只能是 1 或 2"); }, "图号只能是 1 或 2"},
+      {"documents refusal", [] { throw sm::documents::DocumentError("图片无效"); }, "图片无效"},
+      {"request refusal", [] { throw sm::api::RequestError("缺少构件编号 k"); }, "缺少构件编号 k"},
+      {"malformed request", [] { (void)Json::parse("{\"a\":1}").at("b"); }, "引擎请求数据无效"},
+      {"memory", [] { throw std::bad_alloc(); }, "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试"},
+      {"index past the end", [] { (void)std::vector<int>{}.at(3); }, internal},
+      {"broken invariant", [] { throw std::logic_error("path without segments"); }, internal},
+      {"plain error in our language", [] { throw std::runtime_error("排版工程不是有效JSON"); }, internal},
+      {"polygon library", [] { throw ClipperLib::clipperException("Coordinate outside allowed range"); }, internal},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.fault();
+      ADD_FAILURE() << c.name << " did not throw";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(sm::api::userMessage(e), c.message) << c.name;
+    }
+  }
+}
+
+// The standard error stream caught for the length of a test.
+class CaughtLog {
+ public:
+  CaughtLog() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
+  ~CaughtLog() { std::cerr.rdbuf(old_); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* old_;
+};
+
+// An internal fault reaches the user as the generic sentence and the log with
+// its cause; a refusal meant for the user is not a fault and is not logged.
+TEST(BoundaryMessages, InternalFaultsAreLoggedWithTheirCause) {
+  std::string fault, refusal, log;
+  {
+    CaughtLog caught;
+    fault = sm::api::reportedMessage(std::out_of_range("vector::_M_range_check: 3 >= 0"));
+    refusal = sm::api::reportedMessage(sm::nesting::NestingError("排版间距无效"));
+    log = caught.text();
+  }
+  EXPECT_EQ(fault, "引擎内部错误");
+  EXPECT_EQ(refusal, "排版间距无效");
+  EXPECT_NE(log.find("vector::_M_range_check: 3 >= 0"), std::string::npos) << log;
+  EXPECT_EQ(log.find("排版间距无效"), std::string::npos) << log;
 }
 
 // A project request is refused by its length before it is parsed.

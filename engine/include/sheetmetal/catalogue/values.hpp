@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sheetmetal/user_error.hpp"
+
 namespace sm::catalogue {
 
 using Vals = std::map<std::string, std::string>;  // absent = never stored
@@ -15,10 +17,15 @@ using Vals = std::map<std::string, std::string>;  // absent = never stored
 inline constexpr int UNIT_CM = 0;
 inline constexpr int UNIT_MM = 1;
 
+// Every refusal of a page or run step: one complete user-facing sentence.
+struct CatalogueError : UserError {
+  using UserError::UserError;
+};
+
 // Thrown by cnt for a fractional count; the page maps it to its own pair.
 inline constexpr const char* COUNT_NOT_INTEGER = "数量必须填整数";
-struct CountError : std::runtime_error {
-  CountError() : std::runtime_error(COUNT_NOT_INTEGER) {}
+struct CountError : CatalogueError {
+  CountError() : CatalogueError(COUNT_NOT_INTEGER) {}
 };
 
 // Decimal text with optional sign, fraction and exponent, surrounding blanks

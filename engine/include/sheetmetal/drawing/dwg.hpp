@@ -14,6 +14,11 @@
 
 namespace sm::drawing {
 
+// Every refusal of a figure: one complete user-facing sentence.
+struct DrawingError : UserError {
+  using UserError::UserError;
+};
+
 using Pt = sm::kernel::Pt;
 using Seg = std::array<double, 4>;  // x1, y1, x2, y2
 

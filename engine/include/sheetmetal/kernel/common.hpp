@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/user_error.hpp"
+
 namespace sm::kernel {
 
 using Pt = std::array<double, 2>;   // [x, y], y grows downward in drawings
@@ -18,8 +20,8 @@ using Pt3 = std::array<double, 3>;  // [x, y, z]
 using Polyline = std::vector<Pt>;
 
 // A thrown kernel error: one complete user-facing sentence.
-struct KernelError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct KernelError : UserError {
+  using UserError::UserError;
 };
 
 // ---- mathematical aliases --------------------------------------------------

@@ -14,8 +14,8 @@
 namespace sm::machine {
 
 // Every refusal of the machine output: one complete user-facing sentence.
-struct MachineError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct MachineError : UserError {
+  using UserError::UserError;
 };
 
 struct PostprocessorProfile {

@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "sheetmetal/user_error.hpp"
+
 namespace sm::sheet {
 
 inline constexpr double TAU = 6.283185307179586;
 inline constexpr double PI = TAU / 2;
 
 // Every failure of this module: one complete user-facing sentence.
-struct GeometryError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct GeometryError : UserError {
+  using UserError::UserError;
 };
 
 // A coordinate not finite or beyond what the geometry accepts.
