@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { pathToFileURL } = require('node:url');
 
 const APP = path.join(__dirname, '..');
 
@@ -27,7 +28,8 @@ async function loadModules(context, files, { replace = {}, made = new Map() } = 
       }, { ...where, identifier: rel });
     } else {
       const text = fs.readFileSync(path.join(APP, rel), 'utf8');
-      mod = new vm.SourceTextModule(text, { ...where, identifier: path.join(APP, rel) });
+      const url = pathToFileURL(path.join(APP, rel)).href;
+      mod = new vm.SourceTextModule(text, { ...where, identifier: path.join(APP, rel), initializeImportMeta: (meta) => { meta.url = url; } });
     }
     made.set(rel, mod);
     return mod;
