@@ -45,7 +45,11 @@ import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
 import { FLOW_RESULT_VALID, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
 import { markRunRefusal, showFigures } from './figures/figure-hold.js';
 import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
-import { $, APP_VERSION, PAGES, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import {
+  $, APP_VERSION, PAGES, ROT0, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, markDone, onStorage,
+  pageOf, replaceDone, save, saveSoon, setFieldText, setManufacturingMode, setProjectMaterial, setProjectName, setRoll, setTheme,
+  setUnitValues, setViewAngles, showView, toggleBigText, useMachineConfig, workModeHint, workModeName, workModeShort,
+} from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
 import { SheetMachineConfig } from './manufacturing/machine-config.js';
@@ -222,13 +226,12 @@ function refreshSoon() { renderSoon(0); }
 function redrawSoon() { renderSoon(1); }
 
 function elApply(k) {
-  S.rot.el = elClamp(el0(k));
+  setViewAngles(S.rot.yaw, elClamp(el0(k)));
 }
 
 function go(view, k) {
   if (view === 'calc' && S.view !== 'calc') CALC_RETURN = S.view === 'log' || S.view === 'tpl' ? S.view : 'home';
-  S.view = view;
-  S.cur = k === undefined ? null : k;
+  showView(view, k);
   FLOW_STEP = 0;
   if (k !== undefined) elApply(k);
   draw();
@@ -304,11 +307,9 @@ function tickRow(el) {
   if (!k) return;
   const on = el.classList.toggle('done');
   const key = doneKey(k, el.getAttribute('data-done'));
-  if (on) S.done[key] = 1;
-  else delete S.done[key];
+  markDone(key, on);
   if (Object.keys(S.done).length > 600) {
-    S.done = {};
-    for (const row of document.querySelectorAll('#pout [data-done].done')) S.done[doneKey(k, row.getAttribute('data-done'))] = 1;
+    replaceDone([...document.querySelectorAll('#pout [data-done].done')].map((row) => doneKey(k, row.getAttribute('data-done'))));
   }
   saveSoon();
 }
@@ -326,7 +327,7 @@ const CLICK_RULES = [
   ['[data-notices]', () => { if (hasAction(ACTION.NOTICE_OPEN)) runAction(ACTION.NOTICE_OPEN); }],
   ['[data-go]', (el) => go('calc', el.getAttribute('data-go'))],
   ['#roll', () => { if (hasAction(ACTION.ANIMATE)) animate(S.cur, (S.tau[S.cur] || 0) <= 0.5 ? 1 : 0); }],
-  ['#resetv', () => { S.rot.yaw = -0.62; S.rot.el = elClamp(el0(S.cur)); save(); redraw(); }],
+  ['#resetv', () => { setViewAngles(ROT0.yaw, elClamp(el0(S.cur))); save(); redraw(); }],
   ['#zoomb', () => { if (hasAction(ACTION.ZOOM)) zoom($('#sheet')); }],
   ['#zoomb2', () => { if (hasAction(ACTION.ZOOM)) zoom($('#sheet2')); }],
   ['#savebtn', () => { if (hasAction(ACTION.ADD_LOG)) addLog(); }],
@@ -359,7 +360,7 @@ function onFieldInput(input) {
   const id = input.getAttribute('data-f');
   if (input.validity && input.validity.badInput) toastThrottled(DIGITS_ONLY, 1);
   else toastWithdraw(DIGITS_ONLY);
-  S.vals[id] = input.value;
+  setFieldText(id, input.value);
   LAST_FIELD = input;
   if (S.cur === 'v7') triLinkField(id);
   saveSoon();
@@ -375,16 +376,15 @@ function onInput(ev) {
   if (t.hasAttribute('data-list-search')) {
     filterListRows(t, t.value);
   } else if (t.hasAttribute('data-mode-select')) {
-    S.vals[S.cur + '_mode'] = t.value;
+    setFieldText(S.cur + '_mode', t.value);
     save();
     redraw();
   } else if (t.hasAttribute('data-project-name')) {
-    S.projectName = t.value;
+    setProjectName(t.value);
     updateProjectSummary();
     saveSoon();
   } else if (t.hasAttribute('data-project-material')) {
-    S.material = t.value;
-    S.machine = S.material && S.machine ? Object.assign({}, S.machine, { material: S.material }) : S.machine;
+    setProjectMaterial(t.value);
     const live = liveNestingSession();
     if (live && live.layout) live.layout.machine = S.machine ? JSON.parse(JSON.stringify(S.machine)) : null;
     updateProjectSummary();
@@ -425,14 +425,12 @@ function switchUnit() {
   try {
     convertUnit(next);
   } catch (e) {
-    S.unit = unit;
-    S.vals = vals;
+    setUnitValues(unit, vals);
     toast(e.message, 1);
     return;
   }
   if (!save()) {
-    S.unit = unit;
-    S.vals = vals;
+    setUnitValues(unit, vals);
     toast('单位没有切换：本机存储空间不足', 1);
     return;
   }
@@ -442,8 +440,8 @@ function switchUnit() {
 
 const BAR_ACTIONS = {
   back: () => goBack(),
-  big: () => { S.big = S.big ? 0 : 1; save(); draw(); },
-  theme: () => { S.theme = (S.theme || systemTheme()) === 'dark' ? 'light' : 'dark'; save(); draw(); },
+  big: () => { toggleBigText(); save(); draw(); },
+  theme: () => { setTheme((S.theme || systemTheme()) === 'dark' ? 'light' : 'dark'); save(); draw(); },
   unitb: () => switchUnit(),
 };
 
@@ -486,10 +484,9 @@ function linkParameters() {
     const k = q.get('screen');
     const p = k !== null && PAGES.has(k) ? PAGES.get(k) : null;
     if (!p || !p.ready) return;
-    S.view = 'calc';
-    S.cur = k;
+    showView('calc', k);
     elApply(k);
-    if (q.get('solid') === '1' && p.solid) S.tau[k] = 1;
+    if (q.get('solid') === '1' && p.solid) setRoll(k, 1);
   } catch (e) { /* an unusable link leaves the catalogue */ }
 }
 
