@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage } = require('./page-harness.js');
-const { APP } = require('./page-modules.js');
+const { APP, pageScripts } = require('./page-modules.js');
 
 test('every action the page asks for is offered once the page has started', async () => {
   const w = await loadPage();
@@ -31,22 +31,10 @@ test('a name outside the constants throws, offered or asked for', async () => {
   assert.equal(hasAction(ACTION.ZOOM), true, 'a refused offer leaves the one there');
 });
 
-// Every page file that names an action does so through the constants.
-function pageFiles(rel = '') {
-  const found = [];
-  for (const name of fs.readdirSync(path.join(APP, rel)).sort()) {
-    const r = rel ? rel + '/' + name : name;
-    if (r === 'tests' || r === 'engine') continue;
-    if (fs.statSync(path.join(APP, r)).isDirectory()) found.push(...pageFiles(r));
-    else if (name.endsWith('.js')) found.push(r);
-  }
-  return found;
-}
-
 test('the page names its actions only through the constants', () => {
   const literal = /\b(?:hasAction|runAction|bannerHTML|sectionHTML)\(\s*['"`]/g;
   const found = [];
-  for (const rel of pageFiles()) {
+  for (const rel of pageScripts()) {
     const text = fs.readFileSync(path.join(APP, rel), 'utf8');
     for (const m of text.matchAll(literal)) found.push(rel + ': ' + text.slice(m.index, m.index + 40));
   }

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { loadModules, APP } = require('./page-modules.js');
+const { loadModules, pageScripts, APP } = require('./page-modules.js');
 
 // Scripts that are entries of their own, each with the reason it runs at load.
 const ENTRIES = new Map([
@@ -23,17 +23,6 @@ const ENTRIES = new Map([
 // or read what is stored (the page state starts from the stored settings).
 const MAKERS = /[:.]create[A-Z]?\w*$/;
 const READS = new Set(['platform/app-store.js:OVAppStore.hydrate']);
-
-function pageModules(rel = '') {
-  const found = [];
-  for (const name of fs.readdirSync(path.join(APP, rel)).sort()) {
-    const r = rel ? rel + '/' + name : name;
-    if (r === 'tests' || r === 'engine') continue;
-    if (fs.statSync(path.join(APP, r)).isDirectory()) found.push(...pageModules(r));
-    else if (name.endsWith('.js') && !ENTRIES.has(r)) found.push(r);
-  }
-  return found;
-}
 
 function staticImportsOf(file) {
   const text = fs.readFileSync(path.join(APP, file), 'utf8');
@@ -134,7 +123,7 @@ async function importEffects(rel) {
 
 test('importing any page module starts nothing', async () => {
   const loud = {};
-  for (const rel of pageModules()) {
+  for (const rel of pageScripts().filter((r) => !ENTRIES.has(r))) {
     const effects = await importEffects(rel);
     if (effects.length) loud[rel] = effects;
   }

@@ -66,4 +66,16 @@ async function modulesOverEngine(files) {
   return loadPageModules(null, files, { replace: { 'platform/engine-client.js': { createEngine, Engine: engine } }, made: shared });
 }
 
-module.exports = { loadModules, loadPageModules, modulesOverEngine, APP };
+// Every page script under app/ (not the tests, not the built engine), app-relative, sorted.
+function pageScripts(rel = '') {
+  const found = [];
+  for (const name of fs.readdirSync(path.join(APP, rel)).sort()) {
+    const r = rel ? rel + '/' + name : name;
+    if (r === 'tests' || r === 'engine') continue;
+    if (fs.statSync(path.join(APP, r)).isDirectory()) found.push(...pageScripts(r));
+    else if (name.endsWith('.js')) found.push(r);
+  }
+  return found;
+}
+
+module.exports = { loadModules, loadPageModules, modulesOverEngine, pageScripts, APP };

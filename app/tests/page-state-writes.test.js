@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { APP } = require('./page-modules.js');
+const { APP, pageScripts } = require('./page-modules.js');
 
 const STILL_WRITING = new Set([
   'calculator/main-state.js',
@@ -47,16 +47,8 @@ test('the write check tells a write of S from a read', () => {
 
 test('only main-state.js and the listed modules write the page state', () => {
   const found = [];
-  const walk = (rel) => {
-    for (const name of fs.readdirSync(path.join(APP, rel)).sort()) {
-      const r = rel ? rel + '/' + name : name;
-      if (r === 'tests' || r === 'engine') continue;
-      if (fs.statSync(path.join(APP, r)).isDirectory()) walk(r);
-      else if (name.endsWith('.js') && !STILL_WRITING.has(r)) {
-        for (const w of writesIn(fs.readFileSync(path.join(APP, r), 'utf8'))) found.push(r + ': ' + w);
-      }
-    }
-  };
-  walk('');
+  for (const r of pageScripts().filter((f) => !STILL_WRITING.has(f))) {
+    for (const w of writesIn(fs.readFileSync(path.join(APP, r), 'utf8'))) found.push(r + ': ' + w);
+  }
   assert.deepEqual(found, []);
 });
