@@ -1,5 +1,7 @@
 // Main page logic: views and the render loop, events and start-up. Plain page-level functions over the shared state `S`
 // (main-state.js); geometry comes from the engine through `Engine.call`.
+// The page's one composition root: importing a page module starts nothing; startPage (at the end) hands each part
+// what it needs and starts listeners, timers and the engine.
 // Every page module, in the order the page has always loaded them.
 import './platform/compat.js';
 import './platform/engine-client.js';
@@ -37,12 +39,17 @@ import './documents/export-panel.js';
 import './figures/figure-interaction.js';
 import './figures/figure-viewer.js';
 import './figures/figure-page.js';
+import { ACTION } from './calculator/actions.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
 import { FLOW_RESULT_VALID, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
 import { markRunRefusal, showFigures } from './figures/figure-hold.js';
 import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
-import { $, APP_VERSION, PAGES, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, onStorage, pageOf, save, saveSoon, setManufacturingMode, useMachineConfig, workModeHint, workModeName, workModeShort } from './calculator/main-state.js';
+import {
+  $, APP_VERSION, PAGES, ROT0, S, U, UNITS, el0, elClamp, esc, installRenderLoop, isAutoManufacturing, liveNestingSession, markDone, onStorage,
+  pageOf, replaceDone, save, saveSoon, setFieldText, setManufacturingMode, setProjectMaterial, setProjectName, setRoll, setTheme,
+  setUnitValues, setViewAngles, showView, toggleBigText, useMachineConfig, workModeHint, workModeName, workModeShort,
+} from './calculator/main-state.js';
 import { OVNavShell } from './calculator/nav-shell.js';
 import { OVExportFormats } from './documents/export-formats.js';
 import { SheetMachineConfig } from './manufacturing/machine-config.js';
@@ -54,11 +61,14 @@ import { addLog, delLog, homeRecordsHTML, logPage, openLog } from './lists/recor
 import { homeTemplatesHTML, tplDelete, tplOpen, tplPage, tplSave } from './lists/templates-list.js';
 import { Engine } from './platform/engine-client.js';
 import { applyShell, isDesktopShell, waitDesktopBridge } from './platform/host.js';
+import { installLayoutReader } from './manufacturing/sheet-manufacturing.js';
+import { attachMachinePaths } from './manufacturing/manufacturing-machine.js';
+import { attachWorkflows } from './manufacturing/workflows.js';
+import { startNesting } from './workspace/nesting-ui.js';
+import { startAccount } from './account/account-start.js';
 
 
 /* ---------- views ---------- */
-
-useMachineConfig(SheetMachineConfig);
 
 let ENGINE_OK = false;
 export let FLOW_STEP = 0;
@@ -83,9 +93,9 @@ function moveFlow(delta) { FLOW_VIEW.move(delta); }
 
 function viewHTML(view) {
   if (view === 'calc') return page(S.cur);
-  if (view === 'log' && hasAction('logPage')) return logPage();
-  if (view === 'tpl' && hasAction('tplPage')) return tplPage();
-  return hasAction('home') ? home() : catalogueHTML();
+  if (view === 'log' && hasAction(ACTION.LOG_PAGE)) return logPage();
+  if (view === 'tpl' && hasAction(ACTION.TPL_PAGE)) return tplPage();
+  return hasAction(ACTION.HOME) ? home() : catalogueHTML();
 }
 
 function titleHTML() {
@@ -141,7 +151,7 @@ function drawInto() {
 
 function bindFigures() {
   try {
-    if (hasAction('bindFig')) bindFig();
+    if (hasAction(ACTION.BIND_FIG)) bindFig();
   } catch (e) { /* a figure without interaction is still a figure */ }
 }
 
@@ -216,13 +226,12 @@ function refreshSoon() { renderSoon(0); }
 function redrawSoon() { renderSoon(1); }
 
 function elApply(k) {
-  S.rot.el = elClamp(el0(k));
+  setViewAngles(S.rot.yaw, elClamp(el0(k)));
 }
 
 function go(view, k) {
   if (view === 'calc' && S.view !== 'calc') CALC_RETURN = S.view === 'log' || S.view === 'tpl' ? S.view : 'home';
-  S.view = view;
-  S.cur = k === undefined ? null : k;
+  showView(view, k);
   FLOW_STEP = 0;
   if (k !== undefined) elApply(k);
   draw();
@@ -257,8 +266,6 @@ function updateProjectSummary() {
   const small = $('#pin .project-meta summary small');
   if (small) small.textContent = projectSummaryText();
 }
-
-applyShell();
 
 // The bridge may appear after start-up; the shell marker set then still
 // needs its rail, or the page would be left without a menu. Once shown, a
@@ -300,11 +307,9 @@ function tickRow(el) {
   if (!k) return;
   const on = el.classList.toggle('done');
   const key = doneKey(k, el.getAttribute('data-done'));
-  if (on) S.done[key] = 1;
-  else delete S.done[key];
+  markDone(key, on);
   if (Object.keys(S.done).length > 600) {
-    S.done = {};
-    for (const row of document.querySelectorAll('#pout [data-done].done')) S.done[doneKey(k, row.getAttribute('data-done'))] = 1;
+    replaceDone([...document.querySelectorAll('#pout [data-done].done')].map((row) => doneKey(k, row.getAttribute('data-done'))));
   }
   saveSoon();
 }
@@ -315,26 +320,26 @@ const CLICK_RULES = [
   ['[data-extdxf-open]', (el, ev) => { ev.preventDefault(); const f = $('#extdxf'); if (f) f.click(); }],
   ['[data-view]', (el, ev) => { ev.preventDefault(); go(el.getAttribute('data-view')); }],
   ['[data-updskip]', () => {
-    if (hasAction('updSkip')) runAction('updSkip');
+    if (hasAction(ACTION.UPD_SKIP)) runAction(ACTION.UPD_SKIP);
     draw();
   }],
   ['[data-noticeok]', () => ovClose()],
-  ['[data-notices]', () => { if (hasAction('noticeOpen')) runAction('noticeOpen'); }],
+  ['[data-notices]', () => { if (hasAction(ACTION.NOTICE_OPEN)) runAction(ACTION.NOTICE_OPEN); }],
   ['[data-go]', (el) => go('calc', el.getAttribute('data-go'))],
-  ['#roll', () => { if (hasAction('animate')) animate(S.cur, (S.tau[S.cur] || 0) <= 0.5 ? 1 : 0); }],
-  ['#resetv', () => { S.rot.yaw = -0.62; S.rot.el = elClamp(el0(S.cur)); save(); redraw(); }],
-  ['#zoomb', () => { if (hasAction('zoom')) zoom($('#sheet')); }],
-  ['#zoomb2', () => { if (hasAction('zoom')) zoom($('#sheet2')); }],
-  ['#savebtn', () => { if (hasAction('addLog')) addLog(); }],
-  ['#nestbtn', () => { if (isAutoManufacturing() && hasAction('openNestingSheet')) runAction('openNestingSheet'); }],
-  ['#workgroupbtn', () => { if (hasAction('openAddToWorkgroupSheet')) runAction('openAddToWorkgroupSheet'); }],
-  ['#dxfbtn', () => { if (exportSupported('component-dxf') && hasAction('openDxfSheet')) openDxfSheet(); }],
-  ['#pdfbtn', () => { if (hasAction('openPdfSheet')) openPdfSheet(); }],
-  ['#tplbtn', () => { if (hasAction('tplSave')) tplSave(); }],
-  ['[data-tplopen]', (el) => { if (hasAction('tplOpen')) tplOpen(el.getAttribute('data-tplopen')); }],
-  ['[data-tpldel]', (el) => { if (hasAction('tplDelete')) tplDelete(el.getAttribute('data-tpldel')); }],
-  ['[data-open]', (el) => { if (hasAction('openLog')) openLog(el.getAttribute('data-open')); }],
-  ['[data-del]', (el) => { if (hasAction('delLog')) delLog(el.getAttribute('data-del')); }],
+  ['#roll', () => { if (hasAction(ACTION.ANIMATE)) animate(S.cur, (S.tau[S.cur] || 0) <= 0.5 ? 1 : 0); }],
+  ['#resetv', () => { setViewAngles(ROT0.yaw, elClamp(el0(S.cur))); save(); redraw(); }],
+  ['#zoomb', () => { if (hasAction(ACTION.ZOOM)) zoom($('#sheet')); }],
+  ['#zoomb2', () => { if (hasAction(ACTION.ZOOM)) zoom($('#sheet2')); }],
+  ['#savebtn', () => { if (hasAction(ACTION.ADD_LOG)) addLog(); }],
+  ['#nestbtn', () => { if (isAutoManufacturing() && hasAction(ACTION.OPEN_NESTING_SHEET)) runAction(ACTION.OPEN_NESTING_SHEET); }],
+  ['#workgroupbtn', () => { if (hasAction(ACTION.OPEN_ADD_TO_WORKGROUP)) runAction(ACTION.OPEN_ADD_TO_WORKGROUP); }],
+  ['#dxfbtn', () => { if (exportSupported('component-dxf') && hasAction(ACTION.OPEN_DXF_SHEET)) openDxfSheet(); }],
+  ['#pdfbtn', () => { if (hasAction(ACTION.OPEN_PDF_SHEET)) openPdfSheet(); }],
+  ['#tplbtn', () => { if (hasAction(ACTION.TPL_SAVE)) tplSave(); }],
+  ['[data-tplopen]', (el) => { if (hasAction(ACTION.TPL_OPEN)) tplOpen(el.getAttribute('data-tplopen')); }],
+  ['[data-tpldel]', (el) => { if (hasAction(ACTION.TPL_DELETE)) tplDelete(el.getAttribute('data-tpldel')); }],
+  ['[data-open]', (el) => { if (hasAction(ACTION.OPEN_LOG)) openLog(el.getAttribute('data-open')); }],
+  ['[data-del]', (el) => { if (hasAction(ACTION.DEL_LOG)) delLog(el.getAttribute('data-del')); }],
   ['[data-done]', (el) => tickRow(el)],
 ];
 
@@ -355,7 +360,7 @@ function onFieldInput(input) {
   const id = input.getAttribute('data-f');
   if (input.validity && input.validity.badInput) toastThrottled(DIGITS_ONLY, 1);
   else toastWithdraw(DIGITS_ONLY);
-  S.vals[id] = input.value;
+  setFieldText(id, input.value);
   LAST_FIELD = input;
   if (S.cur === 'v7') triLinkField(id);
   saveSoon();
@@ -371,16 +376,15 @@ function onInput(ev) {
   if (t.hasAttribute('data-list-search')) {
     filterListRows(t, t.value);
   } else if (t.hasAttribute('data-mode-select')) {
-    S.vals[S.cur + '_mode'] = t.value;
+    setFieldText(S.cur + '_mode', t.value);
     save();
     redraw();
   } else if (t.hasAttribute('data-project-name')) {
-    S.projectName = t.value;
+    setProjectName(t.value);
     updateProjectSummary();
     saveSoon();
   } else if (t.hasAttribute('data-project-material')) {
-    S.material = t.value;
-    S.machine = S.material && S.machine ? Object.assign({}, S.machine, { material: S.material }) : S.machine;
+    setProjectMaterial(t.value);
     const live = liveNestingSession();
     if (live && live.layout) live.layout.machine = S.machine ? JSON.parse(JSON.stringify(S.machine)) : null;
     updateProjectSummary();
@@ -406,7 +410,7 @@ function onExtDxfChange(ev) {
   const file = input.files && input.files[0];
   input.value = '';
   if (!file) return;
-  if (hasAction('openExternalDxfFile')) runAction('openExternalDxfFile', file);
+  if (hasAction(ACTION.OPEN_EXTERNAL_DXF)) runAction(ACTION.OPEN_EXTERNAL_DXF, file);
   else toast('外文件转入失败：排版模块没有加载', 1);
 }
 
@@ -421,14 +425,12 @@ function switchUnit() {
   try {
     convertUnit(next);
   } catch (e) {
-    S.unit = unit;
-    S.vals = vals;
+    setUnitValues(unit, vals);
     toast(e.message, 1);
     return;
   }
   if (!save()) {
-    S.unit = unit;
-    S.vals = vals;
+    setUnitValues(unit, vals);
     toast('单位没有切换：本机存储空间不足', 1);
     return;
   }
@@ -438,8 +440,8 @@ function switchUnit() {
 
 const BAR_ACTIONS = {
   back: () => goBack(),
-  big: () => { S.big = S.big ? 0 : 1; save(); draw(); },
-  theme: () => { S.theme = (S.theme || systemTheme()) === 'dark' ? 'light' : 'dark'; save(); draw(); },
+  big: () => { toggleBigText(); save(); draw(); },
+  theme: () => { setTheme((S.theme || systemTheme()) === 'dark' ? 'light' : 'dark'); save(); draw(); },
   unitb: () => switchUnit(),
 };
 
@@ -456,9 +458,10 @@ function installHandlers() {
 
 /* ---------- start-up ---------- */
 
-window.addEventListener('storage', onStorage);
+let NAV = null;
 
-const NAV = OVNavShell ? OVNavShell.create({
+function createNav() {
+  return OVNavShell.create({
   model: () => ({
     mark: pageArt().BRAND.mark, view: S.view, mode: S.manufacturingMode, unit: U().toUpperCase(),
     modeName: workModeName(), modeHint: workModeHint(), version: APP_VERSION,
@@ -469,25 +472,11 @@ const NAV = OVNavShell ? OVNavShell.create({
   isDesktop: isDesktopShell,
   onView: (v) => go(v),
   onMode: (m) => setManufacturingMode(m),
-  onNotices: () => { if (hasAction('noticeOpen')) runAction('noticeOpen'); },
-  onAccount: () => { if (hasAction('openAccountPanel')) runAction('openAccountPanel'); },
+  onNotices: () => { if (hasAction(ACTION.NOTICE_OPEN)) runAction(ACTION.NOTICE_OPEN); },
+  onAccount: () => { if (hasAction(ACTION.OPEN_ACCOUNT_PANEL)) runAction(ACTION.OPEN_ACCOUNT_PANEL); },
   escape: esc,
-}) : null;
-if (NAV) registerLayer('navigation', () => !!NAV.element(), () => NAV.close());
-
-// The modules above the calculator offer their actions; the views below ask for them.
-installRenderLoop({ draw, redraw, go, goBack, ready: () => ENGINE_OK });
-offerExportFormats(OVExportFormats);
-offerActions({
-  home, logPage, tplPage, addLog, openLog, delLog, tplSave, tplOpen, tplDelete, homeTemplatesHTML, homeRecordsHTML,
-  bindFig, animate, zoom, openDxfSheet, openPdfSheet,
-});
-
-document.addEventListener('keydown', onPageKey);
-platformInit();
-installHandlers();
-// The rail needs no engine, so it is there from the first paint.
-ensureRail();
+  });
+}
 
 function linkParameters() {
   try {
@@ -495,10 +484,9 @@ function linkParameters() {
     const k = q.get('screen');
     const p = k !== null && PAGES.has(k) ? PAGES.get(k) : null;
     if (!p || !p.ready) return;
-    S.view = 'calc';
-    S.cur = k;
+    showView('calc', k);
     elApply(k);
-    if (q.get('solid') === '1' && p.solid) S.tau[k] = 1;
+    if (q.get('solid') === '1' && p.solid) setRoll(k, 1);
   } catch (e) { /* an unusable link leaves the catalogue */ }
 }
 
@@ -512,12 +500,59 @@ function engineFailed(err) {
 }
 
 // Instantiating WebAssembly is asynchronous, so the first view waits for it.
-Engine.ready.then(() => {
-  loadCatalogue();
-  ENGINE_OK = true;
-  document.documentElement.dataset.engine = 'ready';
-  linkParameters();
-  window.__back = pageBack;
-  draw();
-  if ($('#app') && $('.bar')) setTimeout(() => { try { modePromptMaybe(); } catch (e) { /* offered next time */ } }, 0);
-}).catch(engineFailed);
+function firstDraw() {
+  Engine.ready.then(() => {
+    loadCatalogue();
+    ENGINE_OK = true;
+    document.documentElement.dataset.engine = 'ready';
+    linkParameters();
+    window.__back = pageBack;
+    draw();
+    if ($('#app') && $('.bar')) setTimeout(() => { try { modePromptMaybe(); } catch (e) { /* offered next time */ } }, 0);
+  }).catch(engineFailed);
+}
+
+// The modules above the calculator offer their actions; the views below ask for them.
+function wireParts() {
+  attachMachinePaths();
+  attachWorkflows();
+  useMachineConfig(SheetMachineConfig);
+  installLayoutReader();
+  installRenderLoop({ draw, redraw, go, goBack, ready: () => ENGINE_OK });
+  offerExportFormats(OVExportFormats);
+  offerActions({
+    [ACTION.HOME]: home, [ACTION.LOG_PAGE]: logPage, [ACTION.TPL_PAGE]: tplPage, [ACTION.ADD_LOG]: addLog,
+    [ACTION.OPEN_LOG]: openLog, [ACTION.DEL_LOG]: delLog, [ACTION.TPL_SAVE]: tplSave, [ACTION.TPL_OPEN]: tplOpen,
+    [ACTION.TPL_DELETE]: tplDelete, [ACTION.HOME_TEMPLATES]: homeTemplatesHTML, [ACTION.HOME_RECORDS]: homeRecordsHTML,
+    [ACTION.BIND_FIG]: bindFig, [ACTION.ANIMATE]: animate, [ACTION.ZOOM]: zoom,
+    [ACTION.OPEN_DXF_SHEET]: openDxfSheet, [ACTION.OPEN_PDF_SHEET]: openPdfSheet,
+  });
+}
+
+function startPage() {
+  wireParts();
+  applyShell();
+  window.addEventListener('storage', onStorage);
+  NAV = createNav();
+  registerLayer('navigation', () => !!NAV.element(), () => NAV.close());
+  document.addEventListener('keydown', onPageKey);
+  platformInit();
+  installHandlers();
+  // The rail needs no engine, so it is there from the first paint.
+  ensureRail();
+  firstDraw();
+  // The parts that once were modules of their own still start on their own: one that fails leaves the others,
+  // and its error is reported as an uncaught one.
+  startPart(startNesting);
+  startPart(startAccount);
+}
+
+function startPart(start) {
+  try {
+    start();
+  } catch (e) {
+    setTimeout(() => { throw e; }, 0);
+  }
+}
+
+startPage();

@@ -20,14 +20,16 @@ let overflowBefore = '';
 export const accountPanelOpen = () => Boolean(ACCOUNT_OV);
 
 // A login that lands shows the account in the open panel and starts a sync there.
-onLoggedIn(() => {
-  if (ACCOUNT_OV) {
-    renderAccountPanel();
-    cloudSoon();
-  }
-  redrawPage();
-  noticeMaybePopup();
-});
+export function installAccountPanel() {
+  onLoggedIn(() => {
+    if (ACCOUNT_OV) {
+      renderAccountPanel();
+      cloudSoon();
+    }
+    redrawPage();
+    noticeMaybePopup();
+  });
+}
 const loggedIn = () => Boolean(S.member && S.member.at && S.member.phone);
 const byId = (id) => document.getElementById(id);
 

@@ -2,38 +2,39 @@
 // the notice poll and resume listeners, then (once the desktop bridge is
 // known) the stored record, the session refresh and the version check.
 // The views reach these functions through the actions offered here, the
-// page state's storage listener through the cloud-sync seam.
+// page state's storage listener through the cloud-sync seam. Nothing runs
+// until the page calls startAccount.
 import { mLoad, memberLoad, nativeDeviceKeyAsync, refreshSession } from './service-client.js';
-import { openAccountPanel, closeAccountPanel, accountPanelOpen } from './account-panel.js';
+import { openAccountPanel, closeAccountPanel, accountPanelOpen, installAccountPanel } from './account-panel.js';
 import { cloudSoon } from './cloud-sync.js';
 import { updCheck, updBanner, updSkip, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
 import { redrawPage } from './page-redraw.js';
 import { S, useCloudSoon } from '../calculator/main-state.js';
 import { registerLayer } from '../calculator/main-feedback.js';
 import { offerActions } from '../calculator/main-component.js';
+import { ACTION } from '../calculator/actions.js';
 import { waitDesktopBridge } from '../platform/host.js';
-
-useCloudSoon(cloudSoon);
-offerActions({ openAccountPanel, noticeOpen, updBanner, updSkip, noticeBanner });
-
-S.member = mLoad() || {};
-registerLayer('account-panel', accountPanelOpen, closeAccountPanel);
 
 function resume() {
   noticeRefreshSoon();
   noticeMaybePopup();
 }
-window.addEventListener('online', () => { cloudSoon(); resume(); });
-window.addEventListener('focus', resume);
-document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState !== 'visible') return;
-  cloudSoon();
-  resume();
-});
 
-noticeLoad();
-const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
-setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+function watchResume() {
+  window.addEventListener('online', () => { cloudSoon(); resume(); });
+  window.addEventListener('focus', resume);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible') return;
+    cloudSoon();
+    resume();
+  });
+}
+
+function pollNotices() {
+  noticeLoad();
+  const pollMs = Number(window.NOTICE_POLL_MS) > 0 ? Number(window.NOTICE_POLL_MS) : 60000;
+  setInterval(() => { if (document.visibilityState === 'visible') noticeLoad(); }, pollMs);
+}
 
 async function accountPlatformStart() {
   await waitDesktopBridge();
@@ -51,4 +52,16 @@ async function accountPlatformStart() {
   await updCheck();
 }
 
-accountPlatformStart();
+export function startAccount() {
+  useCloudSoon(cloudSoon);
+  offerActions({
+    [ACTION.OPEN_ACCOUNT_PANEL]: openAccountPanel, [ACTION.NOTICE_OPEN]: noticeOpen, [ACTION.UPD_BANNER]: updBanner,
+    [ACTION.UPD_SKIP]: updSkip, [ACTION.NOTICE_BANNER]: noticeBanner,
+  });
+  installAccountPanel();
+  S.member = mLoad() || {};
+  registerLayer('account-panel', accountPanelOpen, closeAccountPanel);
+  watchResume();
+  pollNotices();
+  accountPlatformStart();
+}

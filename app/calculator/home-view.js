@@ -1,5 +1,6 @@
 // The start view: the outside-DXF entry, the component families, and the
 // newest templates and records.
+import { ACTION } from './actions.js';
 import { CATS, hasAction, runAction } from './main-component.js';
 import { PAGES, esc } from './main-state.js';
 import { BRAND, ICON, METAL_DEFS } from './page-art.js';
@@ -29,8 +30,8 @@ export function extDxfHTML() {
 }
 
 export function home() {
-  return pageArt().METAL_DEFS + bannerHTML('updBanner') + bannerHTML('noticeBanner') + extDxfHTML() + familiesHTML()
-    + sectionHTML('homeTemplatesHTML') + sectionHTML('homeRecordsHTML');
+  return pageArt().METAL_DEFS + bannerHTML(ACTION.UPD_BANNER) + bannerHTML(ACTION.NOTICE_BANNER) + extDxfHTML() + familiesHTML()
+    + sectionHTML(ACTION.HOME_TEMPLATES) + sectionHTML(ACTION.HOME_RECORDS);
 }
 
 // The catalogue: one block of tiles per family. Records, templates and the

@@ -2,6 +2,7 @@
 // triangle inputs, figures, and the markup of the page's sections.
 import { E, MATERIAL_NAMES, PAGES, S, U, esc, fmt, hugeOut, isAutoManufacturing, pageOf, raw, readNumber, stored, sv, val } from './main-state.js';
 import { Engine } from '../platform/engine-client.js';
+import { ACTION, knownAction } from './actions.js';
 
 /* ---------- catalogue and field machinery (engine backed) ---------- */
 
@@ -234,19 +235,24 @@ export function renderFigure(k, which, tau) {
   return figureOf(engineRequest(k), which, tau);
 }
 
-// Actions the modules above the calculator offer (figures, lists, documents);
-// a control shows only when its action is there.
+// Actions the modules above the calculator offer (figures, lists, documents),
+// named by the constants of actions.js; a control shows only when its action
+// is there. A name outside those constants throws, offered or asked for.
 const ACTIONS = new Map();
 
 export function offerActions(actions) {
-  for (const [name, fn] of Object.entries(actions)) ACTIONS.set(name, fn);
+  for (const [name, fn] of Object.entries(actions)) {
+    if (typeof fn !== 'function') throw new Error('page action without a function: ' + name);
+    ACTIONS.set(knownAction(name), fn);
+  }
 }
 
 export function hasAction(name) {
-  return ACTIONS.has(name);
+  return ACTIONS.has(knownAction(name));
 }
 
 export function runAction(name, ...args) {
+  if (!hasAction(name)) throw new Error('page action not offered: ' + name);
   return ACTIONS.get(name)(...args);
 }
 
@@ -320,14 +326,14 @@ export function figuresHTML(k, out) {
     const figName = formed ? '立体样' : '展开图';
     const body = figureBody(k, 'fig', tau);
     let tools = '';
-    if (out.solid && hasAction('animate')) {
+    if (out.solid && hasAction(ACTION.ANIMATE)) {
       tools += '<button id="roll" type="button" class="' + (formed ? 'on' : '') + '" aria-label="' + (formed ? '摊平' : '卷成立体')
         + '"><svg viewBox="0 0 24 24" aria-hidden="true"><ellipse cx="12" cy="6" rx="7" ry="3" fill="none" stroke="currentColor" '
         + 'stroke-width="2"/><path d="M5 6v12c0 1.7 3.1 3 7 3s7-1.3 7-3V6" fill="none" stroke="currentColor" stroke-width="2"/></svg>'
         + '<b class="rolllbl">' + (formed ? '摊平' : '立体') + '</b></button>';
     }
-    if (formed && hasAction('animate')) tools += RESET_VIEW_HTML;
-    if (hasAction('zoom')) tools += '<button id="zoomb" type="button" aria-label="全屏">全屏</button>';
+    if (formed && hasAction(ACTION.ANIMATE)) tools += RESET_VIEW_HTML;
+    if (hasAction(ACTION.ZOOM)) tools += '<button id="zoomb" type="button" aria-label="全屏">全屏</button>';
     h += '<div class="sect"><div class="hd figbar"><b class="figname">' + figName + '</b><span class="tools">' + tools + '</span></div>';
     if (body.alert !== undefined) {
       h += '<div class="alert">' + esc(body.alert) + '</div>';
@@ -340,7 +346,7 @@ export function figuresHTML(k, out) {
   }
   if (out.fig2) {
     const body = figureBody(k, 'fig2', 0);
-    const zoom2 = hasAction('zoom') ? '<span class="tools"><button id="zoomb2" type="button" aria-label="全屏">全屏</button></span>' : '';
+    const zoom2 = hasAction(ACTION.ZOOM) ? '<span class="tools"><button id="zoomb2" type="button" aria-label="全屏">全屏</button></span>' : '';
     h += '<div class="sect"><div class="hd figbar"><b class="figname">' + esc(out.fig2Name || '俯视图') + '</b>' + zoom2 + '</div>';
     if (body.alert !== undefined) h += '<div class="alert">' + esc(body.alert) + '</div>';
     else h += '<div id="sheet2" class="sheet" data-which="2"><div id="figbox2">' + body.svg + '</div></div>';
@@ -500,12 +506,12 @@ export function deliveryHTML(out) {
   const auto = isAutoManufacturing();
   const btn = (id, html, gost) => '<button type="button" id="' + id + '" class="save-btn' + (gost ? ' gost' : '') + '">' + html + '</button>';
   const shown = {
-    savebtn: hasAction('addLog'),
-    dxfbtn: !!out.fig && hasAction('openDxfSheet') && exportSupported('component-dxf'),
-    nestbtn: auto && !!out.fig && hasAction('openNestingSheet'),
-    workgroupbtn: auto && !!out.fig && hasAction('openAddToWorkgroupSheet'),
-    tplbtn: hasAction('tplSave'),
-    pdfbtn: hasAction('openPdfSheet') && exportSupported('component-pdf'),
+    savebtn: hasAction(ACTION.ADD_LOG),
+    dxfbtn: !!out.fig && hasAction(ACTION.OPEN_DXF_SHEET) && exportSupported('component-dxf'),
+    nestbtn: auto && !!out.fig && hasAction(ACTION.OPEN_NESTING_SHEET),
+    workgroupbtn: auto && !!out.fig && hasAction(ACTION.OPEN_ADD_TO_WORKGROUP),
+    tplbtn: hasAction(ACTION.TPL_SAVE),
+    pdfbtn: hasAction(ACTION.OPEN_PDF_SHEET) && exportSupported('component-pdf'),
   };
   let pdfLabel = '作业单 PDF';
   try {

@@ -236,6 +236,62 @@ export function setManufacturingMode(mode) {
   draw();
 }
 
+/* ---------- named changes of the page state ---------- */
+
+// The page shows `view`, on component `cur` (null for none).
+export function showView(view, cur) {
+  S.view = view;
+  S.cur = cur === undefined ? null : cur;
+}
+
+export function setViewAngles(yaw, el) {
+  S.rot = { yaw, el };
+}
+
+// The roll of component k, 0 flat to 1 formed.
+export function setRoll(k, tau) {
+  S.tau[k] = tau;
+}
+
+export function setFieldText(id, text) {
+  S.vals[id] = text;
+}
+
+// Unit and field texts together, as a unit switch leaves them or takes them back.
+export function setUnitValues(unit, vals) {
+  S.unit = unit;
+  S.vals = vals;
+}
+
+// A row ticked done (on) or not; `keys` replaces every tick at once.
+export function markDone(key, on) {
+  if (on) S.done[key] = 1;
+  else delete S.done[key];
+}
+
+export function replaceDone(keys) {
+  S.done = {};
+  for (const key of keys) S.done[key] = 1;
+}
+
+export function setProjectName(name) {
+  S.projectName = name;
+}
+
+// The project's material; the chosen machine carries it too.
+export function setProjectMaterial(material) {
+  S.material = material;
+  S.machine = S.material && S.machine ? Object.assign({}, S.machine, { material: S.material }) : S.machine;
+}
+
+export function toggleBigText() {
+  S.big = S.big ? 0 : 1;
+}
+
+export function setTheme(theme) {
+  S.theme = theme;
+}
+
 // The machine configuration's class, handed in by the page's entry: the
 // configuration module lives above this one.
 let MachineConfigClass = null;

@@ -4,7 +4,7 @@
 import {
   HOTS, RESET_VIEW_HTML, calcOutput, engineRequest, figLegendHTML, figureOf, renderFigure, stretchNoteHTML,
 } from '../calculator/main-component.js';
-import { $, S, U, elClamp, redraw, save, saveSoon } from '../calculator/main-state.js';
+import { $, S, U, elClamp, redraw, save, saveSoon, setRoll, setViewAngles } from '../calculator/main-state.js';
 import { Engine } from '../platform/engine-client.js';
 import { isDesktopShell } from '../platform/host.js';
 import { OVFigureInteraction } from './figure-interaction.js';
@@ -24,7 +24,7 @@ export let ROLL_RUN = 0;
 export const FIG_IX = OVFigureInteraction.create({ hots: HOTS, unit: () => U() });
 export const FIG_ROT = Object.freeze({
   get: () => S.rot,
-  set: (yaw, el) => { S.rot = { yaw, el }; },
+  set: (yaw, el) => setViewAngles(yaw, el),
 });
 export const FIG_VIEWER = OVFigureViewer.create({
   interaction: FIG_IX,
@@ -324,7 +324,7 @@ export function animate(k, target) {
   const start = S.tau[k] || 0;
   const t0 = performance.now();
   if (prefersReducedMotion()) {
-    S.tau[k] = target;
+    setRoll(k, target);
     redraw();
     return;
   }
@@ -342,16 +342,16 @@ export function animate(k, target) {
     if (run !== ROLL_RUN) return;
     const box = S.view === 'calc' && S.cur === k ? $('#figbox') : null;
     if (!box) {
-      S.tau[k] = target;
+      setRoll(k, target);
       return;
     }
     const u = Math.min(1, Math.max(0, now - t0) / ROLL_MS);
-    S.tau[k] = start + (target - start) * rollEase(u);
+    setRoll(k, start + (target - start) * rollEase(u));
     // Nearly flat frames keep the drawing up; the rest paint the canvas.
     if (S.tau[k] > FLAT_TAU) {
       if (view.box !== box) view = rolledCanvas(box, request, tauOf);
       if (!view.paint()) {
-        S.tau[k] = target;
+        setRoll(k, target);
         redraw();
         return;
       }
@@ -360,7 +360,7 @@ export function animate(k, target) {
       requestAnimationFrame(step);
       return;
     }
-    S.tau[k] = target;
+    setRoll(k, target);
     // The tools and legend change after the last pose is shown, not in its
     // frame; a newer roll or another page takes over meanwhile.
     setTimeout(() => {

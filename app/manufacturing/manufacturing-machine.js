@@ -1,6 +1,6 @@
 // The machine-path members of the manufacturing object: kerf compensation,
 // fragment clean-up, machine paths and their box, computed by the engine.
-// They join SheetManufacturing when this module loads.
+// They join SheetManufacturing when the page starts (attachMachinePaths).
 import { SheetMachineConfig } from './machine-config.js';
 import { SheetManufacturing } from './sheet-manufacturing.js';
 import { Engine } from '../platform/engine-client.js';
@@ -70,8 +70,11 @@ function extend(more) {
   attach(SheetManufacturing, more);
 }
 
-const extra = Object.assign({}, members);
-if (typeof SheetMachineConfig === 'function') extra.MachineConfig = SheetMachineConfig;
-extend(extra);
+// The page's start-up joins these members to the manufacturing object.
+export function attachMachinePaths() {
+  const extra = Object.assign({}, members);
+  if (typeof SheetMachineConfig === 'function') extra.MachineConfig = SheetMachineConfig;
+  extend(extra);
+}
 
 export const SheetMachinePaths = Object.freeze(Object.assign({ layoutData, extend }, members));

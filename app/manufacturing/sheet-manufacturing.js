@@ -421,4 +421,6 @@ Object.defineProperty(Manufacturing.prototype, 'MachineConfig', { value: SheetMa
 export const SheetManufacturing = Object.freeze(new Manufacturing());
 
 // Drafts in storage are checked by the layout reader itself.
-OVManufacturingStore.useLayoutReader((data) => NestingLayout.deserialize(data));
+export function installLayoutReader() {
+  OVManufacturingStore.useLayoutReader((data) => NestingLayout.deserialize(data));
+}

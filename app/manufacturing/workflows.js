@@ -94,6 +94,9 @@ const members = createWorkflows({
   MachineConfig: SheetMachineConfig,
   postprocessorsLoaded: () => typeof SheetPostprocessors === 'object' && SheetPostprocessors !== null,
 });
-SheetMachinePaths.extend(members);
+// The page's start-up joins the exporters to the manufacturing object.
+export function attachWorkflows() {
+  SheetMachinePaths.extend(members);
+}
 
 export { createWorkflows };

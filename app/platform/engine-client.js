@@ -50,7 +50,12 @@ function createEngine(factory, options) {
   }
 
   let restarts = 0;
-  const first = start();
+  // The first load starts when someone first waits for it, not when this module is imported.
+  let first = null;
+  function firstStart() {
+    if (!first) first = start();
+    return first;
+  }
 
   function ready() {
     if (instance) return;
@@ -167,9 +172,9 @@ function createEngine(factory, options) {
   }
 
   return Object.freeze({
-    ready: first,
+    get ready() { return firstStart(); },
     // Settles when the engine now starting (or running) can take calls.
-    whenReady: () => current || start(),
+    whenReady: () => (first ? current || start() : firstStart()),
     call,
     callExact,
     callWithProgress,

@@ -159,6 +159,7 @@ test('clearAuth drops both tokens, keeps the phone, and sets the message', async
 async function loginForm(t, options = {}) {
   const ctx = await setup(t, options);
   const panel = await ctx.load('account-panel');
+  panel.installAccountPanel();
   panel.openAccountPanel();
   const $ = (sel) => document.querySelector(sel);
   const type = (sel, value) => { const el = $(sel); el.value = value; el.dispatchEvent(new window.Event('input', { bubbles: true })); };

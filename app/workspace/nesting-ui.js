@@ -21,6 +21,7 @@ import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
 import { S, draw, esc, save, useNestingSession } from '../calculator/main-state.js';
 import { EX_OV, ovOpen, registerLayer, toast } from '../calculator/main-feedback.js';
 import { offerActions } from '../calculator/main-component.js';
+import { ACTION } from '../calculator/actions.js';
 import { OVNestingModel } from '../manufacturing/nesting-model.js';
 import { OVNestingSession } from '../manufacturing/nesting-session.js';
 import { SheetMachineConfig } from '../manufacturing/machine-config.js';
@@ -47,7 +48,6 @@ const NEXT_NAMES = { main: '摆放并核对', export: '选择交付文件', proc
 const TALL_PREVIEW = new Set(['main', 'process', 'tools', 'import']);
 
 export let NEST_SESSION = null;
-useNestingSession(() => NEST_SESSION);
 
 /* ---------- the in-panel confirmation ---------- */
 
@@ -78,8 +78,6 @@ export function nestAsk(message, options) {
     layer.querySelector('[data-ask="ok"]').focus();
   });
 }
-
-registerLayer('nest-confirm', () => ASK !== null, () => { if (ASK) ASK.answer(false); });
 
 /* ---------- opening ---------- */
 
@@ -754,5 +752,14 @@ function buildPanel(state, session, tag) {
 }
 
 const openExternalDxf = (file) => openExternalDxfFile(file, { openNestingSheet, toast: (m, e) => toast(m, e) });
-offerActions({ openNestingSheet, openAddToWorkgroupSheet, openExternalDxfFile: openExternalDxf });
-if (document.documentElement.dataset.engine === 'ready') draw();
+
+// The page's start-up hands the session, the confirmation layer and the panel's actions to the page.
+export function startNesting() {
+  useNestingSession(() => NEST_SESSION);
+  registerLayer('nest-confirm', () => ASK !== null, () => { if (ASK) ASK.answer(false); });
+  offerActions({
+    [ACTION.OPEN_NESTING_SHEET]: openNestingSheet, [ACTION.OPEN_ADD_TO_WORKGROUP]: openAddToWorkgroupSheet,
+    [ACTION.OPEN_EXTERNAL_DXF]: openExternalDxf,
+  });
+  if (document.documentElement.dataset.engine === 'ready') draw();
+}

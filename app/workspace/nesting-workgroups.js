@@ -8,7 +8,12 @@ import { OVManufacturingStore } from '../platform/manufacturing-store.js';
 import { OVNestingModel } from '../manufacturing/nesting-model.js';
 import { SheetMachineConfig } from '../manufacturing/machine-config.js';
 
-export const manufacturingStore = OVManufacturingStore.create(localStorage);
+// The page's local storage, reached when used: importing this module touches no storage.
+const pageKeyValue = Object.freeze({
+  getItem: (key) => localStorage.getItem(key),
+  setItem: (key, value) => localStorage.setItem(key, value),
+});
+export const manufacturingStore = OVManufacturingStore.create(pageKeyValue);
 const PLAN_MESSAGE = '计划生产套数须为 1 至 9999';
 
 export const errorText = (e) => (e && e.message !== undefined ? String(e.message) : String(e));

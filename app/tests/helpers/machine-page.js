@@ -15,6 +15,9 @@ async function machinePage(modules = MODULES, globals = {}) {
   const context = vm.createContext({ FinalizationRegistry, TextDecoder, atob, btoa, ...globals });
   const { createEngine } = require('../../platform/engine-client.js');
   const page = await loadPageModules(context, modules, { replace: { 'platform/engine-client.js': { createEngine, Engine } } });
+  // As the page's start-up does, for the modules loaded.
+  if (page.attachMachinePaths) page.attachMachinePaths();
+  if (page.attachWorkflows) page.attachWorkflows();
   return Object.assign(context, page);
 }
 

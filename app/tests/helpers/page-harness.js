@@ -3,6 +3,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
+const { after } = require('node:test');
 const { JSDOM } = require('jsdom');
 const { loadEngine } = require('./engine-loader.js');
 const { loadModules } = require('./page-modules.js');
@@ -32,6 +33,8 @@ async function loadPage(options = {}) {
     pretendToBeVisual: true,
   });
   const w = dom.window;
+  // The page's start-up leaves its notice poll running: each test file's pages close when it ends.
+  after(() => w.close());
   for (const [k, v] of Object.entries(options.storage || {})) w.localStorage.setItem(k, v);
   const engine = options.engine ? await loadEngine() : PENDING_ENGINE;
   const { createEngine } = require('../../platform/engine-client.js');

@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { pathToFileURL } = require('node:url');
 
 const APP = path.join(__dirname, '..', '..');
 
@@ -27,7 +28,8 @@ async function loadModules(context, files, { replace = {}, made = new Map() } = 
       }, { ...where, identifier: rel });
     } else {
       const text = fs.readFileSync(path.join(APP, rel), 'utf8');
-      mod = new vm.SourceTextModule(text, { ...where, identifier: path.join(APP, rel) });
+      const url = pathToFileURL(path.join(APP, rel)).href;
+      mod = new vm.SourceTextModule(text, { ...where, identifier: path.join(APP, rel), initializeImportMeta: (meta) => { meta.url = url; } });
     }
     made.set(rel, mod);
     return mod;
@@ -64,4 +66,16 @@ async function modulesOverEngine(files) {
   return loadPageModules(null, files, { replace: { 'platform/engine-client.js': { createEngine, Engine: engine } }, made: shared });
 }
 
-module.exports = { loadModules, loadPageModules, modulesOverEngine, APP };
+// Every page script under app/ (not the tests, not the built engine), app-relative, sorted.
+function pageScripts(rel = '') {
+  const found = [];
+  for (const name of fs.readdirSync(path.join(APP, rel)).sort()) {
+    const r = rel ? rel + '/' + name : name;
+    if (r === 'tests' || r === 'engine') continue;
+    if (fs.statSync(path.join(APP, r)).isDirectory()) found.push(...pageScripts(r));
+    else if (name.endsWith('.js')) found.push(r);
+  }
+  return found;
+}
+
+module.exports = { loadModules, loadPageModules, modulesOverEngine, pageScripts, APP };

@@ -24,7 +24,7 @@ async function loadPage(options = {}) {
   const page = await loadPageModules(sandbox, ['platform/manufacturing-store.js', 'assets/index-CxYT3zTL.js'], {
     replace: { 'platform/app-store.js': { OVAppStore }, 'platform/engine-client.js': { Engine: options.Engine } },
   });
-  // The manufacturing module hands the store its layout reader as it loads;
+  // The page hands the store its layout reader when it starts;
   // a stand-in may get its reader later.
   if (mf) {
     page.OVManufacturingStore.useLayoutReader((data) => {

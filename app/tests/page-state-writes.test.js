@@ -1,0 +1,54 @@
+// The page state S changes through the named functions of main-state.js.
+// The modules listed here still write it themselves and move over in turn;
+// no other module may.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { APP, pageScripts } = require('./page-modules.js');
+
+const STILL_WRITING = new Set([
+  'calculator/main-state.js',
+  'calculator/main-component.js',
+  'workspace/nesting-workgroups.js',
+  'workspace/nesting-ui.js',
+  'account/service-client.js',
+  'account/cloud-sync.js',
+  'account/account-start.js',
+  'account/login.js',
+  'account/account-panel.js',
+  'lists/list-entries.js',
+  'lists/templates-list.js',
+  'documents/work-order-panel.js',
+]);
+
+const WRITE = /\bS(?:\.[A-Za-z_$][\w$]*|\[[^\]]*\])+\s*(?:[-+*/]?=(?!=)|\+\+|--)|\bdelete\s+S[.[]|\bS\.[A-Za-z_$][\w$]*\.(?:push|splice|unshift|pop|shift)\(/g;
+
+function writesIn(text) {
+  return [...text.matchAll(WRITE)].map((m) => m[0]);
+}
+
+test('the write check tells a write of S from a read', () => {
+  const cases = [
+    ['S.view = view;', ['S.view =']],
+    ['S.vals[id] = input.value;', ['S.vals[id] =']],
+    ['S.rot.el = 1;', ['S.rot.el =']],
+    ['delete S.done[key];', ['delete S.']],
+    ['S.log.push(rec);', ['S.log.push(']],
+    ['S.tau[k] += 0.1;', ['S.tau[k] +=']],
+    ['if (S.view === \'calc\') go();', []],
+    ['const x = S.tau[k] > 0.5 ? 1 : 0;', []],
+    ['const DS = {}; DS.view = 1; OS.cur = 2;', []],
+    ['setRoll(k, S.tau[k] || 0);', []],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(writesIn(text), want, text);
+});
+
+test('only main-state.js and the listed modules write the page state', () => {
+  const found = [];
+  for (const r of pageScripts().filter((f) => !STILL_WRITING.has(f))) {
+    for (const w of writesIn(fs.readFileSync(path.join(APP, r), 'utf8'))) found.push(r + ': ' + w);
+  }
+  assert.deepEqual(found, []);
+});
