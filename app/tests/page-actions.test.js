@@ -6,8 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage } = require('./page-harness.js');
-const { APP, pageScripts } = require('./page-modules.js');
+const { loadPage } = require('./helpers/page-harness.js');
+const { APP, pageScripts } = require('./helpers/page-modules.js');
 
 test('every action the page asks for is offered once the page has started', async () => {
   const w = await loadPage();

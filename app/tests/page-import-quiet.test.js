@@ -8,12 +8,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { loadModules, pageScripts, APP } = require('./page-modules.js');
+const { loadModules, pageScripts, APP } = require('./helpers/page-modules.js');
 
 // Scripts that are entries of their own, each with the reason it runs at load.
 const ENTRIES = new Map([
   ['main.js', 'the page\'s composition root'],
   ['assets/index-CxYT3zTL.js', 'the host bridge module: it puts OVDesktop and OVStorage on the page'],
+  ['platform/engine-start.js', 'the engine\'s early compile: index.html loads it on its own so the compile overlaps the modules\' loading'],
   ['figures/rolled-paint-worker.js', 'a worker script'],
   ['platform/record-writer-worker.js', 'a worker script'],
   ['workspace/nesting-worker.js', 'a worker script'],

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { APP, pageScripts } = require('./page-modules.js');
+const { APP, pageScripts } = require('./helpers/page-modules.js');
 
 const STILL_WRITING = new Set([
   'calculator/main-state.js',
