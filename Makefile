@@ -109,8 +109,10 @@ test-lint:
 test-native:
 	$(call run_suite,ctest,cd $(B)/native && ctest --output-on-failure -j$(JOBS),4)
 
+# Optimising compiles stay on the main thread: node 20 can deadlock at exit
+# when a background compile waits for a collection while the exit waits for it.
 test-node:
-	$(call run_suite,node,node --experimental-vm-modules --test app/tests/ service-standin/tests/,9)
+	$(call run_suite,node,node --no-concurrent-recompilation --experimental-vm-modules --test app/tests/ service-standin/tests/,9)
 
 test-e2e:
 	$(call run_suite,e2e,node --test --test-concurrency=1 e2e/,9)
