@@ -31,8 +31,10 @@ test('api: refusals read as err, bodies that are not objects as {}, a late answe
   await s.post('/__test/faults', { rules: [{ path: '/api/app/version', delay_ms: 9500 }] });
   const t0 = Date.now();
   assert.equal(await client.api('/api/app/version'), null);
+  // null already says the 9.5 s answer was not awaited; only the lower bound is
+  // behaviour, a busy machine may stretch the rest.
   const took = Date.now() - t0;
-  assert.ok(took >= 8900 && took < 9400, String(took));
+  assert.ok(took >= 8900, String(took));
 });
 
 test('the service origin: in the shell the one the shell names, else its fixed one; elsewhere by the page\'s origin', async (t) => {
