@@ -1,9 +1,18 @@
 // Which host the page runs in: the desktop shell (its bridge or its own
 // address) or a browser or phone host.
 
+// The shell injects its core before any page script; the bridge module that
+// turns it into OVDesktop may run after the page has started.
+function shellCoreInjected() {
+  const host = globalThis.__OVSM__;
+  const internals = globalThis.__OVSM_INTERNALS__;
+  return !!((host && host.core && typeof host.core.invoke === 'function')
+    || (internals && typeof internals.invoke === 'function'));
+}
+
 export function isDesktopHost() {
   try {
-    if (globalThis.OVDesktop) return true;
+    if (globalThis.OVDesktop || shellCoreInjected()) return true;
   } catch (e) { /* counts as absent */ }
   try {
     return location.protocol === 'ovsm:' && location.host === 'app';
