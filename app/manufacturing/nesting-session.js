@@ -296,6 +296,16 @@ function create(options) {
     return a;
   }
 
+  // An "import-project" may bring the project file's bytes: the layout read from them lives for the action.
+  function withProject(bytes, use) {
+    const { handle } = Engine.callBytes('nesting.deserializeBytes', {}, bytes);
+    try {
+      return use({ handle });
+    } finally {
+      call('nesting.free', { handle });
+    }
+  }
+
   // report(progress), when given, hears how far a long action ("auto") has come.
   // An "add-dxf" may bring the file's bytes: the engine reads them and the
   // action names the drawing it holds.
@@ -309,6 +319,7 @@ function create(options) {
       delete rest.bytes;
       return withDxfDrawing(args.bytes, (drawing) => actRanked(type, Object.assign(rest, { drawing: drawing.handle }), report));
     }
+    if (type === 'import-project' && args && args.bytes !== undefined) return withProject(args.bytes, (opened) => actRanked(type, { layout: opened }, report));
     let out;
     try {
       const request = { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) };

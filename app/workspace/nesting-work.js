@@ -34,6 +34,12 @@ function withoutPort(args) {
   return lessPort(args);
 }
 
+// A project file the worker would have read is read here when no worker runs.
+async function readOnPage(type, args) {
+  if (type !== 'import-project' || !args || typeof Blob !== 'function' || !(args.file instanceof Blob)) return args;
+  return { bytes: new Uint8Array(await args.file.arrayBuffer()) };
+}
+
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 // A task of its own, so the page paints and answers between two pieces of work.
@@ -322,7 +328,7 @@ export function createLongWork(options) {
     const args = session.withSetIds(type, given);
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
-      if (!answer) return onPage(() => session.act(type, withoutPort(args)));
+      if (!answer) return onPage(async () => session.act(type, await readOnPage(type, withoutPort(args))));
       adopting = true;
       try {
         return await adopt(answer, args);
