@@ -256,8 +256,8 @@ std::array<double, 6> placementNumbers(const sheet::PartTransform& t) {
 bool addPose(const NestingPart& p, Poses& poses) {
   const sheet::PartTransform& t = p.transform;
   const std::array<double, 6> m = placementNumbers(t);
-  std::vector<double> pose{
-      t.angle, t.dx, t.dy, t.mirrorX ? 1.0 : 0.0, t.mirrorY ? 1.0 : 0.0, m[0], m[1], m[2], m[3], m[4], m[5]};
+  std::vector<double> pose{t.angle, t.dx, t.dy, t.mirrorX ? 1.0 : 0.0, t.mirrorY ? 1.0 : 0.0,
+                           m[0],    m[1], m[2], m[3],  m[4],  m[5]};
   if (!poses.boundsLater) {
     const sheet::Bounds b = sheet::placedBounds(*p.entities, t);
     pose.insert(pose.end(), {b.minX, b.minY, b.maxX, b.maxY});
@@ -274,8 +274,7 @@ bool addPose(const NestingPart& p, Poses& poses) {
 // as {posed} (see Poses).
 template <typename More>
 Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
-                const std::vector<NestingPart>* other, bool entitiesLater, More more,
-                Poses* poses = nullptr) {
+                const std::vector<NestingPart>* other, bool entitiesLater, More more, Poses* poses = nullptr) {
   const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
