@@ -67,10 +67,10 @@ function assertWithin(growth, bytes, what) {
     `${what}: the ${growth.type} process grew ${Math.round(growth.bytes / 1e6)} MB for a file of ${Math.round(bytes / 1e6)} MB`);
 }
 
-// Still open: the confirm of this drawing takes the page minutes.
-const DXF_TODO = 'the confirm of 125,000 squares runs past 5 minutes';
+// Still open: the confirm of this drawing takes about a minute, page tasks of over a second and 3 GB in the renderer.
+const DXF_TODO = 'confirming 125,000 squares: about 60 s, page tasks up to 1.3 s, renderer +3 GB';
 // Still open: the read is the worker's now, but taking the layout in and drawing it are page tasks of seconds.
-const PROJECT_TODO = 'taking in and drawing the imported layout are page tasks of 6-11 s';
+const PROJECT_TODO = 'taking in and drawing the imported layout: page tasks up to 3.7 s, renderer +3 GB';
 
 test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page answering, memory within 8 x the file', { todo: DXF_TODO }, async (t) => {
   const dxf = writeSquaresDxf(tempDir(t));
