@@ -14,6 +14,7 @@ const { openPage } = require('./page-helpers.js');
 const { installToastWatcher } = require('./documents-stand-ins.js');
 const { startWatch, largestGrowth } = require('./process-memory.js');
 const { writeSquaresDxf, writeBigProject } = require('./big-import-files.js');
+const { watchLongTasks } = require('./long-tasks.js');
 
 const AUTO = { modeChosen: true, manufacturingMode: 'AUTO' };
 const LONGEST_TASK_MS = 100;
@@ -33,14 +34,6 @@ function tempDir(t) {
   return dir;
 }
 
-// Browser side: every long task from now on.
-function watchLongTasks() {
-  window.__longTasks = [];
-  new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push(Math.round(e.duration)); })
-    .observe({ type: 'longtask' });
-}
-
-const longTasks = (page) => page.evaluate(() => window.__longTasks.filter((d) => d > 100));
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, WAIT);
 
 // The live session's layout, read through the page's own module.
@@ -79,7 +72,7 @@ test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page 
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
   await page.evaluate(installToastWatcher);
   const base = startWatch(s.userDataDir);
-  await page.evaluate(watchLongTasks);
+  const tasks = await watchLongTasks(page);
   await page.setInputFiles('#extdxf', dxf.file);
   // two layers, one not named: the review
   await page.waitForSelector('[data-import-review] select', WAIT);
@@ -89,7 +82,7 @@ test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page 
   await page.evaluate(() => document.querySelector('[data-nest="import-confirm"]').click());
   await page.waitForFunction(() => window.__toasts.some((x) => x.text.startsWith('已转入 1 个图形')), null, WAIT);
   await idle(page);
-  assert.deepEqual(await longTasks(page), []);
+  assert.deepEqual((await tasks.end()).filter((d) => d > LONGEST_TASK_MS), []);
   const growth = largestGrowth(s.userDataDir, base);
   assertWithin(growth, dxf.bytes, 'outside DXF');
 
@@ -118,16 +111,13 @@ test('a 26 MB project of a 200,000-line part and 2,500 small ones opens without 
   await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   const base = startWatch(s.userDataDir);
-  await page.evaluate(watchLongTasks);
+  const tasks = await watchLongTasks(page);
   await page.setInputFiles('[data-project-file]', project.file);
   // the busy line with its stop shows while the worker reads
   await page.waitForSelector('.dlgov[data-busy] [data-busy-stop]', WAIT);
-  await page.waitForFunction(async () => {
-    const { NEST_SESSION } = await import('./workspace/nesting-ui.js');
-    return NEST_SESSION.projectImported === true && NEST_SESSION.saveState === 'saved';
-  }, null, WAIT);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved', null, WAIT);
   await idle(page);
-  assert.deepEqual(await longTasks(page), []);
+  assert.deepEqual((await tasks.end()).filter((d) => d > LONGEST_TASK_MS), []);
   const growth = largestGrowth(s.userDataDir, base);
   assertWithin(growth, project.bytes, 'project');
 

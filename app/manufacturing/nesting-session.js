@@ -107,6 +107,9 @@ function create(options) {
   const model = o.model;
   const onSaveError = quiet(typeof o.onSaveError === 'function' ? o.onSaveError : () => {});
   const onSaveStatus = quiet(typeof o.onSaveStatus === 'function' ? o.onSaveStatus : () => {});
+  // A session whose steps another side keeps (a worker's) writes no draft:
+  // writing one serialized the whole layout after every action.
+  const autosaves = o.autosave !== false;
   initState(state);
 
   const flags = () => ({
@@ -238,6 +241,7 @@ function create(options) {
   // Settles once the draft's write has (undefined when nothing was written
   // or the store answered at once); never rejects.
   function rememberLayout() {
+    if (!autosaves) return;
     let signature;
     let write;
     try {

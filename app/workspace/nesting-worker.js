@@ -73,6 +73,7 @@ const loaded = import('../platform/engine-module.js').then((m) => m.takeCompiled
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
+const WITHOUT_AUTOSAVE = false;
 
 // The machine-path module's view of a layout held by handle.
 function layoutView(handle) {
@@ -306,7 +307,9 @@ function runAction(message, port) {
     if (message.generate) return generate(message, handle);
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
-    const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
+    const session = OVNestingSession.create({
+      repository: NO_DRAFTS, autosave: WITHOUT_AUTOSAVE, layout, session: state, sourceTag: 'worker', model: {},
+    });
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
     const { answer, nest } = session.actRanked(message.type, message.args, report);
