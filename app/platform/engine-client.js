@@ -166,6 +166,13 @@ function createEngine(factory, options) {
     return use(value, instance.numbers());
   }
 
+  // Like useNumbers for an entry that leaves a long text beside its answer:
+  // use(value, bytes) reads the text's UTF-8 bytes in the engine's own memory.
+  function useText(entry, args, use) {
+    const value = call(entry, args);
+    return use(value, instance.text());
+  }
+
   return Object.freeze({
     ready: first,
     // Settles when the engine now starting (or running) can take calls.
@@ -179,6 +186,7 @@ function createEngine(factory, options) {
     callText,
     callNumbers,
     useNumbers,
+    useText,
   });
 }
 

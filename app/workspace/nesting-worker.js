@@ -73,7 +73,6 @@ const loaded = import('../platform/engine-module.js').then((m) => m.takeCompiled
 
 // The worker keeps no draft: the page autosaves what it takes over.
 const NO_DRAFTS = Object.freeze({ writeDraft: () => undefined, readDraft: () => null });
-const WITHOUT_AUTOSAVE = false;
 
 // The machine-path module's view of a layout held by handle.
 function layoutView(handle) {
@@ -236,7 +235,7 @@ function draftTextsOf(type, answer, handle) {
   const ids = newPartIds(type, answer, handle);
   if (ids.length === 0) return null;
   try {
-    return utf8(Engine.callText('session.partDraftTexts', { layout: handle, ids }));
+    return Engine.useText('session.partDraftTexts', { layout: handle, ids, asBytes: true }, (_, bytes) => bytes.slice());
   } catch (e) {
     return null;
   }
@@ -308,7 +307,7 @@ function runAction(message, port) {
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
     const session = OVNestingSession.create({
-      repository: NO_DRAFTS, autosave: WITHOUT_AUTOSAVE, layout, session: state, sourceTag: 'worker', model: {},
+      repository: NO_DRAFTS, autosave: false, layout, session: state, sourceTag: 'worker', model: {},
     });
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
