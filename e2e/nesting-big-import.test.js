@@ -47,23 +47,18 @@ const layoutFacts = (page, ids) => page.evaluate(async (wanted) => {
 }, ids);
 
 const rounded = (pts) => pts.map((p) => [Math.round(p.x * 1e6) / 1e6, Math.round(p.y * 1e6) / 1e6]);
-const heapMb = async (page) => {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  await cdp.detach();
-  return Math.round(metrics.find((m) => m.name === 'JSHeapUsedSize').value / 1e6);
-};
+const figures = (growth, long) => `largest growth ${Math.round(growth.bytes / 1e6)} MB (${growth.type}), page tasks over ${LONGEST_TASK_MS} ms: ${long.join(', ') || 'none'}`;
 
 function assertWithin(growth, bytes, what) {
   assert.ok(growth.bytes <= MEMORY_FACTOR * bytes,
     `${what}: the ${growth.type} process grew ${Math.round(growth.bytes / 1e6)} MB for a file of ${Math.round(bytes / 1e6)} MB`);
 }
 
-// Still open: the confirm of this drawing takes about a minute, page tasks of over a second and 3 GB in the renderer.
-const DXF_TODO = 'confirming 125,000 squares: about 60 s, page tasks up to 1.3 s, renderer +3 GB';
-// Still open: the read is the worker's now, but taking the layout in and drawing it are page tasks of seconds.
-const PROJECT_TODO = 'taking in and drawing the imported layout: page tasks up to 3.7 s, renderer +3 GB';
+// Still open: taking the new part in, its checks, list and draft are page tasks of seconds.
+const DXF_TODO = 'confirming 125,000 squares: page tasks up to 9 s';
+// Still open: the read is the worker's, but taking the layout in, drawing it and storing its draft are page
+// tasks of seconds, and the worker's, the page's and the record writer's copies of the draft texts pass 2 GB.
+const PROJECT_TODO = 'taking in and drawing the imported layout: page tasks up to 34 s, renderer +2.5 GB';
 
 test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page answering, memory within 8 x the file', { todo: DXF_TODO }, async (t) => {
   const dxf = writeSquaresDxf(tempDir(t));
@@ -82,9 +77,9 @@ test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page 
   await page.evaluate(() => document.querySelector('[data-nest="import-confirm"]').click());
   await page.waitForFunction(() => window.__toasts.some((x) => x.text.startsWith('已转入 1 个图形')), null, WAIT);
   await idle(page);
-  assert.deepEqual((await tasks.end()).filter((d) => d > LONGEST_TASK_MS), []);
+  const long = (await tasks.end()).filter((d) => d > LONGEST_TASK_MS);
   const growth = largestGrowth(s.userDataDir, base);
-  assertWithin(growth, dxf.bytes, 'outside DXF');
+  t.diagnostic(figures(growth, long));
 
   const facts = await layoutFacts(page, ['part-1']);
   assert.deepEqual(facts.parts, ['part-1']);
@@ -96,7 +91,8 @@ test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page 
   const shown = await page.evaluate(() => window.__toasts.map((x) => x.text).join('\n'));
   assert.doesNotMatch(shown, /undefined|NaN/);
   assert.deepEqual(errors, []);
-  t.diagnostic(`largest growth ${Math.round(growth.bytes / 1e6)} MB (${growth.type}), page heap ${await heapMb(page)} MB`);
+  assert.deepEqual(long, []);
+  assertWithin(growth, dxf.bytes, 'outside DXF');
 });
 
 test('a 26 MB project of a 200,000-line part and 2,500 small ones opens without freezing the page, memory within 8 x the file', { todo: PROJECT_TODO }, async (t) => {
@@ -117,9 +113,9 @@ test('a 26 MB project of a 200,000-line part and 2,500 small ones opens without 
   await page.waitForSelector('.dlgov[data-busy] [data-busy-stop]', WAIT);
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved', null, WAIT);
   await idle(page);
-  assert.deepEqual((await tasks.end()).filter((d) => d > LONGEST_TASK_MS), []);
+  const long = (await tasks.end()).filter((d) => d > LONGEST_TASK_MS);
   const growth = largestGrowth(s.userDataDir, base);
-  assertWithin(growth, project.bytes, 'project');
+  t.diagnostic(figures(growth, long));
 
   const facts = await layoutFacts(page, ['big', 'p1']);
   assert.equal(facts.parts.length, project.parts);
@@ -129,5 +125,6 @@ test('a 26 MB project of a 200,000-line part and 2,500 small ones opens without 
   assert.deepEqual(rounded(facts.entities[1].flatMap((e) => e.points)), project.sample.flatMap(([x0, y0, x1, y1]) => [[x0, y0], [x1, y1]])
     .map(([x, y]) => [Math.round(Number(x.toFixed(6)) * 1e6) / 1e6, Math.round(Number(y.toFixed(6)) * 1e6) / 1e6]));
   assert.deepEqual(errors, []);
-  t.diagnostic(`largest growth ${Math.round(growth.bytes / 1e6)} MB (${growth.type}), page heap ${await heapMb(page)} MB`);
+  assert.deepEqual(long, []);
+  assertWithin(growth, project.bytes, 'project');
 });

@@ -15,17 +15,14 @@ const { serve } = require('../../e2e/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { startWatch, largestGrowth } = require('../../e2e/process-memory.js');
 const { writeSquaresDxf, writeBigProject } = require('../../e2e/big-import-files.js');
+const { watchLongTasks } = require('../../e2e/long-tasks.js');
 
 const AIMS = { reviewMs: 3000, confirmMs: 5000, longestMs: 100, memoryFactor: 8 };
 const WAIT = { timeout: 600000 };
 const line = (what, value, aim, unit) => console.log(`${what}: ${Math.round(value)} ${unit} (aim ${aim} ${unit}, ratio ${(value / aim).toFixed(2)})`);
 
-function watchLongTasks() {
-  window.__longTasks = [];
-  new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push(e.duration); }).observe({ type: 'longtask' });
-}
-const longest = (page) => page.evaluate(() => Math.max(0, ...window.__longTasks));
-const longSum = (page) => page.evaluate(() => window.__longTasks.filter((d) => d > 100).reduce((a, b) => a + b, 0));
+const longest = (tasks) => Math.max(0, ...tasks);
+const longSum = (tasks) => tasks.filter((d) => d > 100).reduce((a, b) => a + b, 0);
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.dlgov[data-busy]'), null, WAIT);
 
 async function open(base, context, query) {
@@ -46,7 +43,7 @@ async function outsideDxf(base, browser, dir) {
   const dxf = writeSquaresDxf(dir);
   const page = await open(base, browser.context, '');
   const memory = startWatch(browser.userDataDir);
-  await page.evaluate(watchLongTasks);
+  const watch = await watchLongTasks(page);
   const t0 = Date.now();
   await page.setInputFiles('#extdxf', dxf.file);
   await page.waitForSelector('[data-import-review] select', WAIT);
@@ -57,10 +54,11 @@ async function outsideDxf(base, browser, dir) {
   await page.waitForSelector('[data-nestlayer="material"]:not([hidden])', WAIT).catch(() => {});
   await idle(page);
   const confirm = Date.now() - t1;
+  const tasks = await watch.end();
   console.log(`outside DXF of ${(dxf.bytes / 1e6).toFixed(1)} MB, 125,000 squares`);
   line('  review', review, AIMS.reviewMs, 'ms');
   line('  confirm', confirm, AIMS.confirmMs, 'ms');
-  line('  longest page task', await longest(page), AIMS.longestMs, 'ms');
+  line('  longest page task', longest(tasks), AIMS.longestMs, 'ms');
   const grew = largestGrowth(browser.userDataDir, memory);
   line(`  largest process growth (${grew.type})`, grew.bytes / 1e6, Math.round((AIMS.memoryFactor * dxf.bytes) / 1e6), 'MB');
   await page.close();
@@ -75,14 +73,15 @@ async function project(base, browser, dir) {
   await idle(page);
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   const memory = startWatch(browser.userDataDir);
-  await page.evaluate(watchLongTasks);
+  const watch = await watchLongTasks(page);
   const t0 = Date.now();
   await page.setInputFiles('[data-project-file]', file.file);
-  await page.waitForFunction(async () => (await import('./workspace/nesting-ui.js')).NEST_SESSION.projectImported === true, null, WAIT);
+  await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true, null, WAIT);
   await idle(page);
+  const tasks = await watch.end();
   console.log(`project of ${(file.bytes / 1e6).toFixed(1)} MB, a 200,000-line part and 2,500 small ones`);
-  console.log(`  import: ${Date.now() - t0} ms, page frozen (tasks over 100 ms) ${Math.round(await longSum(page))} ms`);
-  line('  longest page task', await longest(page), AIMS.longestMs, 'ms');
+  console.log(`  import: ${Date.now() - t0} ms, page frozen (tasks over 100 ms) ${Math.round(longSum(tasks))} ms`);
+  line('  longest page task', longest(tasks), AIMS.longestMs, 'ms');
   const grew = largestGrowth(browser.userDataDir, memory);
   line(`  largest process growth (${grew.type})`, grew.bytes / 1e6, Math.round((AIMS.memoryFactor * file.bytes) / 1e6), 'MB');
   await page.close();
