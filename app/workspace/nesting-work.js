@@ -357,25 +357,9 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  // Work of the page's own (reading a project file) under the busy line
-  // from its start; the line has painted before the work begins.
-  let holding = 0;
-  async function during(what, job) {
-    holding += 1;
-    try {
-      return await busyWhile(what, null, async () => {
-        await nextFrame();
-        await nextFrame();
-        return job();
-      });
-    } finally {
-      holding -= 1;
-    }
-  }
+  const busy = () => current !== null || stopPage !== null || adopting;
 
-  const busy = () => current !== null || stopPage !== null || adopting || holding > 0;
-
-  return Object.freeze({ run, generate, during, stop, busy, dispose: stopWorkers });
+  return Object.freeze({ run, generate, stop, busy, dispose: stopWorkers });
 }
 
 // The preview's checks of a layout the page changed itself (a move, a new cut
