@@ -67,6 +67,8 @@ async function chooseProject(page, text, name) {
   }, [text, name]);
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true
     && __modules.NEST_SESSION.saveState === 'saved');
+  // the worker's import ends once the page has taken the layout in
+  await idle(page);
 }
 
 // Goes to a stage of the panel through its own action.

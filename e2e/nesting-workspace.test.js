@@ -260,6 +260,8 @@ test('file-borne ids stay text; oversized projects and invalid settings change n
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, text, 'p.json');
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
+  // the import's busy line ends once the page has taken the layout in
+  await idle(page);
   const steps = await historyLength(page);
   assert.equal(await page.evaluate(() => document.querySelectorAll('.dlgov img').length), 0);
   assert.equal(await page.evaluate(() => window.__xss), undefined);
@@ -328,6 +330,8 @@ async function openWithProject(site, parts) {
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, text, 'p.json');
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true);
+  // the import's busy line ends once the page has taken the layout in
+  await idle(page);
   await page.evaluate(() => {
     const f = document.querySelector('#nest-kerf');
     f.value = '0';
@@ -505,6 +509,8 @@ test('"auto" on 200 parts shows the busy line with a rising count; stop leaves l
   await page.evaluate(() => document.querySelector('[data-nest="layer-import"]').click());
   await chooseProject(page, await standInJob(page, 200), 'p.json');
   await page.waitForFunction(() => __modules.NEST_SESSION.projectImported === true && __modules.NEST_SESSION.saveState === 'saved');
+  // the import's busy line ends once the page has taken the layout in
+  await idle(page);
   const draft = () => page.evaluate(() => __modules.OVManufacturingStore.create(localStorage).readDraft('current-project').data);
   const before = { layout: await layoutText(page), steps: await historyLength(page), draft: await draft() };
   const total = await page.evaluate(() => __modules.NEST_SESSION.layout.parts.length + __modules.NEST_SESSION.layout.tray.length);

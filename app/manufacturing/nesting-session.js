@@ -107,6 +107,9 @@ function create(options) {
   const model = o.model;
   const onSaveError = quiet(typeof o.onSaveError === 'function' ? o.onSaveError : () => {});
   const onSaveStatus = quiet(typeof o.onSaveStatus === 'function' ? o.onSaveStatus : () => {});
+  // A session whose steps another side keeps (a worker's) writes no draft:
+  // writing one serialized the whole layout after every action.
+  const autosaves = o.autosave !== false;
   initState(state);
 
   const flags = () => ({
@@ -238,6 +241,7 @@ function create(options) {
   // Settles once the draft's write has (undefined when nothing was written
   // or the store answered at once); never rejects.
   function rememberLayout() {
+    if (!autosaves) return;
     let signature;
     let write;
     try {
@@ -296,6 +300,16 @@ function create(options) {
     return a;
   }
 
+  // An "import-project" may bring the project file's bytes: the layout read from them lives for the action.
+  function withProject(bytes, use) {
+    const { handle } = Engine.callBytes('nesting.deserializeBytes', {}, bytes);
+    try {
+      return use({ handle });
+    } finally {
+      call('nesting.free', { handle });
+    }
+  }
+
   // report(progress), when given, hears how far a long action ("auto") has come.
   // An "add-dxf" may bring the file's bytes: the engine reads them and the
   // action names the drawing it holds.
@@ -309,6 +323,7 @@ function create(options) {
       delete rest.bytes;
       return withDxfDrawing(args.bytes, (drawing) => actRanked(type, Object.assign(rest, { drawing: drawing.handle }), report));
     }
+    if (type === 'import-project' && args && args.bytes !== undefined) return withProject(args.bytes, (opened) => actRanked(type, { layout: opened }, report));
     let out;
     try {
       const request = { layout: layout.handle, flags: flags(), type, args: engineArgs(type, args) };

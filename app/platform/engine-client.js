@@ -171,6 +171,13 @@ function createEngine(factory, options) {
     return use(value, instance.numbers());
   }
 
+  // Like useNumbers for an entry that leaves a long text beside its answer:
+  // use(value, bytes) reads the text's UTF-8 bytes in the engine's own memory.
+  function useText(entry, args, use) {
+    const value = call(entry, args);
+    return use(value, instance.text());
+  }
+
   return Object.freeze({
     get ready() { return firstStart(); },
     // Settles when the engine now starting (or running) can take calls.
@@ -184,6 +191,7 @@ function createEngine(factory, options) {
     callText,
     callNumbers,
     useNumbers,
+    useText,
   });
 }
 

@@ -29,7 +29,10 @@ async function pageAndWorker(t) {
     const step = worker.session.keepStep();
     const ids = worker.session.act('add-dxf', Object.assign({ nestOptions: { rotations: [0] } }, args));
     const line = f.engine.callText('session.partDraftTexts', { layout: worker.layout.handle, ids });
-    return { ids, change: worker.session.changeSince(step), line, texts: new TextEncoder().encode(line) };
+    // the worker copies them out of its engine as bytes, never as a string
+    const texts = f.engine.useText('session.partDraftTexts', { layout: worker.layout.handle, ids, asBytes: true }, (_, b) => b.slice());
+    assert.deepEqual(texts, new TextEncoder().encode(line));
+    return { ids, change: worker.session.changeSince(step), line, texts };
   };
   const adopt = (answer, texts) => {
     const before = page.session.keepStep();

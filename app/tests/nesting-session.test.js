@@ -515,3 +515,55 @@ test('the nesting worker gets the layout as moved numbers; its answer is one und
   assert.equal(page.state.history.length, steps);
   assert.equal(drafts.length, saved + 2, 'the undo\'s draft only');
 });
+
+// The nesting worker's session: its steps are the page's to keep, so it
+// writes no draft (writing one serialized the whole layout after every action).
+test('a session without autosave acts and keeps undo steps, never serializing its layout or writing a draft', async (t) => {
+  const f = await loadNestingFacades();
+  const layout = new f.mf.NestingLayout({ width: 1000, height: 1000 });
+  t.after(() => layout.free());
+  const touched = [];
+  const view = { handle: layout.handle, changed: () => {}, serialize: () => { touched.push('serialize'); return layout.serialize(); } };
+  const repository = { writeDraft: () => { touched.push('writeDraft'); }, writeDraftText: () => { touched.push('writeDraftText'); }, readDraft: () => null };
+  const state = {};
+  const session = f.sessions.create({ repository, autosave: false, layout: view, session: state, sourceTag: 'worker', model: f.model });
+  session.act('add-dxf', { text: rectDxf(f.mf, 100, 50), count: 2, nestOptions: { rotations: [0] } });
+  session.act('stock', { stock: { width: 400, height: 300 } });
+  assert.equal(state.history.length, 2);
+  assert.deepEqual(touched, []);
+  assert.equal(state.saveState, undefined);
+  assert.ok(session.undo());
+  assert.deepEqual(touched, []);
+});
+
+// A project chosen in the import stage reaches the worker's session as the file's bytes.
+test('import-project takes a project file\'s bytes as the opened layout; a damaged file changes nothing', async (t) => {
+  const source = await fixture(handRepository());
+  const byLayout = await fixture(handRepository());
+  const byBytes = await fixture(handRepository());
+  t.after(() => { source.layout.free(); byLayout.layout.free(); byBytes.layout.free(); });
+  source.session.act('add-dxf', { text: source.dxf, count: 3, nestOptions: { rotations: [0] } });
+  const text = source.layout.serialize();
+  const opened = source.mf.NestingLayout.deserialize(text);
+  try {
+    byLayout.session.act('import-project', { layout: opened });
+  } finally {
+    opened.free();
+  }
+  const open = () => byBytes.engine.call('nesting.state', { handle: byBytes.layout.handle }).parts.length;
+  byBytes.session.act('import-project', { bytes: new TextEncoder().encode(text) });
+  assert.equal(byBytes.layout.serialize(), byLayout.layout.serialize());
+  assert.equal(byBytes.state.projectImported, true);
+  assert.equal(byBytes.state.history.length, 1);
+  const before = byBytes.layout.serialize();
+  for (const [bytes, message] of [
+    [new TextEncoder().encode(text.slice(0, text.length / 2)), '排版工程不是有效JSON'],
+    [new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]), '排版工程不是有效JSON'],
+    [new TextEncoder().encode('{"format":"other"}'), '不支持的排版工程格式或版本'],
+  ]) {
+    assert.throws(() => byBytes.session.act('import-project', { bytes }), { message });
+    assert.equal(byBytes.layout.serialize(), before);
+    assert.equal(byBytes.state.history.length, 1);
+    assert.equal(open(), 3);
+  }
+});

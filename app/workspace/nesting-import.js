@@ -179,7 +179,7 @@ export function dxfArgs(read, map) {
 // The new parts' draft texts go from the worker that adds them to the record
 // writer directly, through a port made here; the page is told only where they
 // are (tens of megabytes passed on from here cost the page seconds).
-function withDraftPort(args) {
+export function withDraftPort(args) {
   const storage = globalThis.OVStorage;
   const port = storage && typeof storage.draftTextPort === 'function' ? storage.draftTextPort() : null;
   if (port) args.draftPort = port;

@@ -16,7 +16,7 @@ import { OVNestingGestures } from './nesting-gestures.js';
 import { createActions } from './nesting-actions.js';
 import { createLongWork, createChecker, WorkStopped } from './nesting-work.js';
 import { OVNestingFullscreen } from './nesting-fullscreen.js';
-import { createImportStage, openExternalDxfFile } from './nesting-import.js';
+import { createImportStage, openExternalDxfFile, withDraftPort } from './nesting-import.js';
 import { OVNestingSimulate } from '../manufacturing/nesting-simulate.js';
 import { S, draw, esc, save, useNestingSession } from '../calculator/main-state.js';
 import { EX_OV, ovOpen, registerLayer, toast } from '../calculator/main-feedback.js';
@@ -555,8 +555,8 @@ function buildPanel(state, session, tag) {
     render(false);
   }
 
-  function applyLayout(opened) {
-    session.act('import-project', { layout: opened });
+  // The page's own part of an import, once the layout holds the project.
+  function importedLayout() {
     syncFields();
     if (layout.machine) persistMachine(new SheetMachineConfig(layout.machine), true);
     restoreMachine();
@@ -569,15 +569,9 @@ function buildPanel(state, session, tag) {
     try {
       if (!file) return;
       if (file.size > PROJECT_MAX_BYTES) throw new Error('排版工程文件超过 64 MB，无法导入');
-      await work.during('打开排版工程', async () => {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        const opened = SheetManufacturing.NestingLayout.deserializeBytes(bytes);
-        try {
-          applyLayout(opened);
-        } finally {
-          opened.free();
-        }
-      });
+      // The worker reads the file and the project, so the page stays free while it does.
+      await long('打开排版工程', 'import-project', withDraftPort({ file }));
+      importedLayout();
     } catch (e) {
       report(e);
     } finally {

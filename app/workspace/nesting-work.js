@@ -34,6 +34,12 @@ function withoutPort(args) {
   return lessPort(args);
 }
 
+// A project file the worker would have read is read here when no worker runs.
+async function readOnPage(type, args) {
+  if (type !== 'import-project' || !args || typeof Blob !== 'function' || !(args.file instanceof Blob)) return args;
+  return { bytes: new Uint8Array(await args.file.arrayBuffer()) };
+}
+
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 // A task of its own, so the page paints and answers between two pieces of work.
@@ -322,7 +328,7 @@ export function createLongWork(options) {
     const args = session.withSetIds(type, given);
     return busyWhile(what, total, async (busy) => {
       const answer = await tryWorker({ type, args }, busy);
-      if (!answer) return onPage(() => session.act(type, withoutPort(args)));
+      if (!answer) return onPage(async () => session.act(type, await readOnPage(type, withoutPort(args))));
       adopting = true;
       try {
         return await adopt(answer, args);
@@ -351,25 +357,9 @@ export function createLongWork(options) {
     if (stopPage) stopPage();
   }
 
-  // Work of the page's own (reading a project file) under the busy line
-  // from its start; the line has painted before the work begins.
-  let holding = 0;
-  async function during(what, job) {
-    holding += 1;
-    try {
-      return await busyWhile(what, null, async () => {
-        await nextFrame();
-        await nextFrame();
-        return job();
-      });
-    } finally {
-      holding -= 1;
-    }
-  }
+  const busy = () => current !== null || stopPage !== null || adopting;
 
-  const busy = () => current !== null || stopPage !== null || adopting || holding > 0;
-
-  return Object.freeze({ run, generate, during, stop, busy, dispose: stopWorkers });
+  return Object.freeze({ run, generate, stop, busy, dispose: stopWorkers });
 }
 
 // The preview's checks of a layout the page changed itself (a move, a new cut

@@ -115,12 +115,12 @@ async function readDxf(message) {
   return { id: message.id, ok: true, value: { bytes, document: dxfReview(bytes) } };
 }
 
-// An "add-dxf" may send the file chosen before instead of its bytes.
+// An "add-dxf" or an "import-project" may send the file chosen before
+// instead of its bytes: they are read here, never on the page.
 async function withFileRead(message) {
   const args = message.args;
   if (!args || !(args.file instanceof Blob) || args.bytes !== undefined) return message;
-  const bytes = await fileBytes(args.file);
-  const rest = Object.assign({}, args, { bytes });
+  const rest = Object.assign({}, args, { bytes: new Uint8Array(await fileBytes(args.file)) });
   delete rest.file;
   return Object.assign({}, message, { args: rest });
 }
@@ -232,9 +232,10 @@ const utf8 = (text) => new TextEncoder().encode(text);
 // (session.takeDraftTexts) instead of writing it again. Null when they cannot
 // be made here: the page then writes its own.
 function draftTextsOf(type, answer, handle) {
-  if (type !== 'add-dxf' || !Array.isArray(answer) || answer.length === 0) return null;
+  const ids = newPartIds(type, answer, handle);
+  if (ids.length === 0) return null;
   try {
-    return utf8(Engine.callText('session.partDraftTexts', { layout: handle, ids: answer }));
+    return Engine.useText('session.partDraftTexts', { layout: handle, ids, asBytes: true }, (_, bytes) => bytes.slice());
   } catch (e) {
     return null;
   }
@@ -255,15 +256,23 @@ function offerDraftTexts(port, bytes) {
   }
 }
 
+// The parts an action brought: those an "add-dxf" names, or every part of an imported project.
+function newPartIds(type, answer, handle) {
+  if (type === 'add-dxf') return Array.isArray(answer) ? answer : [];
+  if (type !== 'import-project') return [];
+  return Engine.call('nesting.partIds', { handle });
+}
+
 // A huge new part's thinned preview drawing is made here too: thinning it
 // cost the page a long task. {id: previewData} of the added parts that are
 // huge, or null.
 function previewsOf(type, answer, handle) {
-  if (type !== 'add-dxf' || !Array.isArray(answer) || answer.length === 0) return null;
+  const ids = newPartIds(type, answer, handle);
+  if (ids.length === 0) return null;
   try {
-    const got = Engine.call('nesting.pathData', { handle, ids: answer, preview: true, fullLater: true });
+    const got = Engine.call('nesting.pathData', { handle, ids, preview: true, fullLater: true });
     const previews = {};
-    answer.forEach((id, i) => {
+    ids.forEach((id, i) => {
       if (got[i] && got[i].pathDataLater && Array.isArray(got[i].previewData)) previews[id] = got[i].previewData;
     });
     return previews;
@@ -297,7 +306,9 @@ function runAction(message, port) {
     if (message.generate) return generate(message, handle);
     const layout = { handle, changed: () => {}, serialize: () => Engine.call('nesting.serialize', { handle }) };
     const state = {};
-    const session = OVNestingSession.create({ repository: NO_DRAFTS, layout, session: state, sourceTag: 'worker', model: {} });
+    const session = OVNestingSession.create({
+      repository: NO_DRAFTS, autosave: false, layout, session: state, sourceTag: 'worker', model: {},
+    });
     session.restore(message.snapshot);
     const report = (p) => self.postMessage({ id: message.id, progress: { placed: p.placed, total: p.total, pass: p.pass, passes: p.passes } });
     const { answer, nest } = session.actRanked(message.type, message.args, report);

@@ -14,6 +14,8 @@ using namespace sm::nesting;
 // length, entities bytes, dxf bytes]...], then each part's entities and DXF
 // texts as they are, in that order (lengths in UTF-16 code units, as the
 // page's strings count them; bytes in UTF-8, for a reader of the bytes).
+// With {asBytes: true} the text is left beside the answer (answerText), for
+// the caller to copy out as bytes: as a string it was copied three times more.
 Json partDraftTextsEntry(const Json& args) {
   std::vector<std::string> ids;
   for (const Json& id : args.value("ids", Json::array()))
@@ -32,7 +34,9 @@ Json partDraftTextsEntry(const Json& args) {
     out += *t.entities;
     out += *t.dxf;
   }
-  return Json(std::move(out));
+  if (args.value("asBytes", false) != true) return Json(std::move(out));
+  answerText() = std::move(out);
+  return true;
 }
 
 // {layout, parts: [[id, entities length, dxf length, …]...]} -> [[id,

@@ -169,6 +169,15 @@ Json setCutOrderEntry(const Json& args) {
   return true;
 }
 
+// The ids of the sheet's and the tray's parts, without their geometry.
+Json partIdsEntry(const Json& args) {
+  const NestingLayout& l = layoutArg(args);
+  Json ids = Json::array();
+  for (const auto& p : l.parts) ids.push_back(p.id);
+  for (const auto& p : l.tray) ids.push_back(p.id);
+  return ids;
+}
+
 Json stateEntry(const Json& args) {
   const NestingLayout& l = layoutArg(args);
   Json parts = Json::array(), tray = Json::array();
@@ -561,6 +570,7 @@ void addNestingEntries(EntryTable& t) {
   t["nesting.setCutOrder"] = setCutOrderEntry;
   t["nesting.setStock"] = setStockEntry;
   t["nesting.state"] = stateEntry;
+  t["nesting.partIds"] = partIdsEntry;
   t["nesting.placed"] = placedEntry;
   t["nesting.autoNest"] = autoNestEntry;
   t["nesting.autoNestLanes"] = autoNestLanesEntry;
