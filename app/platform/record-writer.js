@@ -8,7 +8,20 @@ const workerUrl = () => new URL('./record-writer-worker.js', import.meta.url);
 // A worker that has not answered by then is given up and the page writes the
 // record itself (the same bytes, so a late write of the worker does no harm):
 // a host whose workers cannot reach the database never leaves a draft unsaved.
+// A large record earns more time: joining, storing and reading back a draft of
+// a hundred megabytes takes a loaded machine more than a minute, and a writer
+// given up then left the page to do the same work on its own thread.
 const ANSWER_MS = 30000;
+const ANSWER_MS_PER_MB = 1000;
+
+const sizeOf = (text) => (ArrayBuffer.isView(text) ? text.byteLength : String(text).length);
+
+// How long a record of these runs may take the worker.
+function answerMs(runs, textOf) {
+  let size = 0;
+  for (const r of runs) size += typeof r === 'number' ? sizeOf(textOf(r)) : r.length;
+  return ANSWER_MS + Math.ceil(size / 1e6) * ANSWER_MS_PER_MB;
+}
 
 // A port handed to another worker (the nesting worker) through which it
 // offers the writer large texts directly: its writer and the offer's key.
@@ -89,8 +102,9 @@ function createRecordWriter(win, db) {
       if (!sent.has(r)) texts[r] = sendable(textOf(r));
     }
     const id = nextId++;
+    const wait = answerMs(runs, textOf);
     const answer = new Promise((resolve) => {
-      const timer = win.setTimeout(stop, ANSWER_MS);
+      const timer = win.setTimeout(stop, wait);
       waiting.set(id, (a) => { win.clearTimeout(timer); resolve(a); });
     });
     worker.postMessage({ id, db, record, runs, texts });

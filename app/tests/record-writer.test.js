@@ -145,3 +145,36 @@ test('texts offered through a port are stored from there, the page sending only 
   assert.equal(await writer.write({ id: 'k', schemaVersion: 1, updatedAt: 6 }, ['x', 1], () => bytes), false);
   port.close();
 });
+
+// A draft of a hundred megabytes takes a loaded machine more than the usual
+// wait to join, store and read back; a writer given up then left the page to
+// do it all on its own thread. A writer that never answers is still given up.
+test('a large record is waited for longer than a small one, and a silent writer is still given up', async () => {
+  const clock = { now: 0, timers: [] };
+  const advance = (to) => {
+    clock.now = to;
+    for (const t of clock.timers.filter((x) => !x.done && x.at <= to)) { t.done = true; t.fn(); }
+  };
+  let worker = null;
+  const Worker = class { constructor() { worker = this; } postMessage(m) { this.last = m; } terminate() { this.ended = true; } };
+  const sandbox = {
+    URL, Worker, MessageChannel,
+    setTimeout: (fn, ms) => { clock.timers.push({ fn, at: clock.now + ms, done: false }); return clock.timers.length; },
+    clearTimeout: (n) => { if (clock.timers[n - 1]) clock.timers[n - 1].done = true; },
+  };
+  vm.createContext(sandbox);
+  const m = await loadPageModules(sandbox, ['platform/record-writer.js']);
+  const writer = m.createRecordWriter(sandbox, DB);
+  const big = new Uint8Array(64 * 1024 * 1024);
+
+  const written = writer.write({ id: 'k' }, ['{"data":', 1, '}'], () => big);
+  advance(60000);
+  assert.equal(worker.ended, undefined, 'a worker joining 64 MB is still waited for after a minute');
+  worker.onmessage({ data: { id: worker.last.id, ok: true } });
+  assert.equal(await written, true);
+
+  const silent = writer.write({ id: 'k' }, ['{"data":', 1, '}'], () => big);
+  advance(clock.now + 3600000);
+  assert.equal(await silent, false, 'one that never answers leaves the record to the page');
+  assert.equal(worker.ended, true);
+});
