@@ -24,33 +24,37 @@ function installTextGuard(report, guarded) {
     }
     return text.replace(/\s+/g, ' ').trim();
   };
-  const check = (el) => {
-    const text = shownText(el);
+  const el = (node) => (node.nodeType === 1 ? node : node.parentElement);
+  const label = (region) => (region.id ? '#' + region.id : region.tagName.toLowerCase() + (region.className && region.className.baseVal === undefined
+    ? '.' + String(region.className).trim().split(/\s+/).join('.') : ''));
+  // region: where the text shows; node: what brought it (the region itself or a node inside it).
+  const check = (region, node) => {
+    if (node.nodeType === 3 && el(node).closest('style, script')) return;
+    const text = node.nodeType === 3 ? node.data.replace(/\s+/g, ' ').trim() : shownText(node);
     const m = BAD.exec(text);
     if (!m) return;
     const at = Math.max(0, m.index - 40);
-    const line = (el.id ? '#' + el.id : el.tagName.toLowerCase() + (el.className && el.className.baseVal === undefined
-      ? '.' + String(el.className).trim().split(/\s+/).join('.') : '')) + ': ' + text.slice(at, m.index + 40);
+    const line = label(region) + ': ' + text.slice(at, m.index + 40);
     if (heard.has(line)) return;
     heard.add(line);
     report(line);
   };
-  const regionsOf = (node) => {
-    const el = node.nodeType === 1 ? node : node.parentElement;
-    if (!el) return [];
-    const found = [];
-    const outer = el.closest(guarded);
-    if (outer) found.push(outer);
-    else if (el.querySelectorAll) found.push(...el.querySelectorAll(guarded));
-    return found;
+  // Only what a change brought is read: reading a whole panel of thousands of
+  // rows again after each change made the guard the page's longest task.
+  const brought = (node, seen) => {
+    const at = el(node);
+    if (!at || (node.nodeType !== 1 && node.nodeType !== 3)) return;
+    const outer = at.closest(guarded);
+    if (outer) seen.push([outer, node]);
+    else if (node.nodeType === 1) for (const region of at.querySelectorAll(guarded)) seen.push([region, region]);
   };
   new MutationObserver((records) => {
-    const regions = new Set();
+    const seen = [];
     for (const r of records) {
-      for (const el of regionsOf(r.target)) regions.add(el);
-      for (const n of r.addedNodes) for (const el of regionsOf(n)) regions.add(el);
+      if (r.type === 'characterData') brought(r.target, seen);
+      for (const n of r.addedNodes) brought(n, seen);
     }
-    for (const el of regions) check(el);
+    for (const [region, node] of seen) check(region, node);
   }).observe(document, { childList: true, subtree: true, characterData: true });
 }
 
