@@ -54,11 +54,9 @@ function assertWithin(growth, bytes, what) {
     `${what}: the ${growth.type} process grew ${Math.round(growth.bytes / 1e6)} MB for a file of ${Math.round(bytes / 1e6)} MB`);
 }
 
-// Still open: taking the new part in, its checks, list and draft are page tasks of seconds.
-const DXF_TODO = 'confirming 125,000 squares: page tasks up to 9 s';
-// Still open: the read is the worker's, but taking the layout in, drawing it and storing its draft are page
-// tasks of seconds, and the worker's, the page's and the record writer's copies of the draft texts pass 2 GB.
-const PROJECT_TODO = 'taking in and drawing the imported layout: page tasks up to 34 s, renderer +2.5 GB';
+// Still open: the page's engine takes the new part in and reads the whole layout's view in one call each.
+const DXF_TODO = 'confirming 125,000 squares: page tasks up to 15 s and renderer +1.7 GB at load 60-76';
+const PROJECT_TODO = 'the page restores the layout and reads its view of 2,401 parts in single engine calls: page tasks up to 27 s and renderer +1.8 GB at load 64';
 
 test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page answering, memory within 8 x the file', { todo: DXF_TODO }, async (t) => {
   const dxf = writeSquaresDxf(tempDir(t));
