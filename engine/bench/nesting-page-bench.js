@@ -99,13 +99,13 @@ const TASK_KINDS = [
   ['outline bounds', 'fillBounds@sheet-manufacturing.js'],
   ['path data', 'fillPathData@sheet-manufacturing.js'],
   ['checks warmed', 'warmChecks@sheet-manufacturing.js'],
-  ['drawing written', 'writePreview@nesting-view.js'],
-  ['drawing parsed', 'parsePreview@nesting-view.js', 'parsePreviewGroups@nesting-view.js'],
-  ['cut-order rows written', 'moreRows@nesting-view.js'],
-  ['cut-order rows parsed', 'parseOrderRows@nesting-view.js'],
+  ['drawing written', 'writePreview@nesting-view-drawing.js'],
+  ['drawing parsed', 'parsePreview@nesting-view-drawing.js', 'parsePreviewGroups@nesting-view-drawing.js'],
+  ['cut-order rows written', 'moreRows@nesting-view-order.js'],
+  ['cut-order rows parsed', 'parseOrderRows@nesting-view-order.js'],
   ['render', 'render@nesting-view.js'],
-  ['prepare', 'prepare@nesting-view.js'],
-  ['cut numbers', 'numbersLayer@nesting-view.js'],
+  ['prepare', 'prepare@nesting-view-loading.js'],
+  ['cut numbers', 'numbersLayer@nesting-view-numbers.js'],
 ];
 
 function sampleStacks(profile) {
