@@ -48,7 +48,8 @@ function fixture() {
     queue.delete(id);
     fn(now);
   };
-  return { s, panel, path, queue, step, drawn };
+  const wait = (ms) => { now += ms; };
+  return { s, panel, path, queue, step, wait, drawn };
 }
 
 test('frames add the real time capped, cut lines turn cut as their leg ends, and the run stops at its end', async () => {
@@ -77,10 +78,11 @@ test('frames add the real time capped, cut lines turn cut as their leg ends, and
 
 test('a pause cancels the pending frame and keeps the time', async () => {
   const { play } = await load();
-  const { s, panel, queue, step } = fixture();
+  const { s, panel, queue, step, wait } = fixture();
   play(s);
   step(100);
   play(s);
+  wait(3000);
   assert.equal(queue.size, 0);
   assert.equal(s.t.playing, false);
   assert.equal(s.t.time, 1);

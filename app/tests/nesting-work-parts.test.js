@@ -45,6 +45,7 @@ test('the pool keeps the most placed across lanes, ignores answers of an older j
   say(0, { id, progress: { placed: 1, total: 10 } });
   assert.ok(seen.every((s, i) => i === 0 || s.placed >= seen[i - 1].placed), JSON.stringify(seen));
   say(0, { id: id - 1, ok: true });
+  say(1, { id: id - 1, ok: true });
   assert.equal(pool.busy(), true, 'an answer to another job settles nothing');
   say(0, { id, ok: true, answer: 'a' });
   say(1, { id, ok: true, answer: 'b' });
