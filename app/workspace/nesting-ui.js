@@ -162,6 +162,7 @@ function openPanel(state, intent, external, prepared) {
   if (addNow) ws.addOpening(prepared);
   if (external) ws.openExternal(external);
 }
+
 /* ---------- the panel ---------- */
 
 function addBackButton(panel) {
