@@ -411,3 +411,15 @@ export function onStorage(ev) {
   draw();
 }
 
+
+// The workspace's device settings and templates.
+export function setMachineSettings(machine, material, startCorner) {
+  S.machine = machine;
+  S.material = material;
+  if (startCorner) S.cutStartCorner = startCorner;
+}
+
+export function setMachineTemplates(list) {
+  S.machineTemplates = list;
+  return list;
+}

@@ -11,8 +11,6 @@ const { APP, pageScripts } = require('./helpers/page-modules.js');
 const STILL_WRITING = new Set([
   'calculator/main-state.js',
   'calculator/main-component.js',
-  'workspace/nesting-workgroups.js',
-  'workspace/nesting-ui.js',
   'account/service-client.js',
   'account/cloud-sync.js',
   'account/account-start.js',

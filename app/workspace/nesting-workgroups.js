@@ -2,7 +2,7 @@
 // library of the nesting panel and the device templates of its device stage.
 import { componentPieces, componentLabel, componentSnapshot, machineThickness, WORKGROUP_WORDING } from './nesting-pieces.js';
 import { plainCopy } from './nesting-settings.js';
-import { S, esc, pageOf, save } from '../calculator/main-state.js';
+import { S, esc, pageOf, save, setMachineTemplates } from '../calculator/main-state.js';
 import { EX_OV, ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
 import { OVManufacturingStore } from '../platform/manufacturing-store.js';
 import { OVNestingModel } from '../manufacturing/nesting-model.js';
@@ -326,7 +326,7 @@ export function renderTemplates(panel, chosenId) {
 // settings: {readMachine, persist(machine), restore()}; answers the status text.
 export function templateAction(action, panel, settings) {
   const sel = panel.querySelector('[data-template-select]');
-  const list = Array.isArray(S.machineTemplates) ? S.machineTemplates : (S.machineTemplates = []);
+  const list = Array.isArray(S.machineTemplates) ? S.machineTemplates : setMachineTemplates([]);
   const chosen = sel && sel.value !== '' ? list[Number(sel.value)] : null;
   if (action === 'template-save') {
     const name = panel.querySelector('#nest-templateName').value.trim();
@@ -348,9 +348,9 @@ export function templateAction(action, panel, settings) {
     return '已调出：' + chosen.name;
   }
   const before = list.slice();
-  S.machineTemplates = list.filter((t) => t !== chosen);
+  setMachineTemplates(list.filter((t) => t !== chosen));
   if (!save()) {
-    S.machineTemplates = before;
+    setMachineTemplates(before);
     return '删除未能保存，请重试';
   }
   renderTemplates(panel, null);
