@@ -2,7 +2,7 @@
 // formed view), two pinch, a short still touch inspects a line, a second
 // one soon after fits the view, the wheel zooms about the cursor.
 // Works on the viewer's state `v` (pointers, snap, cand, lastTap, Z, base, painted).
-import { OVFigureInteraction } from './figure-interaction.js';
+import { dragAngles } from './figure-interaction-rotate.js';
 import { clampS, pannedBy, zoomAbout, applyView } from './figure-viewer-view.js';
 
 const STEP_WHEEL = 1.15;
@@ -52,7 +52,7 @@ export function createGestures(v, deps) {
     const dx = p.x - v.snap.x;
     const dy = p.y - v.snap.y;
     if (deps.formed) {
-      rot.set(v.snap.yaw + OVFigureInteraction.YAW_PER_PX * dx, deps.clampEl(v.snap.el - OVFigureInteraction.EL_PER_PX * dy));
+      rot.set(...dragAngles(v.snap, p.x, p.y, deps.clampEl));
       deps.repaintSoon();
     } else if (v.base) {
       v.Z = pannedBy(v.base, v.Z, v.snap, dx, dy, box.getBoundingClientRect().width);
