@@ -340,7 +340,7 @@ export function drawingIsHidden(el) {
 }
 
 // A drawing shown again follows the box's cursor and touch action: hidden,
-// it may have held the box's (figure-interaction.js).
+// it may have held the box's (figure-interaction-rotate.js).
 function setHidden(el, hidden) {
   if (drawingIsHidden(el) === hidden) return;
   if (hidden) {

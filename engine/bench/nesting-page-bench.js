@@ -94,7 +94,7 @@ async function sampled(page, fn) {
 const TASK_KINDS = [
   ['click', 'performNestingAction@nesting-actions.js'],
   ['worker answer', 'worker.onmessage@nesting-work.js', 'keepStep@nesting-session.js', 'restore@nesting-session.js'],
-  ['autosave', 'rememberLayout@nesting-session.js'],
+  ['autosave', 'rememberLayout@nesting-session-draft.js'],
   ['view read', 'readView@sheet-manufacturing.js'],
   ['outline bounds', 'fillBounds@sheet-manufacturing.js'],
   ['path data', 'fillPathData@sheet-manufacturing.js'],
