@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "sheetmetal/geometry/grid_tolerances.hpp"
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/cell_grid.hpp"
 #include "sheetmetal/nesting/clear_of.hpp"
@@ -41,7 +42,6 @@ using geometry::GridPaths;
 using geometry::GridPoint;
 using sheet::PartTransform;
 
-constexpr double BAND_SLACK = 0.001;            // grid units
 constexpr double COARSE_TOLERANCE = 0.5 * 1e4;  // grid units: no-fit outlines within 0.5 mm
 constexpr size_t PARTNER_TRIES = 24;            // per angle, tightest first
 constexpr int TOP_MOVES = 12;                   // parts lowered at the used length, at most
@@ -139,9 +139,10 @@ struct Band {
 // whose true arcs reach past its polygon keeps them inside the sheet too.
 Band bandOf(const Sheet& s, const PackItem& item) {
   const double in = std::ceil(item.overhang * NEST_SCALE);
-  return {s.margin * NEST_SCALE - BAND_SLACK + in, s.margin * NEST_SCALE - BAND_SLACK + in,
-          (s.width - s.margin) * NEST_SCALE + BAND_SLACK - in,
-          (s.height - s.margin) * NEST_SCALE + BAND_SLACK - in};
+  return {s.margin * NEST_SCALE - geometry::BOUND_SLACK_GRID + in,
+          s.margin * NEST_SCALE - geometry::BOUND_SLACK_GRID + in,
+          (s.width - s.margin) * NEST_SCALE + geometry::BOUND_SLACK_GRID - in,
+          (s.height - s.margin) * NEST_SCALE + geometry::BOUND_SLACK_GRID - in};
 }
 
 struct Entry {
