@@ -14,10 +14,10 @@ namespace {
 using sm::documents::Bytes;
 using sm::documents::PageImage;
 
-constexpr std::size_t kDeflatedPageBytes = 180 * 1024;
+constexpr std::size_t DEFLATED_PAGE_BYTES = 180 * 1024;
 
 PageImage typicalPage() {
-  Bytes data(kDeflatedPageBytes);
+  Bytes data(DEFLATED_PAGE_BYTES);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
   return PageImage{1654, 2339, "DeviceGray", "FlateDecode", data, std::nullopt, std::nullopt};
 }
@@ -28,7 +28,7 @@ void BM_PdfWriterThreePages(benchmark::State& state) {
     Bytes pdf = sm::documents::writePdf(pages, {"天圆地方 下料作业单 OV-261213-001", "202612131148"});
     benchmark::DoNotOptimize(pdf);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * kDeflatedPageBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * DEFLATED_PAGE_BYTES);
 }
 BENCHMARK(BM_PdfWriterThreePages);
 
@@ -42,7 +42,7 @@ void BM_PdfEntryThreePages(benchmark::State& state) {
     std::string answer = sm::api::callEntry("documents.pdf", args);
     benchmark::DoNotOptimize(answer);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * kDeflatedPageBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * DEFLATED_PAGE_BYTES);
 }
 BENCHMARK(BM_PdfEntryThreePages);
 

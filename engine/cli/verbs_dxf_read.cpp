@@ -17,10 +17,10 @@
 #include <optional>
 #include <vector>
 
+#include "../wasm/entries.hpp"
 #include "cli_input.hpp"
 #include "file_bytes.hpp"
 #include "sheetmetal/sheet/dxf_reader_json.hpp"
-#include "../wasm/entries.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {

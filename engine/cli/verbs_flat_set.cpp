@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
+#include "../wasm/entries.hpp"
 #include "cut_circle.hpp"
 #include "sheetmetal/machine/project_file.hpp"
-#include "../wasm/entries.hpp"
 #include "verbs.hpp"
 
 namespace sm::cli {

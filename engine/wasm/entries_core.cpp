@@ -11,8 +11,7 @@ namespace sm::api {
 namespace {
 
 double finiteArg(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_number())
-    throw RequestError(std::string("缺少数值参数：") + key);
+  if (!args.contains(key) || !args[key].is_number()) throw RequestError(std::string("缺少数值参数：") + key);
   return args[key].get<double>();
 }
 

@@ -16,22 +16,22 @@ namespace {
 
 using namespace sm::documents;
 
-const char* const kNoPages = "PDF 至少需要一页图纸";
-const char* const kBadImage = "PDF 页面图像无效";
-const char* const kBadPageSize = "PDF 页面尺寸无效";
-const char* const kNoDrawing = "作业单展开图几何无效";
-const char* const kBadDay = "作业单日期无效";
-const char* const kBadNumber = "作业单号无效";
+const char* const NO_PAGES = "PDF 至少需要一页图纸";
+const char* const BAD_IMAGE = "PDF 页面图像无效";
+const char* const BAD_PAGE_SIZE = "PDF 页面尺寸无效";
+const char* const NO_DRAWING = "作业单展开图几何无效";
+const char* const BAD_DAY = "作业单日期无效";
+const char* const BAD_NUMBER = "作业单号无效";
 
 double imageSide(const Json& page, const char* key) {
   const auto it = page.find(key);
-  if (it == page.end() || !it->is_number()) throw RequestError(kBadImage);
+  if (it == page.end() || !it->is_number()) throw RequestError(BAD_IMAGE);
   return it->get<double>();
 }
 
 std::string imageText(const Json& page, const char* key) {
   const auto it = page.find(key);
-  if (it == page.end() || !it->is_string()) throw RequestError(kBadImage);
+  if (it == page.end() || !it->is_string()) throw RequestError(BAD_IMAGE);
   return it->get<std::string>();
 }
 
@@ -40,18 +40,18 @@ std::string imageText(const Json& page, const char* key) {
 std::optional<double> pageSide(const Json& page, const char* key) {
   const auto it = page.find(key);
   if (it == page.end()) return std::nullopt;
-  if (!it->is_number()) throw RequestError(kBadPageSize);
+  if (!it->is_number()) throw RequestError(BAD_PAGE_SIZE);
   return it->get<double>();
 }
 
 PageImage pageImageOf(const Json& page) {
-  if (!page.is_object()) throw RequestError(kBadImage);
+  if (!page.is_object()) throw RequestError(BAD_IMAGE);
   PageImage p;
   p.w = imageSide(page, "w");
   p.h = imageSide(page, "h");
   p.cs = imageText(page, "cs");
   p.filter = imageText(page, "filter");
-  p.data = base64Decode(imageText(page, "data"), kBadImage);
+  p.data = base64Decode(imageText(page, "data"), BAD_IMAGE);
   p.pw = pageSide(page, "pw");
   p.ph = pageSide(page, "ph");
   return p;
@@ -59,7 +59,7 @@ PageImage pageImageOf(const Json& page) {
 
 Json pdfEntry(const Json& args) {
   const auto pages = args.find("pages");
-  if (pages == args.end() || !pages->is_array() || pages->empty()) throw RequestError(kNoPages);
+  if (pages == args.end() || !pages->is_array() || pages->empty()) throw RequestError(NO_PAGES);
   std::vector<PageImage> images;
   for (const Json& page : *pages) images.push_back(pageImageOf(page));
   PdfMeta meta;
@@ -74,9 +74,10 @@ Json pdfEntry(const Json& args) {
 
 std::string dayArg(const Json& args) {
   const auto it = args.find("day");
-  if (it == args.end() || !it->is_string()) throw RequestError(kBadDay);
+  if (it == args.end() || !it->is_string()) throw RequestError(BAD_DAY);
   const std::string day = it->get<std::string>();
-  if (day.size() != 6 || day.find_first_not_of("0123456789") != std::string::npos) throw RequestError(kBadDay);
+  if (day.size() != 6 || day.find_first_not_of("0123456789") != std::string::npos)
+    throw RequestError(BAD_DAY);
   return day;
 }
 
@@ -102,7 +103,7 @@ Json nextNumberEntry(const Json& args) { return nextNumber(counterArg(args), day
 
 Json commitNumberEntry(const Json& args) {
   const auto number = args.find("number");
-  if (number == args.end() || !number->is_string()) throw RequestError(kBadNumber);
+  if (number == args.end() || !number->is_string()) throw RequestError(BAD_NUMBER);
   return counterJson(commitNumber(counterArg(args), number->get<std::string>(), dayArg(args)));
 }
 
@@ -136,7 +137,7 @@ WorkSheetInput workSheetInputOf(const Json& args) {
   in.note = textArg(args, "note");
   in.date = textArg(args, "date");
   const std::string drawing = textArg(args, "drawingSvg");
-  if (drawing.empty()) throw RequestError(kNoDrawing);
+  if (drawing.empty()) throw RequestError(NO_DRAWING);
   std::tie(in.drawingW, in.drawingH) = svgViewBoxSize(drawing);
   const std::string aux = textArg(args, "auxSvg");
   if (!aux.empty()) {

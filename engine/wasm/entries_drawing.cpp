@@ -22,8 +22,7 @@ bool argFlag(const Json& args, const char* name) {
 }
 
 dr::FigureRequest parseFigureRequest(const Json& args) {
-  if (!args.contains("request") || !args["request"].is_object())
-    throw RequestError("缺少构件请求 request");
+  if (!args.contains("request") || !args["request"].is_object()) throw RequestError("缺少构件请求 request");
   const Json& r = args["request"];
   dr::FigureRequest req;
   req.page = &pageArg(r);
@@ -187,8 +186,7 @@ dr::DimOpt dimOpt(const Json& o) {
 std::string runOps(const Json& ops, OpsRun& run);
 
 void runOp(dr::Dwg& d, const Json& op, OpsRun& run, std::string& svg) {
-  if (!op.is_array() || op.empty() || !op[0].is_string())
-    throw RequestError("操作必须是 [名称, 参数…]");
+  if (!op.is_array() || op.empty() || !op[0].is_string()) throw RequestError("操作必须是 [名称, 参数…]");
   const std::string name = op[0].get<std::string>();
   const double sp = run.sp;
   if (name == "recScale") {

@@ -20,8 +20,8 @@ namespace {
 using namespace sm::kernel;
 
 // The same limits as the component pages.
-constexpr int kMaxSq2rDivisions = 360;
-constexpr int kMaxTeeParts = 400;
+constexpr int MAX_SQ2R_DIVISIONS = 360;
+constexpr int MAX_TEE_PARTS = 400;
 
 Json sq2rModel(const Json& a) {
   return finiteAnswer(
@@ -49,7 +49,7 @@ SqPiecesInput sqPiecesInput(const Json& a) {
     in.mark = SqMark{argNumber(a["mark"], "d"), argNumber(a["mark"], "ang")};
   // The outline work grows with the square of the circle points: a count far
   // beyond the pages' own limit would hold the engine for hours.
-  if (in.n < 4 || in.n > kMaxSq2rDivisions || in.n % 4 != 0)
+  if (in.n < 4 || in.n > MAX_SQ2R_DIVISIONS || in.n % 4 != 0)
     throw RequestError("分段数必须是 4 到 360 之间 4 的倍数");
   if (in.parts != 1 && in.parts != 2 && in.parts != 4 && in.parts != 8)
     throw RequestError("分片数必须是 1、2、4 或 8");
@@ -68,8 +68,7 @@ TeeModel teeModel(const std::string& kind, const Json& a) {
   // The kind also picks the rolled-view map: the model must be of that kind.
   if (kind != "con" && kind != "ecc") throw RequestError("未知的三通类型：" + kind);
   const int n = argCount(a, "n", 12);
-  if (n < 4 || n > kMaxTeeParts || n % 4 != 0)
-    throw RequestError("分段数必须是 4 到 400 之间 4 的倍数");
+  if (n < 4 || n > MAX_TEE_PARTS || n % 4 != 0) throw RequestError("分段数必须是 4 到 400 之间 4 的倍数");
   const std::optional<double> e = kind == "ecc" ? std::optional<double>(argNumber(a, "e")) : std::nullopt;
   return calcTee({argNumber(a, "Cm"), argNumber(a, "Cb"), n, e});
 }
@@ -144,11 +143,11 @@ int pieceCount(const Json& a) {
 
 // Every outline sample looks its radii up in the station table, so the
 // work grows with the square of the stations: one per degree is plenty.
-constexpr int kMaxReducerStations = 360;
+constexpr int MAX_REDUCER_STATIONS = 360;
 
 Json reducerEntry(const Json& a) {
   const int n = argCount(a, "n", 12);
-  if (n < 1 || n > kMaxReducerStations) throw RequestError("分段数无效");
+  if (n < 1 || n > MAX_REDUCER_STATIONS) throw RequestError("分段数无效");
   const ReducerModel model =
       calcReducer({argNumber(a, "Cb"), argNumber(a, "Cs"), argNumber(a, "h"), argNumber(a, "e", 0), n});
   return finiteAnswer(Json{{"model", model},

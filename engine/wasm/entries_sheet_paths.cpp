@@ -169,8 +169,7 @@ Json componentSvgEntry(const Json& args) { return sheetSvg(componentGeometry(arg
 namespace dr = sm::drawing;
 
 const Json& requestOf(const Json& args) {
-  if (!args.contains("request") || !args["request"].is_object())
-    throw RequestError("缺少构件请求 request");
+  if (!args.contains("request") || !args["request"].is_object()) throw RequestError("缺少构件请求 request");
   return args["request"];
 }
 

@@ -12,8 +12,7 @@
 namespace sm::api {
 
 inline double argNumber(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_number())
-    throw RequestError(std::string("缺少数值参数：") + key);
+  if (!args.contains(key) || !args[key].is_number()) throw RequestError(std::string("缺少数值参数：") + key);
   const double x = args[key].get<double>();
   if (!std::isfinite(x)) throw RequestError(std::string("数值参数无效：") + key);
   return x;
@@ -36,8 +35,7 @@ inline std::optional<double> argMaybe(const Json& args, const char* key) {
 }
 
 inline std::vector<double> argNumbers(const Json& args, const char* key) {
-  if (!args.contains(key) || !args[key].is_array())
-    throw RequestError(std::string("缺少数组参数：") + key);
+  if (!args.contains(key) || !args[key].is_array()) throw RequestError(std::string("缺少数组参数：") + key);
   return args[key].get<std::vector<double>>();
 }
 

@@ -97,7 +97,7 @@ ComponentOutput refuseNegativeHeights(const std::function<ComponentOutput()>& st
   try {
     return step();
   } catch (const sm::kernel::KernelError& e) {
-    if (std::strcmp(e.what(), sm::kernel::kNegativePageHeight) == 0) return E("尺寸对不上", e.what());
+    if (std::strcmp(e.what(), sm::kernel::NEGATIVE_PAGE_HEIGHT) == 0) return E("尺寸对不上", e.what());
     throw;
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sheetmetal/kernel/profile_json.hpp"
+#include "sheetmetal/radian_tolerances.hpp"
 
 namespace sm::sheet {
 namespace {
@@ -19,7 +20,6 @@ constexpr double CLOSING_POINT = 1e-6;    // drawing units
 // be written as a move to where the torch already is, which the machine
 // programs refuse; such a point is a duplicate at any drawing scale.
 constexpr double MIN_SEGMENT_MM = 0.002;
-constexpr double MIN_SWEEP = 1e-9;        // radians
 
 bool finite(const Pt& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
@@ -34,7 +34,7 @@ std::vector<double> recordBulges(const DrawingRecord& r) {
   std::vector<double> bulges(r.p.size(), 0.0);
   for (const auto& a : *r.arcs) {
     const double sweep = a.a1 - a.a0;
-    if (a.i1 <= a.i0 || !std::isfinite(sweep) || std::fabs(sweep) < MIN_SWEEP) continue;
+    if (a.i1 <= a.i0 || !std::isfinite(sweep) || std::fabs(sweep) < NO_TURN_RAD) continue;
     const double b = std::tan(sweep / (4.0 * (a.i1 - a.i0)));
     for (int i = std::max(a.i0, 0); i < a.i1 && static_cast<size_t>(i) < bulges.size(); ++i) bulges[i] = b;
   }

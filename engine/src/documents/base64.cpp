@@ -1,12 +1,13 @@
 #include "sheetmetal/documents/base64.hpp"
-#include "sheetmetal/documents/document_error.hpp"
 
 #include <stdexcept>
+
+#include "sheetmetal/documents/document_error.hpp"
 
 namespace sm::documents {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int sextet(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -25,10 +26,10 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t left = bytes.size() - i;
     const unsigned v = bytes[i] << 16 | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += left > 1 ? kAlphabet[v >> 6 & 63] : '=';
-    out += left > 2 ? kAlphabet[v & 63] : '=';
+    out += ALPHABET[v >> 18 & 63];
+    out += ALPHABET[v >> 12 & 63];
+    out += left > 1 ? ALPHABET[v >> 6 & 63] : '=';
+    out += left > 2 ? ALPHABET[v & 63] : '=';
   }
   return out;
 }

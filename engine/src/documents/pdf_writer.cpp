@@ -1,4 +1,3 @@
-#include "sheetmetal/documents/document_error.hpp"
 #include "sheetmetal/documents/pdf_writer.hpp"
 
 #include <cmath>
@@ -6,22 +5,23 @@
 #include <stdexcept>
 
 #include "image_check.hpp"
+#include "sheetmetal/documents/document_error.hpp"
 #include "sheetmetal/number_text.hpp"
 #include "utf8.hpp"
 
 namespace sm::documents {
 namespace {
 
-const char* const kNoPages = "PDF 至少需要一页图纸";
-const char* const kBadImage = "PDF 页面图像无效";
-const char* const kBadPageSize = "PDF 页面尺寸无效";
+const char* const NO_PAGES = "PDF 至少需要一页图纸";
+const char* const BAD_IMAGE = "PDF 页面图像无效";
+const char* const BAD_PAGE_SIZE = "PDF 页面尺寸无效";
 
 // %PDF-1.4, then a comment of four high bytes so transfer tools treat the file as binary.
-constexpr unsigned char kHeader[] = {0x25, 0x50, 0x44, 0x46, 0x2D, 0x31, 0x2E, 0x34,
-                                     0x0A, 0x25, 0xE2, 0xE3, 0xCF, 0xD3, 0x0A};
+constexpr unsigned char HEADER[] = {0x25, 0x50, 0x44, 0x46, 0x2D, 0x31, 0x2E, 0x34,
+                                    0x0A, 0x25, 0xE2, 0xE3, 0xCF, 0xD3, 0x0A};
 
-constexpr double kMaxSide = 65535;           // what a JPEG frame can hold
-constexpr double kMaxPixelBytes = 1u << 30;  // far beyond any printed sheet
+constexpr double MAX_SIDE = 65535;            // what a JPEG frame can hold
+constexpr double MAX_PIXEL_BYTES = 1u << 30;  // far beyond any printed sheet
 
 bool positiveInteger(double x) { return std::isfinite(x) && x >= 1 && x == std::floor(x) && x <= 1e9; }
 
@@ -32,22 +32,22 @@ bool dataMatches(const PageImage& p) {
   if (p.filter == "DCTDecode")
     return jpegMatches(p.data, static_cast<int>(p.w), static_cast<int>(p.h), components);
   const double pixelBytes = p.w * p.h * components;
-  if (pixelBytes > kMaxPixelBytes) return false;
+  if (pixelBytes > MAX_PIXEL_BYTES) return false;
   const auto expected = static_cast<std::size_t>(pixelBytes);
   return zlibInflatedSize(p.data, expected) == expected;
 }
 
 void checkImage(const PageImage& p) {
-  const bool ok = positiveInteger(p.w) && positiveInteger(p.h) && p.w <= kMaxSide && p.h <= kMaxSide &&
+  const bool ok = positiveInteger(p.w) && positiveInteger(p.h) && p.w <= MAX_SIDE && p.h <= MAX_SIDE &&
                   (p.cs == "DeviceGray" || p.cs == "DeviceRGB") &&
                   (p.filter == "FlateDecode" || p.filter == "DCTDecode") && !p.data.empty() && dataMatches(p);
-  if (!ok) throw DocumentError(kBadImage);
+  if (!ok) throw DocumentError(BAD_IMAGE);
 }
 
 // Rounded to two decimals like the page's Math.round(x * 100) / 100.
 std::string pageSize(const std::optional<double>& given, double fallback) {
   const double x = given ? jsRound(*given * 100) / 100 : fallback;
-  if (!std::isfinite(x) || x <= 0) throw DocumentError(kBadPageSize);
+  if (!std::isfinite(x) || x <= 0) throw DocumentError(BAD_PAGE_SIZE);
   return numberText(x);
 }
 
@@ -60,7 +60,7 @@ std::string dateDigits(const std::string& date) {
 
 class PdfBytes {
  public:
-  PdfBytes() : out_(std::begin(kHeader), std::end(kHeader)) {}
+  PdfBytes() : out_(std::begin(HEADER), std::end(HEADER)) {}
 
   void text(const std::string& s) { out_.insert(out_.end(), s.begin(), s.end()); }
   void bytes(const Bytes& b) { out_.insert(out_.end(), b.begin(), b.end()); }
@@ -97,7 +97,7 @@ class PdfBytes {
 };
 
 void writePage(PdfBytes& pdf, const PageImage& p, int first) {
-  const std::string W = pageSize(p.pw, kA4WidthPt), H = pageSize(p.ph, kA4HeightPt);
+  const std::string W = pageSize(p.pw, A4_WIDTH_PT), H = pageSize(p.ph, A4_HEIGHT_PT);
   const std::string page = std::to_string(first), content = std::to_string(first + 1),
                     image = std::to_string(first + 2);
   pdf.object(first, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + W + " " + H +
@@ -135,12 +135,12 @@ std::string pdfUtf16Hex(const std::string& utf8) {
 }
 
 Bytes writePdf(const std::vector<PageImage>& pages, const PdfMeta& meta) {
-  if (pages.empty()) throw DocumentError(kNoPages);
+  if (pages.empty()) throw DocumentError(NO_PAGES);
   // Every page is checked before a byte is written, so a refusal never leaves half a file.
   for (const PageImage& p : pages) {
     checkImage(p);
-    pageSize(p.pw, kA4WidthPt);
-    pageSize(p.ph, kA4HeightPt);
+    pageSize(p.pw, A4_WIDTH_PT);
+    pageSize(p.ph, A4_HEIGHT_PT);
   }
   PdfBytes pdf;
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

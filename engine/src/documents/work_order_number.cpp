@@ -7,7 +7,7 @@ namespace sm::documents {
 namespace {
 
 // Longer sequences are recorded as used but never counted, so they cannot overflow.
-constexpr std::size_t kMaxSequenceDigits = 15;
+constexpr std::size_t MAX_SEQUENCE_DIGITS = 15;
 
 bool allDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -28,7 +28,7 @@ std::optional<long long> sequenceOfDay(const std::string& number, const std::str
   const std::string prefix = "OV-" + day + "-";
   if (day.size() != 6 || !allDigits(day) || number.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   const std::string digits = number.substr(prefix.size());
-  if (digits.size() < 3 || digits.size() > kMaxSequenceDigits || !allDigits(digits)) return std::nullopt;
+  if (digits.size() < 3 || digits.size() > MAX_SEQUENCE_DIGITS || !allDigits(digits)) return std::nullopt;
   return std::stoll(digits);
 }
 
@@ -52,7 +52,7 @@ std::string nextNumber(const WorkOrderCounter& stored, const std::string& day) {
 
 WorkOrderCounter commitNumber(const WorkOrderCounter& stored, const std::string& number, const std::string& day) {
   WorkOrderCounter c = counterOfDay(stored, day);
-  if (c.used.size() > kUsedKept) c.used.erase(c.used.begin(), c.used.end() - kUsedKept);
+  if (c.used.size() > USED_KEPT) c.used.erase(c.used.begin(), c.used.end() - USED_KEPT);
   if (!contains(c.used, number)) c.used.push_back(number);
   if (const auto seq = sequenceOfDay(number, day)) c.n = std::max(c.n, *seq);
   return c;

@@ -24,16 +24,16 @@ const char* const good = "#12805C";
 const char* const white = "#FFFFFF";
 }  // namespace C
 
-constexpr double kHeaderEnd = 32.4;
-constexpr double kHeadHeight = 5.6, kHeadRoom = 3, kRowHeight = 4.9;
-constexpr double kParamLine = 4.6;
-constexpr double kBoxCaption = 7.4, kImageTop = 6.4;
-constexpr double kAuxRoom = 133;
-constexpr double kPixelsPerMm = 6, kMaxPixels = 2600, kPaperStroke = 0.22;
-constexpr double kFallbackCharWidth = 3;  // one em at size 3, for a character the page did not measure
+constexpr double HEADER_END = 32.4;
+constexpr double HEAD_HEIGHT = 5.6, HEAD_ROOM = 3, ROW_HEIGHT = 4.9;
+constexpr double PARAM_LINE = 4.6;
+constexpr double BOX_CAPTION = 7.4, IMAGE_TOP = 6.4;
+constexpr double AUX_ROOM = 133;
+constexpr double PIXELS_PER_MM = 6, MAX_PIXELS = 2600, PAPER_STROKE = 0.22;
+constexpr double FALLBACK_CHAR_WIDTH = 3;  // one em at size 3, for a character the page did not measure
 
-const char* const kFooterSign = "下料人：____________　　审核：____________　　日期：____________";
-const char* const kFooterBrand = "沃岚钣金 · 让复杂的钣金下料更简单精确　第 ";
+const char* const FOOTER_SIGN = "下料人：____________　　审核：____________　　日期：____________";
+const char* const FOOTER_BRAND = "沃岚钣金 · 让复杂的钣金下料更简单精确　第 ";
 
 std::string trim(const std::string& s) { return catalogue::trimJs(s); }
 
@@ -83,7 +83,7 @@ class Sheet {
   const WorkSheetInput& in_;
   std::vector<SheetPage> pages_;
   std::size_t at_ = 0;  // the page the primitives draw on
-  double y_ = kMargin;
+  double y_ = MARGIN;
   std::string tableTitle_;
 
   void text(double x, double y, std::string s, double size, int weight, const char* color, bool right = false) {
@@ -104,34 +104,34 @@ class Sheet {
   void image(const char* slot, double y, double w, double h, double strokeWidth) {
     SheetOp op{SheetOp::Image};
     op.image = {slot,
-                kMargin + (kContentWidth - w) / 2,
+                MARGIN + (CONTENT_WIDTH - w) / 2,
                 y,
                 w,
                 h,
                 strokeWidth,
-                jsRound(std::min(kMaxPixels, kPixelsPerMm * w)),
-                jsRound(std::min(kMaxPixels, kPixelsPerMm * h))};
+                jsRound(std::min(MAX_PIXELS, PIXELS_PER_MM * w)),
+                jsRound(std::min(MAX_PIXELS, PIXELS_PER_MM * h))};
     pages_[at_].ops.push_back(std::move(op));
   }
 
   void newPage() {
     pages_.emplace_back();
     at_ = pages_.size() - 1;
-    text(kMargin, 18.4, "沃岚钣金", 6.4, 800, C::ink);
-    text(kMargin, 22.8, "保温外护 · 下料作业单", 2.6, 400, C::ink3);
-    text(kContentRight, 17.6, "下料作业单", 5.4, 800, C::accent, true);
-    text(kContentRight, 21.8, "单号 " + in_.no, 2.9, 400, C::ink2, true);
-    text(kContentRight, 25.4, "日期 " + in_.date, 2.9, 400, C::ink2, true);
-    line(kMargin, 27.4, kContentRight, 27.4, C::ink, 0.5);
-    y_ = kHeaderEnd;
+    text(MARGIN, 18.4, "沃岚钣金", 6.4, 800, C::ink);
+    text(MARGIN, 22.8, "保温外护 · 下料作业单", 2.6, 400, C::ink3);
+    text(CONTENT_RIGHT, 17.6, "下料作业单", 5.4, 800, C::accent, true);
+    text(CONTENT_RIGHT, 21.8, "单号 " + in_.no, 2.9, 400, C::ink2, true);
+    text(CONTENT_RIGHT, 25.4, "日期 " + in_.date, 2.9, 400, C::ink2, true);
+    line(MARGIN, 27.4, CONTENT_RIGHT, 27.4, C::ink, 0.5);
+    y_ = HEADER_END;
   }
 
   void componentLine() {
     std::string title = "构件　" + in_.name;
     if (!in_.modeName.empty()) title += " ｜ " + in_.modeName;
-    text(kMargin, y_, title, 3.4, 700, C::ink);
-    text(kContentRight, y_, "单位 " + in_.unit, 3, 400, C::ink2, true);
-    if (!in_.note.empty()) text(kMargin, y_ + 4.6, "管线 / 部位　" + in_.note, 3, 700, C::good);
+    text(MARGIN, y_, title, 3.4, 700, C::ink);
+    text(CONTENT_RIGHT, y_, "单位 " + in_.unit, 3, 400, C::ink2, true);
+    if (!in_.note.empty()) text(MARGIN, y_ + 4.6, "管线 / 部位　" + in_.note, 3, 700, C::good);
     y_ += in_.note.empty() ? 3 : 8.2;
   }
 
@@ -139,11 +139,12 @@ class Sheet {
     std::string joined;
     for (std::size_t i = 0; i < in_.parameters.size(); ++i)
       joined += (i ? "　·　" : "") + in_.parameters[i].first.text + " " + in_.parameters[i].second.text;
-    const auto lines = wrapByWidths(joined, kParamWrapWidth, in_.charWidths);
-    const double bh = kParamLine * lines.size() + kParamLine;
-    box(kMargin, y_, kContentWidth, bh, C::fill, C::rule);
+    const auto lines = wrapByWidths(joined, PARAM_WRAP_WIDTH, in_.charWidths);
+    const double bh = PARAM_LINE * lines.size() + PARAM_LINE;
+    box(MARGIN, y_, CONTENT_WIDTH, bh, C::fill, C::rule);
     text(14.4, y_ + 4.6, "参数", 2.8, 700, C::accent);
-    for (std::size_t i = 0; i < lines.size(); ++i) text(24, y_ + 4.6 + kParamLine * i, lines[i], 3, 600, C::ink2);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      text(24, y_ + 4.6 + PARAM_LINE * i, lines[i], 3, 600, C::ink2);
     y_ += bh + 5;
   }
 
@@ -152,49 +153,50 @@ class Sheet {
     const double ar = in_.drawingW / in_.drawingH;
     const std::size_t rows = in_.dims.size() + in_.key.size() + in_.list.size();
     const int heads = !in_.dims.empty() + !in_.key.empty() + !in_.list.empty();
-    const double tableH = kRowHeight * rows + kHeadHeight * heads;
-    const double available = kContentLimit - y_ - 19.4;
+    const double tableH = ROW_HEIGHT * rows + HEAD_HEIGHT * heads;
+    const double available = CONTENT_LIMIT - y_ - 19.4;
     const double maxH = std::min(115.0, std::max(60.0, available - tableH));
     double dw = std::min(180.0, std::max(40.0, maxH * ar)), dh = dw / ar;
     if (dh > maxH) {
       dh = maxH;
       dw = dh * ar;
     }
-    const double bh = dh + kBoxCaption;
-    box(kMargin, y_, kContentWidth, bh, "", C::rule);
+    const double bh = dh + BOX_CAPTION;
+    box(MARGIN, y_, CONTENT_WIDTH, bh, "", C::rule);
     text(14.4, y_ + 4.2, "展开图（按页缩放，不可量图下料 · [编号] 对应下表）", 2.6, 400, C::ink3);
-    image("drawing", y_ + kImageTop + (bh - kImageTop - dh) / 2, dw, dh, kPaperStroke * in_.drawingW / dw);
+    image("drawing", y_ + IMAGE_TOP + (bh - IMAGE_TOP - dh) / 2, dw, dh, PAPER_STROKE * in_.drawingW / dw);
     y_ += bh + 6;
   }
 
   // A new page when `need` does not fit; before a row the table's head bar is repeated.
   void room(double need, bool beforeRow) {
-    if (y_ + need <= kContentLimit) return;
+    if (y_ + need <= CONTENT_LIMIT) return;
     newPage();
-    text(kContentRight, y_ + 1.6, "（接上页 · 图纸见第 1 页 · 单号 " + in_.no + "）", 2.6, 400, C::ink3, true);
+    text(CONTENT_RIGHT, y_ + 1.6, "（接上页 · 图纸见第 1 页 · 单号 " + in_.no + "）", 2.6, 400, C::ink3,
+         true);
     y_ += 3.4;
     if (beforeRow) headBar();
   }
 
   void headBar() {
-    box(kMargin, y_, kContentWidth, kHeadHeight, C::accent, C::accent);
+    box(MARGIN, y_, CONTENT_WIDTH, HEAD_HEIGHT, C::accent, C::accent);
     text(14, y_ + 4, tableTitle_, 2.9, 700, C::white);
-    y_ += kHeadHeight;
+    y_ += HEAD_HEIGHT;
   }
 
   void head(std::string title) {
     tableTitle_ = std::move(title);
-    room(kHeadHeight + kHeadRoom, false);
+    room(HEAD_HEIGHT + HEAD_ROOM, false);
     headBar();
   }
 
   void row(const std::string& a, const std::string& b, bool shaded) {
-    room(kRowHeight, true);
-    if (shaded) box(kMargin, y_, kContentWidth, kRowHeight, C::fill, "");
+    room(ROW_HEIGHT, true);
+    if (shaded) box(MARGIN, y_, CONTENT_WIDTH, ROW_HEIGHT, C::fill, "");
     if (!b.empty()) text(196, y_ + 3.6, b, 3, 700, C::ink, true);
     text(14, y_ + 3.6, a, 3, 600, C::ink);
-    line(kMargin, y_ + kRowHeight, kContentRight, y_ + kRowHeight, C::rule, 0.25);
-    y_ += kRowHeight;
+    line(MARGIN, y_ + ROW_HEIGHT, CONTENT_RIGHT, y_ + ROW_HEIGHT, C::rule, 0.25);
+    y_ += ROW_HEIGHT;
   }
 
   void dimsTable() {
@@ -258,18 +260,18 @@ class Sheet {
   }
 
   void auxView() {
-    if (kContentLimit - y_ < kAuxRoom)
+    if (CONTENT_LIMIT - y_ < AUX_ROOM)
       newPage();
     else
       y_ += 8;
-    text(kMargin, y_, in_.name + " · " + in_.auxName, 3.4, 700, C::ink);
+    text(MARGIN, y_, in_.name + " · " + in_.auxName, 3.4, 700, C::ink);
     y_ += 8;
     const double sw = in_.auxW, sh = in_.auxH;
-    const double scale = std::min(180 / sw, (kContentLimit - y_ - kBoxCaption) / sh);
-    const double bh = sh * scale + kBoxCaption;
-    box(kMargin, y_, kContentWidth, bh, "", C::rule);
+    const double scale = std::min(180 / sw, (CONTENT_LIMIT - y_ - BOX_CAPTION) / sh);
+    const double bh = sh * scale + BOX_CAPTION;
+    box(MARGIN, y_, CONTENT_WIDTH, bh, "", C::rule);
     text(14.4, y_ + 4.2, "辅助视图（按页缩放，不可量图下料）", 2.6, 400, C::ink3);
-    image("aux", y_ + kImageTop, sw * scale, sh * scale, kPaperStroke / scale);
+    image("aux", y_ + IMAGE_TOP, sw * scale, sh * scale, PAPER_STROKE / scale);
     y_ += bh + 6;
   }
 
@@ -277,9 +279,10 @@ class Sheet {
     const std::string total = std::to_string(pages_.size());
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       at_ = i;
-      line(kMargin, 275, kContentRight, 275, C::rule, 0.3);
-      text(kMargin, 279, kFooterSign, 2.8, 400, C::ink2);
-      text(kContentRight, 279, kFooterBrand + std::to_string(i + 1) + "/" + total + " 页", 2.6, 400, C::ink3, true);
+      line(MARGIN, 275, CONTENT_RIGHT, 275, C::rule, 0.3);
+      text(MARGIN, 279, FOOTER_SIGN, 2.8, 400, C::ink2);
+      text(CONTENT_RIGHT, 279, FOOTER_BRAND + std::to_string(i + 1) + "/" + total + " 页", 2.6, 400, C::ink3,
+           true);
     }
   }
 };
@@ -300,7 +303,7 @@ std::vector<std::string> wrapByWidths(const std::string& text, double width,
   for (char32_t cp : codePoints(text)) {
     const std::string ch = utf8Of(cp);
     const auto it = charWidths.find(ch);
-    const double w = it != charWidths.end() ? it->second : kFallbackCharWidth;
+    const double w = it != charWidths.end() ? it->second : FALLBACK_CHAR_WIDTH;
     if (used + w > width && !lines.back().empty()) {
       lines.emplace_back();
       used = 0;

@@ -9,12 +9,12 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kLandSlack = 1e-9;  // a fold cut may reach the sector's bisector by this much
-constexpr double kMinPlateGap = 6;   // absolute, in the caller's unit
-constexpr double kPlateGapOfWidth = 0.45;
-constexpr double kSpreadFactor = 1.15;
-constexpr double kMirrorGapOfSpread = 0.16;
-constexpr int kValveNetArcSteps = 16;
+constexpr double LAND_SLACK = 1e-9;  // a fold cut may reach the sector's bisector by this much
+constexpr double MIN_PLATE_GAP = 6;  // absolute, in the caller's unit
+constexpr double PLATE_GAP_OF_WIDTH = 0.45;
+constexpr double SPREAD_FACTOR = 1.15;
+constexpr double MIRROR_GAP_OF_SPREAD = 0.16;
+constexpr int VALVE_NET_ARC_STEPS = 16;
 
 // N + 1 points on the circle about c from angle a0 to a1 (radians), equal steps.
 Polyline arcPoints(Pt c, double r, double a0, double a1, int N) {
@@ -72,9 +72,9 @@ void checkSectorFits(const SectorSides& k, double sa, double rO, double rI, doub
   if ((k.outerNotched && std::asin(std::min(1.0, sa / rO)) >= half) ||
       (k.innerNotched && std::asin(std::min(1.0, sa / rI)) >= half))
     throw KernelError("搭接太大：弧端后退超过该片半跨角，请减小搭接或减少分份数");
-  if (k.outerNotched && std::tan(half) * (k.yOut - fold) + kLandSlack < sa)
+  if (k.outerNotched && std::tan(half) * (k.yOut - fold) + LAND_SLACK < sa)
     throw KernelError("圆环料宽不足：搭接使外圈直剪搬边越过该片分角中线，请减小搭接或减少分份数");
-  if (k.innerNotched && std::tan(half) * (k.yIn + fold) + kLandSlack < sa)
+  if (k.innerNotched && std::tan(half) * (k.yIn + fold) + LAND_SLACK < sa)
     throw KernelError("圆环料宽不足：搭接使内圈直剪搬边越过该片分角中线，请减小搭接或减少分份数");
   if (landOut <= landIn)
     throw KernelError("圆环径向料宽不足以容纳直剪搬边与斜切，两端的坡口会在分缝上连起来");
@@ -171,7 +171,7 @@ ValveBoxParts valveBoxParts(const ValveBoxInput& in) {
   out.plate = halfPlate(plate);
   out.pb = bboxOf(out.plate.outline);
   out.net = {{0, m.top}, {w0, m.top}, {w0, m.yc}};
-  append(out.net, arcPoints({0, m.yc}, w0, 0, -PI / 2, kValveNetArcSteps));
+  append(out.net, arcPoints({0, m.yc}, w0, 0, -PI / 2, VALVE_NET_ARC_STEPS));
   return out;
 }
 
@@ -254,8 +254,8 @@ Records boxPlatesFlatGeometry(const BandPlate& band, const EndPlate& plate,
                               const std::optional<PlateLayoutOptions>& options) {
   const BBox pb = bboxOf(plate.outline);
   const double X = band.X, Y = band.Y;
-  const double gap = std::max(kPlateGapOfWidth * Y, kMinPlateGap);
-  const double sp = kSpreadFactor * std::max(X, pb.w + Y);
+  const double gap = std::max(PLATE_GAP_OF_WIDTH * Y, MIN_PLATE_GAP);
+  const double sp = SPREAD_FACTOR * std::max(X, pb.w + Y);
   const double oy = -gap - pb.y1;
   // The end plate sits below the band, its top gap below the band's lower edge.
   auto F = [&](Pt p) { return Pt{p[0] - pb.x0, -(p[1] + oy)}; };
@@ -276,7 +276,7 @@ Records boxPlatesFlatGeometry(const BandPlate& band, const EndPlate& plate,
   }
   cut.push_back(placed);
   if (plate.mirrored) {
-    const double mx = pb.w + kMirrorGapOfSpread * sp - bboxOf(*plate.mirrored).x0;
+    const double mx = pb.w + MIRROR_GAP_OF_SPREAD * sp - bboxOf(*plate.mirrored).x0;
     cut.push_back({"cut",
                    true,
                    mapped(*plate.mirrored,

@@ -7,9 +7,9 @@
 namespace sm::kernel {
 
 namespace {
-constexpr double kMergeDistance = 1e-9;  // consecutive points closer than this are one
-constexpr double kParallel = 1e-12;      // cross products below this count as parallel
-constexpr double kSideDistance = 1e-9;   // a reference point this close to a base lies on it
+constexpr double MERGE_DISTANCE = 1e-9;  // consecutive points closer than this are one
+constexpr double PARALLEL = 1e-12;       // cross products below this count as parallel
+constexpr double SIDE_DISTANCE = 1e-9;   // a reference point this close to a base lies on it
 
 int positiveMod(int a, int n) { return ((a % n) + n) % n; }
 }  // namespace
@@ -41,7 +41,7 @@ Pt rot(Pt a, double t) {
 
 std::optional<Pt> lineHit(Pt p, Pt d, Pt q, Pt e) {
   const double den = P2::cross(d, e);
-  if (std::fabs(den) < kParallel) return std::nullopt;
+  if (std::fabs(den) < PARALLEL) return std::nullopt;
   const double t = P2::cross(P2::sub(q, p), e) / den;
   return P2::add(p, P2::mul(d, t));
 }
@@ -72,14 +72,14 @@ Polyline dedupe(const Polyline& P) {
   Polyline out;
   for (size_t i = 0; i < P.size(); ++i) {
     // Each point is compared with its input predecessor, not the last kept one.
-    if (i == 0 || P2::len(P2::sub(P[i], P[i - 1])) > kMergeDistance) out.push_back(P[i]);
+    if (i == 0 || P2::len(P2::sub(P[i], P[i - 1])) > MERGE_DISTANCE) out.push_back(P[i]);
   }
   return out;
 }
 
 Polyline cutPolyline(const Polyline& P, bool closed) {
   Polyline out = dedupe(P);
-  if (closed && out.size() > 1 && P2::len(P2::sub(out.back(), out.front())) <= kMergeDistance) out.pop_back();
+  if (closed && out.size() > 1 && P2::len(P2::sub(out.back(), out.front())) <= MERGE_DISTANCE) out.pop_back();
   return out;
 }
 
@@ -92,7 +92,7 @@ Pt placeTri(Pt p1, Pt p2, double L1, double L2, std::optional<Pt> prev) {
   double side = 1;  // left: positive cross product
   if (prev) {
     const double s = P2::cross(dv, P2::sub(*prev, p1)) / d;
-    if (std::fabs(s) > kSideDistance) side = s > 0 ? -1 : 1;
+    if (std::fabs(s) > SIDE_DISTANCE) side = s > 0 ? -1 : 1;
   }
   return {p1[0] + (dv[0] * a - dv[1] * h * side) / d, p1[1] + (dv[1] * a + dv[0] * h * side) / d};
 }

@@ -11,9 +11,9 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kSharedTolerance = 1e-9;  // relative: one cut line serves both pages
-constexpr double kCrossing = 1e-9;
-constexpr double kPinch = 1e-9;  // a page no higher than this at a generator pinches to a point
+constexpr double SHARED_TOLERANCE = 1e-9;  // relative: one cut line serves both pages
+constexpr double CROSSING = 1e-9;
+constexpr double PINCH = 1e-9;  // a page no higher than this at a generator pinches to a point
 
 void checkSetInput(const ElbowSetParams& p) {
   if (!std::isfinite(p.gap) || p.gap < 0) throw KernelError("整套页间排版间距须为非负数");
@@ -37,7 +37,7 @@ ElbowSetPage makePage(const ElbowSetParams& p, const std::vector<int>& seq, int 
     const std::size_t j = static_cast<std::size_t>(seq[static_cast<std::size_t>((k + page.ph) % p.n)]);
     page.T.push_back(i == p.P - 1 ? p.edge : p.top[j]);
     page.B.push_back(i == 0 ? p.edge : p.bot[j]);
-    if (page.T.back() + page.B.back() < -kCrossing) throw KernelError(kNegativePageHeight);
+    if (page.T.back() + page.B.back() < -CROSSING) throw KernelError(NEGATIVE_PAGE_HEIGHT);
   }
   return page;
 }
@@ -71,7 +71,7 @@ ElbowSet elbowSet(const ElbowSetParams& p) {
       s.push_back(set.pages[i].T[k] + set.pages[i + 1].B[k]);
     const double hi = *std::max_element(s.begin(), s.end()), lo = *std::min_element(s.begin(), s.end());
     set.pages[i + 1].c = set.pages[i].c + hi + p.gap;
-    const bool shared = p.gap == 0 && hi - lo <= kSharedTolerance * std::max(1.0, hi);
+    const bool shared = p.gap == 0 && hi - lo <= SHARED_TOLERANCE * std::max(1.0, hi);
     set.joints.push_back({shared, hi - lo + p.gap});
   }
   for (ElbowSetPage& page : set.pages) placePage(page);
@@ -111,7 +111,7 @@ struct SetFrame {
     const std::size_t n = set.xs.size() - 1;
     std::vector<std::size_t> stops{0};
     for (std::size_t k = 1; k < n; ++k)
-      if (page.top[k] - page.bot[k] <= kPinch) stops.push_back(k);
+      if (page.top[k] - page.bot[k] <= PINCH) stops.push_back(k);
     stops.push_back(n);
     std::vector<Polyline> outlines;
     for (std::size_t i = 0; i + 1 < stops.size(); ++i) {

@@ -7,8 +7,8 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kBeyond = 1e-9;        // a point this far past a line lies beyond it
-constexpr int kHoleSteps = 24;          // hole polygons: 15° steps, first point repeated
+constexpr double BEYOND = 1e-9;  // a point this far past a line lies beyond it
+constexpr int HOLE_STEPS = 24;   // hole polygons: 15° steps, first point repeated
 
 // The inner circle's trim: linear within the first segment that reaches the
 // circle's radius, forming compensation included.
@@ -39,7 +39,7 @@ HoleRow pairRow(const HeadCut& c, const HeadCutParams& p, int k) {
   r.w = c.wAt(r.x);
   r.y = r.w - p.gap;
   const double cut = c.cut.value_or(0);
-  r.ok = r.x - p.hd / 2 > cut + kBeyond && r.y - p.hd / 2 > kBeyond && r.d - p.hd / 2 >= 0;
+  r.ok = r.x - p.hd / 2 > cut + BEYOND && r.y - p.hd / 2 > BEYOND && r.d - p.hd / 2 >= 0;
   return r;
 }
 
@@ -53,7 +53,7 @@ HoleRow centredRow(const HeadCut& c, const HeadCutParams& p, int k) {
   r.y = 0;
   r.d = c.tot - r.x;
   r.mid = 1;
-  r.ok = r.x + p.hd / 2 < c.tot && r.w - p.hd / 2 > kBeyond && p.tip - p.hd / 2 >= 0;
+  r.ok = r.x + p.hd / 2 < c.tot && r.w - p.hd / 2 > BEYOND && p.tip - p.hd / 2 >= 0;
   return r;
 }
 
@@ -61,7 +61,7 @@ Polyline pageOutline(const GoreModel& g, const HeadCut& c) {
   const double cut = c.cut.value_or(0);
   Polyline lower{{cut, -c.wAt(cut)}};
   for (std::size_t m = 0; m < g.fromS.size(); ++m)
-    if (g.fromS[m] > cut + kBeyond) lower.push_back({g.fromS[m], -g.w[m]});
+    if (g.fromS[m] > cut + BEYOND) lower.push_back({g.fromS[m], -g.w[m]});
   if (c.ext > 0) lower.push_back({c.tot, -g.w.back()});
   Polyline out = lower;
   for (auto it = lower.rbegin(); it != lower.rend(); ++it) out.push_back({(*it)[0], -(*it)[1]});
@@ -72,12 +72,12 @@ Polyline pageOutline(const GoreModel& g, const HeadCut& c) {
 // the centre line: the outline crosses itself and cannot be cut.
 void refuseNegativeWidths(const Polyline& lowerEdge) {
   for (const Pt& q : lowerEdge)
-    if (q[1] > kBeyond) throw KernelError(kNegativeGoreWidth);
+    if (q[1] > BEYOND) throw KernelError(NEGATIVE_GORE_WIDTH);
 }
 
 DrawingRecord holeRecord(double cx, double cy, double r) {
   DrawingRecord rec{"cut", true, {}, std::array<double, 3>{cx, cy, r}, {}};
-  for (int i = 0; i < kHoleSteps; ++i) rec.p.push_back({cx + r * cosd(15.0 * i), cy + r * sind(15.0 * i)});
+  for (int i = 0; i < HOLE_STEPS; ++i) rec.p.push_back({cx + r * cosd(15.0 * i), cy + r * sind(15.0 * i)});
   rec.p.push_back(rec.p.front());
   return rec;
 }
@@ -147,7 +147,7 @@ Records headFlatGeometry(const GoreModel& g, const HeadCut& page, const HeadFlat
     // The inner circle's trim crosses the gore; without an inner circle there
     // is nothing to trim and the line would only re-cut the tip. A machine
     // cuts what is on the cut layer, so the line ends at the gore's edges.
-    if (g.holeCut && *g.holeCut > kBeyond) {
+    if (g.holeCut && *g.holeCut > BEYOND) {
       const double reach = halfWidthAlong(g)(*g.holeCut);
       out.push_back({"cut", false, {{*g.holeCut, -reach}, {*g.holeCut, reach}}, {}, {}});
     }

@@ -7,8 +7,8 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr int kCapOutlineSteps = 20;
-constexpr int kCapFaceSteps = 16;
+constexpr int CAP_OUTLINE_STEPS = 20;
+constexpr int CAP_FACE_STEPS = 16;
 
 // N + 1 points on the circle of radius r about the origin, from a0 to
 // 180° − a0 (degrees): over the top of the pipe from right to left.
@@ -113,8 +113,8 @@ Polyline earCapFace(const EarBoxModel& m, int n) {
 
 Records earBoxNestingGeometry(const EarBoxModel& m, const std::string& mode, const BandPlate& socketPlate) {
   if (mode == "cap")
-    return {{"cut", true, earCapOutline(m, kCapOutlineSteps), {}, {}},
-            {"bend", true, earCapFace(m, kCapFaceSteps), {}, {}}};
+    return {{"cut", true, earCapOutline(m, CAP_OUTLINE_STEPS), {}, {}},
+            {"bend", true, earCapFace(m, CAP_FACE_STEPS), {}, {}}};
   if (mode == "sock") {
     const EarSock& s = m.sock;
     const double W = s.l, L = s.w, o = s.off;

@@ -9,11 +9,11 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kCollinear = 1e-9;      // a point this close to its neighbours' line is a joint
-constexpr double kSideTolerance = 1e-9;  // of the longest side, for the triangle inequality
-constexpr double kSineSlack = 1e-9;      // a sine this far above 1 is rounding, not a wrong angle
-constexpr double kAngleFloor = 1e-7;     // degrees: a smaller third angle is no triangle
-constexpr double kAngleSum = 1e-6;       // degrees of slack in the angle sum
+constexpr double COLLINEAR = 1e-9;       // a point this close to its neighbours' line is a joint
+constexpr double SIDE_TOLERANCE = 1e-9;  // of the longest side, for the triangle inequality
+constexpr double SINE_SLACK = 1e-9;      // a sine this far above 1 is rounding, not a wrong angle
+constexpr double ANGLE_FLOOR = 1e-7;     // degrees: a smaller third angle is no triangle
+constexpr double ANGLE_SUM = 1e-6;       // degrees of slack in the angle sum
 
 // ---- variable plate ------------------------------------------------------------------
 
@@ -30,7 +30,7 @@ Polyline withoutCollinear(const Polyline& P) {
     const Pt& prev = P[(i + n - 1) % n];
     const Pt& p = P[i];
     const Pt& next = P[(i + 1) % n];
-    if (std::abs(P2::cross(P2::sub(p, prev), P2::sub(next, p))) > kCollinear) out.push_back(p);
+    if (std::abs(P2::cross(P2::sub(p, prev), P2::sub(next, p))) > COLLINEAR) out.push_back(p);
   }
   return out;
 }
@@ -45,12 +45,12 @@ double acosDeg(double c) { return std::acos(clampUnit(c)) / RAD; }
 double angleFacing(double a, double b, double c) { return acosDeg((b * b + c * c - a * a) / (2 * b * c)); }
 
 bool formsTriangle(double a, double b, double c) {
-  const double tol = kSideTolerance * std::max({a, b, c});
+  const double tol = SIDE_TOLERANCE * std::max({a, b, c});
   return a + b > c + tol && a + c > b + tol && b + c > a + tol;
 }
 
-constexpr const char* kSideNames[3] = {"A", "B", "C"};
-constexpr const char* kAngleNames[3] = {"E", "F", "G"};
+constexpr const char* SIDE_NAMES[3] = {"A", "B", "C"};
+constexpr const char* ANGLE_NAMES[3] = {"E", "F", "G"};
 
 // Sides and angles by index: side i faces angle i.
 struct Tri {
@@ -59,11 +59,11 @@ struct Tri {
 
 std::optional<std::string> finalCheck(const Tri& t) {
   for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(t.s[i]) || !(t.s[i] > 0)) return std::string(kSideNames[i]) + " 边算不出有效长度";
+    if (!std::isfinite(t.s[i]) || !(t.s[i] > 0)) return std::string(SIDE_NAMES[i]) + " 边算不出有效长度";
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(t.a[i]) || !(t.a[i] > 0 && t.a[i] < 180))
-      return std::string(kAngleNames[i]) + " 角算不出有效角度";
-  if (std::abs(t.a[0] + t.a[1] + t.a[2] - 180) > kAngleSum)
+      return std::string(ANGLE_NAMES[i]) + " 角算不出有效角度";
+  if (std::abs(t.a[0] + t.a[1] + t.a[2] - 180) > ANGLE_SUM)
     return std::string("三个角加起来不等于 180°，这组数据对不上");
   if (!formsTriangle(t.s[0], t.s[1], t.s[2])) return std::string("算出的三条边组不成三角形");
   return std::nullopt;
@@ -97,7 +97,7 @@ TriangleSolution twoSidesFacingAngle(Tri t, int ip, int iq) {
   const int iu = 3 - ip - iq;
   const double theta = t.a[ip], p = t.s[ip], q = t.s[iq];
   const double sinQ = sind(theta) * q / p;
-  if (sinQ > 1 + kSineSlack) return refused("这个角对不上这两条边（sin 值大于 1）");
+  if (sinQ > 1 + SINE_SLACK) return refused("这个角对不上这两条边（sin 值大于 1）");
   // A sine a rounding step above 1 is a right angle, not a refusal.
   const double acute = std::asin(clampUnit(sinQ)) / RAD;
   std::vector<TriangleSolution> found;
@@ -106,7 +106,7 @@ TriangleSolution twoSidesFacingAngle(Tri t, int ip, int iq) {
     c.a[iq] = cand;
     c.a[iu] = 180 - theta - cand;
     c.s[iu] = p * sind(c.a[iu]) / sind(theta);
-    if (!(c.a[iu] > kAngleFloor) || !std::isfinite(c.s[iu]) || !(c.s[iu] > 0)) continue;
+    if (!(c.a[iu] > ANGLE_FLOOR) || !std::isfinite(c.s[iu]) || !(c.s[iu] > 0)) continue;
     TriangleSolution s = solved(c);
     if (s.ok) found.push_back(s);
   }
@@ -135,7 +135,7 @@ TriangleSolution oneSideTwoAngles(Tri t, int is, int missingAngle) {
   for (int i = 0; i < 3; ++i)
     if (i != missingAngle) given += t.a[i];
   t.a[missingAngle] = 180 - given;
-  if (!(t.a[missingAngle] > kAngleFloor)) return refused("两个角加起来已经不小于 180°");
+  if (!(t.a[missingAngle] > ANGLE_FLOOR)) return refused("两个角加起来已经不小于 180°");
   const double scale = t.s[is] / sind(t.a[is]);
   for (int i = 0; i < 3; ++i) t.s[i] = scale * sind(t.a[i]);
   return solved(t);
@@ -143,7 +143,7 @@ TriangleSolution oneSideTwoAngles(Tri t, int is, int missingAngle) {
 
 // ---- box sheet -----------------------------------------------------------------------------
 
-constexpr const char* kSideFaceNames[4] = {"一方口长", "二方口宽", "三方口长", "四方口宽"};
+constexpr const char* SIDE_FACE_NAMES[4] = {"一方口长", "二方口宽", "三方口长", "四方口宽"};
 
 double notchHalfWidth(const BoxNotch& m) { return m.d * std::tan(m.a * RAD / 2); }
 
@@ -204,10 +204,10 @@ TriangleSolution solveTriangle(const TriangleKnown& known) {
       angles{known.E, known.F, known.G};
   for (int i = 0; i < 3; ++i)
     if (sides[i] && !(std::isfinite(*sides[i]) && *sides[i] > 0))
-      return refused(std::string(kSideNames[i]) + " 边必须大于 0");
+      return refused(std::string(SIDE_NAMES[i]) + " 边必须大于 0");
   for (int i = 0; i < 3; ++i)
     if (angles[i] && !(std::isfinite(*angles[i]) && *angles[i] > 0 && *angles[i] < 180))
-      return refused(std::string(kAngleNames[i]) + " 角必须在 0° 到 180° 之间");
+      return refused(std::string(ANGLE_NAMES[i]) + " 角必须在 0° 到 180° 之间");
 
   Tri t;
   std::vector<int> givenSides, givenAngles;
@@ -248,7 +248,7 @@ BoxSheet boxSheet(const BoxSheetInput& in) {
   }
   if (in.lapW > 0) out.faces.push_back({"一侧搭接", in.lapW});
   for (size_t i = 0; i < 4; ++i)
-    if (out.sides[i] > 0) out.faces.push_back({kSideFaceNames[i], out.sides[i]});
+    if (out.sides[i] > 0) out.faces.push_back({SIDE_FACE_NAMES[i], out.sides[i]});
   if (in.lapL > 0) out.faces.push_back({"另一侧搭接", in.lapL});
   out.xs.push_back(0);
   for (const auto& face : out.faces) out.xs.push_back(out.xs.back() + face.second);

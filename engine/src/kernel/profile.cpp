@@ -8,7 +8,7 @@ namespace sm::kernel {
 
 namespace {
 
-constexpr double kContact = 1e-9;  // a top point this close to the centre line touches it
+constexpr double CONTACT = 1e-9;  // a top point this close to the centre line touches it
 
 bool stationsFit(const std::vector<int>& idx, std::size_t stations) {
   return std::all_of(idx.begin(), idx.end(),
@@ -32,7 +32,7 @@ std::vector<double> perGenerator(const std::vector<double>& heights, const std::
 // otherwise the outline crosses itself and cannot be cut.
 void refuseNegativeHeights(const std::vector<double>& topY, const std::vector<double>& botY) {
   for (std::size_t k = 0; k < topY.size(); ++k)
-    if (botY[k] - topY[k] < -kContact) throw KernelError(kNegativePageHeight);
+    if (botY[k] - topY[k] < -CONTACT) throw KernelError(NEGATIVE_PAGE_HEIGHT);
 }
 
 Polyline pointsOf(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t a,
@@ -55,7 +55,7 @@ std::vector<std::size_t> contactStops(const std::vector<double>& topY, const std
   const std::size_t n = topY.size() - 1;
   std::vector<std::size_t> stops{0};
   for (std::size_t k = 1; k < n; ++k)
-    if (botY[k] - topY[k] <= kContact) stops.push_back(k);
+    if (botY[k] - topY[k] <= CONTACT) stops.push_back(k);
   stops.push_back(n);
   return stops;
 }

@@ -8,11 +8,11 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kTotalSteps = 2880;  // integration steps over the circumference
-constexpr int kMinStepsPerStation = 60;
-constexpr int kColumnsPerStation = 8;  // whole-reducer outline samples per station interval
-constexpr int kRangeSteps = 48;        // a split piece's outline steps
-constexpr double kIntervalSlack = 1e-12;
+constexpr int TOTAL_STEPS = 2880;  // integration steps over the circumference
+constexpr int MIN_STEPS_PER_STATION = 60;
+constexpr int COLUMNS_PER_STATION = 8;  // whole-reducer outline samples per station interval
+constexpr int RANGE_STEPS = 48;         // a split piece's outline steps
+constexpr double INTERVAL_SLACK = 1e-12;
 
 double sq(double x) { return x * x; }
 
@@ -20,7 +20,7 @@ double sq(double x) { return x * x; }
 double alongStations(const ReducerModel& m, double phi, double ReducerDev::*field) {
   const auto& d = m.dev;
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    if (d[i + 1].phi >= phi - kIntervalSlack) {
+    if (d[i + 1].phi >= phi - INTERVAL_SLACK) {
       const double span = d[i + 1].phi - d[i].phi;
       const double f = span != 0 ? (phi - d[i].phi) / span : 0;
       return d[i].*field + (d[i + 1].*field - d[i].*field) * f;
@@ -119,7 +119,7 @@ ReducerModel calcReducer(const ReducerInput& in) {
   }
 
   const int K =
-      std::max(kMinStepsPerStation, static_cast<int>(std::ceil(static_cast<double>(kTotalSteps) / n)));
+      std::max(MIN_STEPS_PER_STATION, static_cast<int>(std::ceil(static_cast<double>(TOTAL_STEPS) / n)));
   const int N = n * K;
   const double dt = 2 * PI / N;
   std::vector<double> angleAt(N + 1, 0);
@@ -147,9 +147,9 @@ SectorPiece reducerPiece(const ReducerModel& model, const Allowances& allow) {
   in.as = allow.as;
   in.lap = allow.lap;
   for (std::size_t i = 0; i + 1 < model.dev.size(); ++i)
-    for (int j = 0; j < kColumnsPerStation; ++j)
+    for (int j = 0; j < COLUMNS_PER_STATION; ++j)
       in.phis.push_back(model.dev[i].phi +
-                        (model.dev[i + 1].phi - model.dev[i].phi) * j / kColumnsPerStation);
+                        (model.dev[i + 1].phi - model.dev[i].phi) * j / COLUMNS_PER_STATION);
   in.phis.push_back(model.dev.back().phi);
   return sectorPiece(in);
 }
@@ -173,7 +173,7 @@ SectorPiece reducerPieceRange(const ReducerModel& model, double phi0, double phi
   in.ab = allow.ab;
   in.as = allow.as;
   in.lap = allow.lap;
-  for (int i = 0; i <= kRangeSteps; ++i) in.phis.push_back(A * i / kRangeSteps);
+  for (int i = 0; i <= RANGE_STEPS; ++i) in.phis.push_back(A * i / RANGE_STEPS);
   return sectorPiece(in);
 }
 

@@ -8,10 +8,10 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kConeSteps = 48;  // outline steps of a cone piece
-constexpr int kRingSteps = 30;  // outline steps of a band piece or a petal
-constexpr double kPointRadius = 1e-9;
-constexpr double kParallelRing = 1e9;  // developed radius of a ring with parallel edges
+constexpr int CONE_STEPS = 48;  // outline steps of a cone piece
+constexpr int RING_STEPS = 30;  // outline steps of a band piece or a petal
+constexpr double POINT_RADIUS = 1e-9;
+constexpr double PARALLEL_RING = 1e9;  // developed radius of a ring with parallel edges
 
 SectorPiece constantSector(double A, double rout, double rin, double ab, double as, double lap, int steps) {
   SectorInput in;
@@ -54,13 +54,13 @@ ConeModel calcCone(const ConeInput& in) {
 }
 
 SectorPiece coneFlatPiece(const ConeModel& model, const Allowances& allow) {
-  return constantSector(model.ang, model.rb, model.rs, allow.ab, allow.as, allow.lap, kConeSteps);
+  return constantSector(model.ang, model.rb, model.rs, allow.ab, allow.as, allow.lap, CONE_STEPS);
 }
 
 std::vector<SectorPiece> coneFlatPieces(const ConeModel& model, const Allowances& allow, int count) {
   if (count <= 1) return {coneFlatPiece(model, allow)};
   const SectorPiece one =
-      constantSector(model.ang / count, model.rb, model.rs, allow.ab, allow.as, allow.lap, kConeSteps);
+      constantSector(model.ang / count, model.rb, model.rs, allow.ab, allow.as, allow.lap, CONE_STEPS);
   return std::vector<SectorPiece>(count, one);
 }
 
@@ -93,7 +93,7 @@ BandModel calcBands(const BandInput& in) {
 }
 
 SectorPiece bandFlatPiece(const BandRow& row, const Allowances& allow) {
-  return constantSector(row.arcHi / row.rin, row.rout, row.rin, allow.ab, allow.as, allow.lap, kRingSteps);
+  return constantSector(row.arcHi / row.rin, row.rout, row.rin, allow.ab, allow.as, allow.lap, RING_STEPS);
 }
 
 CapModel calcCap(const CapInput& in) {
@@ -126,10 +126,10 @@ CapModel calcCap(const CapInput& in) {
     ring.sw = m.nodes[k + 1].arcOne;
     ring.ds = m.ds;
     // A ring that closes at the pole has a point for its small end, never 0/0.
-    if (ring.sw <= kPointRadius)
+    if (ring.sw <= POINT_RADIUS)
       ring.rin = 0;
     else
-      ring.rin = ring.bw - ring.sw > kPointRadius ? ring.sw * m.ds / (ring.bw - ring.sw) : kParallelRing;
+      ring.rin = ring.bw - ring.sw > POINT_RADIUS ? ring.sw * m.ds / (ring.bw - ring.sw) : PARALLEL_RING;
     ring.rout = ring.rin + m.ds;
     ring.chordB = 2 * ring.rout * std::sin((ring.bw / 2) / ring.rout);
     ring.chordS = ring.rin > 0 ? 2 * ring.rin * std::sin((ring.sw / 2) / ring.rin) : 0;
@@ -139,10 +139,10 @@ CapModel calcCap(const CapInput& in) {
 }
 
 std::optional<SectorPiece> capFlatPiece(const CapRing& ring, const Allowances& allow) {
-  const bool pole = ring.rin <= kPointRadius;
+  const bool pole = ring.rin <= POINT_RADIUS;
   if (!pole && ring.rin <= allow.as + allow.lap) return std::nullopt;
   return constantSector(ring.bw / ring.rout, ring.rout, ring.rin, allow.ab, pole ? 0 : allow.as, allow.lap,
-                        kRingSteps);
+                        RING_STEPS);
 }
 
 }  // namespace sm::kernel

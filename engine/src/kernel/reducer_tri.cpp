@@ -9,9 +9,9 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kHalfSteps = 12;         // 15 degree steps over half the circle
-constexpr int kLast = 2 * kHalfSteps;  // index of the second copy of line 13
-constexpr double kStepDeg = 15;
+constexpr int HALF_STEPS = 12;        // 15 degree steps over half the circle
+constexpr int LAST = 2 * HALF_STEPS;  // index of the second copy of line 13
+constexpr double STEP_DEG = 15;
 
 // Perpendicular of line i's direction u, pointing away from line j.
 Pt awayNormal(const TriFlat& t, int i, int j) {
@@ -50,8 +50,8 @@ TriModel calcTri(const TriInput& in) {
     const double y = m.R * sind(degB) - m.r * sind(degS);
     return std::sqrt(x * x + y * y + m.h * m.h);
   };
-  for (int k = 0; k <= kHalfSteps; ++k) m.lines[k] = length(kStepDeg * k, kStepDeg * k);
-  for (int k = 0; k < kHalfSteps; ++k) m.diag[k] = length(kStepDeg * k, kStepDeg * (k + 1));
+  for (int k = 0; k <= HALF_STEPS; ++k) m.lines[k] = length(STEP_DEG * k, STEP_DEG * k);
+  for (int k = 0; k < HALF_STEPS; ++k) m.diag[k] = length(STEP_DEG * k, STEP_DEG * (k + 1));
   m.arcB = in.Cb / 24;
   m.arcS = in.Cs / 24;
   return m;
@@ -61,35 +61,35 @@ TriFlat triFlatGeometry(const TriModel& model, const Allowances& allow) {
   TriFlat t;
   // Lines 13 down to 1; the 24th parts of the circumferences serve as bases.
   t.small.push_back({0, 0});
-  t.big.push_back({0, -model.lines[kHalfSteps]});
-  for (int k = kHalfSteps; k >= 1; --k) {
+  t.big.push_back({0, -model.lines[HALF_STEPS]});
+  for (int k = HALF_STEPS; k >= 1; --k) {
     const std::size_t last = t.big.size() - 1;
     std::optional<Pt> awayFromSmall;
     if (last >= 1) awayFromSmall = t.small[last - 1];
     t.big.push_back(placeTri(t.big[last], t.small[last], model.arcB, model.diag[k - 1], awayFromSmall));
     t.small.push_back(placeTri(t.big[last + 1], t.small[last], model.lines[k - 1], model.arcS, t.big[last]));
   }
-  const Pt origin = t.big[kHalfSteps];
-  const Pt axis = P2::unit(P2::sub(t.small[kHalfSteps], origin));
+  const Pt origin = t.big[HALF_STEPS];
+  const Pt axis = P2::unit(P2::sub(t.small[HALF_STEPS], origin));
   t.ref = [origin, axis](Pt p) {
     const Pt v = P2::sub(p, origin);
     return P2::sub(P2::add(origin, P2::mul(axis, 2 * P2::dot(v, axis))), v);
   };
   t.B = t.big;
   t.S = t.small;
-  for (int i = kHalfSteps - 1; i >= 0; --i) {
+  for (int i = HALF_STEPS - 1; i >= 0; --i) {
     t.B.push_back(t.ref(t.big[i]));
     t.S.push_back(t.ref(t.small[i]));
   }
-  for (int i = 0; i <= kLast; ++i) {
+  for (int i = 0; i <= LAST; ++i) {
     const Pt u = P2::unit(P2::sub(t.B[i], t.S[i]));
     t.Be.push_back(P2::add(t.B[i], P2::mul(u, allow.ab)));
     t.Se.push_back(P2::sub(t.S[i], P2::mul(u, allow.as)));
   }
-  t.Lz = kLast;
+  t.Lz = LAST;
   t.n0 = awayNormal(t, 0, 1);
-  t.nL = awayNormal(t, kLast, kLast - 1);
-  t.outline = stripOutline(t, 0, kLast, t.n0, t.nL, allow.lap);
+  t.nL = awayNormal(t, LAST, LAST - 1);
+  t.outline = stripOutline(t, 0, LAST, t.n0, t.nL, allow.lap);
   t.cutGeo = {{"cut", true, t.outline, std::nullopt, std::nullopt}};
   return t;
 }
@@ -97,7 +97,7 @@ TriFlat triFlatGeometry(const TriModel& model, const Allowances& allow) {
 std::vector<TriFlat> triFlatPieces(const TriModel& model, const Allowances& allow, int count) {
   const TriFlat whole = triFlatGeometry(model, allow);
   if (count <= 1) return {whole};
-  const double step = static_cast<double>(kLast) / count;
+  const double step = static_cast<double>(LAST) / count;
   std::vector<TriFlat> pieces;
   for (int k = 0; k < count; ++k) {
     TriFlat piece = whole;
@@ -105,7 +105,7 @@ std::vector<TriFlat> triFlatPieces(const TriModel& model, const Allowances& allo
     piece.from = i0;
     piece.to = i1;
     // Neighbours stay inside the development even for a count that does not divide 24.
-    const Pt na = awayNormal(whole, i0, std::min(i0 + 1, kLast));
+    const Pt na = awayNormal(whole, i0, std::min(i0 + 1, LAST));
     const Pt nb = awayNormal(whole, i1, std::max(i1 - 1, 0));
     piece.outline = stripOutline(whole, i0, i1, na, nb, allow.lap);
     piece.cutGeo = {{"cut", true, piece.outline, std::nullopt, std::nullopt}};

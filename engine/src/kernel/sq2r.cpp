@@ -12,9 +12,9 @@
 namespace sm::kernel {
 namespace {
 
-constexpr double kLongSideLimitDeg = 45;  // lines below this angle face the long side
-constexpr double kGapFactor = 0.08;       // gap between grid cells, of the larger cell side
-constexpr double kRowGapFactor = 1.8;     // rows sit this many gaps apart
+constexpr double LONG_SIDE_LIMIT_DEG = 45;  // lines below this angle face the long side
+constexpr double GAP_FACTOR = 0.08;         // gap between grid cells, of the larger cell side
+constexpr double ROW_GAP_FACTOR = 1.8;      // rows sit this many gaps apart
 
 double eccentricLine(const Sq2rOffInput& in, double r, double d, double phi) {
   const double x = d - r * sind(phi), y = in.W / 2 - r * cosd(phi);
@@ -48,16 +48,16 @@ Sq2rModel calcSq2r(const Sq2rInput& in) {
     m.pts.push_back(line);
   }
   for (const auto& line : m.pts)
-    if (line.phi < kLongSideLimitDeg) m.long_.push_back(line);
+    if (line.phi < LONG_SIDE_LIMIT_DEG) m.long_.push_back(line);
   for (auto it = m.pts.rbegin(); it != m.pts.rend(); ++it)
-    if (it->phi >= kLongSideLimitDeg) m.wide.push_back(*it);
+    if (it->phi >= LONG_SIDE_LIMIT_DEG) m.wide.push_back(*it);
   m.hLong = std::sqrt((in.W / 2 - m.r) * (in.W / 2 - m.r) + in.H * in.H);
   m.hWide = std::sqrt((in.L / 2 - m.r) * (in.L / 2 - m.r) + in.H * in.H);
   return m;
 }
 
 Sq2rOffModel calcSq2rOff(const Sq2rOffInput& in) {
-  constexpr int kParts = 36;
+  constexpr int PARTS = 36;
   Sq2rOffModel m;
   m.r = in.C / (2 * PI);
   m.a = m.r + in.e;
@@ -72,7 +72,7 @@ Sq2rOffModel calcSq2rOff(const Sq2rOffInput& in) {
   m.triLong = std::sqrt(half * half + in.H * in.H);
   m.triNear = std::sqrt(in.e * in.e + in.H * in.H);
   m.triFar = std::sqrt((m.b - m.r) * (m.b - m.r) + in.H * in.H);
-  m.pitch = in.C / kParts;
+  m.pitch = in.C / PARTS;
   return m;
 }
 
@@ -102,14 +102,14 @@ SqFlatGeometry sqPieceFlatGeometry(const SqDevelopment& dev) {
     g.mw = std::max(g.mw, piece.box.w);
     g.mh = std::max(g.mh, piece.box.h);
   }
-  g.g = kGapFactor * std::max(g.mw, g.mh);
+  g.g = GAP_FACTOR * std::max(g.mw, g.mh);
   const int count = static_cast<int>(dev.pieces.size());
   g.cols = count <= 2 ? std::max(1, count) : count / 2;
   for (int i = 0; i < count; ++i) {
     const auto& piece = dev.pieces[i];
     const int row = i / g.cols, col = i % g.cols;
     const Pt off{col * (g.mw + g.g) - piece.box.x0 + (g.mw - piece.box.w) / 2,
-                 -row * (g.mh + kRowGapFactor * g.g) - piece.box.y1};
+                 -row * (g.mh + ROW_GAP_FACTOR * g.g) - piece.box.y1};
     g.off.push_back(off);
     DrawingRecord rec{"cut", true, {}, std::nullopt, std::nullopt};
     for (const auto& o : piece.outline) rec.p.push_back({o.p[0] + off[0], -(o.p[1] + off[1])});

@@ -11,8 +11,8 @@
 namespace sm::kernel::sq2r {
 namespace {
 
-constexpr double kSame = 1e-9;        // angles and positions that coincide
-constexpr double kCircleSteps = 160;  // at least this many outline steps on the circle
+constexpr double SAME = 1e-9;         // angles and positions that coincide
+constexpr double CIRCLE_STEPS = 160;  // at least this many outline steps on the circle
 
 int addVertex(Hull& h, SqVertex v) {
   h.V.push_back(std::move(v));
@@ -28,14 +28,14 @@ SqVertex squareVertex(double x, double y, const char* k, int q) {
 }
 
 std::vector<double> circleAngles(int n, int parts) {
-  const int sub = std::max(1, static_cast<int>(std::ceil(kCircleSteps / n)));
+  const int sub = std::max(1, static_cast<int>(std::ceil(CIRCLE_STEPS / n)));
   const int total = n * sub;
   std::vector<double> phis;
   for (int i = 0; i < total; ++i) phis.push_back(360.0 * i / total);
   if (parts == 8) {
     for (double extra : {45.0, 135.0, 225.0, 315.0}) {
       const bool present =
-          std::any_of(phis.begin(), phis.end(), [&](double p) { return std::fabs(p - extra) <= kSame; });
+          std::any_of(phis.begin(), phis.end(), [&](double p) { return std::fabs(p - extra) <= SAME; });
       if (!present) phis.push_back(extra);
     }
   }
@@ -45,7 +45,7 @@ std::vector<double> circleAngles(int n, int parts) {
 
 int circleAt(const Hull& h, double phi) {
   for (int v : h.circle)
-    if (std::fabs(h.V[v].phi - phi) <= kSame) return v;
+    if (std::fabs(h.V[v].phi - phi) <= SAME) return v;
   return h.circle.front();
 }
 
@@ -54,7 +54,7 @@ int circleAt(const Hull& h, double phi) {
 void addFan(Hull& h, int corner, double a, double b, int end) {
   std::vector<int> arc;
   for (int v : h.circle)
-    if (h.V[v].phi >= a - kSame && h.V[v].phi < b - kSame) arc.push_back(v);
+    if (h.V[v].phi >= a - SAME && h.V[v].phi < b - SAME) arc.push_back(v);
   arc.push_back(end);
   for (std::size_t i = 0; i + 1 < arc.size(); ++i) h.tris.push_back({corner, arc[i], arc[i + 1]});
 }
@@ -144,7 +144,7 @@ Hull buildHull(const SqPiecesInput& in) {
   h.Q[3] = addVertex(h, squareVertex(in.x0, -hw, "Q", 3));
   h.Q[4] = addVertex(h, squareVertex(in.x0, hw, "Q", 4));
   // Long-side seams face the circle centre when it lies within the square's x-range.
-  const double xm = (in.x0 < -kSame && in.x1 > kSame) ? 0 : (in.x0 + in.x1) / 2;
+  const double xm = (in.x0 < -SAME && in.x1 > SAME) ? 0 : (in.x0 + in.x1) / 2;
   h.MT = addVertex(h, squareVertex(xm, hw, "M", 0));
   h.MR = addVertex(h, squareVertex(in.x1, 0, "M", 0));
   h.MB = addVertex(h, squareVertex(xm, -hw, "M", 0));
@@ -157,7 +157,7 @@ Hull buildHull(const SqPiecesInput& in) {
     v.k = "C";
     v.phi = phi;
     const double k = phi / step;
-    v.div = std::fabs(k - std::round(k)) <= kSame;
+    v.div = std::fabs(k - std::round(k)) <= SAME;
     h.circle.push_back(addVertex(h, v));
   }
   h.C0 = circleAt(h, 0);

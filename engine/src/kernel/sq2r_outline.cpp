@@ -13,8 +13,8 @@
 namespace sm::kernel::sq2r {
 namespace {
 
-constexpr double kTiny = 1e-9;     // turns, hits and merged points
-constexpr double kMitreLimit = 4;  // a mitre longer than this many allowances is cut off
+constexpr double TINY = 1e-9;      // turns, hits and merged points
+constexpr double MITRE_LIMIT = 4;  // a mitre longer than this many allowances is cut off
 
 using VertexPoints = std::vector<std::vector<SqOutlinePoint>>;
 
@@ -72,7 +72,7 @@ std::vector<SqOutlinePoint> offsetVertex(const Hull& h, int pieceIndex, const Sq
   const bool allowance = e1.off > 0 || e2.off > 0;
   const bool corner = v.k == "Q" && (e1.t == "s" || e2.t == "s") && allowance;
 
-  if (corner && turn > kTiny) {
+  if (corner && turn > TINY) {
     // Each allowance ends square to its edge; the V lets the sides stand at 90 degrees.
     notches.push_back({pieceIndex, p, v.q, notchAngleDeg(e1.d, e2.d), false});
     return {{a1, e1.own}, {p, e1.own, true}, {a2, e2.own}};
@@ -80,7 +80,7 @@ std::vector<SqOutlinePoint> offsetVertex(const Hull& h, int pieceIndex, const Sq
   if (corner) notches.push_back({pieceIndex, p, v.q, 0, true});
 
   std::optional<Pt> X = allowance ? lineHit(a1, e1.d, a2, e2.d) : std::optional<Pt>(p);
-  if (X && P2::len(P2::sub(*X, p)) <= kMitreLimit * std::max(e1.off, e2.off) + kTiny)
+  if (X && P2::len(P2::sub(*X, p)) <= MITRE_LIMIT * std::max(e1.off, e2.off) + TINY)
     return {{*X, e1.own}, {*X, e2.own}};
   return {{a1, e1.own}, {a2, e2.own}};
 }
@@ -126,8 +126,8 @@ void dropReversedEdges(const SqPiece& piece, VertexPoints& vp) {
 bool segmentsCross(Pt a, Pt b, Pt c, Pt d) {
   const double d1 = P2::cross(P2::sub(b, a), P2::sub(c, a)), d2 = P2::cross(P2::sub(b, a), P2::sub(d, a));
   const double d3 = P2::cross(P2::sub(d, c), P2::sub(a, c)), d4 = P2::cross(P2::sub(d, c), P2::sub(b, c));
-  return ((d1 > kTiny && d2 < -kTiny) || (d1 < -kTiny && d2 > kTiny)) &&
-         ((d3 > kTiny && d4 < -kTiny) || (d3 < -kTiny && d4 > kTiny));
+  return ((d1 > TINY && d2 < -TINY) || (d1 < -TINY && d2 > TINY)) &&
+         ((d3 > TINY && d4 < -TINY) || (d3 < -TINY && d4 > TINY));
 }
 
 // A single piece of a flat, narrow-mouthed transition unfolds to nearly a
@@ -144,7 +144,7 @@ void refuseCrossingLaps(const SqPiece& piece, const VertexPoints& vp) {
   const int M = static_cast<int>(out.size());
   for (int k : lapSegments)
     for (int m = 0; m < M; ++m)
-      if (segmentsCross(out[k], out[(k + 1) % M], out[m], out[(m + 1) % M])) throw KernelError(kLapsOverlap);
+      if (segmentsCross(out[k], out[(k + 1) % M], out[m], out[(m + 1) % M])) throw KernelError(LAPS_OVERLAP);
 }
 
 void buildQuads(SqPiece& piece, const VertexPoints& vp) {
@@ -213,14 +213,14 @@ Hit firstCrossing(const std::vector<SqOutlinePoint>& out, const std::vector<bool
     const Pt A = out[k].p, B = out[(k + 1) % M].p;
     const Pt AB = P2::sub(B, A);
     const double L = P2::len(AB);
-    if (!(L > kTiny)) continue;
+    if (!(L > TINY)) continue;
     const auto X = lineHit(p, u, A, AB);
     if (!X) continue;
     const double dist = P2::dot(P2::sub(*X, p), u);
     const double pos = P2::dot(P2::sub(*X, A), P2::unit(AB));
     // A ray through a mitre point hits two segments at one distance; the
     // earlier segment wins, whatever the last bit of the arithmetic says.
-    if (dist > kTiny && pos >= -kTiny && pos <= L + kTiny && dist < bestDist - kTiny) {
+    if (dist > TINY && pos >= -TINY && pos <= L + TINY && dist < bestDist - TINY) {
       bestDist = dist;
       best = {k, pos, dist};
     }
@@ -234,7 +234,7 @@ Hit firstCrossing(const std::vector<SqOutlinePoint>& out, const std::vector<bool
 Hit hitAtNetPoint(const std::vector<SqOutlinePoint>& out, int first, int last, Pt u, const SqEdge& e1,
                   const SqEdge& e2) {
   const int M = static_cast<int>(out.size());
-  if (P2::dot(u, e2.n) <= P2::dot(u, e1.n) + kTiny) {
+  if (P2::dot(u, e2.n) <= P2::dot(u, e1.n) + TINY) {
     const int k = (first - 1 + M) % M;
     return {k, P2::len(P2::sub(out[(k + 1) % M].p, out[k].p))};
   }
@@ -243,7 +243,7 @@ Hit hitAtNetPoint(const std::vector<SqOutlinePoint>& out, int first, int last, P
 
 bool onOutline(const std::vector<SqOutlinePoint>& out, int first, int last, Pt p) {
   for (int k = first; k <= last; ++k)
-    if (P2::len(P2::sub(out[k].p, p)) > kTiny) return false;
+    if (P2::len(P2::sub(out[k].p, p)) > TINY) return false;
   return true;
 }
 
@@ -252,7 +252,7 @@ Pt distinctNeighbour(const std::vector<SqOutlinePoint>& out, int k, int step) {
   const int M = static_cast<int>(out.size());
   for (int i = 1; i < M; ++i) {
     const Pt q = out[((k + step * i) % M + M) % M].p;
-    if (P2::len(P2::sub(q, out[k].p)) > kTiny) return q;
+    if (P2::len(P2::sub(q, out[k].p)) > TINY) return q;
   }
   return out[k].p;
 }
@@ -264,8 +264,8 @@ Pt distinctNeighbour(const std::vector<SqOutlinePoint>& out, int k, int step) {
 double cornerClearance(Pt corner, Pt neighbour, Pt along, Pt inward, double depth, double halfWidth) {
   const Pt w = P2::unit(P2::sub(neighbour, corner));
   const double c = P2::dot(w, along), s = P2::dot(w, inward);
-  if (!(s > kTiny) || c <= 0) return halfWidth;  // a corner of a right angle or wider
-  return std::max(halfWidth, depth * c / s + kTiny);
+  if (!(s > TINY) || c <= 0) return halfWidth;  // a corner of a right angle or wider
+  return std::max(halfWidth, depth * c / s + TINY);
 }
 
 Notch placeNotch(const std::vector<SqOutlinePoint>& out, Hit hit, const SqMark& mark, int orient) {
@@ -278,7 +278,7 @@ Notch placeNotch(const std::vector<SqOutlinePoint>& out, Hit hit, const SqMark& 
   const double hw = mark.d * std::tan(mark.ang * RAD / 2);
   const double lo = cornerClearance(A, distinctNeighbour(out, hit.seg, -1), t, nIn, mark.d, hw);
   const double hi = L - cornerClearance(B, distinctNeighbour(out, end, 1), P2::mul(t, -1), nIn, mark.d, hw);
-  if (L < 2 * hw || lo > hi) throw KernelError(kMarkTooWide);
+  if (L < 2 * hw || lo > hi) throw KernelError(MARK_TOO_WIDE);
   const double s = std::min(std::max(hit.pos, lo), hi);
   return {hit.seg, s, vMark(A, B, s, nIn, mark.d, mark.ang), out[hit.seg].own};
 }
@@ -308,7 +308,7 @@ std::vector<Notch> findNotches(const Hull& h, const SqPiece& piece, const Vertex
       // angle and crosses the allowance far along it, past the next division
       // points or onto the seam lap: the notch then stands straight out
       // from its point, as a mitre would.
-      const double reach = kMitreLimit * std::max(before.off, after.off) + kTiny;
+      const double reach = MITRE_LIMIT * std::max(before.off, after.off) + TINY;
       if (hit.seg < 0 || hit.dist > reach)
         hit = firstCrossing(out, round, p, P2::unit(P2::add(before.n, after.n)));
     }
@@ -327,7 +327,7 @@ std::vector<Notch> withoutOverlaps(std::vector<Notch> notches, const SqMark& mar
                   [](const Notch& a, const Notch& b) { return a.seg != b.seg ? a.seg < b.seg : a.s < b.s; });
   std::vector<Notch> kept;
   for (const Notch& n : notches)
-    if (kept.empty() || kept.back().seg != n.seg || n.s - kept.back().s >= width + kTiny) kept.push_back(n);
+    if (kept.empty() || kept.back().seg != n.seg || n.s - kept.back().s >= width + TINY) kept.push_back(n);
   return kept;
 }
 
@@ -350,13 +350,13 @@ std::vector<SqOutlinePoint> insertNotches(std::vector<SqOutlinePoint> out, std::
 // allowance of a few microns puts a corner notch's three points together.
 // The first of such a run stands for it (in the caller's unit: a micron in
 // millimetres, ten in centimetres).
-constexpr double kMergeStep = 1e-3;
+constexpr double MERGE_STEP = 1e-3;
 
 std::vector<SqOutlinePoint> dropRepeats(const std::vector<SqOutlinePoint>& in) {
   std::vector<SqOutlinePoint> out;
   for (const auto& o : in)
-    if (out.empty() || P2::len(P2::sub(o.p, out.back().p)) >= kMergeStep) out.push_back(o);
-  while (out.size() > 2 && P2::len(P2::sub(out.back().p, out.front().p)) < kMergeStep) out.pop_back();
+    if (out.empty() || P2::len(P2::sub(o.p, out.back().p)) >= MERGE_STEP) out.push_back(o);
+  while (out.size() > 2 && P2::len(P2::sub(out.back().p, out.front().p)) < MERGE_STEP) out.pop_back();
   return out;
 }
 

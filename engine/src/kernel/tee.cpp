@@ -8,10 +8,10 @@
 namespace sm::kernel {
 namespace {
 
-constexpr int kUniParts = 16;
-constexpr int kMiterParts = 12;
-constexpr int kSamplesPerPart = 8;  // outline samples per part of the strip
-constexpr int kHoleSteps = 48;      // ellipse hole segments
+constexpr int UNI_PARTS = 16;
+constexpr int MITER_PARTS = 12;
+constexpr int SAMPLES_PER_PART = 8;  // outline samples per part of the strip
+constexpr int HOLE_STEPS = 48;       // ellipse hole segments
 
 double rootOrZero(double x) { return std::sqrt(std::max(0.0, x)); }
 double sq(double x) { return x * x; }
@@ -73,9 +73,9 @@ TeeModel calcTeeUni(const TeeUniInput& in) {
     return 2 * T - (U + I * k);
   };
   const double F0 = F(0);
-  for (int j = 0; j <= kUniParts / 2; ++j) m.st.push_back({22.5 * j, F(2 * PI * j / kUniParts) - F0});
-  m.pitch = in.Cb / kUniParts;
-  m.seq = seqEnd(kUniParts);
+  for (int j = 0; j <= UNI_PARTS / 2; ++j) m.st.push_back({22.5 * j, F(2 * PI * j / UNI_PARTS) - F0});
+  m.pitch = in.Cb / UNI_PARTS;
+  m.seq = seqEnd(UNI_PARTS);
   m.cutAt = [=](double psi) { return F(psi) - F0; };
   return m;
 }
@@ -84,9 +84,9 @@ TeeModel calcMiter(const MiterInput& in) {
   TeeModel m;
   m.kind = "miter";
   const double H = in.H;
-  for (int k = 0; k <= kMiterParts / 2; ++k) m.st.push_back({30.0 * k, H * (1 - cosd(30.0 * k)) / 2});
-  m.pitch = in.C / kMiterParts;
-  m.seq = seqEnd(kMiterParts);
+  for (int k = 0; k <= MITER_PARTS / 2; ++k) m.st.push_back({30.0 * k, H * (1 - cosd(30.0 * k)) / 2});
+  m.pitch = in.C / MITER_PARTS;
+  m.seq = seqEnd(MITER_PARTS);
   m.cutAt = [=](double psi) { return H * (1 - std::cos(psi)) / 2; };
   return m;
 }
@@ -104,8 +104,8 @@ MiterPlane miterPlane(const MiterPlaneInput& in) {
 MiterPlaneFlat miterPlaneFlatGeometry(const MiterPlane& plane) {
   MiterPlaneFlat f;
   f.box = {{0, 0}, {plane.W, 0}, {plane.W, -plane.H}, {0, -plane.H}};
-  for (int i = 0; i <= kHoleSteps; ++i) {
-    const double a = 2 * PI * i / kHoleSteps;
+  for (int i = 0; i <= HOLE_STEPS; ++i) {
+    const double a = 2 * PI * i / HOLE_STEPS;
     f.hole.push_back(
         {plane.W / 2 + plane.major * std::cos(a) / 2, -plane.H / 2 + plane.minor * std::sin(a) / 2});
   }
@@ -157,7 +157,7 @@ TeePiece miterPiece(const TeeModel& model, const TeePieceInput& in) {
 
 TeePieceFlat teePieceFlatGeometry(const TeePiece& piece, int n) {
   TeePieceFlat f;
-  const int NS = kSamplesPerPart * n;
+  const int NS = SAMPLES_PER_PART * n;
   const double C = piece.C, lap = piece.lap;
   if (lap > 0)
     for (double k : {1.0, 0.75, 0.5, 0.25}) f.xs.push_back(-k * lap);

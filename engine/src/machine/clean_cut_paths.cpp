@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "sheetmetal/machine/machine_paths.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::machine {
 namespace {
 
-constexpr double COINCIDE = 1e-6;  // mm
-
-bool coincide(sheet::Point a, sheet::Point b) { return std::hypot(a.x - b.x, a.y - b.y) <= COINCIDE; }
+bool coincide(sheet::Point a, sheet::Point b) {
+  return std::hypot(a.x - b.x, a.y - b.y) <= sheet::COINCIDENT_MM;
+}
 
 sheet::CutPath group(const sheet::CutPath& source, std::vector<sheet::PathSegment> segments) {
   sheet::CutPath p = source;

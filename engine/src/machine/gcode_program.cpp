@@ -5,11 +5,11 @@
 
 #include "program_text.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::machine {
 namespace {
 
-constexpr double ARC_RADIUS_TOLERANCE = 1e-6;       // unrounded start and end radii
 constexpr double WRITTEN_RADIUS_TOLERANCE = 0.002;  // radii as the controller reads them
 constexpr double ZERO_TEXT_LIMIT = 0.0005;
 
@@ -94,7 +94,7 @@ struct Writer {
       throw MachineError("圆弧半径小于设备坐标精度0.001mm，无法安全输出");
     const double r0 = std::hypot(start.x - centre.x, start.y - centre.y);
     const double r1 = std::hypot(end.x - centre.x, end.y - centre.y);
-    if (std::fabs(r0 - r1) > ARC_RADIUS_TOLERANCE) throw MachineError(ARC_MISMATCH);
+    if (std::fabs(r0 - r1) > sheet::COINCIDENT_MM) throw MachineError(ARC_MISMATCH);
     const Written machineCentre =
         absoluteCentres ? written({readBack(abs.x), readBack(abs.y)})
                         : written({readBack(s.x) + readBack(rel.x), readBack(s.y) + readBack(rel.y)});

@@ -10,6 +10,7 @@
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 #include "sheetmetal/sheet/cutting_paths.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 #include "sheetmetal/sheet/sheet_paths_json.hpp"
 
 namespace sm::machine {
@@ -19,7 +20,7 @@ constexpr double KERF_MIN = 0.002, KERF_MAX = 1000000;  // mm, when not zero
 constexpr double OFFSET_TOLERANCE = 0.002;              // mm, or kerf / 50 when smaller
 constexpr double CLEAN_DISTANCE = 0.0005;               // mm
 constexpr double CLEAN_DEVIATION = 0.001;               // mm
-constexpr double CIRCLE_EPS = 1e-6, SWEEP_EPS = 1e-8;
+constexpr double SWEEP_EPS = 1e-8;
 constexpr double COORD_LIMIT = 1e7;  // mm
 // A kerf so wide that its round corners, sampled finely enough for the
 // machine, hold more points than any contour may: refused by its real cause.
@@ -55,7 +56,8 @@ bool fullCircle(const std::vector<sheet::PathSegment>& segs) {
   for (const auto& s : segs) {
     if (!s.isArc()) return false;
     const sheet::ArcInfo a = sheet::arcInfo(s);
-    if (std::hypot(s.center->x - c.x, s.center->y - c.y) > CIRCLE_EPS || std::fabs(a.radius - r) > CIRCLE_EPS)
+    if (std::hypot(s.center->x - c.x, s.center->y - c.y) > sheet::COINCIDENT_MM ||
+        std::fabs(a.radius - r) > sheet::COINCIDENT_MM)
       return false;
     sweep += a.sweep;
   }

@@ -7,12 +7,11 @@
 
 #include "sheetmetal/machine/postprocessors.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::machine {
 namespace {
 
-constexpr double GAP = 1e-6;  // segments further apart break the path
-constexpr double NO_TRAVEL = 1e-9;
 constexpr double LONG_TRAVEL_MIN = 100;
 constexpr double LONG_TRAVEL_DIAGONAL = 0.25;
 const char* const BAD_BOX = "试运行需要有效的零件组外包框";
@@ -65,7 +64,7 @@ TrialLeg cutLeg(const sheet::CutPath& p, int index, double feed, double pierce) 
 
 bool hasGap(const sheet::CutPath& p) {
   for (size_t i = 1; i < p.segments.size(); ++i)
-    if (distance(p.segments[i - 1].end, p.segments[i].start) > GAP) return true;
+    if (distance(p.segments[i - 1].end, p.segments[i].start) > sheet::COINCIDENT_MM) return true;
   return false;
 }
 
@@ -103,11 +102,12 @@ TrialRun buildRun(const TrialRequest& r) {
     if (p.segments.empty()) throw MachineError("第 " + std::to_string(i + 1) + " 条切割路径为空");
     if (hasGap(p)) run.breaks.push_back(index + 1);
     const sheet::Point first = p.segments.front().start;
-    if (distance(head, first) > NO_TRAVEL) run.legs.push_back(rapid(head, first, index, run.rapidFeed));
+    if (distance(head, first) > sheet::ROUNDING_MM)
+      run.legs.push_back(rapid(head, first, index, run.rapidFeed));
     run.legs.push_back(cutLeg(p, index, run.feed, run.pierceSeconds));
     head = p.segments.back().end;
   }
-  if (r.returnToOrigin && distance(head, run.origin) > NO_TRAVEL)
+  if (r.returnToOrigin && distance(head, run.origin) > sheet::ROUNDING_MM)
     run.legs.push_back(rapid(head, run.origin, std::nullopt, run.rapidFeed));
 
   const double threshold = std::max(LONG_TRAVEL_MIN, LONG_TRAVEL_DIAGONAL * std::hypot(f.width, f.height));
@@ -138,7 +138,7 @@ sheet::Point pointOn(const std::vector<sheet::PathSegment>& segments, double dis
   double rest = std::max(0.0, distance);
   for (const auto& s : segments) {
     const double length = sheet::segmentLength(s);
-    if (rest <= length + 1e-9) {
+    if (rest <= length + sheet::ROUNDING_MM) {
       const double t = length > 0 ? std::clamp(rest / length, 0.0, 1.0) : 0.0;
       return t == 0 ? s.start : t == 1 ? s.end : sheet::along(s, t);
     }

@@ -5,12 +5,12 @@
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
 
 constexpr int MAX_ROUNDS = 64;
-constexpr double END_EPS = 1e-6;  // mm
 
 double endGap(const PartPath& p) {
   const auto& a = p.segments.back().end;
@@ -30,7 +30,7 @@ const PartPath* pathToClose(const std::vector<PartPath>& paths, double tolerance
   for (const auto& p : paths) {
     if (p.layer != "CUT" || p.closed || p.segments.size() < 2) continue;
     const double gap = endGap(p);
-    if (gap <= END_EPS || gap > tolerance) continue;
+    if (gap <= sheet::COINCIDENT_MM || gap > tolerance) continue;
     if (sheet::insideContours(p.segments.front().start, contours)) continue;
     return &p;
   }

@@ -10,7 +10,6 @@
 namespace sm::nesting {
 namespace {
 
-
 constexpr double SHEET_PATH_SLACK = 0.001;  // mm
 
 std::string pointKey(const sheet::Point& p) {

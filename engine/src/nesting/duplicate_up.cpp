@@ -6,11 +6,10 @@
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nesting_error.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
-
-constexpr double SHEET_TOP_SLACK = 1e-6;  // mm
 
 double topOf(const NestingPart& p) { return sheet::bounds(placedEntitiesOf(p)).maxY; }
 
@@ -23,7 +22,7 @@ std::optional<std::string> climb(NestingLayout& layout, const std::string& copyI
   for (size_t attempt = 0; attempt < tries; ++attempt) {
     const double dy = start.dy + (bottom - box.minY);
     layout.move(copyId, start.dx, dy);
-    if (layout.stock.height > 0 && bottom + box.height > layout.stock.height + SHEET_TOP_SLACK)
+    if (layout.stock.height > 0 && bottom + box.height > layout.stock.height + sheet::FIT_SLACK_MM)
       return std::string(NO_ROOM_ABOVE);
     const PlacementCheck c = canPlace(layout, copyId, start.dx, dy, {gap, std::nullopt});
     if (c.ok) return std::nullopt;

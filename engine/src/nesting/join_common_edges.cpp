@@ -8,6 +8,8 @@
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
 #include "sheetmetal/nesting/nesting_error.hpp"
+#include "sheetmetal/radian_tolerances.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -15,8 +17,6 @@ namespace {
 using sheet::PathSegment;
 using sheet::Point;
 
-constexpr double PARALLEL_EPS = 1e-9;
-constexpr double MIN_OVERLAP = 1e-6;  // mm
 constexpr size_t MAX_TRIES = 40;
 
 struct Candidate {
@@ -35,7 +35,7 @@ std::vector<Candidate> candidates(const std::vector<PathSegment>& anchors,
     for (const auto& b : own) {
       const double lb = sheet::segmentLength(b);
       const Point v{(b.end.x - b.start.x) / lb, (b.end.y - b.start.y) / lb};
-      if (std::fabs(u.x * v.y - u.y * v.x) > PARALLEL_EPS) continue;
+      if (std::fabs(u.x * v.y - u.y * v.x) > NO_TURN_RAD) continue;
       const Point s{b.start.x - a.start.x, b.start.y - a.start.y};
       const Point e{b.end.x - a.start.x, b.end.y - a.start.y};
       const double offset = s.x * n.x + s.y * n.y;
@@ -43,7 +43,7 @@ std::vector<Candidate> candidates(const std::vector<PathSegment>& anchors,
       const double lo = std::min(t0, t1), hi = std::max(t0, t1);
       const double slide = len / 2 - (lo + hi) / 2;
       const double overlap = std::min(hi + slide, len) - std::max(lo + slide, 0.0);
-      if (overlap <= MIN_OVERLAP) continue;
+      if (overlap <= sheet::NEGLIGIBLE_LENGTH_MM) continue;
       out.push_back({overlap, -offset * n.x + slide * u.x, -offset * n.y + slide * u.y});
     }
   }

@@ -1,4 +1,3 @@
-#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_layout.hpp"
 
 #include <algorithm>
@@ -7,11 +6,11 @@
 #include <unordered_set>
 
 #include "part_segments.hpp"
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/utf8_text.hpp"
 
 namespace sm::nesting {
 namespace {
-
 
 bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });

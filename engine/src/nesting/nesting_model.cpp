@@ -1,4 +1,3 @@
-#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_model.hpp"
 
 #include <algorithm>
@@ -6,11 +5,12 @@
 #include <map>
 #include <set>
 
+#include "sheetmetal/nesting/nesting_error.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
+
 namespace sm::nesting {
 namespace {
 
-
-constexpr double THICKNESS_TOLERANCE = 1e-6;  // mm
 constexpr const char* SET_LABEL_JOIN = " · ";
 
 bool blank(const Json& v) {
@@ -45,8 +45,7 @@ Json checkedPieces(const Json& pieces) {
     if (blank(id) || blank(member(p, "dxf")) || !ids.insert(id.get<std::string>()).second)
       throw NestingError(PIECE_INVALID);
     const Json& count = member(p, "perComponent");
-    if (!count.is_null() && !isWhole(count, 1, MAX_PIECES_PER_ADD))
-      throw NestingError(PER_COMPONENT_INVALID);
+    if (!count.is_null() && !isWhole(count, 1, MAX_PIECES_PER_ADD)) throw NestingError(PER_COMPONENT_INVALID);
     const Json& label = member(p, "label");
     out.push_back({{"id", id},
                    {"label", blank(label) ? id : label},
@@ -284,7 +283,7 @@ MaterialReview manufacturingMaterialReview(const LayoutSets& layout, const Json&
   for (const auto& p : layout.sheet) {
     const bool materialDiffers = !p.material.empty() && p.material != machineMaterial;
     const bool thicknessDiffers =
-        p.thickness && std::fabs(*p.thickness - machineThickness) > THICKNESS_TOLERANCE;
+        p.thickness && std::fabs(*p.thickness - machineThickness) > sheet::SAME_THICKNESS_MM;
     if (materialDiffers || thicknessDiffers)
       r.mismatch.push_back(p.id);
     else if (p.material.empty() || !p.thickness)

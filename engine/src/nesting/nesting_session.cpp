@@ -1,4 +1,3 @@
-#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/nesting_session.hpp"
 
 #include <algorithm>
@@ -6,12 +5,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/sheet/geometry_json.hpp"
 
 namespace sm::nesting {
 namespace {
-
 
 // JSON text has no minus zero: the page's own text of a snapshot writes it as 0.
 void zeroWithoutSign(Json& v) {

@@ -1,10 +1,11 @@
-#include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/outline_numbers.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 namespace {

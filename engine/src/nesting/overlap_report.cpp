@@ -12,6 +12,7 @@
 #include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
@@ -160,7 +161,7 @@ bool isClosed(const sheet::CutPath& p) {
   if (p.segments.empty()) return false;
   const auto& a = p.segments.back().end;
   const auto& b = p.segments.front().start;
-  return std::hypot(a.x - b.x, a.y - b.y) <= 1e-6;
+  return std::hypot(a.x - b.x, a.y - b.y) <= sheet::COINCIDENT_MM;
 }
 
 // Open cut sampled like a contour, its last end kept; a too-short one answers empty.

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "sheetmetal/nesting/nesting_layout.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
-
-inline constexpr double EDGE_MIN_LENGTH = 1e-6;  // mm: shorter segments carry no direction
 
 inline std::vector<sheet::SheetEntity> placedEntitiesOf(const NestingPart& p) {
   std::vector<sheet::SheetEntity> out;
@@ -17,14 +16,14 @@ inline std::vector<sheet::SheetEntity> placedEntitiesOf(const NestingPart& p) {
   return out;
 }
 
-// CUT segments of the entities, optionally only the straight ones longer than EDGE_MIN_LENGTH.
+// CUT segments of the entities, optionally only the straight ones longer than sheet::NEGLIGIBLE_LENGTH_MM.
 inline std::vector<sheet::PathSegment> cutSegments(const std::vector<sheet::SheetEntity>& entities,
                                                    bool straightOnly) {
   std::vector<sheet::PathSegment> out;
   for (const auto& e : entities) {
     if (e.layer != "CUT") continue;
     for (auto& s : sheet::segments(e)) {
-      if (straightOnly && (s.isArc() || sheet::segmentLength(s) <= EDGE_MIN_LENGTH)) continue;
+      if (straightOnly && (s.isArc() || sheet::segmentLength(s) <= sheet::NEGLIGIBLE_LENGTH_MM)) continue;
       out.push_back(s);
     }
   }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <optional>
 
+#include "sheetmetal/geometry/grid_tolerances.hpp"
 #include "sheetmetal/nesting/auto_nest.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
@@ -14,11 +15,10 @@ namespace {
 using geometry::GridBox;
 using geometry::GridPaths;
 
-constexpr double SHEET_SLACK = 0.001;  // grid units
-
 bool leavesSheet(const GridBox& b, const sheet::Stock& s) {
-  return b.minX < -SHEET_SLACK || b.minY < -SHEET_SLACK || b.maxX > s.width * NEST_SCALE + SHEET_SLACK ||
-         b.maxY > s.height * NEST_SCALE + SHEET_SLACK;
+  return b.minX < -geometry::BOUND_SLACK_GRID || b.minY < -geometry::BOUND_SLACK_GRID ||
+         b.maxX > s.width * NEST_SCALE + geometry::BOUND_SLACK_GRID ||
+         b.maxY > s.height * NEST_SCALE + geometry::BOUND_SLACK_GRID;
 }
 
 PlacementCheck blocked(std::string reason, std::string id) {

@@ -19,12 +19,11 @@
 #include "sheetmetal/nesting/part_json.hpp"
 #include "sheetmetal/nesting/part_paths.hpp"
 #include "sheetmetal/sheet/dxf_reader.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
 
-
-constexpr double THICKNESS_TOLERANCE = 1e-6;  // mm
 constexpr int MAX_DXF_COPIES = 50;
 constexpr double DEFAULT_OPTIMIZE_TOLERANCE = 1;  // mm
 
@@ -286,7 +285,7 @@ void checkAgainstPresent(const NestingLayout& l, const std::vector<PartRequest>&
     for (const NestingPart* p : present) {
       if (p->material && !p->material->empty() && r.material != *p->material)
         throw NestingError(MATERIAL_DIFFERS);
-      if (r.thickness && p->thickness && std::fabs(*r.thickness - *p->thickness) > THICKNESS_TOLERANCE)
+      if (r.thickness && p->thickness && std::fabs(*r.thickness - *p->thickness) > sheet::SAME_THICKNESS_MM)
         throw NestingError(THICKNESS_DIFFERS);
     }
   }

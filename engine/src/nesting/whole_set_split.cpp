@@ -10,12 +10,11 @@
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/nesting/editing.hpp"
 #include "sheetmetal/nesting/whole_set_strips.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
 
-constexpr double FIT_SLACK = 1e-6;   // mm
-constexpr double JOIN_EPS = 1e-6;    // mm: neighbouring segments share their boundary line
 constexpr double SHELF_ANGLE = 270;  // pages then run along the sheet's x
 
 struct StripPart {
@@ -48,8 +47,8 @@ std::optional<StripPart> stripPart(const NestingPart& p, size_t index) {
 bool sameLine(const PageLine& a, const PageLine& b) {
   if (a.points.size() != b.points.size()) return false;
   for (size_t i = 0; i < a.points.size(); ++i)
-    if (std::fabs(a.points[i].x - b.points[i].x) > JOIN_EPS ||
-        std::fabs(a.points[i].y - b.points[i].y) > JOIN_EPS)
+    if (std::fabs(a.points[i].x - b.points[i].x) > sheet::COINCIDENT_MM ||
+        std::fabs(a.points[i].y - b.points[i].y) > sheet::COINCIDENT_MM)
       return false;
   return true;
 }
@@ -115,19 +114,19 @@ struct Planner {
   void plan(Group& g, const std::string& label) {
     int f = g.firstPage;
     for (int k = g.firstPage; k <= g.lastPage; ++k) {
-      if (k > f && used + g.width(f, k) > W + FIT_SLACK) {
+      if (k > f && used + g.width(f, k) > W + sheet::FIT_SLACK_MM) {
         close(g, f, k - 1);
         f = k;
       }
       if (k == f) {
         const double w = g.width(k, k);
-        if (w > W + FIT_SLACK) {
+        if (w > W + sheet::FIT_SLACK_MM) {
           report.oversize.push_back({label, k, w});
           g.plan.push_back({k, k});  // its own part: the page stays, nesting parks it
           f = k + 1;
           continue;
         }
-        if (used + w > W + FIT_SLACK) used = 0;
+        if (used + w > W + sheet::FIT_SLACK_MM) used = 0;
       }
       if (k == g.lastPage) close(g, f, k);
     }
@@ -255,8 +254,8 @@ bool layShelf(NestingLayout& layout, const std::vector<std::string>& planned, do
   for (const auto& id : planned) {
     const sheet::Bounds b = sheet::bounds(*layout.part(id)->entities);
     const double w = b.maxY - b.minY, h = b.maxX - b.minX;
-    if (!(w > 0) || !(h > 0) || w > W + FIT_SLACK) return false;
-    if (x > 0 && x + w > W + FIT_SLACK) {
+    if (!(w > 0) || !(h > 0) || w > W + sheet::FIT_SLACK_MM) return false;
+    if (x > 0 && x + w > W + sheet::FIT_SLACK_MM) {
       y += rowHeight + G;
       x = 0;
       rowHeight = 0;
@@ -265,7 +264,7 @@ bool layShelf(NestingLayout& layout, const std::vector<std::string>& planned, do
     x += w + G;
     rowHeight = std::max(rowHeight, h);
   }
-  if (H > 0 && y + rowHeight > H + FIT_SLACK) return false;
+  if (H > 0 && y + rowHeight > H + sheet::FIT_SLACK_MM) return false;
   for (const auto& s : spots) layout.apply(s.id, s.t);
   return true;
 }

@@ -6,13 +6,12 @@
 #include <map>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::nesting {
 namespace {
 
 using sheet::Point;
-
-constexpr double POINT_EPS = 1e-6;  // mm
 
 // ---- label ----------------------------------------------------------------------------
 struct Reader {
@@ -70,7 +69,7 @@ struct Seg {
 };
 
 std::pair<long long, long long> keyOf(Point p) {
-  return {std::llround(p.x / POINT_EPS), std::llround(p.y / POINT_EPS)};
+  return {std::llround(p.x / sheet::COINCIDENT_MM), std::llround(p.y / sheet::COINCIDENT_MM)};
 }
 
 bool same(Point p, Point q) { return keyOf(p) == keyOf(q); }
@@ -80,7 +79,7 @@ std::optional<std::vector<Seg>> straightCutSegments(const std::vector<sheet::She
   for (const auto& e : entities) {
     if (e.layer != "CUT") continue;
     for (const auto& s : sheet::segments(e)) {
-      if (std::hypot(s.end.x - s.start.x, s.end.y - s.start.y) <= POINT_EPS) continue;
+      if (std::hypot(s.end.x - s.start.x, s.end.y - s.start.y) <= sheet::COINCIDENT_MM) continue;
       if (s.isArc()) return std::nullopt;  // page lines are polylines
       out.push_back({s.start, s.end});
     }
@@ -125,8 +124,8 @@ std::vector<Chain> chains(const std::vector<Seg>& segs) {
       pts.insert(pts.begin(), same(segs[*n].b, pts.front()) ? segs[*n].a : segs[*n].b);
     }
     Chain c;
-    c.closed = pts.size() > 2 && std::fabs(pts.back().x - pts.front().x) <= POINT_EPS &&
-               std::fabs(pts.back().y - pts.front().y) <= POINT_EPS;
+    c.closed = pts.size() > 2 && std::fabs(pts.back().x - pts.front().x) <= sheet::COINCIDENT_MM &&
+               std::fabs(pts.back().y - pts.front().y) <= sheet::COINCIDENT_MM;
     if (c.closed) pts.pop_back();
     c.points = std::move(pts);
     out.push_back(std::move(c));
@@ -181,7 +180,7 @@ std::optional<PageLines> pageLinesOf(const std::vector<sheet::SheetEntity>& enti
     for (const Point& p : {s.a, s.b})
       minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
       maxY = std::max(maxY, p.y);
-  if (!(maxX - minX > POINT_EPS && maxY - minY > POINT_EPS)) return std::nullopt;
+  if (!(maxX - minX > sheet::COINCIDENT_MM && maxY - minY > sheet::COINCIDENT_MM)) return std::nullopt;
 
   std::optional<Chain> frame;
   std::vector<PageLine> seams;
@@ -193,7 +192,8 @@ std::optional<PageLines> pageLinesOf(const std::vector<sheet::SheetEntity>& enti
     }
     const auto [lo, hi] = std::minmax_element(c.points.begin(), c.points.end(),
                                               [](const Point& a, const Point& b) { return a.x < b.x; });
-    if (std::fabs(lo->x - minX) > POINT_EPS || std::fabs(hi->x - maxX) > POINT_EPS) return std::nullopt;
+    if (std::fabs(lo->x - minX) > sheet::COINCIDENT_MM || std::fabs(hi->x - maxX) > sheet::COINCIDENT_MM)
+      return std::nullopt;
     seams.push_back(lineFrom(c.points, false));
   }
   if (!frame) return std::nullopt;

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/radian_tolerances.hpp"
 
 namespace sm::sheet {
 namespace {
 
 // The middle of an arc piece counts as inside another arc this far past its sweep.
-constexpr double SWEEP_EPS = 1e-10;
 
 double checkedTolerance(double t) {
   if (!std::isfinite(t) || t <= 0) throw GeometryError(TOLERANCE_ERROR);
@@ -24,7 +24,7 @@ double lineDistance(Point p, Point a, double ux, double uy) {
 }
 
 bool within(double angle, const ArcInfo& b) {
-  return positiveAngle(b.direction * (angle - b.start)) <= b.sweep + SWEEP_EPS;
+  return positiveAngle(b.direction * (angle - b.start)) <= b.sweep + ON_SWEEP_RAD;
 }
 
 PathSegment piece(const PathSegment& s, double lo, double hi) {
@@ -105,7 +105,7 @@ Bounds segmentBox(const PathSegment& s) {
     const ArcInfo info = arcInfo(s);
     for (int k = 0; k < 4; ++k) {
       const double axis = k * PI / 2;
-      if (positiveAngle(info.direction * (axis - info.start)) > info.sweep + SWEEP_EPS) continue;
+      if (positiveAngle(info.direction * (axis - info.start)) > info.sweep + ON_SWEEP_RAD) continue;
       const double x = s.center->x + info.radius * std::cos(axis),
                    y = s.center->y + info.radius * std::sin(axis);
       b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
@@ -210,7 +210,7 @@ std::vector<Range> overlappingRanges(const PathSegment& a, const PathSegment& b,
 
 std::vector<CutPath> cuttingPaths(const PartLayout& layout, const CuttingConfig& config) {
   const double tolerance = checkedTolerance(
-      config.commonEdge ? config.commonEdgeTolerance.value_or(COMMON_EDGE_TOLERANCE) : POINT_TOLERANCE);
+      config.commonEdge ? config.commonEdgeTolerance.value_or(COMMON_EDGE_TOLERANCE) : COINCIDENT_MM);
   std::vector<CutPath> out;
   std::vector<PartEdges> done;
   for (const PlacedPart& part : partsInOrder(layout, config.partOrder)) {

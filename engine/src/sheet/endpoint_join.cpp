@@ -15,7 +15,7 @@ namespace {
 
 // Cells twice the tolerance wide: ends within the tolerance lie in
 // neighbouring cells whatever the rounding of the division.
-constexpr double CELL = 2 * POINT_TOLERANCE;
+constexpr double CELL = 2 * COINCIDENT_MM;
 
 struct EndRef {
   size_t path;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/radian_tolerances.hpp"
 
 namespace sm::sheet {
 namespace {
@@ -14,7 +15,6 @@ constexpr const char* SVG_ERROR = "SVG坐标无效";
 // A full arc's a1 - a0 within this of a non-zero multiple of 360.
 constexpr double FULL_ARC_EPS = 1e-8;
 // Axis points of an arc count when within this of its sweep (radians).
-constexpr double SWEEP_EPS = 1e-10;
 constexpr double SVG_SCALE = 1e8;  // svg numbers keep 8 decimals
 
 Point arcPoint(double cx, double cy, double r, double degrees) {
@@ -95,7 +95,7 @@ void addArcExtremes(BoxGrowth& box, const PathSegment& s) {
   const ArcInfo info = arcInfo(s);
   for (int k = 0; k < 4; ++k) {
     const double axis = rad(90.0 * k);
-    if (positiveAngle(info.direction * (axis - info.start)) <= info.sweep + SWEEP_EPS)
+    if (positiveAngle(info.direction * (axis - info.start)) <= info.sweep + ON_SWEEP_RAD)
       box.add(point(s.center->x + info.radius * std::cos(axis), s.center->y + info.radius * std::sin(axis)));
   }
 }

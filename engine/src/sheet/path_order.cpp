@@ -7,11 +7,11 @@
 
 #include "path_stitching.hpp"
 #include "sheetmetal/merge_sort.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::sheet {
 namespace {
 
-constexpr double DISTANCE_EPS = 1e-9;    // mm: nearer by less is a tie
 constexpr double SIDE_TOLERANCE = 0.01;  // mm: a path reaching its part box side
 
 // x = -1 for a right corner, y = -1 for a top corner.
@@ -46,7 +46,7 @@ struct Ranked {
 
 // Distance (when it counts), then rows by minY, then columns by minX, then index.
 bool before(const Ranked& a, const Ranked& b, bool byDistance, Direction d) {
-  if (byDistance && std::fabs(a.distance - b.distance) > DISTANCE_EPS) return a.distance < b.distance;
+  if (byDistance && std::fabs(a.distance - b.distance) > ROUNDING_MM) return a.distance < b.distance;
   if (a.box.minY != b.box.minY) return d.y == -1 ? a.box.minY > b.box.minY : a.box.minY < b.box.minY;
   if (a.box.minX != b.box.minX) return d.x == -1 ? a.box.minX > b.box.minX : a.box.minX < b.box.minX;
   return a.index < b.index;

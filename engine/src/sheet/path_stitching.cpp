@@ -9,11 +9,11 @@
 
 #include "sheetmetal/merge_sort.hpp"
 #include "sheetmetal/number_text.hpp"
+#include "sheetmetal/radian_tolerances.hpp"
 
 namespace sm::sheet {
 namespace {
 
-constexpr double TURN_EPS = 1e-9;  // radians: a turn this small doubles back
 constexpr double MIN_AREA = 1e-8;  // mm²: smaller cycles are not contours
 constexpr double KEY_SCALE = 1e6;
 
@@ -106,13 +106,13 @@ std::optional<std::vector<Cycle>> followFaces(const std::vector<WorkPath>& paths
       if (!near(cs.start, s.end)) continue;
       const double dir = direction(cs);
       const double turn = clockwise ? positiveAngle(back - dir) : positiveAngle(dir - back);
-      if (turn < TURN_EPS) continue;
+      if (turn < NO_TURN_RAD) continue;
       turns.push_back(turn);
       if (turn < best) best = turn, bestEdge = static_cast<long>(c);
     }
     if (bestEdge < 0) return std::nullopt;
     int close = 0;
-    for (double t : turns) close += t - best <= TURN_EPS;
+    for (double t : turns) close += t - best <= NO_TURN_RAD;
     if (close > 1) return std::nullopt;
     next[e] = bestEdge;
     ++incoming[static_cast<size_t>(bestEdge)];
@@ -226,7 +226,7 @@ std::optional<Trace> traceSeam(const std::vector<WorkPath>& paths, const std::ve
       if (used[cand.first] || inTrace.count(cand.first)) continue;
       double turn = positiveAngle(
           heading - direction(oriented(paths[group[cand.first]].path.segments[0], cand.second)));
-      if (turn < TURN_EPS) turn = TAU;
+      if (turn < NO_TURN_RAD) turn = TAU;
       if (turn < best || (turn == best && cand.first < pick->first)) best = turn, pick = &cand;
     }
     if (!pick) return std::nullopt;

@@ -84,7 +84,7 @@ double numberOr(const Json& args, const char* key, double absent) {
 }
 
 double toleranceArg(const Json& args, const char* key) {
-  return maybeNumber(args, key).value_or(POINT_TOLERANCE);
+  return maybeNumber(args, key).value_or(COINCIDENT_MM);
 }
 
 std::optional<Corner> cornerArg(const Json& args, const char* key) {

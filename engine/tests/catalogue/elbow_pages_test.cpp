@@ -10,7 +10,7 @@ namespace {
 
 using namespace pagetest;
 
-const std::string NEGATIVE = std::string("尺寸对不上|") + sm::kernel::kNegativePageHeight;
+const std::string NEGATIVE = std::string("尺寸对不上|") + sm::kernel::NEGATIVE_PAGE_HEIGHT;
 
 TEST(ElbowPages, E1DefaultsGiveTheHalfPageAndTheWholeSetPiece) {
   const Json out = run("e1");

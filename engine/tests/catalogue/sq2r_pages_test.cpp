@@ -232,7 +232,7 @@ TEST(Sq2rPages, RandomTransitionsCutCleanOutlinesAroundTheirNet) {
       out = runJson(k, v, cm ? UNIT_CM : UNIT_MM, machining);
     } catch (const std::exception& e) {
       // Seams facing each other across a gap narrower than their laps.
-      EXPECT_STREQ(e.what(), sm::kernel::kLapsOverlap) << name;
+      EXPECT_STREQ(e.what(), sm::kernel::LAPS_OVERLAP) << name;
       continue;
     }
     if (out.contains("err")) continue;

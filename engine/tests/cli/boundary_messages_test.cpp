@@ -68,7 +68,8 @@ TEST(BoundaryMessages, DecidesByTypeNotByText) {
     std::string message;
   };
   const Case cases[] = {
-      {"kernel refusal", [] { throw sm::kernel::KernelError("环缝搭接必须为非负数"); }, "环缝搭接必须为非负数"},
+      {"kernel refusal", [] { throw sm::kernel::KernelError("环缝搭接必须为非负数"); },
+       "环缝搭接必须为非负数"},
       {"sheet refusal in ASCII", [] { throw sm::sheet::GeometryError("DXF R12"); }, "DXF R12"},
       {"nesting refusal", [] { throw sm::nesting::NestingError("排版间距无效"); }, "排版间距无效"},
       {"machine refusal", [] { throw sm::machine::MachineError("设备类型无效"); }, "设备类型无效"},
@@ -77,11 +78,13 @@ TEST(BoundaryMessages, DecidesByTypeNotByText) {
       {"documents refusal", [] { throw sm::documents::DocumentError("图片无效"); }, "图片无效"},
       {"request refusal", [] { throw sm::api::RequestError("缺少构件编号 k"); }, "缺少构件编号 k"},
       {"malformed request", [] { (void)Json::parse("{\"a\":1}").at("b"); }, "引擎请求数据无效"},
-      {"memory", [] { throw std::bad_alloc(); }, "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试"},
+      {"memory", [] { throw std::bad_alloc(); },
+       "计算引擎内存不足，这一步没有完成；请关闭大的图纸或工程后重试"},
       {"index past the end", [] { (void)std::vector<int>{}.at(3); }, internal},
       {"broken invariant", [] { throw std::logic_error("path without segments"); }, internal},
       {"plain error in our language", [] { throw std::runtime_error("排版工程不是有效JSON"); }, internal},
-      {"polygon library", [] { throw ClipperLib::clipperException("Coordinate outside allowed range"); }, internal},
+      {"polygon library", [] { throw ClipperLib::clipperException("Coordinate outside allowed range"); },
+       internal},
   };
   for (const auto& c : cases) {
     try {

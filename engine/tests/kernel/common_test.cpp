@@ -5,9 +5,9 @@
 namespace sm::kernel {
 namespace {
 
-constexpr double kTol = 1e-12;
+constexpr double TOL = 1e-12;
 
-void expectNear(Pt a, Pt b, double tol = kTol) {
+void expectNear(Pt a, Pt b, double tol = TOL) {
   EXPECT_NEAR(a[0], b[0], tol);
   EXPECT_NEAR(a[1], b[1], tol);
 }
@@ -38,23 +38,23 @@ TEST(StationOrders, StadiumSequences) {
   const auto eleven = stadiumSeq(11, {4, 5, 6}, p, e);
   EXPECT_EQ(eleven.idx, (std::vector<int>{5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5}));
   ASSERT_EQ(eleven.pos.size(), 21u);
-  EXPECT_NEAR(eleven.pos.back(), 2 * e + 16 * p, kTol);
-  EXPECT_NEAR(eleven.pos[1], e / 2, kTol);
+  EXPECT_NEAR(eleven.pos.back(), 2 * e + 16 * p, TOL);
+  EXPECT_NEAR(eleven.pos[1], e / 2, TOL);
 
   const auto nine = stadiumSeq(9, {3, 4, 5}, p, e);
   EXPECT_EQ(nine.idx, (std::vector<int>{4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 7, 6, 5, 4}));
-  EXPECT_NEAR(nine.pos.back(), 2 * e + 12 * p, kTol);
+  EXPECT_NEAR(nine.pos.back(), 2 * e + 12 * p, TOL);
 }
 
 TEST(LapWrap, FollowsTheOtherEndOfTheStrip) {
   const std::vector<double> xs{0, 1, 2, 3, 4};
   const std::vector<double> vals{0, 10, 5, 20, 0};
   const double L = 4;
-  EXPECT_NEAR(lapWrapValue(vals, xs, -0.25 * L), lapWrapValue(vals, xs, 0.75 * L), kTol);
-  EXPECT_NEAR(lapWrapValue(vals, xs, L + 0.1 * L), lapWrapValue(vals, xs, 0.1 * L), kTol);
-  EXPECT_NEAR(lapWrapValue(vals, xs, 2.5), 12.5, kTol);
+  EXPECT_NEAR(lapWrapValue(vals, xs, -0.25 * L), lapWrapValue(vals, xs, 0.75 * L), TOL);
+  EXPECT_NEAR(lapWrapValue(vals, xs, L + 0.1 * L), lapWrapValue(vals, xs, 0.1 * L), TOL);
+  EXPECT_NEAR(lapWrapValue(vals, xs, 2.5), 12.5, TOL);
   EXPECT_EQ(lapWrapValue({7, 9}, {0, 0}, 3), 7);
-  EXPECT_NEAR(lapWrapValue({1, 3, 3}, {0, 2, 2}, 1), 2, kTol);  // zero interval does not divide by zero
+  EXPECT_NEAR(lapWrapValue({1, 3, 3}, {0, 2, 2}, 1), 2, TOL);  // zero interval does not divide by zero
 }
 
 TEST(PlaceTri, SideAndDegenerateCases) {
@@ -66,7 +66,7 @@ TEST(PlaceTri, SideAndDegenerateCases) {
   expectNear(placeTri({0, 0}, {4, 0}, 3, 5, Pt{1, -1}), {0, 3});
   // Sides too short to meet: a point on the base line.
   const Pt flat = placeTri({0, 0}, {10, 0}, 2, 3);
-  EXPECT_NEAR(flat[1], 0, kTol);
+  EXPECT_NEAR(flat[1], 0, TOL);
   // The placed triangle has the asked side lengths.
   const Pt v = placeTri({1, 2}, {6, -1}, 4.2, 3.7);
   EXPECT_NEAR(P2::len(P2::sub(v, {1, 2})), 4.2, 1e-12);
@@ -85,8 +85,8 @@ TEST(Polylines, DedupeAndCut) {
 TEST(Geometry, LineHitAreaAndBox) {
   EXPECT_FALSE(lineHit({0, 0}, {1, 1}, {0, 1}, {2, 2}).has_value());
   expectNear(*lineHit({0, 0}, {1, 0}, {2, -1}, {0, 3}), {2, 0});
-  EXPECT_NEAR(polyArea({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), 2, kTol);
-  EXPECT_NEAR(polyArea({{0, 0}, {0, 1}, {2, 1}, {2, 0}}), -2, kTol);
+  EXPECT_NEAR(polyArea({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), 2, TOL);
+  EXPECT_NEAR(polyArea({{0, 0}, {0, 1}, {2, 1}, {2, 0}}), -2, TOL);
   const BBox empty = bboxOf({});
   EXPECT_EQ(empty.x0, 1e18);
   EXPECT_LT(empty.w, 0);
@@ -113,8 +113,8 @@ TEST(Geometry, AffineMapTakesTheTriangleOntoItsImage) {
   EXPECT_EQ(a, (Pt3{1, 1, 1}));
   EXPECT_EQ(b, (Pt3{1, 5, 1}));
   EXPECT_EQ(c, (Pt3{1, 1, 7}));
-  EXPECT_NEAR(mid[1], 3, kTol);
-  EXPECT_NEAR(mid[2], 4, kTol);
+  EXPECT_NEAR(mid[1], 3, TOL);
+  EXPECT_NEAR(mid[2], 4, TOL);
 }
 
 }  // namespace

@@ -13,24 +13,24 @@
 namespace sm::kernel {
 namespace {
 
-constexpr double kQuoted = 6e-4;  // published numbers carry three decimals
+constexpr double QUOTED = 6e-4;  // published numbers carry three decimals
 
 using testing::workshopDoor;
 using testing::workshopElbow;
 
 TEST(Elbow90, WorkshopNumbers) {
   const ElbowModel m = calcElbow90(workshopElbow());
-  EXPECT_NEAR(*m.R, 30.430, kQuoted);
+  EXPECT_NEAR(*m.R, 30.430, QUOTED);
   EXPECT_DOUBLE_EQ(*m.th, PI / 24);
   const double heights[] = {1.883, 2.218, 3.133, 4.383, 5.633, 6.548, 6.883};
   ASSERT_EQ(m.st.size(), 7u);
   for (std::size_t j = 0; j < 7; ++j) {
-    EXPECT_NEAR(m.st[j].h, heights[j], kQuoted) << j;
+    EXPECT_NEAR(m.st[j].h, heights[j], QUOTED) << j;
     EXPECT_EQ(m.st[j].lower, m.st[j].h);
     EXPECT_EQ(m.st[j].upper, m.st[j].h);
     if (j > 0) EXPECT_GT(m.st[j].h, m.st[j - 1].h);
   }
-  EXPECT_NEAR(m.st[0].h + m.st[6].h, 8.767, kQuoted);
+  EXPECT_NEAR(m.st[0].h + m.st[6].h, 8.767, QUOTED);
   EXPECT_FALSE(m.heartsW.has_value());
   EXPECT_EQ(m.seq, seqSide(12));
 }
@@ -114,14 +114,14 @@ TEST(ElbowAny, RecoversTheMeasuredSteelArcs) {
 
 TEST(Door, WorkshopNumbers) {
   const DoorModel m = calcDoor(workshopDoor());
-  EXPECT_NEAR(m.edgeDeg, 19.424, kQuoted);
-  EXPECT_NEAR(m.heartDeg, 51.152, kQuoted);
+  EXPECT_NEAR(m.edgeDeg, 19.424, QUOTED);
+  EXPECT_NEAR(m.heartDeg, 51.152, QUOTED);
   EXPECT_DOUBLE_EQ(m.ext, 3);
-  EXPECT_NEAR(m.Rh, 65.389, kQuoted);
-  EXPECT_NEAR(m.c11, 10.033, kQuoted);
-  EXPECT_NEAR(m.p12, 9.578, kQuoted);
-  EXPECT_NEAR(m.c9, 19.611, kQuoted);
-  EXPECT_NEAR(m.c10, 19.155, kQuoted);
+  EXPECT_NEAR(m.Rh, 65.389, QUOTED);
+  EXPECT_NEAR(m.c11, 10.033, QUOTED);
+  EXPECT_NEAR(m.p12, 9.578, QUOTED);
+  EXPECT_NEAR(m.c9, 19.611, QUOTED);
+  EXPECT_NEAR(m.c10, 19.155, QUOTED);
   ASSERT_EQ(m.edge.size(), 9u);
   ASSERT_EQ(m.halfEdge.size(), 11u);
   // The edge page rises from the sharp inner corner to the outer arc height.
@@ -182,7 +182,7 @@ TEST(Cold12, EdgeMeetsTheHeartHalfPage) {
 
 TEST(Cold16, ReferenceAnglesAreWholeDegrees) {
   const Cold16Model m = calcCold16({92, 12, 4, 1, 0.5, 96, 40, 2, 20, 8, 6});
-  EXPECT_NEAR(m.Dc, 31.285, kQuoted);
+  EXPECT_NEAR(m.Dc, 31.285, QUOTED);
   EXPECT_EQ(m.refEdgeDeg, 21);
   EXPECT_EQ(m.refHeartDeg, 48);
   for (double Cc : {92.5, 100.0, 120.0, 180.0}) {

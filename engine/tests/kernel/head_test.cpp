@@ -15,7 +15,7 @@ namespace {
 using testing::isSimplePolygon;
 using testing::maxDistanceFromCircle;
 
-constexpr double kQuoted = 6e-4;  // published numbers carry three decimals
+constexpr double QUOTED = 6e-4;  // published numbers carry three decimals
 
 HeadParams workshopHead() {
   HeadParams p;
@@ -47,13 +47,13 @@ bool inside(const Polyline& P, Pt q) {
 
 TEST(CalcHead, WorkshopNumbers) {
   const GoreModel g = calcHead(workshopHead());
-  EXPECT_NEAR(g.R, 95.493, kQuoted);
-  EXPECT_NEAR(g.total, 131.440, kQuoted);
+  EXPECT_NEAR(g.R, 95.493, QUOTED);
+  EXPECT_NEAR(g.total, 131.440, QUOTED);
   EXPECT_NEAR(g.w.front(), 0.4, 1e-12);
-  EXPECT_NEAR(g.w.back(), 9.775, kQuoted);
-  EXPECT_NEAR(g.bigW, 19.55, kQuoted);
+  EXPECT_NEAR(g.w.back(), 9.775, QUOTED);
+  EXPECT_NEAR(g.bigW, 19.55, QUOTED);
   EXPECT_NEAR(g.bigNet, 18.75, 1e-12);
-  EXPECT_NEAR(*g.holeCut, 10.058, kQuoted);
+  EXPECT_NEAR(*g.holeCut, 10.058, QUOTED);
   ASSERT_EQ(g.pts.size(), 16u);
   EXPECT_NEAR(g.pts.front().y, 70, 1e-12);
   EXPECT_NEAR(g.pts.back().x, g.R, 1e-12);
@@ -255,7 +255,7 @@ TEST(HeadFlatGeometry, RefusesAGoreWhoseEdgesCross) {
         if (c.narrow < 0.4) EXPECT_TRUE(isSimplePolygon(r.front().p));
       } catch (const KernelError& e) {
         EXPECT_TRUE(refused) << c.hole << " " << c.narrow << " " << cutView;
-        EXPECT_STREQ(e.what(), kNegativeGoreWidth);
+        EXPECT_STREQ(e.what(), NEGATIVE_GORE_WIDTH);
       }
     }
   }

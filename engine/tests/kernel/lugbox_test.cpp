@@ -14,7 +14,7 @@ namespace {
 using testing::isSimplePolygon;
 using testing::pointSegmentDistance;
 
-const EarBoxInput kExample{200, 20, 25, 30, 5, 0.7, 2.5, 0.3, 2};
+const EarBoxInput EXAMPLE{200, 20, 25, 30, 5, 0.7, 2.5, 0.3, 2};
 
 // Inside, or on the boundary within tol.
 bool insideOrOn(const Polyline& P, Pt q, double tol = 1e-9) {
@@ -35,7 +35,7 @@ double pathLength(const Polyline& P) {
 }
 
 TEST(EarBox, WorkedExample) {
-  const EarBoxModel m = calcEarBox(kExample);
+  const EarBoxModel m = calcEarBox(EXAMPLE);
   EXPECT_NEAR(m.r, 31.831, 1e-3);
   EXPECT_NEAR(m.tPipe, 34.606, 1e-3);
   EXPECT_NEAR(m.W1[0], 15.689, 1e-3);
@@ -55,7 +55,7 @@ TEST(EarBox, WorkedExample) {
 // The wall foot found by the quadratic, checked by plain circle-and-line geometry.
 TEST(EarBox, WallFootIsTheFirstContactWithThePipe) {
   const EarBoxInput cases[] = {
-      kExample,
+      EXAMPLE,
       {200, 20, 25, 30, 0, 0.7, 2.5, 0.3, 2},  // vertical walls
       {200, 40, 25, 4, 1, 0.5, 1, 0.2, 1},     // wide and low, still reaching the pipe
       {500, 30, 40, 80, 20, 1, 2, 0.5, 3},
@@ -96,7 +96,7 @@ TEST(EarBox, ReportsMissesWithoutThrowing) {
       {"flare carries the wall past the pipe", {200, 20, 25, 30, 60, 0.7, 2.5, 0.3, 2}, false, std::nullopt},
       {"allowances larger than the pipe", {10, 2, 25, 5, 0, 1.5, 1, 0.5, 1}, true, false},
       {"foot far out on a wide box", {100, 30, 25, 2, 0, 1, 1, 0.5, 1}, true, false},
-      {"worked example", kExample, true, true},
+      {"worked example", EXAMPLE, true, true},
   };
   for (const auto& c : cases) {
     const EarBoxModel m = calcEarBox(c.in);
@@ -107,7 +107,7 @@ TEST(EarBox, ReportsMissesWithoutThrowing) {
 
 TEST(EarCap, OutlineAndFoldLine) {
   for (double kComp : {0.3, 0.0}) {
-    EarBoxInput in = kExample;
+    EarBoxInput in = EXAMPLE;
     in.kComp = kComp;
     const EarBoxModel m = calcEarBox(in);
     for (int n : {24, 20, 7}) {
@@ -153,7 +153,7 @@ TEST(EarCap, OutlineAndFoldLine) {
 }
 
 TEST(EarBoxNesting, PiecesAndTheirBendLines) {
-  const EarBoxModel m = calcEarBox(kExample);
+  const EarBoxModel m = calcEarBox(EXAMPLE);
   const Records cap = earBoxNestingGeometry(m, "cap");
   ASSERT_EQ(cap.size(), 2u);
   EXPECT_EQ(cap[0].l, "cut");

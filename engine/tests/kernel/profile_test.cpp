@@ -204,11 +204,11 @@ TEST(ProfileFlatGeometry, RefusesNegativePageHeights) {
   e.k = 3;
   const ElbowModel m = calcElbow90(e);
   ASSERT_LT(m.st[0].h, 0);
-  expectRefusal([&] { elbowSheetPattern(patternOf(m, 7, 2.5, false)); }, kNegativePageHeight);
-  expectRefusal([&] { elbowSheetPattern(patternOf(m, 7, 2.5, true)); }, kNegativePageHeight);
+  expectRefusal([&] { elbowSheetPattern(patternOf(m, 7, 2.5, false)); }, NEGATIVE_PAGE_HEIGHT);
+  expectRefusal([&] { elbowSheetPattern(patternOf(m, 7, 2.5, true)); }, NEGATIVE_PAGE_HEIGHT);
 
   ProfileSpec heart{{0, 1, 2}, {0, 1, 0}, {1, -3}, std::vector<double>{1, 2}, {}, 0};
-  expectRefusal([&] { profileFlatGeometry(heart); }, kNegativePageHeight);
+  expectRefusal([&] { profileFlatGeometry(heart); }, NEGATIVE_PAGE_HEIGHT);
   heart.hi = {1, -1.5};  // still above the lower half: a sound outline
   EXPECT_TRUE(isSimplePolygon(profileFlatGeometry(heart).cuts.at(0)));
 

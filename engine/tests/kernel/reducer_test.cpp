@@ -88,7 +88,7 @@ struct ReducerCase {
   int n;
 };
 
-const ReducerCase kReducers[] = {
+const ReducerCase REDUCERS[] = {
     {100, 60, 25, 0, 16},
     {100, 60, 25, 3, 12},
     {300, 120, 80, -10, 16},
@@ -96,7 +96,7 @@ const ReducerCase kReducers[] = {
 };
 
 TEST(Reducer, NetEdgesRollIntoTheCircumferencesAndNetAreaIsTheSurface) {
-  for (const auto& c : kReducers) {
+  for (const auto& c : REDUCERS) {
     const ReducerModel m = calcReducer({c.Cb, c.Cs, c.h, c.e, c.n});
     const SectorPiece whole = reducerPiece(m, {});
     EXPECT_NEAR(pathLength(whole.netOuter), c.Cb, 5e-4 * c.Cb) << c.e;
@@ -187,7 +187,7 @@ TEST(Sector, PlacementApexAtOriginBisectorUp) {
 
 TEST(Sector, LappedOutlinesAreSimple) {
   const Allowances allow{1.5, 1, 3};
-  for (const auto& c : kReducers) {
+  for (const auto& c : REDUCERS) {
     const ReducerModel m = calcReducer({c.Cb, c.Cs, c.h, c.e, c.n});
     EXPECT_TRUE(isSimpleOutline(reducerPiece(m, allow).outline)) << c.e;
     for (const auto& p : reducerPieces(m, allow, 4)) EXPECT_TRUE(isSimpleOutline(p.outline)) << c.e;

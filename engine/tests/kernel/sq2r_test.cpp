@@ -88,7 +88,7 @@ struct Shape {
   double x0, x1, W, H, r;
 };
 
-const Shape kShapes[] = {
+const Shape SHAPES[] = {
     {"centred square", -250, 250, 500, 100, 250},
     {"oblong", -400, 400, 300, 350, 100},
     {"eccentric", -120, 380, 400, 250, 90},
@@ -98,7 +98,7 @@ const Shape kShapes[] = {
 
 std::vector<SqPiecesInput> developmentCases() {
   std::vector<SqPiecesInput> out;
-  for (const auto& s : kShapes)
+  for (const auto& s : SHAPES)
     for (int parts : {1, 2, 4, 8})
       for (int n : {20, 36}) {
         SqPiecesInput in;

@@ -26,8 +26,8 @@ struct PdfMeta {
 };
 
 // A4 portrait in points.
-constexpr double kA4WidthPt = 595.28;
-constexpr double kA4HeightPt = 841.89;
+constexpr double A4_WIDTH_PT = 595.28;
+constexpr double A4_HEIGHT_PT = 841.89;
 
 // Throws the user-facing sentence for an empty page list, a bad image or a bad page size.
 Bytes writePdf(const std::vector<PageImage>& pages, const PdfMeta& meta);

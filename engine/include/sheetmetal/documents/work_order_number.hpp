@@ -14,7 +14,7 @@ struct WorkOrderCounter {
 };
 
 // How many committed numbers a counter remembers before the newest.
-constexpr std::size_t kUsedKept = 300;
+constexpr std::size_t USED_KEPT = 300;
 
 // The stored counter when it belongs to `day`, else a fresh one.
 WorkOrderCounter counterOfDay(const WorkOrderCounter& stored, const std::string& day);

@@ -90,8 +90,8 @@ struct WorkSheetInput {
 };
 
 // Content area and page furniture, in millimetres.
-constexpr double kMargin = 12, kContentRight = 198, kContentWidth = 186, kContentLimit = 269;
-constexpr double kParamWrapWidth = 170;
+constexpr double MARGIN = 12, CONTENT_RIGHT = 198, CONTENT_WIDTH = 186, CONTENT_LIMIT = 269;
+constexpr double PARAM_WRAP_WIDTH = 170;
 
 std::vector<SheetPage> layoutWorkSheet(const WorkSheetInput& in);
 

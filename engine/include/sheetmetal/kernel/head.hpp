@@ -13,7 +13,7 @@ namespace sm::kernel {
 
 // Thrown when a gore's half width would fall below zero (small end narrowed
 // more than its allowance): its outline would cross itself.
-inline constexpr const char* kNegativeGoreWidth =
+inline constexpr const char* NEGATIVE_GORE_WIDTH =
     "封头瓣宽出现负数，轮廓会自相交叉，无法下料：请检查小头改小量和口";
 
 struct HeadNode {

@@ -16,7 +16,7 @@
 namespace sm::kernel {
 
 // Thrown when a page's upper edge would pass below its lower edge.
-inline constexpr const char* kNegativePageHeight =
+inline constexpr const char* NEGATIVE_PAGE_HEIGHT =
     "展开页高出现负数，轮廓会自相交叉，无法下料：请检查内弧减量、截短量或弯头尺寸";
 
 // One developed elbow page.

@@ -149,7 +149,7 @@ struct SqFlatGeometry {
 };
 SqFlatGeometry sqPieceFlatGeometry(const SqDevelopment& dev);
 
-inline constexpr const char* kMarkTooWide = "标记豁口宽于所在料边，请减小深度或角度";
-inline constexpr const char* kLapsOverlap = "接缝两侧的搭接在展开图上相互重叠，请减小环缝搭接或增加分份";
+inline constexpr const char* MARK_TOO_WIDE = "标记豁口宽于所在料边，请减小深度或角度";
+inline constexpr const char* LAPS_OVERLAP = "接缝两侧的搭接在展开图上相互重叠，请减小环缝搭接或增加分份";
 
 }  // namespace sm::kernel

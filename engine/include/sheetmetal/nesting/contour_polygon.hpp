@@ -12,7 +12,7 @@
 
 namespace sm::nesting {
 
-inline constexpr double NEST_SCALE = 1e4;      // grid units per mm
+inline constexpr double NEST_SCALE = geometry::GRID_PER_MM;  // grid units per mm
 inline constexpr double NEST_TOL = 0.002;      // mm: arc chord height and offset arc tolerance
 inline constexpr double NEST_AREA_EPS = 1e-8;  // mm²: one grid cell; at or below is no overlap
 inline constexpr int MAX_CONTOUR_POINTS = 20000;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheetmetal/sheet/geometry_core.hpp"
+#include "sheetmetal/sheet/mm_tolerances.hpp"
 
 namespace sm::sheet {
 
@@ -15,7 +16,6 @@ namespace sm::sheet {
 // differ by a few micrometres and must still count as one edge.
 inline constexpr double COMMON_EDGE_TOLERANCE = 1e-4;
 // Two path ends coincide within this (mm).
-inline constexpr double POINT_TOLERANCE = 1e-6;
 
 inline constexpr const char* TOLERANCE_ERROR = "共边容差必须为正数";
 inline constexpr const char* CORNER_ERROR = "切割起点无效";
@@ -26,10 +26,10 @@ struct Range {
 
 // The range of straight a covered by straight b, if any.
 std::optional<Range> lineOverlap(const PathSegment& a, const PathSegment& b,
-                                 double tolerance = POINT_TOLERANCE);
+                                 double tolerance = COINCIDENT_MM);
 // The parameter ranges of a that coincide with b, unmerged.
 std::vector<Range> overlappingRanges(const PathSegment& a, const PathSegment& b,
-                                     double tolerance = POINT_TOLERANCE);
+                                     double tolerance = COINCIDENT_MM);
 
 struct CuttingConfig {
   bool commonEdge = false;
@@ -58,7 +58,7 @@ std::vector<CutPath> joinOpenPaths(std::vector<CutPath> paths);
 std::vector<CutPath> orientPaths(std::vector<CutPath> paths, std::optional<Corner> corner);
 
 // ---- shared by the pipeline's stages ----------------------------------------------
-bool near(Point a, Point b, double tolerance = POINT_TOLERANCE);
+bool near(Point a, Point b, double tolerance = COINCIDENT_MM);
 // Box of one segment with its arc extremes.
 Bounds segmentBox(const PathSegment& s);
 Bounds pathBox(const std::vector<PathSegment>& segments);
