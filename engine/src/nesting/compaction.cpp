@@ -8,6 +8,12 @@ constexpr int TOP_MOVES = 12;  // parts lowered at the used length, at most
 constexpr double COMPACTION_STEPS[] = {4, 2, 1, 0.5, 0.25};
 // Rounds of slides over every part; a later round seldom moves one.
 constexpr int COMPACTION_PASSES = 4;
+// The kept layout is compacted until nothing moves: the room the coarse
+// outlines left under each row of parts would otherwise add up row by row.
+constexpr int KEPT_COMPACTION_PASSES = 1000;
+// And on to contact: a part left less than the smallest step above another
+// would keep that room.
+constexpr double CONTACT_STEPS[] = {0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0005, 0.0002, 0.0001};
 
 // One step of a slide: the gap outline shifted by whole grid steps, kept
 // where it stays clear. The part is placed exactly only where its slide ends
@@ -113,9 +119,9 @@ void leap(std::vector<Entry>& entries, size_t i, double ox, double oy, const Ban
 // past the first step by `leap` as far as nothing is in the way; whether any
 // was taken.
 template <typename Shift, typename Leap>
-bool slidDownAndLeft(Shift shift, Leap leap) {
+bool slidDownAndLeft(Shift shift, Leap leap, bool toContact) {
   bool moved = false;
-  for (double step : COMPACTION_STEPS) {
+  const auto slid = [&](double step) {
     for (const auto& [ox, oy] : {std::pair{0.0, -step}, std::pair{-step, 0.0}}) {
       if (!shift(ox, oy)) continue;
       moved = true;
@@ -123,7 +129,10 @@ bool slidDownAndLeft(Shift shift, Leap leap) {
       while (shift(ox, oy)) {
       }
     }
-  }
+  };
+  for (double step : COMPACTION_STEPS) slid(step);
+  if (toContact)
+    for (double step : CONTACT_STEPS) slid(step);
   return moved;
 }
 
@@ -147,14 +156,18 @@ bool disturbed(const std::vector<Move>& moves, size_t since, const GridBox& gapB
 // same tests on the same outlines give the same answers. The first `still`
 // entries stay where they are.
 void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems, PlacementMemo& memo,
-             size_t still) {
+             size_t still, Compaction how) {
+  const bool kept = how == Compaction::Kept;
+  const int passes = kept ? KEPT_COMPACTION_PASSES : COMPACTION_PASSES;
   constexpr size_t UNSETTLED = SIZE_MAX;
   std::vector<Move> moves;
   std::vector<size_t> settledAt(run.entries.size(), UNSETTLED);
   std::vector<size_t> blockers(run.entries.size(), SIZE_MAX);
-  for (int pass = 0; pass < COMPACTION_PASSES; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     bool moved = false;
-    for (size_t k = run.entries.size(); k-- > still;) {
+    for (size_t n = still; n < run.entries.size(); ++n) {
+      // The kept layout from the first placed: each part follows the ones under it in the same pass.
+      const size_t k = kept ? n : run.entries.size() - 1 - (n - still);
       if (settledAt[k] != UNSETTLED && !disturbed(moves, settledAt[k], run.entries[k].gapBox)) continue;
       const PackItem& item = *placedItems[k];
       const GridPaths& ownGap = memo.ownGap(&item);
@@ -167,7 +180,7 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
           [&](double ox, double oy) {
             return slideStep(run.entries, k, ox, oy, band, blockers[k], memo.work);
           },
-          [&](double ox, double oy) { leap(run.entries, k, ox, oy, band, memo.work); });
+          [&](double ox, double oy) { leap(run.entries, k, ox, oy, band, memo.work); }, kept);
       if (movedNow && !placedWhereSlid(run.entries, k, band, ownGap, item, blockers[k], memo.work)) {
         // Rounding got in the way: slide again from the start, each step placed exactly.
         Entry& e = run.entries[k];
@@ -178,7 +191,7 @@ void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& place
             [&](double ox, double oy) {
               return placedStep(run.entries, k, ox, oy, band, ownGap, item, blockers[k], memo.work);
             },
-            [](double, double) {});
+            [](double, double) {}, kept);
       }
       if (movedNow) moves.push_back({before, run.entries[k].netBox});
       settledAt[k] = movedNow ? UNSETTLED : moves.size();

@@ -335,6 +335,11 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
                SQUEEZE_SEED + finishSeedShift);
     if (control.stopped()) return std::nullopt;
   }
+  // Compaction only moves parts down and left: no layout comes out longer.
+  if (best) {
+    compact(*best, s, itemsOfEntries(*best), memos[bestMemo], 0, Compaction::Kept);
+    best->usedHeight = usedHeightOf(best->entries);
+  }
   return best;
 }
 

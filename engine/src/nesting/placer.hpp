@@ -601,8 +601,10 @@ Run packingRun(const NestPass& pass, int index, const NestingLayout& layout, con
                const Trail* parent, Trail* trail, double giveUpAbove);
 
 // compaction.cpp
+// A run's compaction, capped; or the kept layout's, until nothing moves.
+enum class Compaction { Run, Kept };
 void compact(Run& run, const Sheet& s, const std::vector<const PackItem*>& placedItems, PlacementMemo& memo,
-             size_t still = 0);
+             size_t still = 0, Compaction how = Compaction::Run);
 double usedHeightOf(const std::vector<Entry>& entries);
 void lowerTheTop(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo);
 bool betterRun(const Run& candidate, const Run& best);

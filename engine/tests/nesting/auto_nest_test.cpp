@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "nest_fixtures.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
@@ -122,6 +124,39 @@ TEST(AutoNest, FourHundredFiftySquaresFillTheSheetThatHoldsThem) {
     cells.insert({std::lround(b.minX), std::lround(b.minY)});
   }
   EXPECT_EQ(cells.size(), 450u);
+}
+
+// Equal squares kept apart by a gap lie in rows side + gap apart, the last
+// rows as well as the first: room a place found through the grown outlines
+// leaves under a row, left open, adds up over the rows after it.
+TEST(AutoNest, EqualSquaresKeepSideAndGapBetweenEveryRow) {
+  struct Case {
+    int count;
+    double side, gap;
+    size_t rows;
+    double used;  // the gap below the first row, the pitches and the last square
+  };
+  constexpr double GRID_SLACK = 5e-4;  // mm: a grid unit or two a row
+  for (const Case& c : {Case{1000, 50, 2, 36, 2 + 35 * 52 + 50}, Case{300, 40, 5, 10, 5 + 9 * 45 + 40}}) {
+    NestingLayout l({1500, 3000});
+    for (int i = 0; i < c.count; ++i) l.addEntities({rect(0, 0, c.side, c.side)});
+    const NestResult r = autoNest(l, {c.gap});
+    ASSERT_EQ(r.placed, c.count);
+    std::vector<double> bottoms;
+    for (const auto& p : l.placed()) bottoms.push_back(p.bounds->minY);
+    std::sort(bottoms.begin(), bottoms.end());
+    std::vector<double> rows{bottoms.front()};
+    for (double y : bottoms)
+      if (y > rows.back() + c.side / 2) rows.push_back(y);
+    ASSERT_EQ(rows.size(), c.rows) << c.count;
+    EXPECT_NEAR(rows.front(), c.gap, GRID_SLACK) << c.count;
+    // No row higher than side + gap over the one below; one that sits a
+    // little lower is off to the side, past the gap outline's round corners.
+    for (size_t i = 1; i < rows.size(); ++i)
+      EXPECT_LE(rows[i] - rows[i - 1], c.side + c.gap + GRID_SLACK) << c.count << " squares, row " << i + 1;
+    EXPECT_NEAR(r.usedHeight, c.used, GRID_SLACK * static_cast<double>(c.rows)) << c.count;
+    EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "");
+  }
 }
 
 TEST(AutoNest, RingKeepsItsHoleOutOfTheAreaAndSameInputSameLayout) {

@@ -365,9 +365,7 @@ TEST(NestingLanes, SessionActionsThatNestNameTheWinningLane) {
   EXPECT_EQ(answer["rank"], (Json{answer["unplaced"].size(), answer["usedHeight"]}));
   EXPECT_EQ(nested["value"]["nest"], (Json{{"lane", answer["lane"]}, {"rank", answer["rank"]}}));
 
-  const Json first = call("nesting.state", {{"handle", handle}})["value"]["parts"][0];
-  const std::string id = first["id"];
-  const Json at = first["transform"];
+  const std::string id = call("nesting.state", {{"handle", handle}})["value"]["parts"][0]["id"];
   const Json batch{{"layout", handle},
                    {"flags", Json::object()},
                    {"type", "batch"},
@@ -380,6 +378,7 @@ TEST(NestingLanes, SessionActionsThatNestNameTheWinningLane) {
   ASSERT_TRUE(repeated["value"].contains("nest")) << repeated;
   EXPECT_TRUE(repeated["value"]["nest"]["lane"] == 1 || repeated["value"]["nest"]["lane"] == 2);
   // An action that does not nest says nothing of lanes.
+  const Json at = call("nesting.state", {{"handle", handle}})["value"]["parts"][0]["transform"];
   const Json moved = call("session.act", {{"layout", handle},
                                           {"flags", Json::object()},
                                           {"type", "move"},
