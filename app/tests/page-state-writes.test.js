@@ -10,17 +10,8 @@ const { APP, pageScripts } = require('./helpers/page-modules.js');
 
 const STILL_WRITING = new Set([
   'calculator/main-state.js',
-  'calculator/main-component.js',
   'workspace/nesting-workgroups.js',
   'workspace/nesting-ui.js',
-  'account/service-client.js',
-  'account/cloud-sync.js',
-  'account/account-start.js',
-  'account/login.js',
-  'account/account-panel.js',
-  'lists/list-entries.js',
-  'lists/templates-list.js',
-  'documents/work-order-panel.js',
 ]);
 
 const WRITE = /\bS(?:\.[A-Za-z_$][\w$]*|\[[^\]]*\])+\s*(?:[-+*/]?=(?!=)|\+\+|--)|\bdelete\s+S[.[]|\bS\.[A-Za-z_$][\w$]*\.(?:push|splice|unshift|pop|shift)\(/g;
