@@ -11,7 +11,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve } = require('../../e2e/static-server.js');
+const { serve } = require('../../config/static-server.js');
 const { launchBrowser } = require('../../e2e/browser.js');
 const { startWatch, largestGrowth } = require('../../e2e/process-memory.js');
 const { writeSquaresDxf, writeBigProject } = require('../../e2e/big-import-files.js');
