@@ -34,17 +34,20 @@ function nestedDuctSet(mf, engine) {
   doc.stock = { width: 1500, height: 100000 };
   const layout = mf.NestingLayout.deserialize(JSON.stringify(doc));
   const nest = engine.call('nesting.autoNest', { handle: layout.handle, options: { gap: 2 } });
-  return { layout, stock: doc.stock, above: nest.usedHeight + 50 };
+  return { layout, stock: doc.stock, lift: nest.usedHeight + 50 };
 }
 
 async function main() {
   const { engine, mf, sessions, model } = await loadNestingFacades();
   const { OVManufacturingStore } = await modulesOverEngine(['platform/manufacturing-store.js']);
   const store = memoryStore(OVManufacturingStore);
-  const { layout, stock, above } = nestedDuctSet(mf, engine);
-  const id = layout.parts[layout.parts.length - 1].id;
+  const { layout, stock, lift } = nestedDuctSet(mf, engine);
+  // The last part, lifted clear above the others and back and forth there:
+  // every move is a change, and none leaves the sheet however it is turned.
+  const last = layout.parts[layout.parts.length - 1];
+  const { dx, dy } = last.transform;
   let flip = 0;
-  const nextMove = () => ({ id, dx: 10 + (flip++ % 2) * 20, dy: above });
+  const nextMove = () => ({ id: last.id, dx, dy: dy + lift + (flip++ % 2) * 20 });
 
   const flags = { sourceTags: [], projectImported: false, autoRan: true };
   const steps = [];
