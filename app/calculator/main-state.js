@@ -4,12 +4,12 @@
 import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
 import { postprocessorName } from '../platform/postprocessor-choices.js';
-import { HUGE_V, NON_LENGTH_FIELDS, NON_LENGTH_PATTERN, NUMBER_TEXT, esc, hugeOut, isLengthField, readNumber } from './field-text.js';
-import { draw, go, goBack, installRenderLoop, pageReady, redraw } from './render-loop.js';
+import { readNumber } from './field-text.js';
+import { draw } from './render-loop.js';
 
 // Modules read the page's field texts and ask for drawings through here too.
-export { HUGE_V, NON_LENGTH_FIELDS, NON_LENGTH_PATTERN, NUMBER_TEXT, esc, hugeOut, isLengthField, readNumber };
-export { draw, go, goBack, installRenderLoop, pageReady, redraw };
+export { HUGE_V, esc, hugeOut, readNumber } from './field-text.js';
+export { draw, go, goBack, installRenderLoop, pageReady, redraw } from './render-loop.js';
 
 /* ---------- page state ---------- */
 
