@@ -5,7 +5,7 @@ import { requestSmsCode, loginWithDeviceKey, onCodeInput, stopCountdown, onLogge
 import { cloudSoon, loadSyncControls, forgetSyncAccount } from './cloud-sync.js';
 import { noticeMaybePopup } from './notices.js';
 import { redrawPage } from './page-redraw.js';
-import { S, esc } from '../calculator/main-state.js';
+import { S, esc, setSignedOut } from '../calculator/main-state.js';
 import { ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
 import { BRAND } from '../calculator/page-art.js';
 
@@ -127,11 +127,7 @@ function wireClose() {
 
 function forgetLogin() {
   mStore({});
-  const member = S.member || {};
-  delete member.at;
-  delete member.rt;
-  delete member.phone;
-  S.member = member;
+  setSignedOut(true);
 }
 
 function logOut() {

@@ -9,7 +9,7 @@ import { openAccountPanel, closeAccountPanel, accountPanelOpen, installAccountPa
 import { cloudSoon } from './cloud-sync.js';
 import { updCheck, updBanner, updSkip, noticeLoad, noticeRefreshSoon, noticeMaybePopup, noticeOpen, noticeBanner } from './notices.js';
 import { redrawPage } from './page-redraw.js';
-import { S, useCloudSoon } from '../calculator/main-state.js';
+import { S, restoreMember, useCloudSoon } from '../calculator/main-state.js';
 import { registerLayer } from '../calculator/main-feedback.js';
 import { offerActions } from '../calculator/main-component.js';
 import { ACTION } from '../calculator/actions.js';
@@ -41,7 +41,7 @@ async function accountPlatformStart() {
   if (globalThis.OVDesktop) await nativeDeviceKeyAsync();
   const stored = await memberLoad();
   // A login made while the record was read wins over the stored one.
-  if (!(S.member && S.member.at)) S.member = stored;
+  if (!(S.member && S.member.at)) restoreMember(stored);
   if (S.member.rt) {
     await refreshSession({ atStart: true });
     if (S.view === 'home') redrawPage();
@@ -59,7 +59,7 @@ export function startAccount() {
     [ACTION.UPD_SKIP]: updSkip, [ACTION.NOTICE_BANNER]: noticeBanner,
   });
   installAccountPanel();
-  S.member = mLoad() || {};
+  restoreMember(mLoad() || {});
   registerLayer('account-panel', accountPanelOpen, closeAccountPanel);
   watchResume();
   pollNotices();

@@ -3,7 +3,7 @@
 // toasts, the account panel's switch, and handing pulled lists to the page.
 import { API_BASE, API_TIMEOUT, devId, refreshSession } from './service-client.js';
 import { redrawPage } from './page-redraw.js';
-import { S, save, snapshotOf } from '../calculator/main-state.js';
+import { S, snapshotOf, takeSyncedCollections } from '../calculator/main-state.js';
 import { toast } from '../calculator/main-feedback.js';
 import { recordTime } from '../calculator/file-names.js';
 import { OVAppStore } from '../platform/app-store.js';
@@ -104,9 +104,7 @@ export function cloudStatus(text) {
 }
 
 function applyCollections(records, templates) {
-  S.log = records;
-  S.tpl = templates;
-  save(true, true);
+  takeSyncedCollections(records, templates);
   if (['home', 'log', 'tpl'].includes(S.view)) redrawPage();
 }
 

@@ -3,7 +3,7 @@
 import {
   api, nativeDeviceKeyAsync, devId, devModel, devHwId, markDevBound, mStore, deviceKeyProblem,
 } from './service-client.js';
-import { S } from '../calculator/main-state.js';
+import { setSignedIn } from '../calculator/main-state.js';
 import { toast } from '../calculator/main-feedback.js';
 
 export const NO_CONNECTION = '连不上服务器，请检查网络';
@@ -158,11 +158,7 @@ let showLoggedIn = () => {};
 export function onLoggedIn(show) { showLoggedIn = show; }
 
 export function afterLogin(phone, answer) {
-  const member = S.member || {};
-  member.at = answer.access_token;
-  member.rt = answer.refresh_token;
-  member.phone = phone;
-  S.member = member;
+  const member = setSignedIn({ at: answer.access_token, rt: answer.refresh_token, phone });
   mStore(member).then(tellUnkeptLogin);
   showLoggedIn();
 }

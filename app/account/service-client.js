@@ -4,7 +4,7 @@
 // storage: hosts keep the record in their secure store; a plain browser
 // keeps it encrypted (login-vault.js), or only in memory.
 import { vaultRead, vaultWrite, vaultClear } from './login-vault.js';
-import { S } from '../calculator/main-state.js';
+import { S, setSignedIn, setSignedOut } from '../calculator/main-state.js';
 
 export const API_TIMEOUT = 9000;
 export const DESKTOP_ORIGIN = 'ovsm://app';
@@ -274,11 +274,7 @@ async function storedRecord() {
 }
 
 export function clearAuth(reason) {
-  const member = S.member || {};
-  delete member.at;
-  delete member.rt;
-  S.member = member;
-  mStore(member);
+  mStore(setSignedOut(false));
   setAuthMessage(reason || '登录已失效，请重新短信验证');
 }
 
@@ -300,11 +296,7 @@ async function takeRenewedRecord(rt, atStart) {
   if (!isToken(stored.at) || !isToken(stored.rt)) return false;
   const fresh = atStart && Date.now() - renewed < FRESH_RENEWAL_MS;
   if (stored.rt === rt && !fresh) return false;
-  const now = S.member || {};
-  now.at = stored.at;
-  now.rt = stored.rt;
-  if (stored.phone) now.phone = stored.phone;
-  S.member = now;
+  setSignedIn(Object.assign({ at: stored.at, rt: stored.rt }, stored.phone ? { phone: stored.phone } : {}));
   return true;
 }
 
@@ -320,10 +312,7 @@ async function refreshOnce(atStart) {
     else setAuthMessage(res.j.err !== undefined ? String(res.j.err) : '登录状态更新失败');
     return null;
   }
-  const now = S.member || {};
-  now.at = res.j.access_token;
-  if (typeof res.j.refresh_token === 'string' && res.j.refresh_token) now.rt = res.j.refresh_token;
-  S.member = now;
+  const now = setSignedIn(Object.assign({ at: res.j.access_token }, isToken(res.j.refresh_token) ? { rt: res.j.refresh_token } : {}));
   await mStore(now, { renewal: true });
   return true;
 }

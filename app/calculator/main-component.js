@@ -1,6 +1,9 @@
 // The component page: field machinery over the engine, the guarded run, the
 // triangle inputs, figures, and the markup of the page's sections.
-import { E, MATERIAL_NAMES, PAGES, S, U, esc, fmt, hugeOut, isAutoManufacturing, pageOf, raw, readNumber, stored, sv, val } from './main-state.js';
+import {
+  E, MATERIAL_NAMES, PAGES, S, U, esc, fmt, forgetFieldText, hugeOut, isAutoManufacturing, pageOf, raw, readNumber, setFieldText,
+  setFieldTexts, setUnitValues, stored, sv, val,
+} from './main-state.js';
 import { Engine } from '../platform/engine-client.js';
 import { ACTION, knownAction } from './actions.js';
 
@@ -96,8 +99,7 @@ export function doneKey(k, row) {
 
 export function convertUnit(next) {
   if (next === S.unit) return;
-  S.vals = Engine.call('convertUnit', { vals: S.vals, from: S.unit, to: next }).vals;
-  S.unit = next;
+  setUnitValues(next, Engine.call('convertUnit', { vals: S.vals, from: S.unit, to: next }).vals);
 }
 
 export function valsOf(k) {
@@ -105,7 +107,7 @@ export function valsOf(k) {
 }
 
 export function applySavedVals(k, vals) {
-  S.vals = Engine.call('applySavedVals', { k, vals: S.vals, saved: vals }).vals;
+  setFieldTexts(Engine.call('applySavedVals', { k, vals: S.vals, saved: vals }).vals);
 }
 
 /* ---------- any triangle (v7) ---------- */
@@ -123,9 +125,9 @@ export function triRead(id) {
 
 export function triInit() {
   if (TRI_IDS.some((id) => stored(id) !== undefined)) return;
-  S.vals.v7_A = '50';
-  S.vals.v7_B = '40';
-  S.vals.v7_C = '30';
+  setFieldText('v7_A', '50');
+  setFieldText('v7_B', '40');
+  setFieldText('v7_C', '30');
   TRI_ORDER = ['v7_A', 'v7_B', 'v7_C'];
 }
 
@@ -136,7 +138,7 @@ export function triLinkField(id) {
   if (triRead(id) !== null) order.push(id);
   while (order.length > 3) {
     const drop = order.shift();
-    if (drop !== id) delete S.vals[drop];
+    if (drop !== id) forgetFieldText(drop);
   }
   TRI_ORDER = order;
 }

@@ -1,25 +1,15 @@
-// Page state `S`, the value accessors every component page reads through,
-// machining mode and record metadata, and saving the snapshot.
+// Page state `S` and the named functions that alone change it, the value
+// accessors every component page reads through, machining mode and record
+// metadata, and saving the snapshot.
 import { toast } from './toasts.js';
 import { OVAppStore } from '../platform/app-store.js';
 import { postprocessorName } from '../platform/postprocessor-choices.js';
+import { readNumber } from './field-text.js';
+import { draw } from './render-loop.js';
 
-/* ---------- the render loop ---------- */
-
-// The page's entry (main.js) draws the views; the modules below it ask for a
-// drawing or a view through here.
-// `ready` answers once the engine is there and the first view may be drawn.
-const RENDER = { draw() {}, redraw() {}, go() {}, goBack() {}, ready: () => false };
-
-export function installRenderLoop(loop) {
-  Object.assign(RENDER, loop);
-}
-
-export function draw() { RENDER.draw(); }
-export function redraw() { RENDER.redraw(); }
-export function go(view, k) { RENDER.go(view, k); }
-export function goBack() { RENDER.goBack(); }
-export function pageReady() { return RENDER.ready(); }
+// Modules read the page's field texts and ask for drawings through here too.
+export { HUGE_V, esc, hugeOut, readNumber } from './field-text.js';
+export { draw, go, goBack, installRenderLoop, pageReady, redraw } from './render-loop.js';
 
 /* ---------- page state ---------- */
 
@@ -30,17 +20,11 @@ export const EL_MIN = 0.10;
 export const EL_MAX = 0.52;
 export const EL_TALL = 0.28;
 export const EL_FLAT = 0.40;
-export const HUGE_V = 1e6;
 export const APP_VERSION = '3.21.7';
 export const SNAPSHOT_KEY = 'sm10';
 export const SNAPSHOT_FIELDS = ['unit', 'big', 'theme', 'manufacturingMode', 'modeChosen', 'projectName', 'material',
   'machine', 'machineTemplates', 'cutStartCorner', 'vals', 'log', 'tpl', 'done', 'wo', 'rot'];
 export const CORNERS = ['bottom-left', 'bottom-right', 'top-left', 'top-right'];
-export const NON_LENGTH_FIELDS = new Set(['t1_n', 't1e_n', 'r1_n', 'r1_parts', 'r2_parts', 'r3_p', 'r3_sheets', 'r5_n',
-  'r5_k', 'r5_pick', 'r7_g', 'r7_s', 'r7_pick', 's1_n', 's1_parts', 's1_ma', 's2_parts', 's2_ma', 'e1_n', 'e2_n',
-  'e2_80_Ps', 'e3_nh', 'e4_nh', 'e5_ne', 'e5_nh', 'h1_n', 'h1_hn', 'v1_fn', 'v1_ma', 'v4_ma', 'v5_a1', 'v5_a2',
-  'v7_E', 'v7_F', 'v7_G']);
-export const NON_LENGTH_PATTERN = /^(?:e1_(?:12|16|24|48)_(?:P|f|hearts|cd)|e2_(?:12|24|48|80)_P|h1_(?:10|12|15|18|20)_(?:N|sf))$/;
 
 export function initialState() {
   return {
@@ -108,17 +92,6 @@ export const S = normaliseState(snapshotStore().hydrate(initialState()));
 /* ---------- value accessors ---------- */
 
 export const $ = (sel) => document.querySelector(sel);
-export const NUMBER_TEXT = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
-
-// Decimal text only, as the engine reads it: no hex, no "Infinity".
-export function readNumber(v) {
-  if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
-  if (v === undefined || v === null) return NaN;
-  const t = String(v).trim();
-  if (!NUMBER_TEXT.test(t)) return NaN;
-  const n = Number(t);
-  return Number.isFinite(n) ? n : NaN;
-}
 
 export function stored(id) {
   const v = S.vals[id];
@@ -168,13 +141,6 @@ export function modeOf(k) {
   return v === undefined || v === '' ? p.modes[0][0] : String(v);
 }
 
-export function isLengthField(id) {
-  id = String(id);
-  if (NON_LENGTH_FIELDS.has(id)) return false;
-  if (/_(?:mode|view|out|ends)$/.test(id)) return false;
-  return !NON_LENGTH_PATTERN.test(id);
-}
-
 export function fmt(v, dp) {
   if (typeof v !== 'number' || !Number.isFinite(v)) return '—';
   const d = dp === undefined || dp === null ? (S.unit === 1 ? 1 : 2) : dp;
@@ -184,32 +150,7 @@ export function fmt(v, dp) {
 
 export function deg(v) { return fmt(v, 2); }
 
-export function esc(s) {
-  return String(s === undefined || s === null ? '' : s)
-    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-}
-
 export function E(t, m) { return { err: [t, m] }; }
-
-// Areas (unit "mm²") pass a million long before any length does, and the
-// refusal speaks of lengths, so area rows are not looked at.
-export function hugeOut(out) {
-  if (!out) return null;
-  const rows = [];
-  for (const r of out.key || []) if (!(r && typeof r[4] === 'string' && r[4].endsWith('²'))) rows.push(r);
-  for (const r of out.list || []) rows.push(r);
-  const tables = out.tables || (out.table ? [out.table] : []);
-  for (const t of tables) for (const r of (t && t.rows) || []) rows.push(r);
-  for (const row of rows) {
-    for (const cell of row || []) {
-      if (cell === undefined || cell === null || cell === '') continue;
-      const text = String(cell);
-      const n = parseFloat(text.replace(/[^0-9.eE+-]/g, ''));
-      if (Number.isFinite(n) && Math.abs(n) > HUGE_V) return text;
-    }
-  }
-  return null;
-}
 
 export function elClamp(v) {
   return Number.isFinite(v) ? Math.min(EL_MAX, Math.max(EL_MIN, v)) : ROT0.el;
@@ -257,6 +198,15 @@ export function setFieldText(id, text) {
   S.vals[id] = text;
 }
 
+export function forgetFieldText(id) {
+  delete S.vals[id];
+}
+
+// Every field text at once, as the engine hands them back.
+export function setFieldTexts(vals) {
+  S.vals = vals;
+}
+
 // Unit and field texts together, as a unit switch leaves them or takes them back.
 export function setUnitValues(unit, vals) {
   S.unit = unit;
@@ -290,6 +240,79 @@ export function toggleBigText() {
 
 export function setTheme(theme) {
   S.theme = theme;
+}
+
+// The work-sheet numbers' counter once a number is used.
+export function setWorkOrderCounter(wo) {
+  S.wo = wo;
+}
+
+/* ---------- the signed-in member ---------- */
+
+const LOGIN_FIELDS = ['at', 'rt', 'phone'];
+
+// The member as stored, taken at start-up.
+export function restoreMember(member) {
+  S.member = member;
+}
+
+// Takes each of the access token `at`, the refresh token `rt` and the phone
+// that `login` has (a renewal may bring only some); answers the member.
+export function setSignedIn(login) {
+  const member = S.member || {};
+  for (const f of LOGIN_FIELDS) if (Object.hasOwn(login, f)) member[f] = login[f];
+  S.member = member;
+  return member;
+}
+
+// Drops the tokens, and the phone too when `forgetPhone`; answers the member.
+export function setSignedOut(forgetPhone) {
+  const member = S.member || {};
+  delete member.at;
+  delete member.rt;
+  if (forgetPhone) delete member.phone;
+  S.member = member;
+  return member;
+}
+
+/* ---------- the record and template lists ---------- */
+
+const LISTS = new Set(['log', 'tpl']);
+
+// The list `key` ("log" or "tpl") becomes `entries` and is saved; a failed
+// save puts the list back as it was and answers false.
+export function saveList(key, entries, replace = false) {
+  if (!LISTS.has(key)) throw new Error('unknown list ' + key);
+  const before = S[key];
+  S[key] = entries;
+  if (save(false, replace)) return true;
+  S[key] = before;
+  return false;
+}
+
+// Cloud sync's merged lists replace the page's; saving them sends nothing back.
+export function takeSyncedCollections(records, templates) {
+  S.log = records;
+  S.tpl = templates;
+  save(true, true);
+}
+
+// What opening a stored record or template changes, kept so that a refused
+// opening can put it all back.
+const OPEN_STATE_FIELDS = ['vals', 'unit', 'projectName', 'material', 'machine', 'manufacturingMode', 'modeChosen'];
+
+export function takeOpenState() {
+  const live = liveNestingSession();
+  const state = {};
+  for (const f of OPEN_STATE_FIELDS) state[f] = S[f];
+  state.nestMachine = live && live.layout ? live.layout.machine : undefined;
+  return state;
+}
+
+export function putOpenState(state) {
+  for (const f of OPEN_STATE_FIELDS) S[f] = state[f];
+  const live = liveNestingSession();
+  if (live && live.layout && state.nestMachine !== undefined) live.layout.machine = state.nestMachine;
 }
 
 // The machine configuration's class, handed in by the page's entry: the

@@ -4,7 +4,7 @@
 import { safeName } from '../calculator/file-names.js';
 import { calcOutput, engineRequest, fieldShownText, fieldsOf } from '../calculator/main-component.js';
 import { EX_OV, ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
-import { HUGE_V, S, U, esc, mmScale, modeOf, pageOf, save } from '../calculator/main-state.js';
+import { HUGE_V, S, U, esc, mmScale, modeOf, pageOf, save, setWorkOrderCounter } from '../calculator/main-state.js';
 import { OVExportFormats } from './export-formats.js';
 import { SheetWorkOrder } from './work-order.js';
 import { SheetDrawingAdapter } from '../figures/drawing-adapter.js';
@@ -21,7 +21,7 @@ function woNext() {
 }
 
 function woCommit(no) {
-  S.wo = SheetWorkOrder.commitNumber(S.wo, no);
+  setWorkOrderCounter(SheetWorkOrder.commitNumber(S.wo, no));
   save();
 }
 

@@ -4,7 +4,7 @@
 // sync, so every stored text is escaped and every stored unit checked.
 import { applySavedVals, convertUnit } from '../calculator/main-component.js';
 import { errorText, toast, toastAction } from '../calculator/main-feedback.js';
-import { S, UNITS, draw, esc, liveNestingSession, restoreManufacturingMetadata, save } from '../calculator/main-state.js';
+import { S, UNITS, draw, esc, putOpenState, restoreManufacturingMetadata, saveList, takeOpenState } from '../calculator/main-state.js';
 
 export const LIST_KEYS = Object.freeze({ record: 'log', template: 'tpl' });
 export const IDEO_SPACE = '\u3000';
@@ -131,22 +131,6 @@ export function entryRowHTML(row) {
 
 /* ---------- opening ---------- */
 
-export const OPEN_STATE_FIELDS = ['vals', 'unit', 'projectName', 'material', 'machine', 'manufacturingMode', 'modeChosen'];
-
-export function takeOpenState() {
-  const live = liveNestingSession();
-  const state = {};
-  for (const f of OPEN_STATE_FIELDS) state[f] = S[f];
-  state.nestMachine = live && live.layout ? live.layout.machine : undefined;
-  return state;
-}
-
-export function putOpenState(state) {
-  for (const f of OPEN_STATE_FIELDS) S[f] = state[f];
-  const live = liveNestingSession();
-  if (live && live.layout && state.nestMachine !== undefined) live.layout.machine = state.nestMachine;
-}
-
 // Puts a stored entry's settings and values into the page. The page's other
 // values follow into the entry's unit first (so they keep their real size);
 // the entry's own values are then taken as stored. Any refusal changes nothing.
@@ -203,9 +187,7 @@ export async function deleteListEntry(kind, id) {
   const before = S[key];
   const at = before.indexOf(entry);
   if (at < 0) return false;
-  S[key] = before.filter((e) => e !== entry);
-  if (!save(false, true)) {
-    S[key] = before;
+  if (!saveList(key, before.filter((e) => e !== entry), true)) {
     toast('本机存储写不进去，请重试', 1);
     return false;
   }
@@ -217,10 +199,7 @@ export async function deleteListEntry(kind, id) {
 // Puts a new entry first, keeping the newest `keep`; a failed save takes it back.
 export function addListEntry(key, entry, keep) {
   const before = S[key];
-  S[key] = [entry].concat(Array.isArray(before) ? before : []).slice(0, keep);
-  if (save()) return true;
-  S[key] = before;
-  return false;
+  return saveList(key, [entry].concat(Array.isArray(before) ? before : []).slice(0, keep));
 }
 
 export async function restoreListEntry(key, entry, at) {
@@ -228,9 +207,7 @@ export async function restoreListEntry(key, entry, at) {
   if (current.some((e) => isPlainRecord(e) && e.id === entry.id)) return;
   const next = current.slice();
   next.splice(Math.min(at, next.length), 0, entry);
-  S[key] = next;
-  if (!save(false, true)) {
-    S[key] = current;
+  if (!saveList(key, next, true)) {
     throw new Error('本机存储写不进去');
   }
   drawListView();

@@ -4,7 +4,7 @@ import { recordTime, stamp } from '../calculator/file-names.js';
 import { HOME_NEWEST } from '../calculator/home-view.js';
 import { fieldsInfo, fieldsOf, valsOf } from '../calculator/main-component.js';
 import { EX_OV, errorText, ovClose, ovOpen, toast } from '../calculator/main-feedback.js';
-import { APP_VERSION, S, esc, go, manufacturingMetadata, manufacturingSummary, modeOf, pageOf, save } from '../calculator/main-state.js';
+import { APP_VERSION, S, esc, go, manufacturingMetadata, manufacturingSummary, modeOf, pageOf, save, setFieldText } from '../calculator/main-state.js';
 import { IDEO_SPACE, addListEntry, applyStoredEntry, deleteListEntry, entryListHTML, entryRowHTML, entryText, entryUnitName, entryVersion, fieldPreview, freshId, isConflictCopy, isPlainRecord, listEntries, listSearchHTML, modeTitle, searchTextOf, sectionHeadHTML } from './list-entries.js';
 
 export const TPL_KEEP = 200;
@@ -124,7 +124,7 @@ export function tplOpen(id) {
     badValues: '这个模板调不出来：',
   });
   if (!ok) return;
-  if (t.md !== undefined && t.md !== null && p.modes && p.modes.length) S.vals[t.k + '_mode'] = String(t.md);
+  if (t.md !== undefined && t.md !== null && p.modes && p.modes.length) setFieldText(t.k + '_mode', String(t.md));
   const saved = save();
   go('calc', t.k);
   if (saved) toast('已调出模板：' + entryText(t.name));

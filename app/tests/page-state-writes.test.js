@@ -1,6 +1,5 @@
-// The page state S changes through the named functions of main-state.js.
-// The modules listed here still write it themselves and move over in turn;
-// no other module may.
+// The page state S changes through the named functions of main-state.js;
+// no other module may write it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -8,18 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { APP, pageScripts } = require('./helpers/page-modules.js');
 
-const STILL_WRITING = new Set([
-  'calculator/main-state.js',
-  'calculator/main-component.js',
-  'account/service-client.js',
-  'account/cloud-sync.js',
-  'account/account-start.js',
-  'account/login.js',
-  'account/account-panel.js',
-  'lists/list-entries.js',
-  'lists/templates-list.js',
-  'documents/work-order-panel.js',
-]);
+const WRITER = 'calculator/main-state.js';
 
 const WRITE = /\bS(?:\.[A-Za-z_$][\w$]*|\[[^\]]*\])+\s*(?:[-+*/]?=(?!=)|\+\+|--)|\bdelete\s+S[.[]|\bS\.[A-Za-z_$][\w$]*\.(?:push|splice|unshift|pop|shift)\(/g;
 
@@ -45,7 +33,7 @@ test('the write check tells a write of S from a read', () => {
 
 test('only main-state.js and the listed modules write the page state', () => {
   const found = [];
-  for (const r of pageScripts().filter((f) => !STILL_WRITING.has(f))) {
+  for (const r of pageScripts().filter((f) => f !== WRITER)) {
     for (const w of writesIn(fs.readFileSync(path.join(APP, r), 'utf8'))) found.push(r + ': ' + w);
   }
   assert.deepEqual(found, []);

@@ -107,6 +107,29 @@ test('restoreManufacturingMetadata changes nothing when the machine is refused',
   assert.equal(w.eval('__modules.S.projectName + __modules.S.material + __modules.S.manufacturingMode'), 'keep304MANUAL');
 });
 
+// What a module holds of the member sees every change: renewals and logins
+// change it in place, and a renewal takes only what it brings.
+test('the member changes in place through login, renewal and logout', async () => {
+  const m = (await loadPage()).__modules;
+  m.restoreMember(null);
+  const steps = [
+    [() => m.setSignedIn({ at: 'a1', rt: 'r1', phone: '13800000000' }), { at: 'a1', rt: 'r1', phone: '13800000000' }],
+    [() => m.setSignedIn({ at: 'a2' }), { at: 'a2', rt: 'r1', phone: '13800000000' }],
+    [() => m.setSignedIn({ at: 'a3', rt: 'r3' }), { at: 'a3', rt: 'r3', phone: '13800000000' }],
+    [() => m.setSignedOut(false), { phone: '13800000000' }],
+    [() => m.setSignedIn({ at: 'a4', rt: 'r4', phone: '13900000000' }), { at: 'a4', rt: 'r4', phone: '13900000000' }],
+    [() => m.setSignedOut(true), {}],
+  ];
+  let held = null;
+  for (const [change, want] of steps) {
+    const answer = change();
+    held = held || m.S.member;
+    assert.equal(answer, held, String(change));
+    assert.equal(m.S.member, held, String(change));
+    assert.deepEqual({ ...held }, want, String(change));
+  }
+});
+
 test('the done-key hash is FNV-1a over UTF-16 units in base 36', async () => {
   const w = await loadPage();
   assert.equal(w.__modules.fnv1a36('abc'), '7aigaz');

@@ -12,23 +12,22 @@ const AIM_MS = 1000;
 const AIM_BYTES = 1024 * 1024;
 const ROUNDS = 3;
 
-function standIns() {
-  __modules.SheetPathGeometry = { SheetGeometry: class {
+// In the page: the module's own steps, timed one by one, on a drawing of
+// 60 lines made here.
+async function measure(rounds) {
+  const { SheetWorkOrder } = await import('./documents/work-order.js');
+  const { SheetManualWorkflow } = await import('./manufacturing/manual-workflow.js');
+  const geometry = {
     svg(profile, opts) {
       const sw = (opts && opts.strokeWidth) || 0.2;
       let d = 'M0 0 L600 0 L600 300 L0 300 Z';
       for (let i = 1; i < 60; i++) d += ' M' + i * 10 + ' 0 L' + i * 10 + ' 300';
       return '<svg xmlns="http://www.w3.org/2000/svg" width="602mm" height="302mm" viewBox="-1 -1 602 302">'
         + '<path d="' + d + '" fill="none" stroke="var(--accent)" stroke-width="' + sw + '"/></svg>';
-    }
-  } };
-}
-
-// In the page: the module's own steps, timed one by one.
-async function measure(rounds) {
-  const G = __modules.SheetPathGeometry.SheetGeometry;
+    },
+  };
   const input = {
-    name: '天圆地方', unit: 'mm', no: 'OV-261213-001', geometry: new G(),
+    name: '天圆地方', unit: 'mm', no: 'OV-261213-001', geometry,
     dims: Array.from({ length: 12 }, (_, i) => ({ n: i + 1, label: '边' + i + ' ' + (100 + i) })),
     key: Array.from({ length: 70 }, (_, i) => ['关键尺寸' + i, '', 100 + i, false]),
     list: [['钢板', 'δ0.5', 3, '2 张']], parameters: Array.from({ length: 12 }, (_, i) => ['参数' + i, 100 + i]),
@@ -37,23 +36,23 @@ async function measure(rounds) {
   const runs = [];
   for (let r = 0; r < rounds; r++) {
     let t = now();
-    const pages = await __modules.SheetWorkOrder.render(input);
+    const pages = await SheetWorkOrder.render(input);
     const paint = (now() - t) / pages.length;
     const images = [];
     let grey = 0, deflate = 0;
     for (const page of pages) {
       t = now();
-      const g = __modules.SheetWorkOrder.greyBytes(page.ctx, page.canvas.width, page.canvas.height);
+      const g = SheetWorkOrder.greyBytes(page.ctx, page.canvas.width, page.canvas.height);
       grey += now() - t;
       t = now();
-      const data = await __modules.SheetWorkOrder.deflate(g);
+      const data = await SheetWorkOrder.deflate(g);
       deflate += now() - t;
       images.push({ w: page.canvas.width, h: page.canvas.height, cs: 'DeviceGray', filter: 'FlateDecode', data });
       page.canvas.width = 0;
       page.canvas.height = 0;
     }
     t = now();
-    const bytes = __modules.SheetManualWorkflow.pdf(images, { title: 'bench' });
+    const bytes = SheetManualWorkflow.pdf(images, { title: 'bench' });
     const write = (now() - t) / pages.length;
     runs.push({ pages: pages.length, paint, grey: grey / pages.length, deflate: deflate / pages.length, write, bytes: bytes.length / pages.length });
   }
@@ -68,8 +67,6 @@ async function main() {
     const page = await browser.context.newPage();
     await page.goto(base + 'index.html');
     await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-    await page.evaluate(standIns);
-    for (const name of ['manual-workflow.js', 'work-order.js']) await page.addScriptTag({ url: base + name });
     const runs = await page.evaluate(measure, ROUNDS);
     const best = runs.reduce((a, b) => (a.paint + a.grey + a.deflate + a.write <= b.paint + b.grey + b.deflate + b.write ? a : b));
     const total = best.paint + best.grey + best.deflate + best.write;

@@ -64,7 +64,7 @@ function ezdxfRate(file) {
 (async () => {
   const files = SIZES_MB.map((mb) => benchFile(DIR, mb));
   const native = nativeRates(files);
-  globalThis.Engine = await loadEngine();
+  const engine = await loadEngine();
   const modules = await modulesOverEngine(['manufacturing/dxf-drawing.js']);
   // As the page's DXF users open a drawing: bytes in, the summary read, the handle freed.
   const heldDrawing = (bytes) => modules.withDxfDrawing(bytes, (d) => d.entityCount);
@@ -74,8 +74,8 @@ function ezdxfRate(file) {
     console.log(`${path.basename(file)} (${(bytes.length / 1e6).toFixed(1)} MB)`);
     show('native parseDxfR12', native[i], NATIVE_TARGET);
     const reps = 4;
-    const repeatMs = best(() => __modules.Engine.call('sheet.dxfReadRepeat', { text, reps }), 2);
-    const onceMs = best(() => __modules.Engine.call('sheet.dxfReadRepeat', { text, reps: 1 }), 2);
+    const repeatMs = best(() => engine.call('sheet.dxfReadRepeat', { text, reps }), 2);
+    const onceMs = best(() => engine.call('sheet.dxfReadRepeat', { text, reps: 1 }), 2);
     show('WebAssembly parseDxfR12', mbps(bytes.length * (reps - 1), repeatMs - onceMs), WASM_TARGET);
     show('CLI read-dxf whole process', mbps(bytes.length, cliMs(file)), CLI_TARGET);
     show('page path by handle (bytes in, counts)', mbps(bytes.length, best(() => heldDrawing(bytes), 2)), WASM_TARGET);

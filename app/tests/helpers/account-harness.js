@@ -11,6 +11,21 @@ const GLOBALS = ['window', 'document', 'location', 'localStorage', 'HTMLElement'
 
 const escape = (s) => String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
 
+// The page state's changes of the member, as the page makes them: in place,
+// so that what a module holds of the member sees them.
+function memberChanges(S) {
+  const member = () => { S.member = S.member || {}; return S.member; };
+  return {
+    restoreMember: (m) => { S.member = m; },
+    setSignedIn: (login) => Object.assign(member(), login),
+    setSignedOut: (forgetPhone) => {
+      const m = member();
+      for (const f of forgetPhone ? ['at', 'rt', 'phone'] : ['at', 'rt']) delete m[f];
+      return m;
+    },
+  };
+}
+
 // The page state, feedback and start-up modules the account area imports,
 // reading the test's `page` and filling `rec`.
 function standIns(page, rec) {
@@ -23,6 +38,11 @@ function standIns(page, rec) {
       snapshotOf: () => ({ log: page.S.log, tpl: page.S.tpl }),
       save: (skipCloud, replace) => { rec.saves.push([skipCloud, replace]); return true; },
       useCloudSoon: () => {},
+      ...memberChanges(page.S),
+      takeSyncedCollections: (records, templates) => {
+        Object.assign(page.S, { log: records, tpl: templates });
+        rec.saves.push([true, true]);
+      },
     },
     'calculator/main-feedback.js': {
       EX_OV: null,
