@@ -31,7 +31,7 @@ test('the write check tells a write of S from a read', () => {
   for (const [text, want] of cases) assert.deepEqual(writesIn(text), want, text);
 });
 
-test('only main-state.js and the listed modules write the page state', () => {
+test('only main-state.js writes the page state', () => {
   const found = [];
   for (const r of pageScripts().filter((f) => f !== WRITER)) {
     for (const w of writesIn(fs.readFileSync(path.join(APP, r), 'utf8'))) found.push(r + ': ' + w);
