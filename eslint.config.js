@@ -26,6 +26,7 @@ const nodeAndPage = { ...globals.node, ...globals.browser, __modules: 'readonly'
 
 // What the shell's driver-prelude.js gives every driver it is joined with.
 const DRIVER_PRELUDE = { WAIT_MS: 'readonly', post: 'readonly', pause: 'readonly', $: 'readonly', until: 'readonly', openComponent: 'readonly' };
+const PAGE_FOLDERS = '^\\.?/(account|calculator|documents|figures|lists|manufacturing|platform|workspace|engine)/';
 const DRIVERS = ['e2e/shell/*-driver.js', 'engine/bench/*-driver.js'];
 
 // Classic worker scripts: not modules, the worker's globals.
@@ -53,4 +54,13 @@ module.exports = [
   group(['e2e/shell/driver-prelude.js'], 'script', { ...globals.browser, WAIT_MS: 'readonly', __modules: 'readonly' }, { ...base, 'no-unused-vars': 'off' }),
   // The tests' own pages and the scripts they load.
   group(['e2e/shell/page/**/*.js', 'e2e/pages/**/*.js'], 'module', { ...globals.browser }),
+  // A node script that requires a moved or missing file fails only when it
+  // runs, and a bench may not run for weeks. Page code inside page.evaluate
+  // imports the page's own folders relative to the page, not to the script.
+  {
+    files: ['app/tests/**/*.js', 'service-standin/**/*.js', 'config/*.js', 'engine/bench/*.js', 'e2e/**/*.js'],
+    ignores: ['app/tests/fixtures/lint/**', ...DRIVERS, 'e2e/shell/page/**', 'e2e/pages/**', 'engine/bench/frame-recorder.js'],
+    plugins: { import: importPlugin },
+    rules: { 'import/no-unresolved': ['error', { commonjs: true, ignore: [PAGE_FOLDERS] }] },
+  },
 ];
