@@ -39,7 +39,9 @@ const group = (files, sourceType, globalNames, rules = base, more = {}) => ({
 module.exports = [
   // Generated (the engine's build), and the lint's own failing fixtures.
   { ignores: ['app/engine/**', 'build/**', 'node_modules/**', 'app/tests/fixtures/lint/**'] },
-  group(['app/**/*.js'], 'module', { ...globals.browser }, { ...base, 'import/no-cycle': ['error', { ignoreExternal: true }] },
+  // A page function longer than a screenful or two hides state its parts share.
+  group(['app/**/*.js'], 'module', { ...globals.browser }, { ...base, 'import/no-cycle': ['error', { ignoreExternal: true }],
+    'max-lines-per-function': ['error', { max: 150, skipBlankLines: true, skipComments: true }] },
     { ignores: ['app/tests/**', '!app/tests/fixtures/lint/**', ...WORKERS], plugins: { import: importPlugin } }),
   group(WORKERS, 'script', { ...globals.worker }),
   // Node tests of page modules: jsdom puts the page's globals on node's.
