@@ -473,14 +473,15 @@ Json partEntitiesEntry(const Json& args) {
 // Reports {placed, total, pass, passes}; a stop answers {stopped: true} with the layout as it was.
 Json autoNestEntry(const Json& args) {
   NestingLayout& l = layoutArg(args);
-  NestOptions options = nestOptionsFromJson(args.value("options", Json::object()));
+  NestOptions options = nestOptionsFromJson(args.value("options", Json::object()), l);
   options.progress = nestProgressReport();
   return finiteAnswer(nestResultJson(autoNest(l, options)));
 }
 
 // {handle, options?} -> {count}: the lanes autoNest would run for these options.
 Json autoNestLanesEntry(const Json& args) {
-  const NestOptions options = nestOptionsFromJson(args.value("options", Json::object()));
+  // Asked before the options are checked, so it answers whatever they hold.
+  const NestOptions options = nestOptionsAsGiven(args.value("options", Json::object()));
   return Json{{"count", autoNestLanes(layoutArg(args), options)}};
 }
 

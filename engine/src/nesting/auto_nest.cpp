@@ -82,6 +82,17 @@ double areaOnSheet(const NestingLayout& layout, const std::vector<PackItem>& ite
 
 }  // namespace
 
+double nestingGap(const NestingLayout& layout, const std::optional<double>& gap) {
+  const double g = gap.value_or(layout.gap);
+  if (!finiteNonNegative(g)) throw NestingError(GAP_INVALID);
+  return g;
+}
+
+void requireNestableSheet(const NestingLayout& layout, double gap) {
+  if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw NestingError(NO_SHEET);
+  requireOnGrid({layout.stock.width, layout.stock.height, gap});
+}
+
 int autoNestLanes(const NestingLayout& layout, const NestOptions& options) {
   return laneCountOf(options, layout.parts.size() + layout.tray.size());
 }
@@ -139,14 +150,12 @@ bool utilizationCostly(const NestingLayout& layout) {
 }
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options) {
-  const double gap = options.gap.value_or(layout.gap);
-  if (!finiteNonNegative(gap)) throw NestingError(GAP_INVALID);
+  const double gap = nestingGap(layout, options.gap);
   const std::vector<double> rotations = options.rotations.value_or(std::vector<double>{0, 90, 180, 270});
-  if (!options.rotationsValid || rotations.empty() ||
+  if (rotations.empty() ||
       std::any_of(rotations.begin(), rotations.end(), [](double a) { return !std::isfinite(a); }))
     throw NestingError(ROTATIONS_INVALID);
-  if (!(layout.stock.width > 0 && layout.stock.height > 0)) throw NestingError(NO_SHEET);
-  requireOnGrid({layout.stock.width, layout.stock.height, gap});
+  requireNestableSheet(layout, gap);
 
   const int laneCount = autoNestLanes(layout, options);
   const std::vector<int> lanes = lanesOf(options, laneCount);

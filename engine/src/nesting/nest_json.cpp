@@ -1,6 +1,9 @@
 #include "sheetmetal/nesting/nest_json.hpp"
 
 #include <cmath>
+#include <limits>
+
+#include "sheetmetal/nesting/nesting_error.hpp"
 
 namespace sm::nesting {
 
@@ -15,22 +18,30 @@ std::optional<double> numberOrNan(const Json& obj, const char* key) {
 
 namespace {
 
-// A list of numbers, each entry that is no number as NaN; `valid` turns false
-// when the value is there but no list.
-std::optional<std::vector<double>> numbersOrNan(const Json& obj, const char* key, bool& valid) {
+// A list of numbers that `fits`, or nothing where the value is absent or
+// null; anything else is refused with `message`.
+template <typename T, typename Fits>
+std::optional<std::vector<T>> listOf(const Json& obj, const char* key, Fits fits, const char* message) {
   if (!obj.is_object()) return std::nullopt;
   const auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return std::nullopt;
-  valid = it->is_array();
-  if (!valid) return std::nullopt;
-  std::vector<double> out;
-  for (const auto& v : *it) out.push_back(v.is_number() ? v.get<double>() : NAN);
+  if (!it->is_array()) throw NestingError(message);
+  std::vector<T> out;
+  for (const auto& v : *it) {
+    if (!v.is_number() || !fits(v.get<double>())) throw NestingError(message);
+    out.push_back(static_cast<T>(v.get<double>()));
+  }
   return out;
 }
 
+bool finiteAngle(double a) { return std::isfinite(a); }
+
+// Lane indices; whether each is below the lane count is for nesting to say.
+bool laneIndex(double v) { return v >= 0 && v <= std::numeric_limits<int>::max() && v == std::floor(v); }
+
 }  // namespace
 
-NestOptions nestOptionsFromJson(const Json& options) {
+NestOptions nestOptionsAsGiven(const Json& options) {
   NestOptions o;
   o.gap = numberOrNan(options, "gap");
   o.margin = numberOrNan(options, "margin");
@@ -39,8 +50,16 @@ NestOptions nestOptionsFromJson(const Json& options) {
   // Threads change nothing in the answer, so any odd value just means one.
   const std::optional<double> threads = numberOrNan(options, "threads");
   if (threads && *threads >= 1 && *threads <= MAX_NEST_THREADS) o.threads = static_cast<int>(*threads);
-  o.lanes = numbersOrNan(options, "lanes", o.lanesValid);
-  o.rotations = numbersOrNan(options, "rotations", o.rotationsValid);
+  return o;
+}
+
+NestOptions nestOptionsFromJson(const Json& options, const NestingLayout& layout) {
+  NestOptions o = nestOptionsAsGiven(options);
+  const double gap = nestingGap(layout, o.gap);
+  o.rotations = listOf<double>(options, "rotations", finiteAngle, ROTATIONS_INVALID);
+  if (o.rotations && o.rotations->empty()) throw NestingError(ROTATIONS_INVALID);
+  requireNestableSheet(layout, gap);
+  o.lanes = listOf<int>(options, "lanes", laneIndex, LANES_INVALID);
   return o;
 }
 

@@ -361,15 +361,14 @@ int laneCountOf(const NestOptions& o, size_t partCount) {
 // The requested lanes in ascending order, or all of them.
 std::vector<int> lanesOf(const NestOptions& o, int count) {
   std::vector<int> out;
-  if (!o.lanesValid) throw NestingError(LANES_INVALID);
   if (!o.lanes) {
     for (int k = 0; k < count; ++k) out.push_back(k);
     return out;
   }
   if (o.lanes->empty()) throw NestingError(LANES_INVALID);
-  for (const double v : *o.lanes) {
-    if (!(v >= 0 && v < count && v == std::floor(v))) throw NestingError(LANES_INVALID);
-    out.push_back(static_cast<int>(v));
+  for (const int v : *o.lanes) {
+    if (!(v >= 0 && v < count)) throw NestingError(LANES_INVALID);
+    out.push_back(v);
   }
   std::sort(out.begin(), out.end());
   if (std::adjacent_find(out.begin(), out.end()) != out.end()) throw NestingError(LANES_INVALID);

@@ -95,7 +95,7 @@ sheet::Stock stockOf(const Json& stock) {
 
 // Every re-nest marks the session as automatically nested.
 NestResult renest(NestingSession& s, const Json& nestOptions) {
-  NestResult r = s.autoNestIntoTray(nestOptionsFromJson(nestOptions));
+  NestResult r = s.autoNestIntoTray(nestOptionsFromJson(nestOptions, s.layout));
   if (!r.stopped) s.flags.autoRan = true;
   return r;
 }

@@ -18,7 +18,7 @@ using namespace sm::nesting::test;
 
 // A budget small enough for every lane to run quickly, large enough that
 // lanes part ways after their plain passes.
-NestOptions smallBudget(std::optional<std::vector<double>> lanes = std::nullopt, int threads = 1) {
+NestOptions smallBudget(std::optional<std::vector<int>> lanes = std::nullopt, int threads = 1) {
   NestOptions o{2.0};
   o.budgetMs = 80;
   o.lanes = std::move(lanes);
@@ -43,8 +43,7 @@ std::vector<double> rankReadBack(const NestResult& r) {
 }
 
 TEST(AutoNestLanes, SameLayoutOnOneTwoOrFiveThreads) {
-  for (const auto& lanes :
-       {std::optional<std::vector<double>>{}, std::optional<std::vector<double>>{{1, 3, 6}}}) {
+  for (const auto& lanes : {std::optional<std::vector<int>>{}, std::optional<std::vector<int>>{{1, 3, 6}}}) {
     const Nested one = nested(smallBudget(lanes, 1));
     for (const int threads : {2, 5}) {
       const Nested more = nested(smallBudget(lanes, threads));
@@ -64,7 +63,7 @@ TEST(AutoNestLanes, LanesRunApartPickTheLayoutOfOneCall) {
   ASSERT_GT(count, 1);
   std::vector<Nested> apart;
   for (int k = 0; k < count; ++k) {
-    apart.push_back(nested(smallBudget(std::vector<double>{static_cast<double>(k)})));
+    apart.push_back(nested(smallBudget(std::vector<int>{k})));
     EXPECT_EQ(apart.back().result.lane, k);
   }
   size_t winner = 0;
@@ -93,7 +92,7 @@ TEST(AutoNestLanes, LaneZeroAloneIsTheSingleSearch) {
   NestOptions counted{2.0};
   counted.passes = 30;
   NestOptions laneZero = counted;
-  laneZero.lanes = std::vector<double>{0};
+  laneZero.lanes = std::vector<int>{0};
   EXPECT_EQ(nested(laneZero).layout, nested(counted).layout);
   NestingLayout l = mixedLayout();
   EXPECT_EQ(autoNestLanes(l, counted), 1);
@@ -117,21 +116,21 @@ TEST(AutoNestLanes, HowManyLanesARequestRuns) {
 
 TEST(AutoNestLanes, RefusesLanesThatAreNotDistinctLaneIndices) {
   NestingLayout l = mixedLayout();
-  const auto count = static_cast<double>(autoNestLanes(l, smallBudget()));
+  const int count = autoNestLanes(l, smallBudget());
   const std::string before = serializeProject(l);
-  const std::vector<std::vector<double>> refused{{},     {-1},      {count},       {0, count + 3},    {1.5},
-                                                 {2, 2}, {0, 1, 0}, {double(NAN)}, {double(INFINITY)}};
+  const std::vector<std::vector<int>> refused{{}, {-1}, {count}, {0, count + 3}, {2, 2}, {0, 1, 0}};
   for (const auto& lanes : refused) {
     EXPECT_EQ(messageOf([&] { autoNest(l, smallBudget(lanes)); }), LANES_INVALID) << lanes.size();
     EXPECT_EQ(serializeProject(l), before);
   }
-  NestOptions notAList = smallBudget();
-  notAList.lanesValid = false;
-  EXPECT_EQ(messageOf([&] { autoNest(l, notAList); }), LANES_INVALID);
+  // What is no lane index at all is refused as the options are read.
+  for (const Json& lanes : {Json::array({1.5}), Json::array({NAN}), Json::array({INFINITY}),
+                            Json::array({-0.5}), Json::array({1e10}), Json("0")})
+    EXPECT_EQ(messageOf([&] { nestOptionsFromJson({{"lanes", lanes}}, l); }), LANES_INVALID) << lanes;
   // With a count of passes there is one lane.
   NestOptions counted{2.0};
   counted.passes = 2;
-  counted.lanes = std::vector<double>{1};
+  counted.lanes = std::vector<int>{1};
   EXPECT_EQ(messageOf([&] { autoNest(l, counted); }), LANES_INVALID);
   EXPECT_EQ(serializeProject(l), before);
 }
@@ -142,7 +141,7 @@ TEST(AutoNestLanes, AStopWithLanesRunningLeavesTheLayoutAsItWas) {
   for (const int stopAfter : {3, 40}) {
     NestingLayout l = mixedLayout();
     const std::string before = serializeProject(l);
-    NestOptions o = smallBudget(std::vector<double>{2, 5, 7}, 3);
+    NestOptions o = smallBudget(std::vector<int>{2, 5, 7}, 3);
     int reports = 0;
     o.progress = [&](const NestProgress& p) {
       EXPECT_EQ(p.total, static_cast<int>(l.parts.size()));
@@ -158,7 +157,7 @@ TEST(AutoNestLanes, AStopWithLanesRunningLeavesTheLayoutAsItWas) {
 // thread, as in a single engine) report lane by lane, each as it does alone,
 // so a stop asked for in a later lane still stops them all.
 TEST(AutoNestLanes, ReportsGoOnUntilTheLastLaneEnds) {
-  const auto reportsOf = [](const std::vector<double>& lanes, int stopAt, bool& stopped) {
+  const auto reportsOf = [](const std::vector<int>& lanes, int stopAt, bool& stopped) {
     std::vector<int> seen;
     NestingLayout l = mixedLayout();
     const std::string before = serializeProject(l);
@@ -173,7 +172,7 @@ TEST(AutoNestLanes, ReportsGoOnUntilTheLastLaneEnds) {
   };
   bool stopped = false;
   std::vector<int> oneByOne;
-  for (const double lane : {2.0, 5.0, 7.0}) {
+  for (const int lane : {2, 5, 7}) {
     const std::vector<int> alone = reportsOf({lane}, -1, stopped);
     EXPECT_FALSE(stopped);
     oneByOne.insert(oneByOne.end(), alone.begin(), alone.end());

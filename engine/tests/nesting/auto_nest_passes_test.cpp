@@ -129,7 +129,7 @@ TEST(AutoNestPasses, ALargerBudgetNeverUsesMoreSheet) {
   NestOptions o{2.0};
   o.budgetMs = 0;
   const NestResult a = autoNest(none, o);
-  o.lanes = std::vector<double>{0};
+  o.lanes = std::vector<int>{0};
   autoNest(laneZero, o);
   o.lanes.reset();
   o.passes = 2;
@@ -254,7 +254,7 @@ TEST(AutoNestPasses, TheRaggedEndSearchNeverLengthensALayoutAndKeepsItValid) {
       o.budgetMs = 400;
       o.threads = k == 0 ? 1 : 3;
       // Lane 0's passes are those a count of passes runs.
-      o.lanes = std::vector<double>{0};
+      o.lanes = std::vector<int>{0};
       const NestResult r = autoNest(searched, o);
       layouts[k] = serializeProject(searched);
       if (k == 1) continue;

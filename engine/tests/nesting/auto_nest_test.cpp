@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "nest_fixtures.hpp"
+#include "sheetmetal/machine/project_file.hpp"
 #include "sheetmetal/nesting/contour_polygon.hpp"
 #include "sheetmetal/nesting/layout_checks.hpp"
+#include "sheetmetal/nesting/nest_json.hpp"
 #include "sheetmetal/nesting/outlines.hpp"
 
 namespace {
@@ -84,8 +86,6 @@ TEST(AutoNest, Refusals) {
   badRotations.rotations = std::vector<double>{};
   NestOptions nanRotation;
   nanRotation.rotations = std::vector<double>{0, NAN};
-  NestOptions notAList;
-  notAList.rotationsValid = false;
   NestOptions badMargin;
   badMargin.margin = -1;
   const Case cases[] = {
@@ -93,7 +93,6 @@ TEST(AutoNest, Refusals) {
       {"gap not a number", {100, 100}, true, {NAN}, GAP_INVALID},
       {"no rotations", {100, 100}, true, badRotations, ROTATIONS_INVALID},
       {"rotation not finite", {100, 100}, true, nanRotation, ROTATIONS_INVALID},
-      {"rotations not a list", {100, 100}, true, notAList, ROTATIONS_INVALID},
       {"no sheet", {0, 100}, true, {}, NO_SHEET},
       {"no parts", {100, 100}, false, {}, NO_PARTS},
       {"bad margin", {100, 100}, true, badMargin, MARGIN_INVALID},
@@ -107,6 +106,42 @@ TEST(AutoNest, Refusals) {
   crossed.addEntities({polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}})});
   EXPECT_EQ(messageOf([&] { autoNest(crossed); }),
             "切割要求无自交的闭合轮廓：图层 CUT 的轮廓在 (5, 5) mm 处自交");
+}
+
+// Options read from the page's JSON are refused in the order nesting itself
+// refuses: the gap, the rotations, the sheet, the lanes, then the parts.
+TEST(AutoNest, OptionsFromJsonAreRefusedInNestingsOrder) {
+  struct Case {
+    const char* name;
+    sm::sheet::Stock stock;
+    bool withPart;
+    Json options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"gap before rotations", {100, 100}, true, {{"gap", -1}, {"rotations", "x"}}, GAP_INVALID},
+      {"gap not a number", {100, 100}, true, {{"gap", "x"}}, GAP_INVALID},
+      {"rotations not a list", {100, 100}, true, {{"rotations", "x"}}, ROTATIONS_INVALID},
+      {"rotation not a number", {100, 100}, true, {{"rotations", {0, "a"}}}, ROTATIONS_INVALID},
+      {"no rotations", {100, 100}, true, {{"rotations", Json::array()}}, ROTATIONS_INVALID},
+      {"rotations before the sheet", {0, 100}, true, {{"rotations", "x"}}, ROTATIONS_INVALID},
+      {"the sheet before the lanes", {0, 100}, true, {{"lanes", "x"}}, NO_SHEET},
+      {"lanes before the parts", {100, 100}, false, {{"lanes", "x"}}, LANES_INVALID},
+      {"lanes before the margin", {100, 100}, true, {{"lanes", {0.5}}, {"margin", -1}}, LANES_INVALID},
+      {"lanes past the count before the passes",
+       {100, 100},
+       true,
+       {{"lanes", {3}}, {"passes", 0}},
+       LANES_INVALID},
+      {"no parts before the margin", {100, 100}, false, {{"margin", -1}}, NO_PARTS},
+  };
+  for (const auto& c : cases) {
+    NestingLayout l(c.stock);
+    if (c.withPart) l.addEntities({rect(0, 0, 10, 10)});
+    const std::string before = serializeProject(l);
+    EXPECT_EQ(messageOf([&] { autoNest(l, nestOptionsFromJson(c.options, l)); }), c.message) << c.name;
+    EXPECT_EQ(serializeProject(l), before) << c.name;
+  }
 }
 
 TEST(AutoNest, FourHundredFiftySquaresFillTheSheetThatHoldsThem) {
@@ -233,7 +268,8 @@ TEST(Utilization, InsideAcrossAndOffTheSheetWithHolesAsClippingMeasuresThem) {
        6800,
        1},
       {"outlines side by side, each with its hole",
-       {rect(0, 0, 40, 40), rect(10, 10, 20, 20), rect(50, 0, 90, 40), rect(60, 25, 70, 35), rect(45, 45, 55, 55)},
+       {rect(0, 0, 40, 40), rect(10, 10, 20, 20), rect(50, 0, 90, 40), rect(60, 25, 70, 35),
+        rect(45, 45, 55, 55)},
        10,
        10,
        3100,

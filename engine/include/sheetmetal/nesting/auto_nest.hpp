@@ -25,7 +25,6 @@ struct NestProgress {
 struct NestOptions {
   std::optional<double> gap;  // default: the layout's gap
   std::optional<std::vector<double>> rotations;
-  bool rotationsValid = true;  // false when the caller's value was no list of numbers
   std::optional<double> margin;
   // Packing passes: the two orderings, then restarts that change the best
   // pass's order and angle choices. More passes, denser layouts; the same count, the same layout.
@@ -41,9 +40,8 @@ struct NestOptions {
   // several) with draws of its own, lane 0 the search a single lane runs.
   // The best wins, the lower lane on a tie, so callers may run lanes apart
   // (one engine each) and pick by NestResult::rank. Absent: all of them.
-  // Entries are numbers as the caller gave them, checked when nesting starts.
-  std::optional<std::vector<double>> lanes;
-  bool lanesValid = true;  // false when the caller's value was no list
+  // Checked against the lane count when nesting starts.
+  std::optional<std::vector<int>> lanes;
   // Told after every part placed; answering false stops the nesting and
   // leaves the layout as it was.
   std::function<bool(const NestProgress&)> progress;
@@ -81,6 +79,12 @@ struct NestResult {
 };
 
 NestResult autoNest(NestingLayout& layout, const NestOptions& options = {});
+// The gap nesting keeps between parts: the option's, else the layout's;
+// refused where it is no non-negative number.
+double nestingGap(const NestingLayout& layout, const std::optional<double>& gap);
+// Refuses nesting on a layout without a sheet, or with a sheet or gap the
+// grid cannot hold, as autoNest does before it looks at the lanes.
+void requireNestableSheet(const NestingLayout& layout, double gap);
 // How many lanes autoNest would run for these options on this layout's
 // parts and tray (what a session's nesting places).
 int autoNestLanes(const NestingLayout& layout, const NestOptions& options = {});

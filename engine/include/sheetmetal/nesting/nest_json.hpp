@@ -9,9 +9,14 @@ namespace sm::nesting {
 // else but a number reads as NaN, so the engine's own check refuses it.
 std::optional<double> numberOrNan(const Json& obj, const char* key);
 
-// {gap?, rotations?, margin?, passes?, threads?}; a value of the wrong kind reads as NaN (or an
-// invalid rotation list) so nesting refuses it with its own sentence.
-NestOptions nestOptionsFromJson(const Json& options);
+// {gap?, margin?, passes?, budgetMs?, threads?} as given, the lists left
+// out and nothing refused: a number of the wrong kind reads as NaN.
+NestOptions nestOptionsAsGiven(const Json& options);
+// The options as given with {rotations?, lanes?} for nesting `layout`:
+// refused with nesting's own sentences and in its order (the gap, the
+// rotations, the sheet, then the lanes), so autoNest gets typed lists. The
+// numbers nesting checks later (margin, passes, budget) it still refuses.
+NestOptions nestOptionsFromJson(const Json& options, const NestingLayout& layout);
 Json utilizationJson(const Utilization& u);
 // A stopped nesting answers {"stopped": true} alone.
 Json nestResultJson(const NestResult& r);
