@@ -123,6 +123,9 @@ bool samePass(const NestPass& a, const NestPass& b) {
          a.clusters == b.clusters;
 }
 
+// The most part kinds whose kept layout is compacted to contact.
+constexpr int KEPT_COMPACTION_KINDS = 2;
+
 int kindCountOf(const PartKinds& kinds) {
   return kinds.kinds.empty() ? 1 : *std::max_element(kinds.kinds.begin(), kinds.kinds.end()) + 1;
 }
@@ -336,7 +339,10 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
     if (control.stopped()) return std::nullopt;
   }
   // Compaction only moves parts down and left: no layout comes out longer.
-  if (best) {
+  // Rows of equal parts are where the room the coarse outlines leave adds up
+  // row by row; on mixed sets no rows form, and compacting to contact cost
+  // most of the nesting's time (duct 2,000: 8 to 35 s) for under 0.2 %.
+  if (best && kindCountOf(kinds) <= KEPT_COMPACTION_KINDS) {
     compact(*best, s, itemsOfEntries(*best), memos[bestMemo], 0, Compaction::Kept);
     best->usedHeight = usedHeightOf(best->entries);
   }

@@ -204,8 +204,7 @@ TEST(CrossBuild, NestsALaneSubsetTheSameNativelyAndInWebAssembly) {
 // lanes (placements written by that build), in both builds: a set with
 // changed passes from checkpoints, and a strip the squeeze shortens. The set
 // has since ended its search where its first passes reach the least length
-// possible, as long as before (placements written by that build); the strip's
-// kept layout is since compacted to contact, a little lower.
+// possible, as long as before (placements written by that build).
 TEST(CrossBuild, LaneZeroAloneNestsAsTheSingleSearchDid) {
   const std::string SINGLE_SEARCH_BUDGET = "1700";
   TempFolder dir;
