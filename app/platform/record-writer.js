@@ -16,13 +16,6 @@ const ANSWER_MS_PER_MB = 1000;
 
 const sizeOf = (text) => (ArrayBuffer.isView(text) ? text.byteLength : String(text).length);
 
-// How long a record of these runs may take the worker.
-function answerMs(runs, textOf) {
-  let size = 0;
-  for (const r of runs) size += typeof r === 'number' ? sizeOf(textOf(r)) : r.length;
-  return ANSWER_MS + Math.ceil(size / 1e6) * ANSWER_MS_PER_MB;
-}
-
 // A port handed to another worker (the nesting worker) through which it
 // offers the writer large texts directly: its writer and the offer's key.
 const portOwners = new WeakMap();
@@ -96,13 +89,19 @@ function createRecordWriter(win, db) {
     if (!start()) return Promise.resolve(false);
     const texts = {};
     const numbers = new Set();
+    let size = 0;
     for (const r of runs) {
-      if (typeof r !== 'number') continue;
+      if (typeof r !== 'number') {
+        size += r.length;
+        continue;
+      }
+      const text = textOf(r);
+      size += sizeOf(text);
       numbers.add(r);
-      if (!sent.has(r)) texts[r] = sendable(textOf(r));
+      if (!sent.has(r)) texts[r] = sendable(text);
     }
     const id = nextId++;
-    const wait = answerMs(runs, textOf);
+    const wait = ANSWER_MS + Math.ceil(size / 1e6) * ANSWER_MS_PER_MB;
     const answer = new Promise((resolve) => {
       const timer = win.setTimeout(stop, wait);
       waiting.set(id, (a) => { win.clearTimeout(timer); resolve(a); });
