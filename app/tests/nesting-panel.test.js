@@ -158,7 +158,7 @@ test('the gap field and a changed material field', async () => {
 });
 
 test('the busy line counts placed parts and seconds and stops painting when the work ends', async () => {
-  const { busyText, createBusyLine } = await load('nesting-panel-busy.js');
+  const { busyText, busyTotal, createBusyLine } = await load('nesting-panel-busy.js');
   const cases = [
     [{ what: '自动排版', placed: null, total: null, startedAt: 0 }, 1999, '自动排版 · 1 秒'],
     [{ what: '自动排版', placed: null, total: 12, startedAt: 0 }, 0, '自动排版 · 已放 … / 12 件 · 0 秒'],
@@ -166,6 +166,10 @@ test('the busy line counts placed parts and seconds and stops painting when the 
     [{ what: '加入当前构件', placed: 0, total: undefined, startedAt: 0 }, 500, '加入当前构件 · 0 秒'],
   ];
   for (const [b, now, want] of cases) assert.equal(busyText(b, now), want);
+  // the count of the layout being replaced is not the count of the project being opened
+  const layout = { parts: [1, 2], tray: [3, 4] };
+  assert.equal(busyTotal('import-project', layout), null);
+  assert.equal(busyTotal('auto', layout), 4);
   const { panel } = await panelDom();
   let now = 0;
   const timers = new Map();

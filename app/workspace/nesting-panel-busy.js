@@ -53,6 +53,9 @@ function fileOnPage(layout, kind, config) {
 
 const partCount = (layout) => layout.parts.length + layout.tray.length;
 
+// An opened project replaces the layout: its part count is not known until it is read.
+export const busyTotal = (type, layout) => (type === 'import-project' ? null : partCount(layout));
+
 // The panel's long work and checker; p.view is read when the work needs it.
 export function createPanelWork(p, busy) {
   const useWorker = globalThis.__nestOnPage !== true;
@@ -69,7 +72,7 @@ export function createPanelWork(p, busy) {
   return {
     work,
     checker: createChecker({ useWorker }),
-    long: (what, type, args) => work.run(what, type, args, partCount(p.layout)),
+    long: (what, type, args) => work.run(what, type, args, busyTotal(type, p.layout)),
     generate: (what, kind, config) => work.generate(what, kind, config, partCount(p.layout)),
   };
 }

@@ -278,6 +278,8 @@
     note('choose ' + what);
     userClick('[data-project-file]');
     await until(() => steps() > n, what, 120000);
+    // the busy line stays a moment after the layout is taken, and the panel takes no action meanwhile
+    await until(() => !$('[data-nest-busy]') || $('[data-nest-busy]').hidden, 'the import busy line to end', 60000);
     await saved();
   }
 
