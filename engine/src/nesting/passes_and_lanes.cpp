@@ -125,6 +125,9 @@ bool samePass(const NestPass& a, const NestPass& b) {
 
 // The most part kinds whose kept layout is compacted to contact.
 constexpr int KEPT_COMPACTION_KINDS = 2;
+// mm above the floor within which a new best is compacted to contact to see
+// whether it reaches the floor.
+constexpr double NEAR_FLOOR = 1;
 
 int kindCountOf(const PartKinds& kinds) {
   return kinds.kinds.empty() ? 1 : *std::max_element(kinds.kinds.begin(), kinds.kinds.end()) + 1;
@@ -144,26 +147,6 @@ ClipperLib::cInt topOf(const Run& run) {
   ClipperLib::cInt top = 0;
   for (const Entry& e : run.entries) top = std::max(top, e.netBox.maxY);
   return top;
-}
-
-// The lowest top the used length may have: the tallest part, at its
-// flattest allowed angle, on the sheet's lowest line.
-ClipperLib::cInt lowestTopOf(const std::vector<PackItem>& items, const NestingLayout& layout, const Sheet& s,
-                             PlacementMemo& memo) {
-  ClipperLib::cInt out = 0;
-  for (const PackItem& item : items) {
-    const Moving mv = movingOf(&item, layout, memo);
-    const auto bottom = static_cast<ClipperLib::cInt>(std::ceil(bandOf(s, item).minY));
-    ClipperLib::cInt least = std::numeric_limits<ClipperLib::cInt>::max();
-    for (const double angle : s.rotations) {
-      const Pose& pose = memo.pose(mv, angle);
-      const GridBox net =
-          geometry::gridBox(pose.netAtOrigin ? *pose.netAtOrigin : placePolys(item.polys, pose.origin));
-      least = std::min(least, bottom + net.maxY - pose.gapBox.minY);
-    }
-    out = std::max(out, least);
-  }
-  return out;
 }
 
 std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPlan& plan,
@@ -209,6 +192,24 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   const auto atFloor = [floorTop](const std::optional<Run>& run) {
     return run && run->unplaced.empty() && topOf(*run) <= floorTop + 1;
   };
+  // A layout near the floor may reach it once compacted to contact, as the
+  // kept one is at the end: rows packed through the coarse outlines sit a
+  // grid unit or so apart. A copy is compacted, so a layout that still
+  // misses the floor takes the search on unchanged.
+  const bool keptToContact = kindCountOf(kinds) <= KEPT_COMPACTION_KINDS;
+  const ClipperLib::cInt nearFloor = floorTop + gridStep(NEAR_FLOOR);
+  const auto reachesFloor = [&](std::optional<Run>& run, PlacementMemo& memo) {
+    if (!keptToContact || !run || !run->unplaced.empty() || topOf(*run) > nearFloor) return atFloor(run);
+    std::optional<Run> compacted = *run;
+    const double work = memo.work;
+    compact(*compacted, s, itemsOfEntries(*compacted), memo, 0, Compaction::Kept);
+    memo.work = work;
+    if (!atFloor(compacted)) return false;
+    compacted->usedHeight = usedHeightOf(compacted->entries);
+    run = std::move(compacted);
+    return true;
+  };
+  bool floorReached = false;
   int lastShorter = 0;
   bool ended = false;
   // A plain pass the same as an earlier one (orders of equal parts agree)
@@ -304,10 +305,11 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
           best = std::move(o.run);
           bestMemo = memoOf;
           lastShorter = next;
+          floorReached = reachesFloor(best, memos[bestMemo]);
         }
       }
       const bool stale = next + 1 >= plainCount && next - lastShorter >= staleLimit;
-      if (plan.endsWhenStale && (atFloor(best) || stale)) {
+      if (plan.endsWhenStale && (floorReached || stale)) {
         done = ended = true;
         break;
       }
@@ -322,7 +324,7 @@ std::optional<Run> bestOfPasses(const std::vector<PackItem>& items, const PassPl
   }
   if (control.stopped()) return std::nullopt;
   // Nothing goes below the floor.
-  if (atFloor(best)) return best;
+  if (floorReached) return best;
   // What the passes left of their share goes to the search too, unless they ended early.
   if (best && plan.repack > 0) {
     repackRun(*best, s, layout, memos[bestMemo], control, std::max(0, passesRun - 1),

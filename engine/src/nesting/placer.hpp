@@ -573,6 +573,12 @@ void repackRun(Run& run, const Sheet& s, const NestingLayout& layout, PlacementM
 void squeezeRun(Run& run, const Sheet& s, const NestingLayout& layout, PlacementMemo& memo, Control& control,
                 int pass, double budget, uint64_t seed);
 
+// lowest_top.cpp
+// The lowest top any layout of the items can reach: the tallest part's, or
+// for upright rectangles the rows they need.
+ClipperLib::cInt lowestTopOf(const std::vector<PackItem>& items, const NestingLayout& layout, const Sheet& s,
+                             PlacementMemo& memo);
+
 // passes_and_lanes.cpp
 int laneCountOf(const NestOptions& o, size_t partCount);
 std::vector<int> lanesOf(const NestOptions& o, int count);

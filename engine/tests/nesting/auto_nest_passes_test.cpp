@@ -149,19 +149,22 @@ NestingLayout equalSquares(int count) {
   return l;
 }
 
-// The search ends once passes stop finding a shorter layout: fifty equal
-// squares (one kind) run the plain passes and a few more where the budget
-// holds dozens, two side by side reach the least length any layout can have
-// in the first, and a count of passes still runs every one. Where it ends is
-// the same on any thread count.
-TEST(AutoNestPasses, TheSearchEndsWhenPassesStopShorteningTheLayout) {
+// The search ends at once when a pass reaches the least length any layout
+// of the set can have: two squares side by side, fifty in two rows (a row
+// holds 29 without the gaps between them, so no layout has fewer rows). It
+// packs them as short as a count of passes, which runs every one. Fifty-seven
+// take three rows of 28, but nothing proves two cannot do (29 + 28 without
+// the gaps), so the search goes on until passes stop shortening the layout.
+// Where it ends is the same on any thread count.
+TEST(AutoNestPasses, TheSearchEndsAtTheLeastLengthOrWhenPassesStopShorteningIt) {
   struct Case {
     int squares;
     std::optional<double> passes;
     int fewest, most;
     double used;
   };
-  for (const Case& c : {Case{2, {}, 1, 1, 52}, Case{50, {}, 2, 26, 104}, Case{50, 20.0, 20, 20, 104}}) {
+  for (const Case& c : {Case{2, {}, 1, 1, 52}, Case{50, {}, 1, 1, 104}, Case{50, 20.0, 20, 20, 104},
+                        Case{57, {}, 9, 26, 156}}) {
     std::string first;
     for (const int threads : {1, 3}) {
       NestingLayout l = equalSquares(c.squares);
@@ -172,7 +175,8 @@ TEST(AutoNestPasses, TheSearchEndsWhenPassesStopShorteningTheLayout) {
       EXPECT_EQ(r.placed, c.squares);
       EXPECT_GE(r.passes, c.fewest) << c.squares;
       EXPECT_LE(r.passes, c.most) << c.squares;
-      EXPECT_NEAR(r.usedHeight, c.used, 1e-3) << c.squares;
+      EXPECT_NEAR(r.usedHeight, c.used, 1e-6) << c.squares;
+      EXPECT_EQ(messageOf([&] { validateCutLayout(l, {}); }), "") << c.squares;
       if (first.empty()) first = serializeProject(l);
       EXPECT_EQ(serializeProject(l), first) << c.squares << " on " << threads;
     }
