@@ -80,9 +80,11 @@ ClipperLib::cInt ceilDiv(ClipperLib::cInt a, ClipperLib::cInt b) { return (a + b
 // the least height their layout spans. Vertical lines `width` apart cross
 // every part; the parts one line crosses lie one above another, a gap apart,
 // each at least `height` tall. Horizontal lines `height` apart cross every
-// part too, and the parts one crosses lie side by side, a gap apart. Corners
-// nearer than the gap on both axes (the gap outline is round there) count
-// in neither, so no layout beats this, though a grid's rows may not reach it.
+// part too, and the parts one crosses lie side by side, a gap apart. Rows
+// of a grid may not reach it, and no tighter count holds: the gap outline is
+// round at the corners, so squares set a little up and down in turn, apart
+// by the gap corner to corner, fit more to a row than with the gap beside
+// each.
 ClipperLib::cInt rowsHeight(const Rectangles& r, ClipperLib::cInt count) {
   const ClipperLib::cInt room = r.right - r.left;
   const ClipperLib::cInt lines = room / r.width;

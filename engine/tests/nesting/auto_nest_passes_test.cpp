@@ -153,9 +153,10 @@ NestingLayout equalSquares(int count) {
 // of the set can have: two squares side by side, fifty in two rows (a row
 // holds 29 without the gaps between them, so no layout has fewer rows). It
 // packs them as short as a count of passes, which runs every one. Fifty-seven
-// take three rows of 28, but nothing proves two cannot do (29 + 28 without
-// the gaps), so the search goes on until passes stop shortening the layout.
-// Where it ends is the same on any thread count.
+// take three rows of 28, but two rows could hold 29 each, every other square
+// a little higher, the gap kept corner to corner: the search goes on until
+// passes stop shortening the layout. Where it ends is the same on any thread
+// count.
 TEST(AutoNestPasses, TheSearchEndsAtTheLeastLengthOrWhenPassesStopShorteningIt) {
   struct Case {
     int squares;
