@@ -76,7 +76,7 @@ function sets() {
     out.push({ name: `duct${n}`, text: made('duct-set', n), sheet: [1500, 3000], gap: 2, target: TARGETS[`duct${n}`] });
   out.push({ name: 'mixed200', text: made('flat-set', 200), sheet: [1500, 3000], gap: 2, target: TARGETS.mixed200 });
   out.push({ name: 'squares1000', text: made('squares', 1000, 10), sheet: [1500, 3000], gap: 2, target: TARGETS.squares1000 });
-  // Equal parts: the search ends early once its passes stop shortening the layout.
+  // Equal parts: the search ends at the first pass that packs them in as few rows as any layout can.
   out.push({ name: 'squares50', text: made('squares', 50, 50), sheet: [1500, 3000], gap: 2 });
   for (const [name, height, rotations, record] of STRIPS) {
     const file = path.join(ESICUP, `${name}-project.json`);
