@@ -9,7 +9,7 @@ const path = require('node:path');
 const at = (v) => v.toFixed(6);
 
 // `count` squares of `size` mm on CUT, `across` a row, one line on NOTES;
-// returns {file, bytes, squares: [first, last] corner lists}.
+// returns {file, bytes, first, last: the first and last square's corners as written}.
 function writeSquaresDxf(dir, count = 125000, across = 250, size = 10) {
   const lines = ['  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n',
     '  0\nLINE\n  8\nNOTES\n 10\n0\n 20\n-50\n 11\n100\n 21\n-50\n'];
@@ -24,7 +24,9 @@ function writeSquaresDxf(dir, count = 125000, across = 250, size = 10) {
   lines.push('  0\nENDSEC\n  0\nEOF\n');
   const file = path.join(dir, 'squares.dxf');
   fs.writeFileSync(file, lines.join(''));
-  return { file, bytes: fs.statSync(file).size, first: corners(0), last: corners(count - 1) };
+  // the corners as the file has them, six decimals
+  const written = (i) => corners(i).map(([x, y]) => [Number(at(x)), Number(at(y))]);
+  return { file, bytes: fs.statSync(file).size, first: written(0), last: written(count - 1) };
 }
 
 const dxfOfLines = (segments) => '  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n'

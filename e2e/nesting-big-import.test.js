@@ -54,8 +54,9 @@ function assertWithin(growth, bytes, what) {
     `${what}: the ${growth.type} process grew ${Math.round(growth.bytes / 1e6)} MB for a file of ${Math.round(bytes / 1e6)} MB`);
 }
 
-// Still open: the page's engine takes the new part in and reads the whole layout's view in one call each.
-const DXF_TODO = 'confirming 125,000 squares: page tasks up to 15 s and renderer +1.7 GB at load 60-76';
+// Still open: the new part's draft (162 MB of text) is written, handed on and stored whole, and the page
+// parses its preview and sends the checking worker the whole layout in single tasks.
+const DXF_TODO = 'confirming 125,000 squares: 31-50 s, page tasks up to 2.6 s and renderer +2.2 GB at load 18-32';
 const PROJECT_TODO = 'the page restores the layout and reads its view of 2,401 parts in single engine calls: page tasks up to 27 s and renderer +1.8 GB at load 64';
 
 test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page answering, memory within 8 x the file', { todo: DXF_TODO }, async (t) => {

@@ -45,6 +45,9 @@ test('a huge part is drawn in the preview from a thinned path within 1/4000 of t
     const tolerance = 3000 / 4000;
     let kept = 0;
     c.outlines.forEach((outline, i) => {
+      // one closed subpath, at the digits the tolerance needs (0.1 mm here): the preview parses megabytes less
+      assert.match(placed.previewData[i], /^M[^M]*Z$/);
+      assert.doesNotMatch(placed.previewData[i], /\.\d\d/);
       const chain = pointsOf(placed.previewData[i]);
       kept += chain.length;
       chain.push(chain[0]);

@@ -181,8 +181,20 @@ function withUtilization(checks, handle) {
   return checks;
 }
 
+// The engine makes a layout's checks with its utilization in one call, the
+// paths never leaving it; null when the kerf is drawn (the route above).
+function engineChecks(handle) {
+  try {
+    return Engine.callText('nesting.previewChecks', { handle });
+  } catch (e) {
+    return null;
+  }
+}
+
 // Checks that cannot be made here are made by the page ("null").
 function checksText(handle, taken) {
+  const made = taken ? engineChecks(handle) : null;
+  if (typeof made === 'string') return made;
   let checks;
   try {
     checks = checksOf(handle);

@@ -52,6 +52,7 @@ EntryTable buildTable() {
   addSessionEntries(t);
   addDraftTextEntries(t);
   addOutlineEntries(t);
+  addPreviewCheckEntries(t);
   return t;
 }
 

@@ -97,6 +97,7 @@ void addMachineTextEntries(TextEntryTable& t);
 void addEditingEntries(EntryTable& t);
 void addSessionEntries(EntryTable& t);
 void addDraftTextEntries(EntryTable& t);
+void addPreviewCheckEntries(EntryTable& t);
 void addSessionBytesEntries(BytesEntryTable& t);
 void addOutlineEntries(EntryTable& t);
 void addOutlineBytesEntries(BytesEntryTable& t);

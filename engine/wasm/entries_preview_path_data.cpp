@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "preview_path_data.hpp"
+#include "sheetmetal/number_text.hpp"
 #include "sheetmetal/sheet/geometry_core.hpp"
 
 namespace sm::api {
@@ -49,30 +50,66 @@ std::vector<Point> thinned(const std::vector<Point>& points, double tolerance) {
 }
 
 bool straight(const SheetEntity& e) {
-  return e.type == "POLYLINE" &&
+  return (e.type == "POLYLINE" || e.type == "LINE") && e.points.size() >= 2 &&
          std::all_of(e.bulges.begin(), e.bulges.end(), [](double b) { return b == 0; });
 }
 
-// A closed chain is thinned as an open one that returns to its first point.
-SheetEntity thinnedPolyline(const SheetEntity& e, double tolerance) {
-  std::vector<Point> chain = e.points;
-  if (e.closed) chain.push_back(e.points.front());
-  SheetEntity out = e;
-  out.points = thinned(chain, tolerance);
-  if (e.closed) out.points.pop_back();
-  out.bulges.assign(e.bulges.empty() ? 0 : out.points.size(), 0);
+// Thinning keeps this share of the tolerance, the rounding of the points
+// that stay the rest: together the drawing stays within the tolerance.
+constexpr double THIN_SHARE = 0.8;
+
+// Decimals of the coordinates: the largest power of ten step within a
+// quarter of the tolerance moves a point by at most 0.18 of it. A tolerance
+// of a millimetre writes "12.1", not "12.123457".
+int decimalsWithin(double tolerance) {
+  if (!(tolerance > 0)) return -1;
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(tolerance / 4))), 0, 8);
+}
+
+// A coordinate to `decimals` places without trailing zeros; every digit when
+// decimals is negative (nothing is thinned).
+std::string coordinate(double v, int decimals) {
+  if (decimals < 0) return numberText(v);
+  std::string t = toFixed(v, decimals);
+  if (t.find('.') != std::string::npos) {
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+  }
+  return t == "-0" ? "0" : t;
+}
+
+// One chain as a single subpath, closed by Z: the preview is a few hundred
+// pixels wide, and a square of four separate segments at every digit was a
+// hundred characters of markup to parse.
+std::string chainPath(const std::vector<Point>& points, bool closed, int decimals) {
+  std::string out;
+  for (size_t i = 0; i < points.size(); ++i) {
+    out += i ? 'L' : 'M';
+    out += coordinate(points[i].x, decimals);
+    out += ' ';
+    out += coordinate(points[i].y, decimals);
+  }
+  if (closed) out += 'Z';
   return out;
 }
 
-// Each entity's path data, a straight chain thinned; the others taken from
-// `full` when given, else written here.
+// A closed chain is thinned as an open one that returns to its first point.
+std::string thinnedChain(const SheetEntity& e, double tolerance) {
+  std::vector<Point> chain = e.points;
+  if (e.closed) chain.push_back(e.points.front());
+  if (chain.size() > 2) chain = thinned(chain, tolerance * THIN_SHARE);
+  if (e.closed) chain.pop_back();
+  return chainPath(chain, e.closed, decimalsWithin(tolerance));
+}
+
+// Each entity's path data, a straight chain thinned and rounded; the others
+// taken from `full` when given, else written here.
 Json thinnedPathData(const nesting::EntityList& entities, const Json* full, double tolerance) {
   Json out = Json::array();
   for (size_t i = 0; i < entities->size(); ++i) {
     const SheetEntity& e = (*entities)[i];
-    const bool thin = straight(e) && e.points.size() > (e.closed ? 3u : 2u);
-    if (thin)
-      out.push_back(sheet::svgPathData(thinnedPolyline(e, tolerance)));
+    if (straight(e))
+      out.push_back(thinnedChain(e, tolerance));
     else
       out.push_back(full ? (*full)[i] : Json(sheet::svgPathData(e)));
   }

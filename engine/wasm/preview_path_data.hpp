@@ -1,5 +1,5 @@
-// A huge part's path data for the small preview: long runs of straight
-// polyline spans thinned to a tolerance far below a screen pixel there, so a
+// A huge part's path data for the small preview: straight chains thinned and
+// their points rounded to a tolerance far below a screen pixel there, so a
 // drawing of hundreds of thousands of points does not cost seconds of markup.
 // The geometry itself, files and the fullscreen editor keep every point.
 #pragma once
