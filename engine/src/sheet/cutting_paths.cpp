@@ -224,7 +224,8 @@ std::vector<CutPath> cuttingPaths(const PartLayout& layout, const CuttingConfig&
       CutPath current{part.id, entity.layer, {}, std::nullopt, std::nullopt};
       auto flush = [&] {
         if (!current.segments.empty())
-          out.push_back({current.partId, current.layer, std::move(current.segments), std::nullopt, std::nullopt});
+          out.push_back(
+              {current.partId, current.layer, std::move(current.segments), std::nullopt, std::nullopt});
         current.segments.clear();
       };
       auto append = [&](const PathSegment& k) {
