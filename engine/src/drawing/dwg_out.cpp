@@ -115,7 +115,8 @@ std::string Dwg::out(double pad, bool grid, const std::optional<std::array<doubl
     s += "<rect x=\"" + n3(vb[0]) + "\" y=\"" + n3(vb[1]) + "\" width=\"" + n3(vb[2]) + "\" height=\"" +
          n3(vb[3]) + "\" fill=\"url(#" + id_ + ")\"/>";
   }
-  if (!zones_.empty()) drawSession().zones.push_back({id_, zones_});
+  // The finished drawing hands its zones to the session rather than copy them.
+  if (!zones_.empty()) drawSession().zones.emplace_back(id_, std::move(zones_));
 
   const bool hideCut = !ov.cut.empty();
   for (const auto& p : paths_) {

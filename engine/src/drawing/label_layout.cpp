@@ -349,6 +349,12 @@ Pt spanOf(const std::vector<Candidate>& candidates) {
   return span;
 }
 
+// What a label's search found: the cheapest free place that fits, and the
+// cheapest free place.
+struct FreePlaces {
+  std::optional<Pt> fitting, free;
+};
+
 // One label's search for a free place: the places inside the frame are open
 // at first, and each placed box near enough blocks those it overlaps.
 class PlaceSearch {
@@ -364,12 +370,12 @@ class PlaceSearch {
         homeAcross_(radiusOn(home, key.n)) {}
 
   // The cheapest candidate place inside the frame that no placed box
-  // overlaps and that `fits`, as asking each place in turn would find it.
+  // overlaps and that `fits`, as asking each place in turn would find it,
+  // and the cheapest such place whether it fits or not.
   template <class Fits>
-  std::optional<Pt> freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed,
-                              const Fits& fits) {
+  FreePlaces freePlace(const std::vector<Candidate>& candidates, Pt span, BoxGrid& placed, const Fits& fits) {
     openInside(candidates);
-    if (search_.open == 0) return std::nullopt;
+    if (search_.open == 0) return {};
     placed.near(windowOf(span), search_.near);
     // A label with every place taken, the common case in a full frame, stops
     // as soon as the last is; a box apart from every place still open is
@@ -382,10 +388,17 @@ class PlaceSearch {
       markBlocked(placed.box(id));
       if (search_.open != before && search_.open > 0) takeOpen();
     }
-    if (search_.open == 0) return std::nullopt;
-    for (const Candidate& c : candidates)
-      if (!(rowOf(search_.blocked, c.b) & bitOf(c.a)) && fits(c.offset)) return c.offset;
-    return std::nullopt;
+    FreePlaces found;
+    if (search_.open == 0) return found;
+    for (const Candidate& c : candidates) {
+      if (rowOf(search_.blocked, c.b) & bitOf(c.a)) continue;
+      if (!found.free) found.free = c.offset;
+      if (fits(c.offset)) {
+        found.fitting = c.offset;
+        break;
+      }
+    }
+    return found;
   }
 
  private:
@@ -682,11 +695,13 @@ class LabelPass {
     if (lineFirst)
       if (const auto onto = ontoOwnLine(label, placed)) return {*onto};
     if (!placed.overlapsAny(label.box) && readsRight(label, {0, 0})) return {};
-    if (const auto place = search(label, placed, true)) return {*place};
+    // The search that finds no place reading right has found the cheapest
+    // free one on the way, for a stuck label.
+    const FreePlaces found = search(label, placed);
+    if (found.fitting) return {*found.fitting};
     if (const auto level = levelForm(label))
-      if (const auto place = search(*level, placed, true)) return {*place, true};
-    const auto free = search(label, placed, false);
-    return {free.value_or(Pt{0, 0}), false, true};
+      if (const auto place = search(*level, placed).fitting) return {*place, true};
+    return {found.free.value_or(Pt{0, 0}), false, true};
   }
 
   // The label drawn level, as a slot of its own.
@@ -716,14 +731,13 @@ class LabelPass {
     return onto;
   }
 
-  // The cheapest free place inside the frame; with `atItsLine`, only one
-  // where the label reads right.
-  std::optional<Pt> search(const LabelSlot& l, BoxGrid& placed, bool atItsLine) {
+  // The cheapest free place inside the frame where the label reads right,
+  // and the cheapest free place.
+  FreePlaces search(const LabelSlot& l, BoxGrid& placed) {
     const CandidateKey key = candidateKey(l);
     if (!(lastKey_ && *lastKey_ == key))
       candidates_ = candidatesOf(key), span_ = spanOf(candidates_), lastKey_ = key;
     PlaceSearch places(l.box, key, frame_, searchState_);
-    if (!atItsLine) return places.freePlace(candidates_, span_, placed, [](Pt) { return true; });
     return places.freePlace(candidates_, span_, placed, [&](Pt offset) { return readsRight(l, offset); });
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "sheetmetal/nesting/nesting_error.hpp"
 #include "sheetmetal/number_text.hpp"
@@ -23,10 +24,17 @@ int chordCount(const sheet::PathSegment& s, double tolerance) {
   return static_cast<int>(count);
 }
 
-GridPoint gridPoint(const sheet::PathSegment& s, double t) {
+// sheet::along(s, t) for an arc whose arcInfo is worked out already.
+sheet::Point alongArc(const sheet::PathSegment& s, const sheet::ArcInfo& info, double t) {
+  const double a = info.start + info.direction * info.sweep * t;
+  return sheet::point(s.center->x + info.radius * std::cos(a), s.center->y + info.radius * std::sin(a));
+}
+
+// The point at t along s; `arc` is s's arcInfo when s is an arc.
+GridPoint gridPoint(const sheet::PathSegment& s, const std::optional<sheet::ArcInfo>& arc, double t) {
   sheet::Point p;
   try {
-    p = sheet::along(s, t);
+    p = arc ? alongArc(s, *arc, t) : sheet::along(s, t);
   } catch (const GeometryError&) {
     throw NestingError(CONTOUR_OUT_OF_RANGE);
   }
@@ -124,11 +132,15 @@ GridPath contourPolygon(const std::vector<sheet::PathSegment>& segments, double 
   }
   GridPath poly;
   poly.reserve(total);
-  for (size_t k = 0; k < segments.size(); ++k)
+  for (size_t k = 0; k < segments.size(); ++k) {
+    // An arc's centre angles are worked out once for all its chords.
+    const std::optional<sheet::ArcInfo> arc =
+        segments[k].isArc() ? std::optional(sheet::arcInfo(segments[k])) : std::nullopt;
     for (int i = 0; i < counts[k]; ++i) {
-      const GridPoint p = gridPoint(segments[k], static_cast<double>(i) / counts[k]);
+      const GridPoint p = gridPoint(segments[k], arc, static_cast<double>(i) / counts[k]);
       if (poly.empty() || !(poly.back() == p)) poly.push_back(p);
     }
+  }
   if (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
   // A crossing first: a figure eight's lobes cancel to no area as well.
   if (poly.size() >= 3)

@@ -223,25 +223,30 @@ std::vector<CutPath> cuttingPaths(const PartLayout& layout, const CuttingConfig&
       const bool shared = config.commonEdge && entity.layer == "CUT";
       CutPath current{part.id, entity.layer, {}, std::nullopt, std::nullopt};
       auto flush = [&] {
-        if (!current.segments.empty()) out.push_back(current);
+        if (!current.segments.empty())
+          out.push_back(
+              {current.partId, current.layer, std::move(current.segments), std::nullopt, std::nullopt});
         current.segments.clear();
       };
+      auto append = [&](const PathSegment& k) {
+        if (!current.segments.empty() && !near(k.start, current.segments.back().end)) flush();
+        current.segments.push_back(k);
+      };
       for (const PathSegment& s : segments(entity)) {
+        if (!shared) {
+          append(s);
+          continue;
+        }
         std::vector<PathSegment> kept{s};
-        if (shared) {
-          const Bounds box = segmentBox(s);
-          auto against = [&](const std::vector<Edge>& edges) {
-            for (const Edge& e : edges)
-              if (!kept.empty() && boxesTouch(box, e.box, tolerance)) kept = subtract(kept, e, tolerance);
-          };
-          for (const PartEdges* other : neighbours) against(other->edges);
-          against(mine.edges);
-          for (const PathSegment& k : kept) mine.edges.push_back(Edge{k, segmentBox(k)});
-        }
-        for (const PathSegment& k : kept) {
-          if (!current.segments.empty() && !near(k.start, current.segments.back().end)) flush();
-          current.segments.push_back(k);
-        }
+        const Bounds box = segmentBox(s);
+        auto against = [&](const std::vector<Edge>& edges) {
+          for (const Edge& e : edges)
+            if (!kept.empty() && boxesTouch(box, e.box, tolerance)) kept = subtract(kept, e, tolerance);
+        };
+        for (const PartEdges* other : neighbours) against(other->edges);
+        against(mine.edges);
+        for (const PathSegment& k : kept) mine.edges.push_back(Edge{k, segmentBox(k)});
+        for (const PathSegment& k : kept) append(k);
       }
       flush();
     }

@@ -273,14 +273,15 @@ std::vector<CutPath> orderedPaths(const PartLayout& layout, const OrderConfig& c
   }
   PartLayout fixed = layout;
   fixed.placed = [&parts] { return parts; };
-  const auto raw = cuttingPaths(fixed, {config.commonEdge, config.commonEdgeTolerance, partOrder});
+  auto raw = cuttingPaths(fixed, {config.commonEdge, config.commonEdgeTolerance, partOrder});
 
   std::vector<WorkPath> work;
+  work.reserve(raw.size());
   std::unordered_map<std::string, int> partNumber;
-  for (const auto& p : raw) {
+  for (auto& p : raw) {
     const std::string id = p.partId.is_string() ? p.partId.get<std::string>() : p.partId.dump();
     const int n = partNumber.emplace(id, static_cast<int>(partNumber.size())).first->second;
-    work.push_back({p, n});
+    work.push_back({std::move(p), n});
   }
   stitchLineContours(work);
   joinEndpoints(work);

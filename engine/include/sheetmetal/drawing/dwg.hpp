@@ -97,6 +97,7 @@ class Dwg {
   std::string out(double pad = 0.05, bool grid = true,
                   const std::optional<std::array<double, 4>>& box = std::nullopt);
 
+  // The tap zones drawn so far; `out` hands them to the draw session.
   const std::vector<HotZone>& zones() const { return zones_; }
 
   struct Text {
