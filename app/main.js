@@ -82,8 +82,8 @@ let SYS_BARS = '';
 // The title's and view's markup the last draw set: the engine's first draw is
 // left out when it would set the same as the draw before the engine.
 let LAST_DRAWN = null;
-// A catalogue tile tapped before the engine was ready: it opens when it is.
-let HELD_TILE = null;
+// What was tapped on the page before the engine was ready: it acts when it is.
+let HELD_CLICK = null;
 let MODE_PROMPTED = false;
 
 const FLOW_VIEW = OVComponentFlowView.create({
@@ -359,7 +359,7 @@ const CLICK_RULES = [
 
 function onClick(ev) {
   if (!ENGINE_OK) {
-    holdTile(ev.target);
+    HELD_CLICK = ev.target;
     return;
   }
   for (const [sel, act] of CLICK_RULES) {
@@ -371,15 +371,11 @@ function onClick(ev) {
   }
 }
 
-function holdTile(target) {
-  const tile = closestAttr(target, '#app [data-go]');
-  if (tile) HELD_TILE = tile.getAttribute('data-go');
-}
-
-function openHeldTile() {
-  const k = HELD_TILE;
-  HELD_TILE = null;
-  if (k !== null && PAGES.has(k)) go('calc', k);
+// Only while what was tapped is still on the page: a draw since replaced it.
+function actOnHeldClick() {
+  const target = HELD_CLICK;
+  HELD_CLICK = null;
+  if (target && target.isConnected) onClick({ target, preventDefault() {} });
 }
 
 const DIGITS_ONLY = '这个数填得不对，请只输入数字；修正前不会生成交付结果';
@@ -528,8 +524,9 @@ function engineFailed(err) {
 }
 
 // The catalogue needs no engine: drawn at once from the engine's catalogue as
-// built, it shows while the engine compiles. A view that needs the engine (a
-// link to a component) waits for it.
+// built, it shows while the engine compiles, and what is tapped on it acts
+// once the engine is ready. A view that needs the engine (a link to a
+// component) waits for it.
 function drawBeforeEngine() {
   if (S.view !== 'home' || linkedScreen() !== null) return;
   useCatalogue(BUILT_CATALOGUE);
@@ -561,7 +558,7 @@ function firstDraw() {
     window.__back = pageBack;
     const drawn = drawnMarkup();
     if (LAST_DRAWN !== drawn.title + '\u0000' + drawn.view) draw();
-    openHeldTile();
+    actOnHeldClick();
     promptModeSoon();
   }).catch(engineFailed);
 }
