@@ -531,7 +531,7 @@ function drawBeforeEngine() {
   if (S.view !== 'home' || linkedScreen() !== null) return;
   useCatalogue(BUILT_CATALOGUE);
   draw();
-  promptModeSoon();
+  promptMode();
 }
 
 function linkedScreen() {
@@ -542,10 +542,12 @@ function linkedScreen() {
   }
 }
 
-function promptModeSoon() {
+// In the task of the draw before it, so that the question comes in the same
+// frame as the view: a later one changed the screen after the catalogue was shown.
+function promptMode() {
   if (MODE_PROMPTED || !$('#app') || !$('.bar')) return;
   MODE_PROMPTED = true;
-  setTimeout(() => { try { modePromptMaybe(); } catch (e) { /* offered next time */ } }, 0);
+  try { modePromptMaybe(); } catch (e) { /* offered next time */ }
 }
 
 // Instantiating WebAssembly is asynchronous: views that need the engine wait for it.
@@ -559,7 +561,7 @@ function firstDraw() {
     const drawn = drawnMarkup();
     if (LAST_DRAWN !== drawn.title + '\u0000' + drawn.view) draw();
     actOnHeldClick();
-    promptModeSoon();
+    promptMode();
   }).catch(engineFailed);
 }
 
