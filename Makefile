@@ -84,6 +84,7 @@ wasm: $(WASM_INC)/.ready $(WASM_INC)/fast_float
 	@mkdir -p app/engine
 	@# A copy only when changed: a newer time would repack the shell's assets.
 	@cmake -E copy_if_different $(B)/wasm/engine/engine.js $(B)/wasm/engine/engine.wasm app/engine/
+	@node config/catalogue-module.js app/engine
 
 # The shell carries the engine, so it is packed after the WebAssembly build.
 shell:

@@ -42,7 +42,7 @@ import './figures/figure-page.js';
 import { ACTION } from './calculator/actions.js';
 import { OVComponentFlowView } from './calculator/component-flow-view.js';
 import { catalogueHTML, home, pageArt } from './calculator/home-view.js';
-import { FLOW_RESULT_VALID, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField } from './calculator/main-component.js';
+import { FLOW_RESULT_VALID, calcOutput, convertUnit, doneKey, exportSupported, figuresHTML, hasAction, liveHTML, loadCatalogue, markFieldValidity, markResultValid, offerActions, offerExportFormats, page, projectSummaryText, resultsHTML, runAction, syncTriInputs, triLinkField, useCatalogue } from './calculator/main-component.js';
 import { markRunRefusal, showFigures } from './figures/figure-hold.js';
 import { modePromptMaybe, onPageKey, ovClose, pageBack, registerLayer, toast, toastRemove, toastThrottled, toastWithdraw } from './calculator/main-feedback.js';
 import {
@@ -66,6 +66,7 @@ import { attachMachinePaths } from './manufacturing/manufacturing-machine.js';
 import { attachWorkflows } from './manufacturing/workflows.js';
 import { startNesting } from './workspace/nesting-ui.js';
 import { startAccount } from './account/account-start.js';
+import { BUILT_CATALOGUE } from './engine/catalogue.js';
 
 
 /* ---------- views ---------- */
@@ -78,6 +79,12 @@ let RF_MODE = 0;
 // The field typed into last: it carries a refusal of the run it caused.
 let LAST_FIELD = null;
 let SYS_BARS = '';
+// The title's and view's markup the last draw set: the engine's first draw is
+// left out when it would set the same as the draw before the engine.
+let LAST_DRAWN = null;
+// What was tapped on the page before the engine was ready: it acts when it is.
+let HELD_CLICK = null;
+let MODE_PROMPTED = false;
 
 const FLOW_VIEW = OVComponentFlowView.create({
   getStep: () => FLOW_STEP,
@@ -118,6 +125,11 @@ function titleHTML() {
   return h + '<span class="workmode-badge" aria-label="当前' + workModeName() + '">' + workModeShort() + '</span>';
 }
 
+// The title's and the view's markup as a draw would set them now.
+function drawnMarkup() {
+  return { title: titleHTML(), view: viewHTML(S.view) };
+}
+
 function drawInto() {
   const root = document.documentElement;
   const app = $('#app');
@@ -141,8 +153,10 @@ function drawInto() {
   if (navbtn) navbtn.hidden = !NAV;
   if (NAV) NAV.markActive();
   const title = $('#title');
-  if (title) title.innerHTML = titleHTML();
-  if (app) app.innerHTML = viewHTML(S.view);
+  const markup = drawnMarkup();
+  if (title) title.innerHTML = markup.title;
+  if (app) app.innerHTML = markup.view;
+  LAST_DRAWN = markup.title + '\u0000' + markup.view;
   if (S.view === 'calc') {
     applyFlowStep();
     try { syncTriInputs(S.cur); } catch (e) { /* the page stays drawn */ }
@@ -293,7 +307,7 @@ async function platformInit() {
   applyShell();
   ensureRail();
   // The title bar reads differently in the shell.
-  if (!was && isDesktopShell() && ENGINE_OK) draw();
+  if (!was && isDesktopShell() && (ENGINE_OK || LAST_DRAWN !== null)) draw();
 }
 
 /* ---------- events ---------- */
@@ -344,7 +358,10 @@ const CLICK_RULES = [
 ];
 
 function onClick(ev) {
-  if (!ENGINE_OK) return;
+  if (!ENGINE_OK) {
+    HELD_CLICK = ev.target;
+    return;
+  }
   for (const [sel, act] of CLICK_RULES) {
     const el = closestAttr(ev.target, sel);
     if (el) {
@@ -352,6 +369,13 @@ function onClick(ev) {
       return;
     }
   }
+}
+
+// Only while what was tapped is still on the page: a draw since replaced it.
+function actOnHeldClick() {
+  const target = HELD_CLICK;
+  HELD_CLICK = null;
+  if (target && target.isConnected) onClick({ target, preventDefault() {} });
 }
 
 const DIGITS_ONLY = '这个数填得不对，请只输入数字；修正前不会生成交付结果';
@@ -499,7 +523,34 @@ function engineFailed(err) {
   }
 }
 
-// Instantiating WebAssembly is asynchronous, so the first view waits for it.
+// The catalogue needs no engine: drawn at once from the engine's catalogue as
+// built, it shows while the engine compiles, and what is tapped on it acts
+// once the engine is ready. A view that needs the engine (a link to a
+// component) waits for it.
+function drawBeforeEngine() {
+  if (S.view !== 'home' || linkedScreen() !== null) return;
+  useCatalogue(BUILT_CATALOGUE);
+  draw();
+  promptMode();
+}
+
+function linkedScreen() {
+  try {
+    return new URLSearchParams(location.search).get('screen');
+  } catch (e) {
+    return null;
+  }
+}
+
+// In the task of the draw before it, so that the question comes in the same
+// frame as the view: a later one changed the screen after the catalogue was shown.
+function promptMode() {
+  if (MODE_PROMPTED || !$('#app') || !$('.bar')) return;
+  MODE_PROMPTED = true;
+  try { modePromptMaybe(); } catch (e) { /* offered next time */ }
+}
+
+// Instantiating WebAssembly is asynchronous: views that need the engine wait for it.
 function firstDraw() {
   Engine.ready.then(() => {
     loadCatalogue();
@@ -507,8 +558,10 @@ function firstDraw() {
     document.documentElement.dataset.engine = 'ready';
     linkParameters();
     window.__back = pageBack;
-    draw();
-    if ($('#app') && $('.bar')) setTimeout(() => { try { modePromptMaybe(); } catch (e) { /* offered next time */ } }, 0);
+    const drawn = drawnMarkup();
+    if (LAST_DRAWN !== drawn.title + '\u0000' + drawn.view) draw();
+    actOnHeldClick();
+    promptMode();
   }).catch(engineFailed);
 }
 
@@ -545,6 +598,7 @@ function startPage() {
   // and its error is reported as an uncaught one.
   startPart(startNesting);
   startPart(startAccount);
+  drawBeforeEngine();
 }
 
 function startPart(start) {

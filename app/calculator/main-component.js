@@ -11,11 +11,16 @@ import { ACTION, knownAction } from './actions.js';
 
 export let CATS = [];
 
-export function loadCatalogue() {
-  const cat = Engine.call('catalogue', {});
+// A catalogue as the engine answers it: the engine's own, or the copy the
+// page was built with, which the first view is drawn from while the engine compiles.
+export function useCatalogue(cat) {
   CATS = cat.cats;
   PAGES.clear();
   for (const p of cat.pages) PAGES.set(p.k, p);
+}
+
+export function loadCatalogue() {
+  useCatalogue(Engine.call('catalogue', {}));
 }
 
 export function engineRequest(k) {

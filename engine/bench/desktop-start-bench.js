@@ -5,7 +5,9 @@
 //   page      the page's navigation start after the launch
 //   parsed    the document parsed (its module scripts fetched after it)
 //   compile   the engine's WebAssembly compile, start and end
-//   usable    the catalogue drawn and taking clicks (engine ready, tiles there)
+//   usable    the catalogue drawn and taking clicks (its tiles there; one tapped
+//             before the engine is ready opens when it is)
+//   engine    the engine ready (every view works)
 //   painted   two frames after that
 //   screen    screen changes (X snapshots every 100 ms, an outside view) in the
 //             5 s after it was painted, and their times after painting
@@ -82,6 +84,7 @@ async function oneRun(host) {
     compileStart: compile ? after(compile.start) : NaN,
     compileEnd: compile && compile.end !== undefined ? after(compile.end) : NaN,
     usable: after(m.usable),
+    engine: after(m.engine),
     painted: after(m.painted),
     screen: changes.filter(([at]) => at > painted && at <= painted + WATCH_MS).map(([at, box]) => [Math.round(at - painted), box]),
     snaps: shots.length,
@@ -102,7 +105,7 @@ const ms = (x) => (Number.isFinite(x) ? Math.round(x) + ' ms' : '—');
 function printRun(label, r) {
   const total = r.mutations.reduce((a, b) => a + b, 0);
   console.log(`${label}: window ${ms(r.window)}, page ${ms(r.page)}, parsed ${ms(r.parsed)}, `
-    + `compile ${ms(r.compileStart)}–${ms(r.compileEnd)}, usable ${ms(r.usable)}, painted ${ms(r.painted)}; `
+    + `compile ${ms(r.compileStart)}–${ms(r.compileEnd)}, usable ${ms(r.usable)}, painted ${ms(r.painted)}, engine ${ms(r.engine)}; `
     + (SCREEN ? `screen changes in ${WATCH_MS / 1000} s after: ${r.screen.length} (${r.snaps} snaps); ` : '')
     + `page changes ${total} by span ${JSON.stringify(r.mutations)}; at rest `
     + Object.entries(r.fetches).map(([url, f]) => `${url} (${(f.bytes / 1024).toFixed(0)} KB) in ${ms(f.ms)}`).join(', '));
@@ -116,7 +119,7 @@ function printMedians(label, runs) {
   if (!runs.length) return;
   const med = (key) => ms(median(runs.map((r) => r[key])));
   console.log(`${label} median of ${runs.length}: window ${med('window')}, page ${med('page')}, parsed ${med('parsed')}, `
-    + `compile ${med('compileStart')}–${med('compileEnd')}, usable ${med('usable')} (target 1000 ms), painted ${med('painted')}`
+    + `compile ${med('compileStart')}–${med('compileEnd')}, usable ${med('usable')} (target 1000 ms), painted ${med('painted')}, engine ${med('engine')}`
     + (SCREEN ? `, screen changes after painting ${median(runs.map((r) => r.screen.length))} (target 0)` : ''));
 }
 

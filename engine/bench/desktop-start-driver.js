@@ -1,6 +1,6 @@
 // Page side of desktop-start-bench.js, run at document start in the shell: when
-// the catalogue became usable (the engine ready and the tiles drawn), when it
-// was painted, and for WATCH_MS after that every change the page made (DOM
+// the catalogue became usable (its tiles drawn: a tile tapped before the engine
+// is ready opens when it is), when the engine was ready, when it was painted, and for WATCH_MS after that every change the page made (DOM
 // mutations and running animations) in BUCKET_MS spans. It also times the
 // engine's compile and instantiation by wrapping WebAssembly's functions, and
 // reads the resource timings. Reports once, with done.
@@ -28,8 +28,8 @@
   document.addEventListener('DOMContentLoaded', () => { marks.parsed = now(); });
   window.addEventListener('load', () => { marks.load = now(); });
 
-  const usable = () => document.documentElement && document.documentElement.dataset.engine === 'ready'
-    && document.querySelector('#app [data-go]');
+  const engineReady = () => document.documentElement && document.documentElement.dataset.engine === 'ready';
+  const usable = () => document.querySelector('#app [data-go]');
   const failed = () => document.documentElement && document.documentElement.dataset.engine === 'failed';
 
   const describe = (node) => {
@@ -95,8 +95,24 @@
     return times;
   }
 
+  // When the engine was ready, which may come after the catalogue is shown.
+  function engineMark() {
+    return new Promise((resolve) => {
+      const look = () => {
+        if (!engineReady() && !failed()) return false;
+        marks.engine = now();
+        resolve();
+        return true;
+      };
+      if (look()) return;
+      const watching = new MutationObserver(() => { if (look()) watching.disconnect(); });
+      watching.observe(document.documentElement, { attributes: true, attributeFilter: ['data-engine'] });
+    });
+  }
+
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   async function finish() {
+    const engine = engineMark();
     marks.usable = now();
     marks.usableWall = Date.now();
     await frame();
@@ -104,6 +120,8 @@
     marks.painted = now();
     marks.paintedWall = Date.now();
     const changes = await watchChanges();
+    await engine;
+    if (failed()) throw new Error('the engine did not load');
     post({ page: 'desktop-start', done: true, marks, wasm, resources: resources(), changes, fetches: await fetchTimes() });
   }
 
