@@ -38,7 +38,7 @@ async function readied(prepare) {
 export async function adopt(session, o, result, args) {
   if (!result.changed) return result.answer;
   const before = session.keepStep();
-  session.restore(result.snapshot);
+  await session.restoreInPieces(result.snapshot, nextTask);
   if (result.previews && o.takePreviews) o.takePreviews(result.previews);
   session.pushHistory(before);
   if (result.draftTexts) takeDraftTexts(session, result, args);

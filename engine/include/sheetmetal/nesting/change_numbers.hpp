@@ -8,6 +8,7 @@
 // absent, minus zero as zero).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,16 @@ ChangeNumbers changeNumbers(const NestingLayout& layout, const SessionFlags& fla
 // SNAPSHOT_INVALID and changes nothing.
 void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::string_view head,
                           const unsigned char* numbers, size_t count);
+
+// The same change read a piece at a time, so that no one call takes long:
+// stageChange keeps the bytes (the head's `headBytes` of text, then the
+// numbers) and checks the head; readStaged reads entities until about
+// `numbers` more numbers are read and answers how many are left (0: all
+// read); restoreStaged restores it once all are read. Each refuses
+// what does not add up as SNAPSHOT_INVALID; the layout changes only in restoreStaged.
+struct StagedChange;
+std::shared_ptr<StagedChange> stageChange(std::string bytes, size_t headBytes);
+size_t readStaged(StagedChange& staged, size_t numbers);
+void restoreStaged(NestingLayout& layout, SessionFlags& flags, StagedChange& staged);
 
 }  // namespace sm::nesting
