@@ -33,8 +33,8 @@ async function openedProject(t, bigLines, small) {
 }
 
 test('a large change read a piece at a time restores the layout as one call does, and nothing before the last piece', async (t) => {
-  const { worker, page, byOneCall, change } = await openedProject(t, 30000, 300);
-  assert.ok(change.bytes.length > 1 << 20, 'large enough to be read in pieces');
+  const { worker, page, byOneCall, change } = await openedProject(t, 50000, 300);
+  assert.ok(change.bytes.length > 4 << 20, 'large enough to be handed over in pieces');
   page.session.act('stock', { stock: { width: 500, height: 400 } });
   const before = page.layout.serialize();
   let pieces = 0;
@@ -49,7 +49,7 @@ test('a large change read a piece at a time restores the layout as one call does
   assert.equal(page.layout.serialize(), worker.layout.serialize());
   assert.equal(page.state.projectImported, true);
   assert.equal(page.layout.parts.length + page.layout.tray.length, 301);
-  assert.equal(page.layout.parts[0].entities.length, 30000);
+  assert.equal(page.layout.parts[0].entities.length, 50000);
 });
 
 test('a damaged large change, or one stopped between pieces, changes nothing and is let go', async (t) => {

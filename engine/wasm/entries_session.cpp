@@ -142,17 +142,30 @@ StagedChange& stagedOf(int handle) {
   return *found->second;
 }
 
-// {layout, head: n} and bytes as session.restoreChange takes them -> {left}:
-// the numbers still to read (session.readStaged); the layout is not changed yet.
+// {layout, head: n, size} and the first bytes of `size` as session.restoreChange
+// takes them -> {left}: the numbers still to read (session.readStaged) once
+// the rest of the bytes came (session.stageMore); the layout is not changed yet.
 Json stageChangeEntry(const Json& args, std::string bytes) {
   const int handle = stagedHandle(args);
   stagedChanges().erase(handle);
   const Json head = args.value("head", Json());
-  if (!head.is_number_unsigned()) throw RequestError(SNAPSHOT_INVALID);
-  std::shared_ptr<StagedChange> staged = stageChange(std::move(bytes), head.get<size_t>());
-  const size_t left = readStaged(*staged, 0);
+  const Json size = args.value("size", Json(bytes.size()));
+  if (!head.is_number_unsigned() || !size.is_number_unsigned()) throw RequestError(SNAPSHOT_INVALID);
+  std::shared_ptr<StagedChange> staged = stageChange(bytes, head.get<size_t>(), size.get<size_t>());
+  const size_t left = stagedLeft(*staged);
   stagedChanges()[handle] = std::move(staged);
   return Json{{"left", left}};
+}
+
+// {layout} and the next bytes -> {left}; bytes beyond the size let the change go and are refused.
+Json stageMoreEntry(const Json& args, std::string bytes) {
+  const int handle = stagedHandle(args);
+  try {
+    return Json{{"left", addStaged(stagedOf(handle), bytes)}};
+  } catch (...) {
+    stagedChanges().erase(handle);
+    throw;
+  }
 }
 
 // {layout, numbers} -> {left}: about `numbers` more read. A change that does
@@ -363,6 +376,7 @@ void addSessionBytesEntries(BytesEntryTable& t) {
   t["session.restoreText"] = sessionRestoreTextEntry;
   t["session.restoreChange"] = sessionRestoreChangeEntry;
   t["session.stageChange"] = stageChangeEntry;
+  t["session.stageMore"] = stageMoreEntry;
 }
 
 }  // namespace sm::api

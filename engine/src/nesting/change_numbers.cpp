@@ -188,6 +188,8 @@ void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::strin
 
 struct StagedChange {
   std::string bytes;
+  size_t headBytes = 0;
+  size_t total = 0;
   Json head;
   std::vector<std::string> names;
   NumbersReader reader{nullptr, 0};
@@ -196,20 +198,45 @@ struct StagedChange {
   std::vector<SheetEntity> partial;
   size_t partialSize = 0;
   bool inList = false;
+
+  bool complete() const { return bytes.size() == total; }
+  size_t left() const {
+    return complete() ? reader.left() + (inList ? 1 : 0) : (total - headBytes) / sizeof(double) + 1;
+  }
 };
 
-std::shared_ptr<StagedChange> stageChange(std::string bytes, size_t headBytes) {
-  if (headBytes > bytes.size() || (bytes.size() - headBytes) % sizeof(double) != 0) invalid();
+namespace {
+
+// The numbers are read once all their bytes are there (the bytes never move: room for all was made first).
+size_t takeBytes(StagedChange& s, std::string_view more) {
+  if (more.size() > s.total - s.bytes.size()) invalid();
+  s.bytes.append(more);
+  if (s.complete())
+    s.reader = NumbersReader(reinterpret_cast<const unsigned char*>(s.bytes.data()) + s.headBytes,
+                             (s.total - s.headBytes) / sizeof(double));
+  return s.left();
+}
+
+}  // namespace
+
+std::shared_ptr<StagedChange> stageChange(std::string_view first, size_t headBytes, size_t total) {
+  if (headBytes > first.size() || first.size() > total || (total - headBytes) % sizeof(double) != 0) invalid();
   auto staged = std::make_shared<StagedChange>();
-  staged->bytes = std::move(bytes);
-  staged->head = headOf(std::string_view(staged->bytes).substr(0, headBytes));
+  staged->headBytes = headBytes;
+  staged->total = total;
+  staged->head = headOf(first.substr(0, headBytes));
   staged->names = namesOf(staged->head);
-  staged->reader = NumbersReader(reinterpret_cast<const unsigned char*>(staged->bytes.data()) + headBytes,
-                                 (staged->bytes.size() - headBytes) / sizeof(double));
+  staged->bytes.reserve(total);
+  takeBytes(*staged, first);
   return staged;
 }
 
+size_t addStaged(StagedChange& staged, std::string_view more) { return takeBytes(staged, more); }
+
+size_t stagedLeft(const StagedChange& staged) { return staged.left(); }
+
 size_t readStaged(StagedChange& s, size_t numbers) {
+  if (!s.complete()) invalid();
   const size_t until = s.reader.left() > numbers ? s.reader.left() - numbers : 0;
   while (s.reader.left() > until || (s.inList && s.partial.size() == s.partialSize)) {
     if (!s.inList) {
@@ -227,7 +254,7 @@ size_t readStaged(StagedChange& s, size_t numbers) {
     s.partial = {};
     s.inList = false;
   }
-  return s.reader.left() + (s.inList ? 1 : 0);
+  return s.left();
 }
 
 void restoreStaged(NestingLayout& layout, SessionFlags& flags, StagedChange& s) {

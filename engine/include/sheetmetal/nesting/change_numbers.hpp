@@ -31,14 +31,18 @@ void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::strin
                           const unsigned char* numbers, size_t count);
 
 // The same change read a piece at a time, so that no one call takes long:
-// stageChange keeps the bytes (the head's `headBytes` of text, then the
-// numbers) and checks the head; readStaged reads entities until about
-// `numbers` more numbers are read and answers how many are left (0: all
-// read); restoreStaged restores it once all are read. Each refuses
-// what does not add up as SNAPSHOT_INVALID; the layout changes only in restoreStaged.
+// stageChange takes its first bytes (the head's `headBytes` of text, then
+// numbers) of `total` and checks the head, addStaged the bytes that follow;
+// readStaged, once all are there, reads entities until about `numbers` more
+// numbers are read. Each answers how many numbers are left to read (0: all
+// read, more than 0 while bytes are missing); restoreStaged restores it once
+// all are read. Each refuses what does not add up as SNAPSHOT_INVALID; the
+// layout changes only in restoreStaged.
 struct StagedChange;
-std::shared_ptr<StagedChange> stageChange(std::string bytes, size_t headBytes);
+std::shared_ptr<StagedChange> stageChange(std::string_view first, size_t headBytes, size_t total);
+size_t addStaged(StagedChange& staged, std::string_view more);
 size_t readStaged(StagedChange& staged, size_t numbers);
+size_t stagedLeft(const StagedChange& staged);
 void restoreStaged(NestingLayout& layout, SessionFlags& flags, StagedChange& staged);
 
 }  // namespace sm::nesting
