@@ -28,7 +28,8 @@
 // path lengths, common-edge saving, and the utilization of a layout the page
 // takes over), so the page computes none of them; they come as JSON text,
 // one string the page reads when it takes them rather than thousands of
-// small objects decoded the moment the answer arrives. {id, read: bytes}
+// small objects decoded the moment the answer arrives (those of an action's
+// layout of many paths as several texts, see checksSent). {id, read: bytes}
 // reads a DXF file through the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
 // the bytes handed back; {id, read: file} reads the file here first, as does
 // an "add-dxf" whose args bring `file` instead of `bytes`.
@@ -56,18 +57,21 @@ let restoredFlags = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
 let shownPaths = null;
+let checksSent = null;
 const loaded = import('../platform/engine-module.js').then((m) => m.takeCompiledEngine(givenModule)).then(() => Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
   import('../manufacturing/dxf-drawing.js'),
   import('./nesting-drawing.js'),
-]).then(([client, session, machine, drawing, preview]) => {
+  import('./nesting-checks-pieces.js'),
+]).then(([client, session, machine, drawing, preview, pieces]) => {
   ({ Engine } = client);
   ({ OVNestingSession, restoredFlags } = session);
   ({ SheetMachinePaths } = machine);
   ({ dxfReview } = drawing);
   ({ shownPaths } = preview);
+  ({ checksSent } = pieces);
   return Engine.ready;
 }));
 
@@ -182,15 +186,17 @@ function withUtilization(checks, handle) {
 }
 
 // Checks that cannot be made here are made by the page ("null").
-function checksText(handle, taken) {
+function checksMade(handle, taken) {
   let checks;
   try {
     checks = checksOf(handle);
   } catch (e) {
     checks = null;
   }
-  return JSON.stringify(taken ? withUtilization(checks, handle) : checks);
+  return taken ? withUtilization(checks, handle) : checks;
 }
+
+const checksText = (handle, taken) => JSON.stringify(checksMade(handle, taken));
 
 // The checks' own layout, kept from one request to the next: a request says
 // which one it follows (`since`) and brings what changed since then, or the
@@ -318,7 +324,7 @@ function runAction(message, port) {
     if (step === null) return { id: message.id, ok: true, answer, nest, changed: false, snapshot: null, checks: null };
     const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
-      id: message.id, ok: true, answer, nest, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
+      id: message.id, ok: true, answer, nest, changed: true, snapshot: session.changeBytesSince(step), checks: checksSent(checksMade(handle, true)),
       draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts), previews: previewsOf(message.type, answer, handle),
     };
   } finally {
