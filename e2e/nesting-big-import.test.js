@@ -57,7 +57,7 @@ function assertWithin(growth, bytes, what) {
 // Still open: the new part's draft (162 MB of text) is written, handed on and stored whole, and the page
 // parses its preview and sends the checking worker the whole layout in single tasks.
 const DXF_TODO = 'confirming 125,000 squares: 31-50 s, page tasks up to 2.6 s and renderer +2.2 GB at load 18-32';
-const PROJECT_TODO = 'the page restores the layout and reads its view of 2,401 parts in single engine calls: page tasks up to 27 s and renderer +1.8 GB at load 64';
+const PROJECT_TODO = 'the layout, its view and checks now come in pieces, but the cut numbers, preview and cut-order rows of 202,366 paths are made and shown in single tasks: page tasks up to 6.2 s and renderer +2.8 GB at load 26; the import sends the 34 parts that overlap the big one to the tray (2,367 placed, not 2,401)';
 
 test('a 20 MB outside DXF of 125,000 squares: review and confirm leave the page answering, memory within 8 x the file', { todo: DXF_TODO }, async (t) => {
   const dxf = writeSquaresDxf(tempDir(t));

@@ -44,3 +44,47 @@ export function pushHistory(engine, state, step) {
     dropSteps(engine, state.history.splice(0, state.history.length - MAX_UNDO_STEPS));
   }
 }
+
+// A change of more than PACED_BYTES is handed to the engine CHUNK_BYTES a
+// call and then read a piece at a time: an opened project's geometry taken
+// in one call kept the page from answering for seconds. A piece reads as
+// many numbers as the last one's pace fits in PIECE_MS.
+export const PACED_BYTES = 1 << 20;
+const CHUNK_BYTES = 4 << 20;
+const FIRST_PIECE_NUMBERS = 50000;
+const PIECE_MS = 20;
+
+function nextPieceSize(numbers, read, ms) {
+  const perNumber = Math.max(ms, 0.1) / Math.max(read, 1);
+  return Math.max(1000, Math.min(numbers * 4, Math.floor(PIECE_MS / perNumber)));
+}
+
+// The flags the change brings back, as restoreStep answers them; between()
+// is awaited before each call. The layout changes only in the last call,
+// so until then it is the one the page had; a call that fails changes nothing.
+export async function restoreChangeInPieces(engine, handle, step, between) {
+  const { bytes } = step;
+  const first = Math.max(step.head, CHUNK_BYTES);
+  await between();
+  let left = engine.callBytes('session.stageChange', { layout: handle, head: step.head, size: bytes.length }, bytes.subarray(0, first)).left;
+  let restored = false;
+  try {
+    for (let at = first; at < bytes.length; at += CHUNK_BYTES) {
+      await between();
+      left = engine.callBytes('session.stageMore', { layout: handle }, bytes.subarray(at, at + CHUNK_BYTES)).left;
+    }
+    let numbers = FIRST_PIECE_NUMBERS;
+    while (left > 0) {
+      await between();
+      const t0 = performance.now();
+      const before = left;
+      left = engine.call('session.readStaged', { layout: handle, numbers }).left;
+      numbers = nextPieceSize(numbers, before - left, performance.now() - t0);
+    }
+    await between();
+    restored = true;
+    return engine.callExact('session.restoreStaged', { layout: handle });
+  } finally {
+    if (!restored) engine.call('session.dropStaged', { layout: handle });
+  }
+}

@@ -7,7 +7,9 @@ import { Engine } from '../platform/engine-client.js';
 import { withDxfDrawing } from './dxf-drawing.js';
 import { createActions, quiet, withSetIds } from './nesting-session-actions.js';
 import { createDraftSaver } from './nesting-session-draft.js';
-import { changeBytesOf, dropSteps, pushHistory, restoreStep } from './nesting-session-steps.js';
+import {
+  changeBytesOf, dropSteps, isChangeBytes, PACED_BYTES, pushHistory, restoreChangeInPieces, restoreStep,
+} from './nesting-session-steps.js';
 
 // Also the checking worker's way to take a layout onto its own handle.
 export function restoredFlags(handle, step) {
@@ -74,6 +76,19 @@ function create(options) {
     }
   }
 
+  // The same, a large change's geometry read a piece at a time, between() awaited between pieces.
+  async function restoreInPieces(step, between) {
+    if (!isChangeBytes(step) || step.bytes.length <= PACED_BYTES) {
+      restore(step);
+      return;
+    }
+    try {
+      takeFlags(state, await restoreChangeInPieces(engine, layout.handle, step, between));
+    } finally {
+      if (typeof layout.changed === 'function') layout.changed();
+    }
+  }
+
   function undo() {
     if (state.history.length === 0) return false;
     restore(state.history[state.history.length - 1]);
@@ -120,7 +135,7 @@ function create(options) {
   const dropStep = (step) => dropSteps(engine, [step]);
 
   return Object.freeze({
-    act, actRanked, laneCount, withSetIds, undo, readLast, rememberLayout, transact, snapshot, restore,
+    act, actRanked, laneCount, withSetIds, undo, readLast, rememberLayout, transact, snapshot, restore, restoreInPieces,
     pushHistory: keep, keepStep, changeSince, changeBytesSince, snapshotBytes, dropStep, takeDraftTexts,
   });
 }

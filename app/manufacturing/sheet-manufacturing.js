@@ -150,7 +150,7 @@ class NestingLayout {
     // Its outline's bounds come apart, like path data: placing hundreds of
     // parts' arcs for them was most of the view read after "auto".
     const d = Engine.useNumbers('nesting.view', {
-      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: true, poses: true, boundsLater: true,
+      handle: this.handle, basis: last.basis, outlines: true, pathsLater: true, entitiesLater: 'many', poses: true, boundsLater: true,
     }, (value, numbers) => Object.assign(value, { poses: numbers.slice() }));
     let posedAt = 0;
     const readBounds = (p) => this.readBounds(p);

@@ -1,6 +1,7 @@
 // A worker's result taken in as the live layout: one undo step, one
 // autosave, and the preview's checks as the worker computed them.
 import { noteOffered } from '../platform/record-writer.js';
+import { checksRead } from './nesting-checks-pieces.js';
 
 // A task of its own, so the page paints and answers between two pieces of work.
 export const nextTask = () => new Promise((resolve) => {
@@ -38,14 +39,14 @@ async function readied(prepare) {
 export async function adopt(session, o, result, args) {
   if (!result.changed) return result.answer;
   const before = session.keepStep();
-  session.restore(result.snapshot);
+  await session.restoreInPieces(result.snapshot, nextTask);
   if (result.previews && o.takePreviews) o.takePreviews(result.previews);
   session.pushHistory(before);
   if (result.draftTexts) takeDraftTexts(session, result, args);
   await nextTask();
   const saving = session.rememberLayout();
   await nextTask();
-  const checks = typeof result.checks === 'string' ? JSON.parse(result.checks) : null;
+  const checks = await checksRead(result.checks, nextTask);
   await nextTask();
   if (checks && o.onChecks) o.onChecks(checks);
   await readied(o.prepare);

@@ -28,7 +28,8 @@
 // path lengths, common-edge saving, and the utilization of a layout the page
 // takes over), so the page computes none of them; they come as JSON text,
 // one string the page reads when it takes them rather than thousands of
-// small objects decoded the moment the answer arrives. {id, read: bytes}
+// small objects decoded the moment the answer arrives (those of an action's
+// layout of many paths as several texts, see checksSent). {id, read: bytes}
 // reads a DXF file through the engine and answers {bytes, document: {unitsDeclared, warnings, layers}},
 // the bytes handed back; {id, read: file} reads the file here first, as does
 // an "add-dxf" whose args bring `file` instead of `bytes`.
@@ -56,18 +57,21 @@ let restoredFlags = null;
 let SheetMachinePaths = null;
 let dxfReview = null;
 let shownPaths = null;
+let checksSent = null;
 const loaded = import('../platform/engine-module.js').then((m) => m.takeCompiledEngine(givenModule)).then(() => Promise.all([
   import('../platform/engine-client.js'),
   import('../manufacturing/nesting-session.js'),
   import('../manufacturing/manufacturing-machine.js'),
   import('../manufacturing/dxf-drawing.js'),
   import('./nesting-drawing.js'),
-]).then(([client, session, machine, drawing, preview]) => {
+  import('./nesting-checks-pieces.js'),
+]).then(([client, session, machine, drawing, preview, pieces]) => {
   ({ Engine } = client);
   ({ OVNestingSession, restoredFlags } = session);
   ({ SheetMachinePaths } = machine);
   ({ dxfReview } = drawing);
   ({ shownPaths } = preview);
+  ({ checksSent } = pieces);
   return Engine.ready;
 }));
 
@@ -192,16 +196,26 @@ function engineChecks(handle) {
 }
 
 // Checks that cannot be made here are made by the page ("null").
-function checksText(handle, taken) {
-  const made = taken ? engineChecks(handle) : null;
-  if (typeof made === 'string') return made;
+function routeChecks(handle, taken) {
   let checks;
   try {
     checks = checksOf(handle);
   } catch (e) {
     checks = null;
   }
-  return JSON.stringify(taken ? withUtilization(checks, handle) : checks);
+  return taken ? withUtilization(checks, handle) : checks;
+}
+
+const engineChecksOf = (handle, taken) => (taken ? engineChecks(handle) : null);
+
+function checksMade(handle, taken) {
+  const made = engineChecksOf(handle, taken);
+  return typeof made === 'string' ? JSON.parse(made) : routeChecks(handle, taken);
+}
+
+function checksText(handle, taken) {
+  const made = engineChecksOf(handle, taken);
+  return typeof made === 'string' ? made : JSON.stringify(routeChecks(handle, taken));
 }
 
 // The checks' own layout, kept from one request to the next: a request says
@@ -330,7 +344,7 @@ function runAction(message, port) {
     if (step === null) return { id: message.id, ok: true, answer, nest, changed: false, snapshot: null, checks: null };
     const draftTexts = draftTextsOf(message.type, answer, handle);
     return {
-      id: message.id, ok: true, answer, nest, changed: true, snapshot: session.changeBytesSince(step), checks: checksText(handle, true),
+      id: message.id, ok: true, answer, nest, changed: true, snapshot: session.changeBytesSince(step), checks: checksSent(checksMade(handle, true)),
       draftTexts, draftTextsOffered: offerDraftTexts(port, draftTexts), previews: previewsOf(message.type, answer, handle),
     };
   } finally {

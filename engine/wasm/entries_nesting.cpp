@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "entries.hpp"
 #include "json_args.hpp"
@@ -197,7 +198,34 @@ Json placedEntry(const Json& args) { return finiteAnswer(layoutArg(args).placed(
 // A huge part comes to a view that asks (`entitiesLater`) without its
 // entities: tens of megabytes of them would be one long parse on the page,
 // which draws the part from path data and reads the entities apart
-// (nesting.partEntities) only when something asks for them.
+// (nesting.partEntities) only when something asks for them. With
+// `entitiesLater` "many", parts new to the view that together are as large
+// as a huge part all come so: a whole layout from elsewhere (an opened
+// project of thousands of small parts) was one long parse the same way.
+enum class EntitiesLater { never, huge, all };
+
+size_t newPoints(const NestingLayout& l, const std::vector<NestingPart>* before,
+                 const std::vector<NestingPart>* other) {
+  std::set<std::string> known;
+  for (const auto* list : {before, other})
+    if (list)
+      for (const auto& p : *list) known.insert(p.id);
+  size_t points = 0;
+  for (const auto* list : {&l.parts, &l.tray})
+    for (const auto& p : *list)
+      if (!known.count(p.id))
+        for (const auto& e : *p.entities) points += e.points.size() + 1;
+  return points;
+}
+
+EntitiesLater entitiesLaterArg(const Json& args, const NestingLayout& l,
+                               const std::vector<NestingPart>* before,
+                               const std::vector<NestingPart>* other) {
+  const Json v = args.value("entitiesLater", Json());
+  if (v == "many")
+    return newPoints(l, before, other) > HUGE_PART_POINTS ? EntitiesLater::all : EntitiesLater::huge;
+  return v == true ? EntitiesLater::huge : EntitiesLater::never;
+}
 
 // A part as the snapshot writes it; without its entities when a basis part
 // has the same entity list: `entitiesOf` is its index, in the same list or,
@@ -208,8 +236,8 @@ struct SharedEntities {
   bool other;
 };
 
-Json partSince(const NestingPart& p, std::optional<SharedEntities> shared, bool entitiesLater) {
-  if (!shared && entitiesLater && hugeEntities(p.entities))
+Json partSince(const NestingPart& p, std::optional<SharedEntities> shared, EntitiesLater later) {
+  if (!shared && (later == EntitiesLater::all || (later == EntitiesLater::huge && hugeEntities(p.entities))))
     return Json{{"part", snapshotPartJson(p, false)}, {"entitiesLater", true}};
   if (!shared) return Json{{"part", snapshotPartJson(p)}};
   Json j{{"part", snapshotPartJson(p, false)}, {"entitiesOf", shared->index}};
@@ -274,7 +302,8 @@ bool addPose(const NestingPart& p, Poses& poses) {
 // as {posed} (see Poses).
 template <typename More>
 Json partsSince(const std::vector<NestingPart>& now, const std::vector<NestingPart>* before,
-                const std::vector<NestingPart>* other, bool entitiesLater, More more, Poses* poses = nullptr) {
+                const std::vector<NestingPart>* other, EntitiesLater entitiesLater, More more,
+                Poses* poses = nullptr) {
   const std::map<std::string, size_t> at = indexById(before), atOther = indexById(other);
   Json out = Json::array();
   for (const auto& p : now) {
@@ -356,7 +385,8 @@ Json viewEntry(const Json& args) {
   const bool outlines = args.value("outlines", Json()) == true;
   // The page may ask for path data apart (nesting.pathData), a few parts a task.
   const bool paths = outlines && args.value("pathsLater", Json()) != true;
-  const bool later = args.value("entitiesLater", Json()) == true;
+  const EntitiesLater later =
+      entitiesLaterArg(args, l, known ? &basis.parts : nullptr, known ? &basis.tray : nullptr);
   // Poses as numbers only where the page draws from outlines and reads path data apart.
   Poses poses{answerNumbers(), args.value("boundsLater", Json()) == true};
   const bool posed = outlines && !paths && args.value("poses", Json()) == true;

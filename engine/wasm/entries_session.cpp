@@ -2,6 +2,7 @@
 // (flags and undo texts); each call brings the flags and answers them again.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "dxf_handles.hpp"
@@ -120,6 +121,83 @@ Json sessionRestoreChangeEntry(const Json& args, std::string bytes) {
                        reinterpret_cast<const unsigned char*>(bytes.data()) + headBytes,
                        (bytes.size() - headBytes) / sizeof(double));
   return flagsJson(s.flags);
+}
+
+// A change the page restores a piece at a time (a whole opened project's
+// geometry is seconds of reading): the staged bytes by layout handle.
+std::map<int, std::shared_ptr<StagedChange>>& stagedChanges() {
+  static std::map<int, std::shared_ptr<StagedChange>> table;
+  return table;
+}
+
+int stagedHandle(const Json& args) {
+  const Json handle = args.value("layout", Json());
+  layoutByHandle(handle);
+  return handle.get<int>();
+}
+
+StagedChange& stagedOf(int handle) {
+  const auto found = stagedChanges().find(handle);
+  if (found == stagedChanges().end()) throw RequestError(SNAPSHOT_INVALID);
+  return *found->second;
+}
+
+// {layout, head: n, size} and the first bytes of `size` as session.restoreChange
+// takes them -> {left}: the numbers still to read (session.readStaged) once
+// the rest of the bytes came (session.stageMore); the layout is not changed yet.
+Json stageChangeEntry(const Json& args, std::string bytes) {
+  const int handle = stagedHandle(args);
+  stagedChanges().erase(handle);
+  const Json head = args.value("head", Json());
+  const Json size = args.value("size", Json(bytes.size()));
+  if (!head.is_number_unsigned() || !size.is_number_unsigned()) throw RequestError(SNAPSHOT_INVALID);
+  std::shared_ptr<StagedChange> staged = stageChange(bytes, head.get<size_t>(), size.get<size_t>());
+  const size_t left = stagedLeft(*staged);
+  stagedChanges()[handle] = std::move(staged);
+  return Json{{"left", left}};
+}
+
+// {layout} and the next bytes -> {left}; bytes beyond the size let the change go and are refused.
+Json stageMoreEntry(const Json& args, std::string bytes) {
+  const int handle = stagedHandle(args);
+  try {
+    return Json{{"left", addStaged(stagedOf(handle), bytes)}};
+  } catch (...) {
+    stagedChanges().erase(handle);
+    throw;
+  }
+}
+
+// {layout, numbers} -> {left}: about `numbers` more read. A change that does
+// not add up is dropped and refused.
+Json readStagedEntry(const Json& args) {
+  const int handle = stagedHandle(args);
+  const Json numbers = args.value("numbers", Json());
+  try {
+    if (!numbers.is_number_unsigned()) throw RequestError(SNAPSHOT_INVALID);
+    return Json{{"left", readStaged(stagedOf(handle), numbers.get<size_t>())}};
+  } catch (...) {
+    stagedChanges().erase(handle);
+    throw;
+  }
+}
+
+// {layout} -> the flags brought back, as session.restoreChange answers them.
+Json restoreStagedEntry(const Json& args) {
+  const int handle = stagedHandle(args);
+  const std::shared_ptr<StagedChange> staged =
+      stagedChanges().count(handle) ? stagedChanges()[handle] : nullptr;
+  stagedChanges().erase(handle);
+  if (!staged) throw RequestError(SNAPSHOT_INVALID);
+  NestingSession s(layoutByHandle(args.value("layout", Json())));
+  restoreStaged(s.layout, s.flags, *staged);
+  return flagsJson(s.flags);
+}
+
+// {layout}: a staged change let go unrestored.
+Json dropStagedEntry(const Json& args) {
+  stagedChanges().erase(stagedHandle(args));
+  return Json();
 }
 
 // {step} -> the step as snapshot text, for a page whose engine did not take it.
@@ -279,6 +357,9 @@ void addSessionEntries(EntryTable& t) {
   t["session.draftCounts"] = draftCountsEntry;
   t["session.draftTail"] = draftTailEntry;
   t["session.draftPieces"] = draftPiecesEntry;
+  t["session.readStaged"] = readStagedEntry;
+  t["session.restoreStaged"] = restoreStagedEntry;
+  t["session.dropStaged"] = dropStagedEntry;
   t["nesting.setFields"] = setFieldsEntry;
   t["nesting.copyContent"] = copyContentEntry;
   t["model.checkSnapshot"] = checkSnapshotEntry;
@@ -294,6 +375,8 @@ void addSessionEntries(EntryTable& t) {
 void addSessionBytesEntries(BytesEntryTable& t) {
   t["session.restoreText"] = sessionRestoreTextEntry;
   t["session.restoreChange"] = sessionRestoreChangeEntry;
+  t["session.stageChange"] = stageChangeEntry;
+  t["session.stageMore"] = stageMoreEntry;
 }
 
 }  // namespace sm::api

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "sheetmetal/nesting/nesting_error.hpp"
@@ -82,16 +83,16 @@ class NumbersReader {
     return static_cast<size_t>(v);
   }
 
+  size_t left() const { return left_; }
+
+  // The entity count a list starts with.
+  size_t listSize() { return below(left_ / ENTITY_FIELDS + 1); }
+
   EntityList list(const std::vector<std::string>& names) {
-    const size_t count = below(left_ / ENTITY_FIELDS + 1);
-    std::vector<SheetEntity> out(count);
+    std::vector<SheetEntity> out(listSize());
     for (SheetEntity& e : out) entity(e, names);
     return std::make_shared<const std::vector<SheetEntity>>(std::move(out));
   }
-
- private:
-  const unsigned char* at_;
-  size_t left_;
 
   void entity(SheetEntity& e, const std::vector<std::string>& names) {
     e.type = names[below(names.size())];
@@ -111,6 +112,10 @@ class NumbersReader {
     e.bulges.resize(bulges);
     for (double& b : e.bulges) b = bulgeAsRead(next());
   }
+
+ private:
+  const unsigned char* at_;
+  size_t left_;
 };
 
 std::vector<std::string> namesOf(const Json& head) {
@@ -149,8 +154,7 @@ ChangeNumbers changeNumbers(const NestingLayout& layout, const SessionFlags& fla
   return {head.dump(), std::move(writer.numbers)};
 }
 
-void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::string_view head,
-                          const unsigned char* numbers, size_t count) {
+Json headOf(std::string_view head) {
   Json h;
   try {
     h = Json::parse(head);
@@ -158,10 +162,11 @@ void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::strin
     invalid();
   }
   if (!h.is_object()) invalid();
-  const std::vector<std::string> names = namesOf(h);
-  std::vector<EntityList> lists;
-  NumbersReader reader(numbers, count);
-  while (!reader.done()) lists.push_back(reader.list(names));
+  return h;
+}
+
+void restoreWithLists(NestingLayout& layout, SessionFlags& flags, const Json& h,
+                      const std::vector<EntityList>& lists) {
   const GeometryOf geometryOf = [&lists](const Json& part) -> EntityList {
     const auto it = part.find("geometry");
     if (it == part.end()) return nullptr;
@@ -169,6 +174,92 @@ void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::strin
     return lists[it->get<size_t>()];
   };
   restoreSnapshot(layout, flags, h, geometryOf);
+}
+
+void restoreChangeNumbers(NestingLayout& layout, SessionFlags& flags, std::string_view head,
+                          const unsigned char* numbers, size_t count) {
+  const Json h = headOf(head);
+  const std::vector<std::string> names = namesOf(h);
+  std::vector<EntityList> lists;
+  NumbersReader reader(numbers, count);
+  while (!reader.done()) lists.push_back(reader.list(names));
+  restoreWithLists(layout, flags, h, lists);
+}
+
+struct StagedChange {
+  std::string bytes;
+  size_t headBytes = 0;
+  size_t total = 0;
+  Json head;
+  std::vector<std::string> names;
+  NumbersReader reader{nullptr, 0};
+  std::vector<EntityList> lists;
+  // The list being read: its entities so far and how many it has.
+  std::vector<SheetEntity> partial;
+  size_t partialSize = 0;
+  bool inList = false;
+
+  bool complete() const { return bytes.size() == total; }
+  size_t left() const {
+    return complete() ? reader.left() + (inList ? 1 : 0) : (total - headBytes) / sizeof(double) + 1;
+  }
+};
+
+namespace {
+
+// The numbers are read once all their bytes are there (the bytes never move: room for all was made first).
+size_t takeBytes(StagedChange& s, std::string_view more) {
+  if (more.size() > s.total - s.bytes.size()) invalid();
+  s.bytes.append(more);
+  if (s.complete())
+    s.reader = NumbersReader(reinterpret_cast<const unsigned char*>(s.bytes.data()) + s.headBytes,
+                             (s.total - s.headBytes) / sizeof(double));
+  return s.left();
+}
+
+}  // namespace
+
+std::shared_ptr<StagedChange> stageChange(std::string_view first, size_t headBytes, size_t total) {
+  if (headBytes > first.size() || first.size() > total || (total - headBytes) % sizeof(double) != 0) invalid();
+  auto staged = std::make_shared<StagedChange>();
+  staged->headBytes = headBytes;
+  staged->total = total;
+  staged->head = headOf(first.substr(0, headBytes));
+  staged->names = namesOf(staged->head);
+  staged->bytes.reserve(total);
+  takeBytes(*staged, first);
+  return staged;
+}
+
+size_t addStaged(StagedChange& staged, std::string_view more) { return takeBytes(staged, more); }
+
+size_t stagedLeft(const StagedChange& staged) { return staged.left(); }
+
+size_t readStaged(StagedChange& s, size_t numbers) {
+  if (!s.complete()) invalid();
+  const size_t until = s.reader.left() > numbers ? s.reader.left() - numbers : 0;
+  while (s.reader.left() > until || (s.inList && s.partial.size() == s.partialSize)) {
+    if (!s.inList) {
+      s.partialSize = s.reader.listSize();
+      s.partial.clear();
+      s.partial.reserve(s.partialSize);
+      s.inList = true;
+    }
+    if (s.partial.size() < s.partialSize) {
+      s.partial.emplace_back();
+      s.reader.entity(s.partial.back(), s.names);
+      continue;
+    }
+    s.lists.push_back(std::make_shared<const std::vector<SheetEntity>>(std::move(s.partial)));
+    s.partial = {};
+    s.inList = false;
+  }
+  return s.left();
+}
+
+void restoreStaged(NestingLayout& layout, SessionFlags& flags, StagedChange& s) {
+  if (readStaged(s, 0) != 0) invalid();
+  restoreWithLists(layout, flags, s.head, s.lists);
 }
 
 }  // namespace sm::nesting
