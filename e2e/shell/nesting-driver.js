@@ -74,7 +74,9 @@
     el.value = value;
     el.dispatchEvent(new Event(kind, { bubbles: true }));
   };
-  const idle = () => until(() => !$('.dlgov[data-busy]'), 'the long work to end', 90000);
+  // A dialog's work and the panel's busy line (the panel takes no action while it shows) both ended.
+  const nestBusy = () => { const b = $('[data-nest-busy]'); return !!b && !b.hidden; };
+  const idle = () => until(() => !$('.dlgov[data-busy]') && !nestBusy(), 'the long work to end', 90000);
   const layoutText = () => __modules.NEST_SESSION.layout.serialize();
   const steps = () => __modules.NEST_SESSION.history.length;
   const status = () => $('[data-nest-status]').textContent;
@@ -279,7 +281,7 @@
     userClick('[data-project-file]');
     await until(() => steps() > n, what, 120000);
     // the busy line stays a moment after the layout is taken, and the panel takes no action meanwhile
-    await until(() => !$('[data-nest-busy]') || $('[data-nest-busy]').hidden, 'the import busy line to end', 60000);
+    await until(() => !nestBusy(), 'the import busy line to end', 60000);
     await saved();
   }
 
